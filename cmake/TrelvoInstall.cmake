@@ -1,0 +1,18 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS TrelvoSDK EXPORT TrelvoSDKTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trelvo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT TrelvoSDKTargets NAMESPACE TrelvoSDK::
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/TrelvoSDK)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TrelvoSDKConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TrelvoSDKConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/TrelvoSDK)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrelvoSDKConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TrelvoSDKConfig.cmake ${PROJECT_BINARY_DIR}/TrelvoSDKConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/TrelvoSDK)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/trelvo.pc.in ${PROJECT_BINARY_DIR}/trelvo.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/trelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
