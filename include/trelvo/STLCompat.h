@@ -248,11 +248,9 @@ Vector<T>& Vector<T>::operator=(const std::vector<T>& other)
 template <class T>
 Vector<T>::operator std::vector<T>() const
 {
-    std::vector<T> out;
-    out.reserve(m_size);
-    for (unsigned long i = 0; i < m_size; ++i)
-        out.push_back(m_data[i]);
-    return out;
+    if (m_size == 0)
+        return std::vector<T>();
+    return std::vector<T>(m_data, m_data + m_size);
 }
 
 template <class T>
