@@ -1,0 +1,15 @@
+#ifndef TRELVO_COMMON_IMAGESTRUCTCOMPRESSION_H
+#define TRELVO_COMMON_IMAGESTRUCTCOMPRESSION_H
+
+#include <trelvo/TrelvoTypes.h>
+
+namespace trelvo {
+
+// Body of ImageStruct::compress: JPEG data of the image in a new ByteBuffer
+// owned by the caller, or null. The image I/O module defines it next to its
+// JPEG writer; without that module linked in, a weak default returns null.
+ByteBuffer* compressImageStruct(const ImageStruct& image, unsigned int quality);
+
+}  // namespace trelvo
+
+#endif

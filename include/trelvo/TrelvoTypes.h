@@ -1,0 +1,386 @@
+#ifndef TRELVO_TRELVOTYPES_H
+#define TRELVO_TRELVOTYPES_H
+
+// Records that cross the public boundary by value. Member order is part of
+// the ABI: applications compiled separately share it.
+
+#include <trelvo/Config.h>
+#include <trelvo/Rotation.h>
+#include <trelvo/STLCompat.h>
+#include <trelvo/Vectors.h>
+
+namespace trelvo {
+
+class IGeometry;
+class ByteBuffer;
+
+namespace common {
+
+enum ECOLOR_FORMAT {
+    ECF_RGB8 = 2,
+    ECF_R8G8B8 = ECF_RGB8,
+    ECF_BGR8 = 3,
+    ECF_B8G8R8 = ECF_BGR8,
+    ECF_RGBA8 = 4,
+    ECF_A8R8G8B8 = ECF_RGBA8,
+    ECF_BGRA8 = 5,
+    ECF_A8B8G8R8 = ECF_BGRA8,
+    ECF_YUY2 = 8,
+    ECF_YV12 = 10,
+    ECF_GRAY8 = 11,
+    ECF_GRAY = ECF_GRAY8,
+    ECF_NV21 = 12,
+    ECF_YUV420SP = ECF_NV21,
+    ECF_NV12 = 13,
+    ECF_D16 = 100,
+    ECF_UV32 = 101,
+    ECF_U32V32 = ECF_UV32,
+    ECF_FLIR8 = 200,
+    ECF_UNKNOWN = 999
+};
+
+// Bytes per pixel of a format; -1 for ECF_UNKNOWN and any value not listed.
+// For the planar formats the value does not enter buffer sizes.
+TRELVO_API int getBytesPerPixel(ECOLOR_FORMAT format);
+
+// ECF_YV12, ECF_NV21 and ECF_NV12: a full-size plane of one byte per pixel
+// followed by chroma data of half that size.
+TRELVO_API bool isPlanarFormat(ECOLOR_FORMAT format);
+
+}  // namespace common
+
+// A geographic position.
+class TRELVO_API LLACoordinate {
+public:
+    double latitude;   // degrees
+    double longitude;  // degrees
+    double altitude;
+    double accuracy;   // not above 0: no accuracy
+    double timestamp;
+
+    LLACoordinate();
+    LLACoordinate(double latitude, double longitude, double altitude, double accuracy);
+    LLACoordinate(double latitude, double longitude, double altitude, double accuracy, double timestamp);
+    LLACoordinate(const LLACoordinate& other);
+    LLACoordinate& operator=(const LLACoordinate& other);
+
+    bool isNull() const;
+    void setNull();
+
+    bool operator==(const LLACoordinate& other) const;
+    bool operator!=(const LLACoordinate& other) const;
+
+    // Great-circle distance in metres.
+    double distanceTo(const LLACoordinate& other) const;
+    // Initial bearing in degrees, clockwise from north, in [0, 360).
+    float bearingTo(const LLACoordinate& other) const;
+    // The position reached along a bearing (degrees) after a distance (metres).
+    LLACoordinate addOffset(double bearingDegrees, double distanceMetres) const;
+};
+
+// One device reading.
+struct TRELVO_API SensorReading {
+    double timestamp;
+    int accuracy;
+    Vector3d values;
+
+    SensorReading();
+    bool operator<(const SensorReading& other) const;
+};
+
+}  // namespace trelvo
+
+namespace trelvo {
+namespace stlcompat {
+template <>
+struct CopiedAsBytes<trelvo::SensorReading> {
+    static const bool value = true;
+};
+}  // namespace stlcompat
+}  // namespace trelvo
+
+namespace trelvo {
+
+// The device readings that travel with a frame.
+class TRELVO_API SensorValues {
+public:
+    LLACoordinate location;
+    Vector3d gravity;
+    double gravityTimestamp;   // not above 0: no gravity
+    float heading;
+    double headingTimestamp;   // not above 0: no heading
+    Rotation attitude;
+    double attitudeTimestamp;  // not above 0: no attitude
+    bool deviceIsMoving;
+    stlcompat::Vector<SensorReading> historicalGyroscopeVector;
+    stlcompat::Vector<SensorReading> historicalAccelerometerVector;
+    stlcompat::Vector<SensorReading> historicalMagnetometerVector;
+
+    SensorValues();
+    SensorValues(const SensorValues& other);
+    SensorValues& operator=(const SensorValues& other);
+    ~SensorValues();
+
+    bool hasLocation() const;
+    bool hasGravity() const;
+    bool hasHeading() const;
+    bool hasAttitude() const;
+
+    // Every member back to its default; the histories release their storage.
+    void clear();
+};
+
+enum ETRACKING_STATE {
+    ETS_UNKNOWN = 0,
+    ETS_NOT_TRACKING = 1,
+    ETS_TRACKING = 2,
+    ETS_LOST = 3,
+    ETS_FOUND = 4,
+    ETS_EXTRAPOLATED = 5,
+    ETS_INITIALIZED = 6,
+    ETS_REGISTERED = 7,
+    ETS_INITIALIZATION_FAILED = 8
+};
+
+// The tracking result of one coordinate system.
+class TRELVO_API TrackingValues {
+public:
+    ETRACKING_STATE state;
+    Vector3d translation;
+    Rotation rotation;
+    LLACoordinate llaCoordinate;
+    float quality;
+    double timeElapsed;
+    double trackingTimeMs;
+    double timestampInSeconds;
+    int coordinateSystemID;
+    stlcompat::String cosName;
+    stlcompat::String additionalValues;
+    stlcompat::String sensor;
+
+    TrackingValues();
+    // Translation (tx, ty, tz), quaternion (qx, qy, qz, qw), quality,
+    // coordinate-system id and name.
+    TrackingValues(float tx, float ty, float tz, float qx, float qy, float qz, float qw, float quality,
+                   int coordinateSystemID, const stlcompat::String& cosName);
+    TrackingValues(const TrackingValues& other);
+    TrackingValues& operator=(const TrackingValues& other);
+    ~TrackingValues();
+
+    // True for ETS_TRACKING, ETS_FOUND and ETS_EXTRAPOLATED only.
+    bool isTrackingState() const;
+    static bool isTrackingState(ETRACKING_STATE state);
+
+    // rotation^T * (-translation).
+    Vector3d getInverseTranslation() const;
+
+    // Exact, case-sensitive match of the state names; *found (may be null)
+    // tells whether one matched. No match gives ETS_UNKNOWN.
+    static ETRACKING_STATE stringToTrackingState(const stlcompat::String& text, bool* found);
+    static stlcompat::String trackingStateToString(ETRACKING_STATE state);
+};
+
+// Describes a pixel buffer; it never frees the buffer by itself (release()).
+class TRELVO_API ImageStruct {
+public:
+    unsigned char* buffer;
+    int width;
+    int height;
+    common::ECOLOR_FORMAT colorFormat;
+    bool originIsUpperLeft;
+    double timestamp;
+    int roiLeft;
+    int roiUpper;
+    int roiRight;
+    int roiLower;
+    bool hasRegionOfInterest;
+    unsigned int planePaddingOffset;
+    void* userData;
+    int stride;  // 0: default row size; may be negative
+
+    ImageStruct();
+    ImageStruct(unsigned char* buffer, int width, int height, common::ECOLOR_FORMAT colorFormat,
+                bool originIsUpperLeft, double timestamp, void* userData, int stride);
+    // Copies share the pixels.
+    ImageStruct(const ImageStruct& other) = default;
+    ImageStruct& operator=(const ImageStruct& other) = default;
+
+    unsigned int getBufferSize() const;
+    void setRegionOfInterest(int left, int upper, int right, int lower);
+
+    // JPEG data of the image (quality in percent, above 100 counts as 100, 0
+    // is the writer's default) in a new ByteBuffer owned by the caller, or null.
+    ByteBuffer* compress(unsigned int quality) const;
+
+    // Frees the buffer and resets the description; the region of interest stays.
+    void release();
+};
+
+// Compressed image data; never frees the bytes by itself (release()).
+class TRELVO_API ByteBuffer {
+public:
+    unsigned char* buffer;
+    int length;
+
+    ByteBuffer();
+    ByteBuffer(unsigned char* buffer, int length);
+    ByteBuffer(const ByteBuffer& other) = default;
+    ByteBuffer& operator=(const ByteBuffer& other) = default;
+
+    void release();
+};
+
+// A camera as the capture components list it.
+class TRELVO_API Camera {
+public:
+    static const int FACE_UNDEFINED = 0;
+    static const int FACE_BACK = 1;
+    static const int FACE_FRONT = 2;
+    static const int FLIP_NONE = 0;
+    static const int FLIP_VERTICAL = 1;
+    static const int FLIP_HORIZONTAL = 2;
+    static const int FLIP_BOTH = 3;
+    static const int BASE_INDEX_OPENNI = 5000;
+    static const int BASE_INDEX_TANGOPGM = 6000;
+    static const int BASE_INDEX_OPTRISPI = 10000;
+
+    int index;
+    stlcompat::String friendlyName;
+    Vector2di resolution;
+    Vector2d fps;
+    int downsample;
+    bool yuvPipeline;
+    int facing;
+    int flip;
+
+    Camera();
+    Camera(const Camera& other);
+    Camera& operator=(const Camera& other);
+    ~Camera();
+
+    bool validateParameters() const;
+    // friendlyName is not compared.
+    bool operator==(const Camera& other) const;
+    bool isDepthCamera() const;
+    stlcompat::String toString() const;
+};
+
+enum ECAMERA_TYPE {
+    ECT_TRACKING = 1,
+    ECT_RENDERING_MONO = 2,
+    ECT_RENDERING_STEREO_LEFT = 4,
+    ECT_RENDERING_STEREO_RIGHT = 8,
+    ECT_ALL = 255
+};
+
+struct TRELVO_API BoundingBox {
+    Vector3d min;
+    Vector3d max;
+
+    BoundingBox();
+};
+
+// One result of picking geometries with a ray.
+struct GeometryHit {
+    IGeometry* geometry;  // not owned
+    Vector3d cosCoordinates;
+    Vector3d objectCoordinates;
+    Vector3d normal;
+
+    GeometryHit()
+        : geometry(nullptr),
+          cosCoordinates(3.4028235e38f),
+          objectCoordinates(3.4028235e38f),
+          normal(3.4028235e38f)
+    {
+    }
+};
+
+// A geometry became visible (type 0) or invisible (type 1).
+struct RenderEvent {
+    IGeometry* geometry;  // not owned
+    int type;
+
+    RenderEvent() : geometry(nullptr), type(-1) {}
+};
+
+enum EVISUAL_SEARCH_STATE {
+    EVSS_IDLE = 0,
+    EVSS_DEVICE_MOVING = 1,
+    EVSS_SERVER_COMMUNICATION = 2
+};
+
+// One match of a visual search.
+class TRELVO_API VisualSearchResponse {
+public:
+    stlcompat::String trackingConfigurationName;
+    stlcompat::String trackingConfiguration;
+    float visualSearchScore;
+    stlcompat::String metadata;
+
+    VisualSearchResponse();
+    VisualSearchResponse(const VisualSearchResponse& other);
+    VisualSearchResponse& operator=(const VisualSearchResponse& other);
+    ~VisualSearchResponse();
+};
+
+// Key frame of a custom geometry animation.
+struct TRELVO_API AnimationKeyFrame {
+    int index;
+    Rotation rotation;
+    Vector3d translation;
+    Vector3d scale;
+
+    AnimationKeyFrame();
+};
+
+// Scene-option keys of a DORV scene.
+enum EDORVSO {
+    EDORVSO_CAMERA_INDEX = 0,
+    EDORVSO_CAMERA_RESOLUTION = 1,
+    EDORVSO_ENVIRONMENT_MAP = 2,
+    EDORVSO_FULLSCREEN = 3,
+    EDORVSO_RENDER_FPS = 4,
+    EDORVSO_SHADER_MATERIALS = 5,
+    EDORVSO_USE_LEGACY_VISUALIZATION = 6,
+    EDORVSO_PADDING_TO_ANNOTATIONS = 7,
+    EDORVSO_CAMERA = 8,
+    EDORVSO_CAMERA_PARAMETERS = 9
+};
+
+struct TRELVO_API DORVSceneOption {
+    EDORVSO key;
+    stlcompat::String value;
+
+    DORVSceneOption();
+    DORVSceneOption(EDORVSO key, const stlcompat::String& value);
+};
+
+}  // namespace trelvo
+
+namespace trelvo {
+namespace stlcompat {
+
+// Byte-copied element types (they own no heap data).
+template <>
+struct CopiedAsBytes<trelvo::GeometryHit> {
+    static const bool value = true;
+};
+template <>
+struct CopiedAsBytes<trelvo::AnimationKeyFrame> {
+    static const bool value = true;
+};
+
+extern template class Vector<trelvo::IGeometry*>;
+extern template class Vector<trelvo::SensorReading>;
+extern template class Vector<trelvo::GeometryHit>;
+extern template class Vector<trelvo::AnimationKeyFrame>;
+extern template class Vector<trelvo::Camera>;
+extern template class Vector<trelvo::TrackingValues>;
+extern template class Vector<trelvo::VisualSearchResponse>;
+extern template class Vector<trelvo::DORVSceneOption>;
+
+}  // namespace stlcompat
+}  // namespace trelvo
+
+#endif
