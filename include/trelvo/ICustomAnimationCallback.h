@@ -1,0 +1,23 @@
+#ifndef TRELVO_ICUSTOMANIMATIONCALLBACK_H
+#define TRELVO_ICUSTOMANIMATIONCALLBACK_H
+
+#include <trelvo/Config.h>
+
+namespace trelvo {
+
+class IGeometry;
+
+// Notified when a geometry's custom animation has ended.
+class TRELVO_API ICustomAnimationCallback {
+public:
+    ICustomAnimationCallback();
+    ICustomAnimationCallback(const ICustomAnimationCallback& other);
+    ICustomAnimationCallback& operator=(const ICustomAnimationCallback& other);
+    virtual ~ICustomAnimationCallback();
+
+    virtual void onCustomAnimationEnd(IGeometry* geometry) = 0;
+};
+
+}  // namespace trelvo
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef TRELVO_IMOVIETEXTURECALLBACK_H
+#define TRELVO_IMOVIETEXTURECALLBACK_H
+
+#include <trelvo/Config.h>
+
+namespace trelvo {
+
+class IGeometry;
+class IMovieTexture;
+
+// Notified by a movie texture when its playback has ended.
+class TRELVO_API IMovieTextureCallback {
+public:
+    IMovieTextureCallback();
+    IMovieTextureCallback(const IMovieTextureCallback& other);
+    IMovieTextureCallback& operator=(const IMovieTextureCallback& other);
+    virtual ~IMovieTextureCallback();
+
+    virtual void onMovieTextureEnd(IMovieTexture* movieTexture, IGeometry* geometry) = 0;
+};
+
+}  // namespace trelvo
+
+#endif
