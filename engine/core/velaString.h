@@ -562,6 +562,8 @@ inline bool hasFileExtension(const string<T>& filename, const typename std::comm
 // UTF-8 and code points, for the file-system edge. Malformed bytes become U+FFFD.
 stringw utf8ToWide(const c8* text);
 stringc wideToUtf8(const wchar_t* text);
+inline stringw utf8ToWide(const stringc& text) { return utf8ToWide(text.c_str()); }
+inline stringc wideToUtf8(const stringw& text) { return wideToUtf8(text.c_str()); }
 
 // Number parsing; none skips leading white space and a null text gives 0.
 s32 strtol10(const c8* in, const c8** out = nullptr);
