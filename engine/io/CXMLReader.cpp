@@ -198,15 +198,13 @@ class CXMLReaderImpl : public IXMLReader<char_type> {
       NodeName = EmptyString;
       return true;
     }
+    // The text runs to the next "]]>"; one that overlaps the opening gives
+    // an empty text.
     const char_type* begin = Cursor;
     const char_type* end = nullptr;
     while (*Cursor && !end) {
-      if (Cursor[0] == ']' && Cursor[1] == ']' && Cursor[2] == '>') {
-        end = Cursor;
-        Cursor += 3;
-      } else {
-        ++Cursor;
-      }
+      if (Cursor[0] == '>' && Cursor[-1] == ']' && Cursor[-2] == ']') end = Cursor - 2 < begin ? begin : Cursor - 2;
+      ++Cursor;
     }
     if (end)
       NodeName = string_type(begin, static_cast<u32>(end - begin));
