@@ -1,0 +1,23 @@
+#ifndef VELA_C_IMAGE_LOADER_JPG_H_INCLUDED
+#define VELA_C_IMAGE_LOADER_JPG_H_INCLUDED
+
+#include "engine/video/IImageLoader.h"
+
+namespace vela
+{
+namespace video
+{
+
+// JPEG files through libjpeg; library errors end the load with null.
+class CImageLoaderJPG : public IImageLoader
+{
+public:
+	bool canLoadFileExtension(const io::path& filename) const override;
+	bool canLoadFileContent(io::IReadFile* file) const override;
+	IImage* loadImage(io::IReadFile* file) const override;
+};
+
+} // end namespace video
+} // end namespace vela
+
+#endif
