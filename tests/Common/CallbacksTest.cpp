@@ -1,4 +1,5 @@
 #include <trelvo/ICustomAnimationCallback.h>
+#include <trelvo/ISensorsComponent.h>
 #include <trelvo/IMovieTextureCallback.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/IVisualSearchCallback.h>
@@ -264,4 +265,65 @@ TEST_F(CallbacksTest, FormerSignaturesPrintTheirErrorAfterThePublicOnes) {
             EXPECT_EQ(testing::internal::GetCapturedStderr(), level <= 1 ? c.line : "") << c.slot;
         }
     }
+}
+
+namespace {
+
+// Implements only the pure operations; the base supplies the rest.
+class FixedSensors : public ISensorsComponent {
+public:
+    SensorValues values;
+    int running = 0;
+    int start(int sensors) override { return running |= sensors; }
+    int stop(int sensors) override {
+        running &= ~sensors;
+        return sensors;
+    }
+    LLACoordinate getLocation() override { return values.location; }
+    Vector3d getGravity() override { return values.gravity; }
+    float getHeading() override { return values.heading; }
+    SensorValues getSensorValues() override { return values; }
+};
+
+}  // namespace
+
+TEST(SensorsComponentBase, DefaultBodies) {
+    FixedSensors s;
+    s.values.location = LLACoordinate(48.0, 11.0, 500, 5);
+    s.values.headingTimestamp = 1;
+    ISensorsComponent* c = &s;
+
+    // The base's manual-location operations leave the component alone.
+    c->setManualLocation(LLACoordinate(1, 2, 3, 4));
+    EXPECT_EQ(c->getLocation(), LLACoordinate(48.0, 11.0, 500, 5));
+    c->resetManualLocation();
+    EXPECT_EQ(c->getLocation(), LLACoordinate(48.0, 11.0, 500, 5));
+
+    // getLastSensorValues is the default record, not the current values.
+    const SensorValues last = c->getLastSensorValues();
+    EXPECT_FALSE(last.hasLocation());
+    EXPECT_FALSE(last.hasHeading());
+    EXPECT_EQ(last.heading, -1.0f);
+    EXPECT_TRUE(c->getSensorValues().hasLocation());
+
+    EXPECT_EQ(c->start(ISensorsComponent::SENSOR_LOCATION | ISensorsComponent::SENSOR_GRAVITY), 3);
+    EXPECT_EQ(c->stop(ISensorsComponent::SENSOR_ALL), 0xFFFF);
+    EXPECT_EQ(s.running, 0);
+}
+
+TEST(SensorsComponentBase, Flags) {
+    const int flags[] = {ISensorsComponent::SENSOR_NONE,
+                         ISensorsComponent::SENSOR_LOCATION,
+                         ISensorsComponent::SENSOR_GRAVITY,
+                         ISensorsComponent::SENSOR_HEADING,
+                         ISensorsComponent::SENSOR_ATTITUDE,
+                         ISensorsComponent::SENSOR_USER_ACCELERATION,
+                         ISensorsComponent::SENSOR_DEVICE_MOVEMENT,
+                         ISensorsComponent::SENSOR_DEVICE_ACCELEROMETER,
+                         ISensorsComponent::SENSOR_DEVICE_GYROSCOPE,
+                         ISensorsComponent::SENSOR_DEVICE_MAGNETOMETER};
+    EXPECT_EQ(flags[0], 0);
+    for (int i = 1; i < 10; ++i) EXPECT_EQ(flags[i], 1 << (i - 1));
+    EXPECT_EQ(ISensorsComponent::SENSOR_ALL, 0xFFFF);
+    static_assert(std::is_abstract<ISensorsComponent>::value, "pure operations remain");
 }
