@@ -94,7 +94,9 @@ double LLACoordinate::distanceTo(const LLACoordinate& o) const
     const double dLambda = (o.longitude - longitude) * kDegToRad;
     const double sPhi = std::sin(dPhi / 2);
     const double sLambda = std::sin(dLambda / 2);
-    const double a = sPhi * sPhi + std::cos(phi1) * std::cos(phi2) * sLambda * sLambda;
+    double a = sPhi * sPhi + std::cos(phi1) * std::cos(phi2) * sLambda * sLambda;
+    // Rounding can push a just past 1 for antipodal points; sqrt(1 - a) would be NaN.
+    if (a > 1) a = 1;
     return 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a)) * kEarthRadius;
 }
 

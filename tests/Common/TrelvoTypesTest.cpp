@@ -58,9 +58,16 @@ TEST(LLACoordinate, DistanceAndBearing) {
         EXPECT_NEAR(c.from.distanceTo(c.to), c.distance, 0.05) << c.to.latitude << "," << c.to.longitude;
         EXPECT_NEAR(c.from.bearingTo(c.to), c.bearing, 1e-4f) << c.to.latitude << "," << c.to.longitude;
     }
-    // Half the circumference between antipodes: pi * R.
-    EXPECT_NEAR(LLACoordinate(0, 0, 0, 0).distanceTo(LLACoordinate(0, 180, 0, 0)), 3.14159265358979 * 6371009.0,
-                1e-3);
+    // Half the circumference between antipodes: pi * R, also where rounding
+    // puts the haversine term just above 1.
+    const LLACoordinate antipodes[][2] = {
+        {{0, 0, 0, 0}, {0, 180, 0, 0}},
+        {{82, 0, 0, 0}, {-82, 180, 0, 0}},
+        {{-82, 10, 0, 0}, {82, -170, 0, 0}},
+    };
+    for (const auto& pair : antipodes) {
+        EXPECT_NEAR(pair[0].distanceTo(pair[1]), 3.14159265358979 * 6371009.0, 1e-3) << pair[0].latitude;
+    }
 }
 
 TEST(LLACoordinate, AddOffset) {
