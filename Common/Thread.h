@@ -12,6 +12,8 @@
 namespace trelvo {
 namespace common {
 
+class Event;
+
 // Base of every worker thread. Derived classes supply run(); its loop polls
 // isRunning() (under the state mutex) and returns once it is false. join()
 // doubles as the stop request.
@@ -23,8 +25,6 @@ namespace common {
 // Such a class must also call join() from its own destructor: the base
 // destructor stops and joins a running thread as a last resort, but it cannot
 // wake a run() that sleeps on a member of the derived class.
-class Event;
-
 class Thread
 {
 public:
