@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "engine/ILogger.h"
 #include "engine/io/path.h"
 #include "engine/os.h"
+
+namespace vela {
+namespace core {
+// Readable engine strings in test failures.
+inline void PrintTo(const string<wchar_t>& s, std::ostream* os) { *os << '"' << vela::io::toNativePath(s) << '"'; }
+inline void PrintTo(const string<char>& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
+}  // namespace core
+}  // namespace vela
 
 namespace vela_io_test {
 
