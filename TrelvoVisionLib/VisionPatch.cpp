@@ -1,9 +1,12 @@
 #include "TrelvoVisionLib/VisionPatch.h"
 
+#include "TrelvoVisionLib/VisionCpu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace trelvo {
@@ -282,60 +285,144 @@ void computeWarpSpans(RowSpan* spans, int32_t width, int32_t height, const float
     }
 }
 
+namespace {
+
+// One destination pixel from its 22.10 fixed-point source position.
+inline void warpPixel(const ImageU8& s, int32_t X, int32_t Y, uint8_t* q)
+{
+    const int32_t sw = s.width;
+    const int32_t sh = s.height;
+    const int32_t ix = X >> 10;
+    const int32_t iy = Y >> 10;
+    const int32_t fx = X & 1023;
+    const int32_t fy = Y & 1023;
+    if (static_cast<uint32_t>(ix) < static_cast<uint32_t>(sw - 1) &&
+        static_cast<uint32_t>(iy) < static_cast<uint32_t>(sh - 1)) {
+        const uint8_t* p = pixelAt(s, ix, iy);
+        const int32_t p00 = p[0];
+        const int32_t p01 = p[1];
+        const int32_t p10 = p[s.stride];
+        const int32_t p11 = p[s.stride + 1];
+        *q = static_cast<uint8_t>(
+            p00 + ((fx * (p01 - p00) + fy * (p10 - p00) + ((p11 - p01) - (p10 - p00)) * ((fx * fy) >> 10)) >> 10));
+    } else if (ix == sw - 1) {
+        if (iy >= 0 && iy + 1 < sh) {
+            const uint8_t* p = pixelAt(s, ix, iy);
+            *q = static_cast<uint8_t>(p[0] + ((fy * (p[s.stride] - p[0])) >> 10));
+        } else if (iy == sh - 1) {
+            *q = *pixelAt(s, ix, iy);
+        }
+    } else if (iy == sh - 1 && ix >= 0 && ix < sw - 1) {
+        const uint8_t* p = pixelAt(s, ix, iy);
+        *q = static_cast<uint8_t>(p[0] + ((fx * (p[1] - p[0])) >> 10));
+    }
+}
+
+void warpRowScalar(const ImageU8& s, const float* inv, float fy, uint8_t* __restrict out, int32_t begin, int32_t end)
+{
+    const float ax = inv[1] * fy;
+    const float ay = inv[4] * fy;
+    for (int32_t x = begin; x < end; ++x) {
+        const float fx = static_cast<float>(x);
+        const float xs = inv[0] * fx + ax + inv[2];
+        const float ys = inv[3] * fx + ay + inv[5];
+        warpPixel(s, truncToInt(1024.0f * xs), truncToInt(1024.0f * ys), out + x);
+    }
+}
+
+// Eight pixels at a time; lanes whose four neighbours are not all safely
+// inside the source (and whole groups near the end of the buffer) take the
+// scalar rule. The float arithmetic is the scalar one, lane by lane.
+__attribute__((target("avx2"))) void warpRowAvx2(const ImageU8& s, const float* inv, float fy,
+                                                 uint8_t* __restrict out, int32_t begin, int32_t end)
+{
+    const float ax = inv[1] * fy;
+    const float ay = inv[4] * fy;
+    const __m256 i0 = _mm256_set1_ps(inv[0]);
+    const __m256 i2 = _mm256_set1_ps(inv[2]);
+    const __m256 i3 = _mm256_set1_ps(inv[3]);
+    const __m256 i5 = _mm256_set1_ps(inv[5]);
+    const __m256 vax = _mm256_set1_ps(ax);
+    const __m256 vay = _mm256_set1_ps(ay);
+    const __m256 k1024 = _mm256_set1_ps(1024.0f);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i frac = _mm256_set1_epi32(1023);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i lastX = _mm256_set1_epi32(s.width - 1);
+    const __m256i lastY = _mm256_set1_epi32(s.height - 1);
+    const __m256i lastPairRow = _mm256_set1_epi32(s.height - 2);
+    const __m256i wideEnough = _mm256_set1_epi32(s.width - 3);
+    const __m256i stride = _mm256_set1_epi32(s.stride);
+    const int* base0 = reinterpret_cast<const int*>(s.data);
+    const int* base1 = reinterpret_cast<const int*>(s.data + s.stride);
+    alignas(32) int32_t xs[8];
+    alignas(32) int32_t ys[8];
+    int32_t x = begin;
+    for (; x + 8 <= end; x += 8) {
+        const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), lanes));
+        const __m256 xsf = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(i0, fx), vax), i2);
+        const __m256 ysf = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(i3, fx), vay), i5);
+        const __m256i X = _mm256_cvttps_epi32(_mm256_mul_ps(k1024, xsf));
+        const __m256i Y = _mm256_cvttps_epi32(_mm256_mul_ps(k1024, ysf));
+        const __m256i ix = _mm256_srai_epi32(X, 10);
+        const __m256i iy = _mm256_srai_epi32(Y, 10);
+        // Inside: 0 <= ix < w - 1, 0 <= iy < h - 1, and the 4-byte reads of the
+        // second row stay in the buffer (iy < h - 2 or ix < w - 3).
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(ix, minusOne), _mm256_cmpgt_epi32(lastX, ix)),
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(iy, minusOne), _mm256_cmpgt_epi32(lastY, iy)),
+                             _mm256_or_si256(_mm256_cmpgt_epi32(lastPairRow, iy), _mm256_cmpgt_epi32(wideEnough, ix))));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) != 0xFF) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(xs), X);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ys), Y);
+            for (int i = 0; i < 8; ++i)
+                warpPixel(s, xs[i], ys[i], out + x + i);
+            continue;
+        }
+        const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), ix);
+        const __m256i g0 = _mm256_i32gather_epi32(base0, off, 1);
+        const __m256i g1 = _mm256_i32gather_epi32(base1, off, 1);
+        const __m256i p00 = _mm256_and_si256(g0, byte);
+        const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(g0, 8), byte);
+        const __m256i p10 = _mm256_and_si256(g1, byte);
+        const __m256i p11 = _mm256_and_si256(_mm256_srli_epi32(g1, 8), byte);
+        const __m256i fxi = _mm256_and_si256(X, frac);
+        const __m256i fyi = _mm256_and_si256(Y, frac);
+        const __m256i d1 = _mm256_sub_epi32(p01, p00);
+        const __m256i d2 = _mm256_sub_epi32(p10, p00);
+        const __m256i d3 = _mm256_sub_epi32(_mm256_sub_epi32(p11, p01), d2);
+        const __m256i fxy = _mm256_srai_epi32(_mm256_mullo_epi32(fxi, fyi), 10);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fxi, d1), _mm256_mullo_epi32(fyi, d2)),
+                                             _mm256_mullo_epi32(d3, fxy));
+        const __m256i v = _mm256_and_si256(_mm256_add_epi32(p00, _mm256_srai_epi32(sum, 10)), byte);
+        const __m256i packed16 = _mm256_packus_epi32(v, v);          // 0-3 0-3 | 4-7 4-7
+        const __m256i packed8 = _mm256_packus_epi16(packed16, packed16);
+        const uint32_t lo = static_cast<uint32_t>(_mm256_cvtsi256_si32(packed8));
+        const uint32_t hi = static_cast<uint32_t>(_mm256_extract_epi32(packed8, 4));
+        std::memcpy(out + x, &lo, 4);
+        std::memcpy(out + x + 4, &hi, 4);
+    }
+    warpRowScalar(s, inv, fy, out, x, end);
+}
+
+}  // namespace
+
 void warpAffineBilinear(ImageU8* destination, const ImageU8* source, const RowSpan* spans, const float* inv)
 {
     if (!destination || !source || !spans || !inv || !destination->data || !source->data)
         return;
-    const ImageU8& s = *source;
-    const int32_t sw = s.width;
-    const int32_t sh = s.height;
-    constexpr int kChunk = 64;
-    alignas(32) int32_t cx[kChunk];
-    alignas(32) int32_t cy[kChunk];
+    const bool avx2 = cpuHasAvx2();
     for (int32_t y = 0; y < destination->height; ++y) {
         const int32_t begin = std::max(spans[y].begin, 0);
         const int32_t end = std::min(spans[y].end, destination->width);
-        uint8_t* __restrict out = destination->data + static_cast<std::ptrdiff_t>(y) * destination->stride;
-        const float fy = static_cast<float>(y);
-        const float ax = inv[1] * fy;
-        const float ay = inv[4] * fy;
-        for (int32_t x0 = begin; x0 < end; x0 += kChunk) {
-            const int n = std::min(kChunk, end - x0);
-            // Source positions in 22.10 fixed point (vectorised by the compiler).
-            for (int i = 0; i < n; ++i) {
-                const float fx = static_cast<float>(x0 + i);
-                const float xs = inv[0] * fx + ax + inv[2];
-                const float ys = inv[3] * fx + ay + inv[5];
-                cx[i] = truncToInt(1024.0f * xs);
-                cy[i] = truncToInt(1024.0f * ys);
-            }
-            for (int i = 0; i < n; ++i) {
-                const int32_t ix = cx[i] >> 10;
-                const int32_t iy = cy[i] >> 10;
-                const int32_t fx = cx[i] & 1023;
-                const int32_t fyy = cy[i] & 1023;
-                uint8_t* q = out + x0 + i;
-                if (static_cast<uint32_t>(ix) < static_cast<uint32_t>(sw - 1) &&
-                    static_cast<uint32_t>(iy) < static_cast<uint32_t>(sh - 1)) {
-                    const uint8_t* p = pixelAt(s, ix, iy);
-                    const int32_t p00 = p[0];
-                    const int32_t p01 = p[1];
-                    const int32_t p10 = p[s.stride];
-                    const int32_t p11 = p[s.stride + 1];
-                    *q = static_cast<uint8_t>(
-                        p00 + ((fx * (p01 - p00) + fyy * (p10 - p00) + ((p11 - p01) - (p10 - p00)) * ((fx * fyy) >> 10)) >> 10));
-                } else if (ix == sw - 1) {
-                    const uint8_t* p = pixelAt(s, ix, iy >= 0 && iy < sh ? iy : 0);
-                    if (iy >= 0 && iy + 1 < sh)
-                        *q = static_cast<uint8_t>(p[0] + ((fyy * (p[s.stride] - p[0])) >> 10));
-                    else if (iy == sh - 1)
-                        *q = p[0];
-                } else if (iy == sh - 1 && ix >= 0 && ix < sw - 1) {
-                    const uint8_t* p = pixelAt(s, ix, iy);
-                    *q = static_cast<uint8_t>(p[0] + ((fx * (p[1] - p[0])) >> 10));
-                }
-            }
-        }
+        if (begin >= end)
+            continue;
+        uint8_t* out = destination->data + static_cast<std::ptrdiff_t>(y) * destination->stride;
+        if (avx2)
+            warpRowAvx2(*source, inv, static_cast<float>(y), out, begin, end);
+        else
+            warpRowScalar(*source, inv, static_cast<float>(y), out, begin, end);
     }
 }
 

@@ -322,12 +322,60 @@ void blurRows(const ImageU8& s, uint8_t* out, uint16_t* vsum)
     }
 }
 
+__attribute__((target("avx2"))) void blurRowsAvx2(const ImageU8& s, uint8_t* out, uint16_t* vsum)
+{
+    const int32_t w = s.width;
+    const int32_t h = s.height;
+    const int32_t low = w > 1 ? 1 : 0;
+    const int32_t high = w > 1 ? w - 2 : 0;
+    uint16_t* v = vsum + 1;
+    const __m256i nineth = _mm256_set1_epi16(7282);
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t ya = y > 0 ? y - 1 : (h > 1 ? 1 : 0);
+        const int32_t yb = y + 1 < h ? y + 1 : (h > 1 ? h - 2 : 0);
+        const uint8_t* __restrict r0 = rowOf(s, ya);
+        const uint8_t* __restrict r1 = rowOf(s, y);
+        const uint8_t* __restrict r2 = rowOf(s, yb);
+        int32_t x = 0;
+        for (; x + 16 <= w; x += 16) {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x)));
+            const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x)));
+            const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x), _mm256_add_epi16(_mm256_add_epi16(a, b), c));
+        }
+        for (; x < w; ++x)
+            v[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x]);
+        v[-1] = v[low];
+        v[w] = v[high];
+        uint8_t* __restrict o = out + static_cast<std::ptrdiff_t>(y) * s.stride;
+        x = 0;
+        for (; x + 32 <= w; x += 32) {
+            const __m256i s0 = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x - 1)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x))),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 1)));
+            const __m256i s1 = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 15)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 16))),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 17)));
+            const __m256i packed =
+                _mm256_packus_epi16(_mm256_mulhi_epu16(s0, nineth), _mm256_mulhi_epu16(s1, nineth));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_permute4x64_epi64(packed, 0xD8));
+        }
+        for (; x < w; ++x)
+            o[x] = static_cast<uint8_t>((v[x - 1] + v[x] + v[x + 1]) / 9);
+    }
+}
+
 int boxBlur(const ImageU8& s, uint8_t* out)
 {
     std::unique_ptr<uint16_t[]> vsum(new (std::nothrow) uint16_t[static_cast<std::size_t>(s.width) + 2]);
     if (!vsum)
         return 2;
-    blurRows(s, out, vsum.get());
+    if (cpuHasAvx2())
+        blurRowsAvx2(s, out, vsum.get());
+    else
+        blurRows(s, out, vsum.get());
     return 0;
 }
 

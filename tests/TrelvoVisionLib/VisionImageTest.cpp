@@ -128,8 +128,10 @@ TEST(VisionImage, Buffers)
     EXPECT_EQ(p, nullptr);
     freeBuffer(&p);  // releasing nothing is harmless
     EXPECT_EQ(allocBuffer(nullptr, 10), 1);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator aborts instead of failing
     EXPECT_EQ(allocBuffer(&p, static_cast<size_t>(-1) / 2), 1);
     EXPECT_EQ(p, nullptr);
+#endif
 }
 
 TEST(VisionImage, MakeImageView)

@@ -1,3 +1,4 @@
+#include "TrelvoVisionLib/VisionCpu.h"
 #include "TrelvoVisionLib/VisionPatch.h"
 
 #include "VisionTestUtil.h"
@@ -225,7 +226,9 @@ TEST(VisionWarp, AffineMapsMatchTheFormula)
         {"shrink", {0.5f, 0, 3.0f, 0, 0.5f, 2.0f, 0, 0, 1}},
         {"enlarge past the border", {1.7f, 0.1f, -9.0f, -0.2f, 1.6f, 1.0f, 0, 0, 1}},
     };
+    for (bool extensions : {true, false})
     for (const auto& c : cases) {
+        allowCpuExtensions(extensions);
         Gray dst(45, 33, 48, 0xEE);
         std::vector<RowSpan> spans(33);
         ASSERT_EQ(warpPatch(&dst.image, &src.image, spans.data(), c.m, nullptr, nullptr, true), 0) << c.what;
@@ -239,6 +242,7 @@ TEST(VisionWarp, AffineMapsMatchTheFormula)
                 ASSERT_EQ(dst.at(x, y), want < 0 ? 0xEE : want) << c.what << " at " << x << "," << y;
             }
     }
+    allowCpuExtensions(true);
 }
 
 TEST(VisionWarp, RowSpans)
