@@ -322,6 +322,32 @@ int convertPacked(Image* d, const Image* s)
     return 0;
 }
 
+// Three-byte colour to grey: pixels widened to 32-bit lanes by a shuffle.
+template <int RShift, int BShift>
+__attribute__((target("ssse3"))) void gray24RowSsse3(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
+{
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    // The last load of a step reads 4 bytes past its 12 pixels' bytes.
+    for (; 3 * x + 52 <= 3 * width; x += 16) {
+        const uint8_t* p = s + 3 * x;
+        const __m128i a = gray4Sse2<RShift, BShift>(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), widen));
+        const __m128i b = gray4Sse2<RShift, BShift>(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), widen));
+        const __m128i c = gray4Sse2<RShift, BShift>(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), widen));
+        const __m128i e = gray4Sse2<RShift, BShift>(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36)), widen));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
+    }
+    for (; x < width; ++x) {
+        const uint8_t* p = s + 3 * x;
+        d[x] = grayOf(p[RShift / 8], p[1], p[BShift / 8]);
+    }
+}
+
 template <int32_t SF, int RI, int BI>
 int convertToGray3(Image* d, const Image* s)
 {
@@ -329,9 +355,14 @@ int convertToGray3(Image* d, const Image* s)
     if (rc != 0)
         return rc;
     const int w = s->width;
+    const bool ssse3 = cpuHasSsse3();
     for (int32_t r = 0; r < s->height; ++r) {
         const uint8_t* __restrict sp = rowOf(*s, r);
         uint8_t* __restrict dp = rowOf(*d, r);
+        if (ssse3) {
+            gray24RowSsse3<RI * 8, BI * 8>(sp, dp, w);
+            continue;
+        }
         for (int x = 0; x < w; ++x)
             dp[x] = grayOf(sp[3 * x + RI], sp[3 * x + 1], sp[3 * x + BI]);
     }
@@ -405,21 +436,32 @@ int convertPlanarToRgba(Image* d, const Image* s)
     return 0;
 }
 
+// One YUYV row to RGBA: width / 2 pairs, 16 pixels per vector step.
+void yuyvRowSse2(const uint8_t* __restrict sp, uint8_t* __restrict dp, int pairs)
+{
+    const __m128i lowMask = _mm_set1_epi16(0x00FF);
+    int k = 0;
+    for (; k + 8 <= pairs; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 4 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 4 * k + 16));
+        const __m128i y8 = _mm_packus_epi16(_mm_and_si128(a, lowMask), _mm_and_si128(b, lowMask));
+        const __m128i uv = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));  // U, V pairs
+        yuvBlockSse2(y8, _mm_and_si128(uv, lowMask), _mm_srli_epi16(uv, 8), dp + 8 * k);
+    }
+    for (; k < pairs; ++k) {
+        const uint8_t* p = sp + 4 * k;
+        yuvToRgba(p[0], p[1], p[3], dp + 8 * k);
+        yuvToRgba(p[2], p[1], p[3], dp + 8 * k + 4);
+    }
+}
+
 int convertYuyvToRgba(Image* d, const Image* s)
 {
     const int rc = checkPair(d, s, PF_YUYV, PF_RGBA32);
     if (rc != 0)
         return rc;
-    const int pairs = s->width / 2;
-    for (int32_t r = 0; r < s->height; ++r) {
-        const uint8_t* __restrict sp = rowOf(*s, r);
-        uint8_t* __restrict dp = rowOf(*d, r);
-        for (int k = 0; k < pairs; ++k) {
-            const uint8_t* p = sp + 4 * k;
-            yuvToRgba(p[0], p[1], p[3], dp + 8 * k);
-            yuvToRgba(p[2], p[1], p[3], dp + 8 * k + 4);
-        }
-    }
+    for (int32_t r = 0; r < s->height; ++r)
+        yuyvRowSse2(rowOf(*s, r), rowOf(*d, r), s->width / 2);
     return 0;
 }
 
@@ -429,10 +471,18 @@ int convertYuyvToGray(Image* d, const Image* s)
     if (rc != 0)
         return rc;
     const int w = s->width;
+    const __m128i lowMask = _mm_set1_epi16(0x00FF);
     for (int32_t r = 0; r < s->height; ++r) {
         const uint8_t* __restrict sp = rowOf(*s, r);
         uint8_t* __restrict dp = rowOf(*d, r);
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 2 * x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 2 * x + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x),
+                             _mm_packus_epi16(_mm_and_si128(a, lowMask), _mm_and_si128(b, lowMask)));
+        }
+        for (; x < w; ++x)
             dp[x] = sp[2 * x];
     }
     return 0;

@@ -412,7 +412,8 @@ void warpAffineBilinear(ImageU8* destination, const ImageU8* source, const RowSp
 {
     if (!destination || !source || !spans || !inv || !destination->data || !source->data)
         return;
-    const bool avx2 = cpuHasAvx2();
+    // The vector path addresses the source with 32-bit offsets.
+    const bool avx2 = cpuHasAvx2() && static_cast<int64_t>(source->stride) * source->height < (int64_t{1} << 31);
     for (int32_t y = 0; y < destination->height; ++y) {
         const int32_t begin = std::max(spans[y].begin, 0);
         const int32_t end = std::min(spans[y].end, destination->width);

@@ -207,6 +207,33 @@ TEST(VisionConvert, YuvToRgbaMatchesFormula)
     allowCpuExtensions(true);
 }
 
+TEST(VisionConvert, YuyvMatchesFormulaAcrossWidths)
+{
+    for (int32_t w = 1; w <= 40; ++w) {
+        const int32_t h = 3;
+        Buffer src(w, h, PF_YUYV, 2 * w + (w & 1));
+        src.randomise(static_cast<uint32_t>(w));
+        Buffer rgba(w, h, PF_RGBA32, 4 * w, 0xEE);
+        Buffer gray(w, h, PF_GRAY8, w, 0xEE);
+        ASSERT_EQ(convertImage(&rgba.image, &src.image), 0);
+        ASSERT_EQ(convertImage(&gray.image, &src.image), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* pair = src.row(y) + (x / 2) * 4;
+                ASSERT_EQ(gray.row(y)[x], src.row(y)[2 * x]) << "w " << w << " at " << x;
+                const auto got = pixel(rgba, x, y, 4);
+                if (x == w - 1 && (w & 1)) {
+                    for (int i = 0; i < 4; ++i)
+                        ASSERT_EQ(got[i], 0xEE) << "odd last column written, w " << w;
+                    continue;
+                }
+                const auto want = rgbaFromYuv(pair[(x & 1) * 2], pair[1], pair[3]);
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(got[i], want[i]) << "w " << w << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(VisionConvert, OddWidthChromaStaysInItsRow)
 {
     // An odd-width NV12/NV21 image whose stride equals its width has no byte for
