@@ -207,6 +207,38 @@ TEST(VisionConvert, YuvToRgbaMatchesFormula)
     allowCpuExtensions(true);
 }
 
+// Every (Y, U, V) combination through the vector kernels: U runs along a
+// row, V down the image, and Y is shifted by an offset per pass.
+TEST(VisionConvert, YuvKernelIsExactForEveryValue)
+{
+    const int32_t w = 512, h = 512;
+    Buffer src(w, h, PF_NV12, w);
+    Buffer dst(w, h, PF_RGBA32, 4 * w);
+    uint8_t* chroma = src.bytes.data() + static_cast<size_t>(w) * h;
+    for (int r = 0; r < h / 2; ++r)
+        for (int k = 0; k < w / 2; ++k) {
+            chroma[r * w + 2 * k] = static_cast<uint8_t>(k);
+            chroma[r * w + 2 * k + 1] = static_cast<uint8_t>(r);
+        }
+    for (bool extensions : {true, false}) {
+        allowCpuExtensions(extensions);
+        for (int offset = 0; offset < 256; offset += 2) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    src.row(y)[x] = static_cast<uint8_t>(x + offset + (y & 1));
+            ASSERT_EQ(convertImage(&dst.image, &src.image), 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* got = dst.row(y) + 4 * x;
+                    const auto want = rgbaFromYuv(src.row(y)[x], x / 2, y / 2);
+                    if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != 255)
+                        FAIL() << "Y " << int(src.row(y)[x]) << " U " << x / 2 << " V " << y / 2;
+                }
+        }
+    }
+    allowCpuExtensions(true);
+}
+
 TEST(VisionConvert, YuyvMatchesFormulaAcrossWidths)
 {
     for (int32_t w = 1; w <= 40; ++w) {
