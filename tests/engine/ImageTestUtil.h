@@ -25,6 +25,7 @@ class VectorWriteFile : public io::IWriteFile {
     if (count <= 0) return 0;
     size_t n = static_cast<size_t>(count);
     if (Pos + n > Limit) n = Pos < Limit ? Limit - Pos : 0;
+    if (n == 0) return 0;
     if (Pos + n > Data.size()) Data.resize(Pos + n);
     std::memcpy(Data.data() + Pos, buffer, n);
     Pos += n;
