@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "engine/core/IReferenceCounted.h"
@@ -331,6 +332,29 @@ TEST(CoreReferenceCounted, GrabDropLifetime) {
   EXPECT_FALSE(c->drop());
   EXPECT_EQ(deleted, 0);
   EXPECT_TRUE(c->drop());
+  EXPECT_EQ(deleted, 1);
+}
+
+TEST(CoreReferenceCounted, CountIsSharedSafelyBetweenThreads) {
+  int deleted = 0;
+  Counted* c = new Counted(&deleted);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([c]() {
+      for (int i = 0; i < 20000; ++i) {
+        c->grab();
+        c->drop();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(c->getReferenceCount(), 1);
+  EXPECT_EQ(deleted, 0);
+  // Last references released on different threads: deleted exactly once.
+  for (int t = 0; t < 4; ++t) c->grab();
+  threads.clear();
+  for (int t = 0; t < 5; ++t) threads.emplace_back([c]() { c->drop(); });
+  for (std::thread& t : threads) t.join();
   EXPECT_EQ(deleted, 1);
 }
 
