@@ -61,15 +61,12 @@ class string {
       *this = "";
       return;
     }
-    allocated = used = length + 1;
-    array = allocator.allocate(used);
     u32 l = 0;
-    while (l < length && c[l]) {
-      array[l] = convertChar<T>(c[l]);
-      ++l;
-    }
+    while (l < length && c[l]) ++l;
+    allocated = used = l + 1;
+    array = allocator.allocate(used);
+    for (u32 i = 0; i < l; ++i) array[i] = convertChar<T>(c[i]);
     array[l] = 0;
-    used = l + 1;
   }
 
   explicit string(s32 number) : array(nullptr), allocated(0), used(0) { fromInteger(number < 0, number < 0 ? 0u - static_cast<u32>(number) : static_cast<u32>(number)); }

@@ -57,6 +57,8 @@ TEST(CoreString, AssignmentForms) {
   EXPECT_EQ(S(lengthLimited), "abc");
   stringc shortText("ab", 10);
   EXPECT_EQ(shortText.size(), 2u);
+  stringc unlimited("abc", 0xffffffffu);  // a length without limit reads to the terminator
+  EXPECT_EQ(S(unlimited), "abc");
 }
 
 TEST(CoreString, WidthConversions) {
