@@ -290,7 +290,9 @@ IImage* CImageLoaderBMP::loadImage(io::IReadFile* file) const
 		if (!data)
 			return 0;
 		std::memset(data, 0, plainSize);
-		const u64 want = dataSize < plainSize ? dataSize : plainSize;
+		// Plain rows are read as far as the file holds them, whatever the
+		// header claims their size to be.
+		const u64 want = available < plainSize ? available : plainSize;
 		file->read(data, static_cast<s32>(want));
 	}
 	else

@@ -110,6 +110,8 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 	}
 
 	jpeg_create_decompress(&cinfo);
+	// Working memory beyond this fails the decode instead of the process.
+	cinfo.mem->max_memory_to_use = static_cast<long>(2 * MAX_DECODED_IMAGE_BYTES);
 	setMemorySource(&cinfo, &source, input, static_cast<size_t>(inputSize));
 	jpeg_read_header(&cinfo, TRUE);
 

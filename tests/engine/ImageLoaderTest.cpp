@@ -381,6 +381,13 @@ TEST(BmpLoader, TopDownRowsAndShortData) {
   ASSERT_NE(shortData.get(), nullptr);
   EXPECT_EQ(shortData->getPixel(0, 3).color, 0xFF090909u);
   EXPECT_EQ(shortData->getPixel(0, 0).color, 0xFF000000u);
+
+  // A data size field smaller than the rows does not cut them off.
+  Bytes understated = makeBmp(1, 2, 24, 0, {}, rows);
+  put32(understated, 34, 4);
+  Dropper<IImage> full(loadWith(createImageLoaderBMP, understated));
+  ASSERT_NE(full.get(), nullptr);
+  EXPECT_EQ(full->getPixel(0, 0).color, 0xFF060504u);
 }
 
 TEST(BmpLoader, RefusesBrokenHeaders) {
