@@ -143,8 +143,7 @@ bool CZipReader::scanGZipHeader() {
 
   if (flags & 0x04) {  // FEXTRA
     u8 len[2];
-    if (!readExactly(File, len, 2)) return false;
-    File->seek(le16(len), true);
+    if (!readExactly(File, len, 2) || !File->seek(le16(len), true)) return false;
   }
 
   path name;
@@ -170,14 +169,15 @@ bool CZipReader::scanGZipHeader() {
     while (File->read(&c, 1) == 1 && c != 0) {
     }
   }
-  if (flags & 0x02) File->seek(2, true);  // FHCRC
+  if ((flags & 0x02) && !File->seek(2, true)) return false;  // FHCRC
 
   SZipFileEntry entry;
   const s64 pos = File->getPos();
   if (pos < 0 || pos > 0x7fffffff) return false;
-  // The stream must end inside the file, followed by its trailer; a cut-off
-  // file has no member.
-  const s64 compressed = measureDeflateStream(File, pos);
+  // A deflate stream must end inside the file, followed by its trailer: a
+  // cut-off file has no member. Other methods cannot be read; their data is
+  // taken to run up to the trailer.
+  const s64 compressed = method == 8 ? measureDeflateStream(File, pos) : File->getSize() - pos - 8;
   if (compressed < 0 || compressed > 0x7fffffff) return false;
   entry.Offset = static_cast<u32>(pos);
   entry.Header.CompressionMethod = method;
@@ -221,7 +221,7 @@ bool CZipReader::scanZipHeader(bool ignoreGPBits) {
   else
     name = widenBytes(nameBytes.data(), h.FilenameLength);
 
-  if (h.ExtraFieldLength) File->seek(h.ExtraFieldLength, true);
+  if (h.ExtraFieldLength && !File->seek(h.ExtraFieldLength, true)) return false;
 
   if (ignoreGPBits || !(h.GeneralBitFlag & 0x8)) {
     const s64 pos = File->getPos();

@@ -421,6 +421,15 @@ TEST(GzipReader, DamagedStreamIsRefused) {
   EXPECT_EQ("<null>", member(archive, L"bad"));
   EXPECT_TRUE(log.contains("Error decompressing bad"));
   archive->drop();
+
+  // A method other than deflate is listed but cannot be read.
+  std::string other = buildGzip("data");
+  other[2] = '\x05';
+  archive = openArchive(other, L"other.gz");
+  ASSERT_EQ(1u, archive->getFileList()->getFileCount());
+  EXPECT_EQ("<null>", member(archive, L"other"));
+  EXPECT_TRUE(log.contains("file has unsupported compression method. other"));
+  archive->drop();
 }
 
 }  // namespace
