@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <thread>
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -109,4 +111,23 @@ TEST(LibraryStatics, VersionText)
     trelvo::stlcompat::String v = trelvo::ITrelvoSDK::getVersion();
     EXPECT_TRUE(v == "trelvo SDK v6.0.1");
     EXPECT_EQ(v.length(), 17u);
+}
+
+TEST_F(LoggingTest, LevelChangesWhileOtherThreadsLog)
+{
+    // Each message tests the level once, so every line is whole whatever the level does.
+    trelvo::setGlobalLogLevel(1);
+    Output o = capture([] {
+        std::thread writer([] {
+            for (int i = 0; i < 200; ++i)
+                trelvo::logWarning("line %d", i);
+        });
+        for (int i = 0; i < 200; ++i)
+            trelvo::ITrelvoSDK::setLogLevel(static_cast<trelvo::ELOG_LEVEL>(i % 2 ? 1 : 2));
+        writer.join();
+    });
+    std::istringstream lines(o.err);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_EQ(line.rfind("Warning: line ", 0), 0u) << line;
 }
