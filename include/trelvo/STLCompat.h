@@ -35,6 +35,7 @@
 #include <trelvo/Config.h>
 
 #include <cstring>
+#include <functional>
 #include <iosfwd>
 #include <new>
 #include <string>
@@ -280,7 +281,8 @@ bool Vector<T>::empty() const
 template <class T>
 void Vector<T>::push_back(const T& value)
 {
-    const bool inside = m_data && &value >= m_data && &value < m_data + m_size;
+    std::less<const T*> before;
+    const bool inside = m_data && !before(&value, m_data) && before(&value, m_data + m_size);
     if (inside && m_size + 1 > m_capacity) {
         // Growing frees the storage the argument lives in: copy it first.
         T* slot = static_cast<T*>(allocateStorage(sizeof(T)));
