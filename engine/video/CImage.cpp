@@ -278,6 +278,7 @@ s32 Blit(eBlitter operation, IImage* source, const core::vector2d<s32>* destPos,
 CImage::CImage(ECOLOR_FORMAT format, const core::dimension2d<u32>& size)
 	: Data(0), Size(size), BytesPerPixel(0), Pitch(0), Format(format), OwnsData(true)
 {
+	VELA_SET_DEBUG_NAME("CImage");
 	initData();
 }
 
@@ -285,6 +286,7 @@ CImage::CImage(ECOLOR_FORMAT format, const core::dimension2d<u32>& size, void* d
                bool deleteMemory)
 	: Data(0), Size(size), BytesPerPixel(0), Pitch(0), Format(format), OwnsData(deleteMemory)
 {
+	VELA_SET_DEBUG_NAME("CImage");
 	if (useForeignMemory)
 	{
 		Data = static_cast<u8*>(data);

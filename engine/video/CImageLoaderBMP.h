@@ -13,6 +13,8 @@ namespace video
 class CImageLoaderBMP : public IImageLoader
 {
 public:
+	CImageLoaderBMP() { VELA_SET_DEBUG_NAME("CImageLoaderBMP"); }
+
 	bool canLoadFileExtension(const io::path& filename) const override;
 	bool canLoadFileContent(io::IReadFile* file) const override;
 	IImage* loadImage(io::IReadFile* file) const override;

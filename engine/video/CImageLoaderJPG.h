@@ -12,6 +12,8 @@ namespace video
 class CImageLoaderJPG : public IImageLoader
 {
 public:
+	CImageLoaderJPG() { VELA_SET_DEBUG_NAME("CImageLoaderJPG"); }
+
 	bool canLoadFileExtension(const io::path& filename) const override;
 	bool canLoadFileContent(io::IReadFile* file) const override;
 	IImage* loadImage(io::IReadFile* file) const override;

@@ -12,6 +12,8 @@ namespace video
 class CImageLoaderPng : public IImageLoader
 {
 public:
+	CImageLoaderPng() { VELA_SET_DEBUG_NAME("CImageLoaderPng"); }
+
 	bool canLoadFileExtension(const io::path& filename) const override;
 	bool canLoadFileContent(io::IReadFile* file) const override;
 	IImage* loadImage(io::IReadFile* file) const override;

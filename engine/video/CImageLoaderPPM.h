@@ -12,6 +12,8 @@ namespace video
 class CImageLoaderPPM : public IImageLoader
 {
 public:
+	CImageLoaderPPM() { VELA_SET_DEBUG_NAME("CImageLoaderPPM"); }
+
 	bool canLoadFileExtension(const io::path& filename) const override;
 	bool canLoadFileContent(io::IReadFile* file) const override;
 	IImage* loadImage(io::IReadFile* file) const override;

@@ -11,6 +11,8 @@ namespace video
 class CImageWriterBMP : public IImageWriter
 {
 public:
+	CImageWriterBMP() { VELA_SET_DEBUG_NAME("CImageWriterBMP"); }
+
 	bool canWriteFileExtension(const io::path& filename) const override;
 	bool writeImage(io::IWriteFile* file, IImage* image, u32 param = 0) const override;
 };

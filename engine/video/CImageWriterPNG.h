@@ -11,6 +11,8 @@ namespace video
 class CImageWriterPNG : public IImageWriter
 {
 public:
+	CImageWriterPNG() { VELA_SET_DEBUG_NAME("CImageWriterPNG"); }
+
 	bool canWriteFileExtension(const io::path& filename) const override;
 	bool writeImage(io::IWriteFile* file, IImage* image, u32 param = 0) const override;
 };

@@ -11,6 +11,8 @@ namespace video
 class CImageWriterPPM : public IImageWriter
 {
 public:
+	CImageWriterPPM() { VELA_SET_DEBUG_NAME("CImageWriterPPM"); }
+
 	bool canWriteFileExtension(const io::path& filename) const override;
 	bool writeImage(io::IWriteFile* file, IImage* image, u32 param = 0) const override;
 };
