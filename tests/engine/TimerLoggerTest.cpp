@@ -221,6 +221,11 @@ TEST(EngineLogger, HintsPathsAndPrinter) {
   RecordingReceiver r;
   r.consume = false;  // an unused line is dropped without harm
   CLogger* logger = new CLogger(&r);
+#if defined(_GLIBCXX_DEBUG)
+  EXPECT_STREQ(logger->getDebugName(), "CLogger");
+#else
+  EXPECT_EQ(logger->getDebugName(), nullptr);
+#endif
   logger->log("Loaded mesh", "a.obj", ELL_INFORMATION);
   EXPECT_EQ(r.lines.back(), "Loaded mesh: a.obj");
   const wchar_t name[] = {L'c', 0xE9, L'.', L'p', L'n', L'g', 0};
