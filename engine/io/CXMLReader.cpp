@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace vela {
 namespace io {
@@ -335,8 +334,6 @@ class CXMLReaderImpl : public IXMLReader<char_type> {
     // Bytes the input did not deliver, and the four behind the data, are zero.
     memset(data8 + got, 0, n + 4 - static_cast<size_t>(got));
 
-    // Units of the source text, up to the first zero unit.
-    std::vector<u32> units;
     u32 width = 1;
     bool bigEndian = false;
     size_t offset = 0;
@@ -366,31 +363,31 @@ class CXMLReaderImpl : public IXMLReader<char_type> {
       offset = width;
       count = (n + 4) / width - 1;
     }
-    units.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-      const u32 u = unitAt(data8 + offset + i * width, width, bigEndian);
-      if (u == 0) break;
-      units.push_back(u);
-    }
-    delete[] data8;
 
-    // Into the reader's width.
-    TextData = new (std::nothrow) char_type[units.size() + 1];
-    if (!TextData) return false;
+    // Into the reader's width, up to the first zero unit.
+    TextData = new (std::nothrow) char_type[count + 1];
+    if (!TextData) {
+      delete[] data8;
+      return false;
+    }
+    const u8* src = data8 + offset;
     size_t out = 0;
-    for (size_t i = 0; i < units.size(); ++i) {
-      u32 u = units[i];
+    for (size_t i = 0; i < count; ++i) {
+      u32 u = unitAt(src + i * width, width, bigEndian);
+      if (u == 0) break;
       char_type c;
       if (sizeof(char_type) == 1) {
         c = static_cast<char_type>(u & 0xFF);
       } else if (width == 1) {
         c = core::convertChar<char_type>(static_cast<c8>(u));
       } else {
-        if (width == 2 && u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-          // A surrogate pair is one code point.
-          u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-          ++i;
+        if (width == 2 && u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
+          const u32 low = unitAt(src + (i + 1) * width, width, bigEndian);
+          if (low >= 0xDC00 && low <= 0xDFFF) {
+            // A surrogate pair is one code point.
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+          }
         }
         c = static_cast<char_type>(u);
       }
@@ -398,6 +395,7 @@ class CXMLReaderImpl : public IXMLReader<char_type> {
       TextData[out++] = c;
     }
     TextData[out] = 0;
+    delete[] data8;
     TextBegin = TextData;
     TextSize = static_cast<u32>(out + 1);
     return true;
