@@ -89,7 +89,7 @@ void pngWrite(png_structp png, png_bytep data, png_size_t len) {
 }
 
 Bytes makePng(u32 w, u32 h, int colorType, int bitDepth, const Bytes& rows,
-              const std::function<void(png_structp, png_infop)>& extra = nullptr) {
+              const std::function<void(png_structp, png_infop)>& extra = nullptr, bool interlaced = false) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -99,12 +99,14 @@ Bytes makePng(u32 w, u32 h, int colorType, int bitDepth, const Bytes& rows,
     return Bytes();
   }
   png_set_write_fn(png, &out, pngWrite, nullptr);
-  png_set_IHDR(png, info, w, h, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, bitDepth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (extra) extra(png, info);
   png_write_info(png, info);
   const size_t rowBytes = rows.size() / h;
-  for (u32 y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(rows.data() + y * rowBytes));
+  std::vector<png_bytep> rowPtrs(h);
+  for (u32 y = 0; y < h; ++y) rowPtrs[y] = const_cast<png_bytep>(rows.data() + y * rowBytes);
+  png_write_image(png, rowPtrs.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -434,6 +436,8 @@ TEST(BmpLoader, RunLengthDecoding) {
        {0, 0, 0, 0, 8, 9, 0, 0, 0, 0, 0, 0}},
       {"8: end of bitmap stops", 4, 1, {1, 5, 0, 1, 2, 6}, false, {5, 0, 0, 0}},
       {"8: runs clipped at the end", 4, 1, {255, 1, 255, 2, 0, 5, 1, 2, 3, 4, 5, 0}, false, {1, 1, 1, 1}},
+      {"8: absolute run clipped at the end", 4, 1, {2, 7, 0, 5, 1, 2, 3, 4, 5, 0}, false, {7, 7, 1, 2}},
+      {"4: absolute run clipped at the end", 2, 1, {0, 8, 0x12, 0x34, 0x56, 0x78}, true, {0x12, 0x34}},
       {"4: run nibbles alternate", 4, 1, {5, 0xAB}, true, {0xAB, 0xAB, 0xA0, 0}},
       {"4: absolute nibbles with pad", 4, 2, {0, 3, 0x12, 0x30, 0, 0, 2, 0xCD}, true, {0x12, 0x30, 0, 0, 0xCD, 0, 0, 0}},
       {"4: odd delta starts on a low nibble", 4, 1, {0, 2, 3, 0, 1, 0xEF}, true, {0x00, 0x0F, 0, 0}},
@@ -441,7 +445,7 @@ TEST(BmpLoader, RunLengthDecoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The output sits at the end of a larger block so that overruns show.
+    // The output block has exactly the decoded size, so overruns show.
     Bytes out(c.rowBytes * c.height, 0);
     if (c.fourBit)
       CImageLoaderBMP::decompress4BitRLE(c.rle.data(), static_cast<u32>(c.rle.size()), out.data(), c.rowBytes, c.height);
@@ -544,7 +548,11 @@ TEST(PngLoader, ColourTypes) {
     png_byte alpha[1] = {0x7F};
     png_set_tRNS(p, i, alpha, 1, nullptr);
   });
+  Bytes rgbaRows(5 * 5 * 4);
+  for (size_t i = 0; i < rgbaRows.size(); ++i) rgbaRows[i] = static_cast<u8>(i * 3);
+  const Bytes interlaced = makePng(5, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgbaRows, nullptr, true);
   const Case cases[] = {
+      {"interlaced RGBA", interlaced, ECF_RGBA8, Bytes(rgbaRows.begin(), rgbaRows.end())},
       {"grey 8 becomes RGB", grey8, ECF_RGB8, {0x40, 0x40, 0x40}},
       {"grey 16 is little-endian depth", grey16, ECF_D16, {0x34, 0x12}},
       {"grey 1 expands", grey1, ECF_RGB8, {0xFF, 0xFF, 0xFF}},
