@@ -88,8 +88,8 @@ void CXMLWriter::writeAttribute(const wchar_t* name, const wchar_t* value) {
   writeUnits(out.c_str(), out.size());
 }
 
-void CXMLWriter::writeElement(const wchar_t* name, bool empty, core::array<core::stringw>& names,
-                              core::array<core::stringw>& values) {
+void CXMLWriter::writeElement(const wchar_t* name, bool empty, const core::array<core::stringw>& names,
+                              const core::array<core::stringw>& values) {
   if (!File || !name) return;
   writeTabs();
   writeRaw(L"<");

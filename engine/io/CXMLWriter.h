@@ -15,8 +15,8 @@ class CXMLWriter : public IXMLWriter {
   ~CXMLWriter() override;
 
   void writeXMLHeader() override;
-  void writeElement(const wchar_t* name, bool empty, core::array<core::stringw>& names,
-                    core::array<core::stringw>& values) override;
+  void writeElement(const wchar_t* name, bool empty, const core::array<core::stringw>& names,
+                    const core::array<core::stringw>& values) override;
   void writeElement(const wchar_t* name, bool empty = false, const wchar_t* attr1Name = nullptr,
                     const wchar_t* attr1Value = nullptr, const wchar_t* attr2Name = nullptr,
                     const wchar_t* attr2Value = nullptr, const wchar_t* attr3Name = nullptr,

@@ -14,8 +14,8 @@ class IXMLWriter : public virtual IReferenceCounted {
   // Byte-order mark, <?xml version="1.0"?> and a line break.
   virtual void writeXMLHeader() = 0;
   // Pairs for indices below the smaller of the two array sizes.
-  virtual void writeElement(const wchar_t* name, bool empty, core::array<core::stringw>& names,
-                            core::array<core::stringw>& values) = 0;
+  virtual void writeElement(const wchar_t* name, bool empty, const core::array<core::stringw>& names,
+                            const core::array<core::stringw>& values) = 0;
   // A pair is written only when both its name and value are non-null.
   virtual void writeElement(const wchar_t* name, bool empty = false, const wchar_t* attr1Name = nullptr,
                             const wchar_t* attr1Value = nullptr, const wchar_t* attr2Name = nullptr,
