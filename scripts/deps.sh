@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
+  libx11-dev
 )
 
 missing=()

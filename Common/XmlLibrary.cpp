@@ -1,0 +1,45 @@
+#include "Common/XmlLibrary.h"
+
+#include <libxml/parser.h>
+
+#include <mutex>
+
+namespace trelvo {
+namespace xml {
+
+namespace {
+
+std::mutex& useMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+int g_uses = 0;
+
+}  // namespace
+
+void acquireXmlLibrary()
+{
+    std::lock_guard<std::mutex> lock(useMutex());
+    if (g_uses++ == 0)
+        xmlInitParser();
+}
+
+void releaseXmlLibrary()
+{
+    std::lock_guard<std::mutex> lock(useMutex());
+    if (g_uses <= 0)
+        return;  // unbalanced release: nothing to give back
+    if (--g_uses == 0)
+        xmlCleanupParser();
+}
+
+int getXmlLibraryUseCount()
+{
+    std::lock_guard<std::mutex> lock(useMutex());
+    return g_uses;
+}
+
+}  // namespace xml
+}  // namespace trelvo
