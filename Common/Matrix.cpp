@@ -435,6 +435,7 @@ bool FMatrix::inverse3x3(FMatrix& out, bool checkDeterminant) const {
     if (checkDeterminant && !(std::fabs(det) > 1e-9)) return false;
     const double inv = 1.0 / det;
     if (out.rows != 3 || out.cols != 3) out.resize(3, 3);
+    if (!out.data) return true;
     float* o = out.data;
     o[0] = float((e * i - f * h) * inv);
     o[1] = float((c * h - b * i) * inv);
@@ -460,29 +461,31 @@ inline float det3(float a, float b, float c, float d, float e, float f, float g,
 // The 16 cofactors by 3x3 determinants, the determinant along the first row.
 bool FMatrix::inverse4x4(FMatrix& out, bool checkDeterminant) const {
     const float* m = data;
-    float cof[16];
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float minor[9];
-            int k = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (i == r) continue;
-                for (int j = 0; j < 4; ++j) {
-                    if (j == c) continue;
-                    minor[k++] = m[i * 4 + j];
-                }
-            }
-            const float d = det3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7],
-                                 minor[8]);
-            cof[r * 4 + c] = ((r + c) & 1) ? -d : d;
-        }
-    }
-    const float det = m[0] * cof[0] + m[1] * cof[1] + m[2] * cof[2] + m[3] * cof[3];
+    const float c00 = det3(m[5], m[6], m[7], m[9], m[10], m[11], m[13], m[14], m[15]);
+    const float c01 = -det3(m[4], m[6], m[7], m[8], m[10], m[11], m[12], m[14], m[15]);
+    const float c02 = det3(m[4], m[5], m[7], m[8], m[9], m[11], m[12], m[13], m[15]);
+    const float c03 = -det3(m[4], m[5], m[6], m[8], m[9], m[10], m[12], m[13], m[14]);
+    const float det = m[0] * c00 + m[1] * c01 + m[2] * c02 + m[3] * c03;
     if (checkDeterminant && !(std::fabs(det) > 1e-9f)) return false;
+    const float c10 = -det3(m[1], m[2], m[3], m[9], m[10], m[11], m[13], m[14], m[15]);
+    const float c11 = det3(m[0], m[2], m[3], m[8], m[10], m[11], m[12], m[14], m[15]);
+    const float c12 = -det3(m[0], m[1], m[3], m[8], m[9], m[11], m[12], m[13], m[15]);
+    const float c13 = det3(m[0], m[1], m[2], m[8], m[9], m[10], m[12], m[13], m[14]);
+    const float c20 = det3(m[1], m[2], m[3], m[5], m[6], m[7], m[13], m[14], m[15]);
+    const float c21 = -det3(m[0], m[2], m[3], m[4], m[6], m[7], m[12], m[14], m[15]);
+    const float c22 = det3(m[0], m[1], m[3], m[4], m[5], m[7], m[12], m[13], m[15]);
+    const float c23 = -det3(m[0], m[1], m[2], m[4], m[5], m[6], m[12], m[13], m[14]);
+    const float c30 = -det3(m[1], m[2], m[3], m[5], m[6], m[7], m[9], m[10], m[11]);
+    const float c31 = det3(m[0], m[2], m[3], m[4], m[6], m[7], m[8], m[10], m[11]);
+    const float c32 = -det3(m[0], m[1], m[3], m[4], m[5], m[7], m[8], m[9], m[11]);
+    const float c33 = det3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
     const float inv = 1.0f / det;
+    // Transposed cofactors: element (r, c) is cofactor (c, r).
+    const float r[16] = {c00 * inv, c10 * inv, c20 * inv, c30 * inv, c01 * inv, c11 * inv, c21 * inv, c31 * inv,
+                         c02 * inv, c12 * inv, c22 * inv, c32 * inv, c03 * inv, c13 * inv, c23 * inv, c33 * inv};
     if (out.rows != 4 || out.cols != 4) out.resize(4, 4);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out.data[r * 4 + c] = cof[c * 4 + r] * inv;
+    if (!out.data) return true;
+    std::memcpy(out.data, r, sizeof(r));
     out.cursor = 0;
     return true;
 }

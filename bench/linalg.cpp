@@ -1,0 +1,118 @@
+// Small dense linear algebra: the SVDs and inverses of FMatrix next to Eigen's
+// JacobiSVD and inverse on the same matrices.
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+#include <Eigen/SVD>
+
+#include "Common/Matrix.h"
+#include "Common/SVD.h"
+
+using trelvo::math::FMatrix;
+using trelvo::math::FMatrixSVD;
+using trelvo::math::FSVD;
+
+namespace {
+
+FMatrix randomMatrix(uint32_t n, unsigned seed) {
+    FMatrix m(n, n);
+    unsigned x = seed;
+    for (uint32_t i = 0; i < n * n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        m.data[i] = float((x >> 8) & 0xFFFF) / 32768.0f - 1.0f;
+    }
+    // Diagonally weighted so that every matrix is well conditioned.
+    for (uint32_t i = 0; i < n; ++i) m.data[i * n + i] += float(n);
+    return m;
+}
+
+void BM_FSVD(benchmark::State& state) {
+    const FMatrix a = randomMatrix(uint32_t(state.range(0)), 7);
+    for (auto _ : state) {
+        FSVD svd(a.data, int(a.rows), int(a.cols));
+        benchmark::DoNotOptimize(svd.V[0]);
+    }
+}
+
+void BM_FMatrixSVD(benchmark::State& state) {
+    const FMatrix a = randomMatrix(uint32_t(state.range(0)), 7);
+    for (auto _ : state) {
+        FMatrixSVD svd(a);
+        benchmark::DoNotOptimize(svd.V.data[0]);
+    }
+}
+
+void BM_EigenJacobiSVD(benchmark::State& state) {
+    const Eigen::MatrixXf a = randomMatrix(uint32_t(state.range(0)), 7).toEigen();
+    for (auto _ : state) {
+        Eigen::JacobiSVD<Eigen::MatrixXf> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        benchmark::DoNotOptimize(svd.matrixV()(0, 0));
+    }
+}
+
+template <int N>
+void BM_EigenJacobiSVDFixed(benchmark::State& state) {
+    const Eigen::Matrix<float, N, N> a = randomMatrix(N, 7).toEigen();
+    for (auto _ : state) {
+        Eigen::JacobiSVD<Eigen::Matrix<float, N, N>> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        benchmark::DoNotOptimize(svd.matrixV()(0, 0));
+    }
+}
+
+// inverse() of shapes other than 3x3 and 4x4 is the SVD pseudo-inverse.
+void BM_FMatrixInverse(benchmark::State& state) {
+    const FMatrix a = randomMatrix(uint32_t(state.range(0)), 11);
+    for (auto _ : state) {
+        FMatrix inv = a.inverse();
+        benchmark::DoNotOptimize(inv.data[0]);
+    }
+}
+
+void BM_EigenInverse(benchmark::State& state) {
+    const Eigen::MatrixXf a = randomMatrix(uint32_t(state.range(0)), 11).toEigen();
+    for (auto _ : state) {
+        Eigen::MatrixXf inv = a.inverse();
+        benchmark::DoNotOptimize(inv(0, 0));
+    }
+}
+
+// The SVD-based pseudo-inverse in Eigen, the like-for-like comparison.
+void BM_EigenPseudoInverse(benchmark::State& state) {
+    const Eigen::MatrixXf a = randomMatrix(uint32_t(state.range(0)), 11).toEigen();
+    for (auto _ : state) {
+        Eigen::JacobiSVD<Eigen::MatrixXf> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        Eigen::VectorXf s = svd.singularValues();
+        for (Eigen::Index i = 0; i < s.size(); ++i) s(i) = s(i) > 1e-9f ? 1.0f / s(i) : 0.0f;
+        Eigen::MatrixXf inv = svd.matrixV() * s.asDiagonal() * svd.matrixU().transpose();
+        benchmark::DoNotOptimize(inv(0, 0));
+    }
+}
+
+void BM_FMatrixInverse4x4(benchmark::State& state) {
+    const FMatrix a = randomMatrix(4, 13);
+    for (auto _ : state) {
+        FMatrix inv = a.inverse();
+        benchmark::DoNotOptimize(inv.data[0]);
+    }
+}
+
+void BM_EigenInverse4x4(benchmark::State& state) {
+    const Eigen::Matrix4f a = randomMatrix(4, 13).toEigen();
+    for (auto _ : state) {
+        Eigen::Matrix4f inv = a.inverse();
+        benchmark::DoNotOptimize(inv(0, 0));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FSVD)->Arg(6)->Arg(9);
+BENCHMARK(BM_FMatrixSVD)->Arg(6)->Arg(9);
+BENCHMARK(BM_EigenJacobiSVD)->Arg(6)->Arg(9);
+BENCHMARK_TEMPLATE(BM_EigenJacobiSVDFixed, 6);
+BENCHMARK_TEMPLATE(BM_EigenJacobiSVDFixed, 9);
+BENCHMARK(BM_FMatrixInverse)->Arg(6)->Arg(9);
+BENCHMARK(BM_EigenInverse)->Arg(6)->Arg(9);
+BENCHMARK(BM_EigenPseudoInverse)->Arg(6)->Arg(9);
+BENCHMARK(BM_FMatrixInverse4x4);
+BENCHMARK(BM_EigenInverse4x4);
