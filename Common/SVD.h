@@ -24,6 +24,8 @@ public:
     FMatrix getSigma() const;
 };
 
+typedef FMatrixSVD SingularValueDecomposition;
+
 // The same decomposition into plain row-major arrays; rotations use hypot.
 class FSVD {
 public:
