@@ -1,5 +1,6 @@
 #include "Common/FileSystem.h"
 
+#include "Common/FileReader.h"
 #include "Common/Logging.h"
 
 #include <cerrno>
@@ -200,13 +201,16 @@ bool removeDirectory(const Path& folder)
 
 bool copyFile(const Path& source, const Path& target)
 {
-    const int in = openRetrying(source.asUTF8(), O_RDONLY | O_CLOEXEC);
-    struct stat inStat;
-    if (in < 0 || ::fstat(in, &inStat) != 0 || S_ISDIR(inStat.st_mode)) {
-        closeFd(in);
+    // Through the engine file system, so that a member of a mounted archive
+    // is found as well.
+    RefCountedPtr<IFileReader> reader = createArchiveFileReader(source);
+    if (!reader || !reader->isOpen()) {
         logError("Failed to open source file '%s'", source.asUTF8());
         return false;
     }
+    // The source's identity on disk, when it is a file there.
+    struct stat inStat;
+    const bool sourceOnDisk = source.asUTF8() && ::stat(source.asUTF8(), &inStat) == 0;
 
     Path base;
     if (target.getBasePath(base) && !pathExists(base))
@@ -215,25 +219,21 @@ bool copyFile(const Path& source, const Path& target)
     // can be recognised before anything is lost.
     const int out = openRetrying(target.asUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (out < 0) {
-        closeFd(in);
         logError("Failed to open target file '%s'", target.asUTF8());
         return false;
     }
     struct stat outStat;
     if (::fstat(out, &outStat) != 0) {
-        closeFd(in);
         closeFd(out);
         logError("Failed to open target file '%s'", target.asUTF8());
         return false;
     }
-    if (outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino) {
-        closeFd(in);
+    if (sourceOnDisk && outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino) {
         closeFd(out);
         logError("Source and target are the same file '%s'", target.asUTF8());
         return false;
     }
     if (S_ISREG(outStat.st_mode) && ::ftruncate(out, 0) != 0) {
-        closeFd(in);
         closeFd(out);
         logError("Failed to open target file '%s'", target.asUTF8());
         return false;
@@ -242,23 +242,20 @@ bool copyFile(const Path& source, const Path& target)
     std::vector<char> buffer(kCopyBlockSize);
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            logError("Failed to read from file '%s'", source.asUTF8());
-            ok = false;
+        const uint32_t n = reader->read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        if (n == 0) {
+            if (!isAtEnd(reader)) {
+                logError("Failed to read from file '%s'", source.asUTF8());
+                ok = false;
+            }
             break;
         }
-        if (n == 0)
-            break;
         if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) {
             logError("Failed to write to file '%s'", target.asUTF8());
             ok = false;
             break;
         }
     }
-    closeFd(in);
     if (::close(out) != 0 && ok) {
         logError("Failed to write to file '%s'", target.asUTF8());
         ok = false;
