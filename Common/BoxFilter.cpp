@@ -42,4 +42,14 @@ bool boxFilterGray8(const unsigned char* src, int srcStride, unsigned char* dst,
     return true;
 }
 
+bool boxFilter(const graphics::const_Image& source, graphics::Image& destination, int radius)
+{
+    auto singleByte = [](common::ECOLOR_FORMAT f) { return f == common::ECF_GRAY8 || f == common::ECF_FLIR8; };
+    if (!singleByte(source.getColorFormat()) || !singleByte(destination.getColorFormat()) ||
+        source.getWidth() != destination.getWidth() || source.getHeight() != destination.getHeight())
+        return false;
+    return boxFilterGray8(source.getData(), source.getStride(), destination.getData(), destination.getStride(),
+                          source.getWidth(), source.getHeight(), radius);
+}
+
 }  // namespace trelvo

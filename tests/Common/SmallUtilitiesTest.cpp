@@ -7,6 +7,7 @@
 #include "Common/RC4Cipher.h"
 #include "Common/RandomUtils.h"
 #include "Common/StringToDouble.h"
+#include "Common/VisionPyramid.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,62 @@ TEST(BoxFilterTest, PaddedRowsAndBadArguments)
     EXPECT_FALSE(boxFilterGray8(source, 1, buffer, 2, 2, 2, 1));
     EXPECT_FALSE(boxFilterGray8(source, 2, buffer, 2, 0, 2, 1));
     EXPECT_FALSE(boxFilterGray8(source, 2, buffer, 2, 2, 2, -1));
+}
+
+TEST(BoxFilterTest, ImagesOfEqualSizeAndOneByte)
+{
+    using graphics::Image;
+    Image source(3, 3, common::ECF_GRAY8);
+    for (int i = 0; i < 9; ++i)
+        source.getData()[(i / 3) * source.getStride() + i % 3] = static_cast<unsigned char>(i);
+    Image inPlace = source.clone();
+    ASSERT_TRUE(boxFilter(inPlace, inPlace, 1));
+    EXPECT_EQ(inPlace.getData()[0], 2);
+    EXPECT_EQ(inPlace.getData()[inPlace.getStride() + 1], 4);
+
+    struct Case {
+        int width;
+        int height;
+        common::ECOLOR_FORMAT format;
+        bool result;
+    } cases[] = {
+        {3, 3, common::ECF_GRAY8, true},
+        {3, 3, common::ECF_FLIR8, true},
+        {3, 2, common::ECF_GRAY8, false},  // heights differ
+        {2, 3, common::ECF_GRAY8, false},
+        {3, 3, common::ECF_RGB8, false},
+    };
+    for (const Case& c : cases) {
+        Image destination(c.width, c.height, c.format);
+        destination.fill(77);
+        EXPECT_EQ(boxFilter(source, destination, 1), c.result) << c.width << "x" << c.height;
+        if (!c.result)
+            EXPECT_EQ(destination.getData()[0], 77);
+    }
+}
+
+TEST(VisionPyramidTest, ViewsTheLevelsWithTheFilterKind)
+{
+    struct Case {
+        int mode;
+        float factor;
+        int kind;
+    } cases[] = {{0, 1.5f, 1}, {0, 2.0f, 2}, {1, 1.5f, 3}, {1, 2.0f, 4}, {2, 2.0f, 0}, {1, 3.0f, 0}};
+    for (const Case& c : cases) {
+        graphics::ImagePyramid pyramid(40, 30, 3, c.factor, c.mode);
+        visionutil::PyramidView view(0);
+        ASSERT_TRUE(toVisionPyramid(view, pyramid));
+        EXPECT_EQ(view.filterKind, c.kind) << c.mode << " " << c.factor;
+        EXPECT_EQ(view.scaleFactor, c.factor);
+        ASSERT_EQ(view.levelCount, 3);
+        for (int i = 0; i < 3; ++i) {
+            const graphics::const_Image* level = pyramid.getLevel(i);
+            EXPECT_EQ(view.levels[i].data, level->getData());
+            EXPECT_EQ(view.levels[i].width, level->getWidth());
+            EXPECT_EQ(view.levels[i].height, level->getHeight());
+            EXPECT_EQ(view.levels[i].stride, level->getStride());
+        }
+    }
 }
 
 TEST(FaceTest, DefaultsAndBounds)
