@@ -155,12 +155,12 @@ int loadFeatureMap3D(UniqueFeatureContainer<Feature3D>& container, IFileReader* 
     int type = 0;
     bool isPlanar = false;
     readFeatureMapHeader(reader, version, type, isPlanar);
+    if (type == 0)
+        return 0;
     if (isPlanar) {
         logError("Trying to load 2D features map into 3D tracking");
         return 0;
     }
-    if (type == 0)
-        return 0;
     if (type != container.descriptorType) {
         logError("Invalid descriptor type");
         return 0;
@@ -285,12 +285,12 @@ int loadFeatureMap2D(FeatureContainer<Feature2D>& container, IFileReader* reader
     int type = 0;
     bool isPlanar = false;
     readFeatureMapHeader(reader, version, type, isPlanar);
-    if (type != 0 && !isPlanar) {
+    if (type == 0)
+        return 0;
+    if (!isPlanar) {
         logError("Trying to load 3D feature map into planar tracking");
         return 0;
     }
-    if (type == 0)
-        return 0;
 
     std::int32_t count = 0;
     if (!readInt32(reader, count) || count < 0 || count > kFeatureMapMaxFeatures) {

@@ -438,6 +438,8 @@ TEST_F(FeatureMapFileTest, WrongKindOrTypeIsRefused)
 {
     const Bytes planar = map2D(2, {Record2D{1, 2, Bytes(36, 3), 1}});
     const Bytes map10 = map3D(10, {Record3D()});
+    const Bytes planarV4 = Builder().i32(kFeatureMapPlanarMagic).i32(4).i32(0).bytes;
+    const Bytes map8 = Builder().i32(kFeatureMap3DMagic).i32(8).i32(1).i32(0).bytes;
     const struct {
         const char* name;
         const Bytes* bytes;
@@ -448,6 +450,9 @@ TEST_F(FeatureMapFileTest, WrongKindOrTypeIsRefused)
         {"planar into 3D", &planar, 3, true, "ERROR: Trying to load 2D features map into 3D tracking\n"},
         {"3D into planar", &map10, 3, false, "ERROR: Trying to load 3D feature map into planar tracking\n"},
         {"type 3 into type 2", &map10, 2, true, "ERROR: Invalid descriptor type\n"},
+        {"bad planar version into 3D", &planarV4, 3, true, "ERROR: Bad feature map version number\n"},
+        {"bad 3D version into planar", &map8, 3, false, "ERROR: Bad feature map version number\n"},
+        {"bad 3D version into 3D", &map8, 3, true, "ERROR: Bad feature map version number\n"},
         {"type 3 into type 4 planar", &planar, 4, false, "ERROR: Invalid descriptor type\n"},
         {"type 3 into no type planar", &planar, 0, false, "ERROR: Invalid descriptor type\n"},
     };

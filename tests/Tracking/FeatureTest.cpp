@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -290,6 +291,20 @@ TEST(UniqueIDTest, IdsAreConsecutiveAndOrdered)
     EXPECT_EQ(copy, a);
     UniqueID<UNIQUE_ID_MAP_FEATURE> d;
     EXPECT_EQ(d.getValue(), c.getValue() + 1);  // copying drew nothing
+}
+
+TEST(UniqueIDDeathTest, FirstIdOfAProcessIsOne)
+{
+    // The threadsafe style runs this test alone in a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UniqueID<UNIQUE_ID_MAP_FEATURE> first;
+            UniqueID<UNIQUE_ID_MAP_FEATURE> second;
+            const bool ok = first.getValue() == 1 && first.toString() == "1" && second > first;
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(UniqueIDTest, TextAndOrderOfKnownValues)
