@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <atomic>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -340,6 +342,43 @@ TEST_F(FileReaderTest, MountAndUnmountArchives)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(nullptr, none1);
     EXPECT_EQ(nullptr, none2);
+}
+
+TEST_F(FileReaderTest, SharedFileSystemAcrossThreads)
+{
+    writeZip(m_root / "pack.zip", {{"config/a.xml", "<a>zip</a>"}});
+    writeZip(m_root / "other.zip", {{"config/a.xml", "<a>other</a>"}});
+    ASSERT_NE(nullptr, trelvo::mountArchive(path("pack.zip")));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&wrong] {
+            for (int i = 0; i < 200; ++i) {
+                RefCountedPtr<IFileReader> r = trelvo::createArchiveFileReader(Path::fromUTF8("config/a.xml"));
+                // The first mounted archive answers, whatever else is mounted meanwhile.
+                if (!r->isOpen() || readAllOf(r) != "<a>zip</a>")
+                    ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_NE(nullptr, trelvo::mountArchive(path("other.zip")));
+        EXPECT_TRUE(trelvo::unmountArchive(path("other.zip")));
+    }
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(0, wrong.load());
+
+    // Released while a reader lives on another thread: the reader stays valid.
+    RefCountedPtr<IFileReader> held = trelvo::createArchiveFileReader(Path::fromUTF8("config/a.xml"));
+    std::string content;
+    std::thread user([&] { content = readAllOf(held); held.reset(); });
+    trelvo::releaseSharedFileSystem();
+    user.join();
+    EXPECT_EQ("<a>zip</a>", content);
+    // A new file system starts without mounts.
+    EXPECT_FALSE(trelvo::createArchiveFileReader(Path::fromUTF8("config/a.xml"))->isOpen());
 }
 
 TEST_F(FileReaderTest, CopyFileReadsOutOfAMountedArchive)
