@@ -4,7 +4,9 @@
 // Counted use of libxml2's process-wide parser state. Every XML object and
 // every SDK object holds one use; the state is initialised with the first use
 // and released (xmlCleanupParser) when the last one goes, so a document that
-// is still alive never loses the state under it.
+// is still alive never loses the state under it. An owner that starts threads
+// using XML holds its use until they have ended (libxml2 keeps per-thread state
+// that a release under a live thread cannot free).
 
 namespace trelvo {
 namespace xml {

@@ -23,6 +23,12 @@ public:
 
     // The library's version text.
     static stlcompat::String getVersion();
+
+    // Releases the library-wide state kept between SDK objects: the shared
+    // file system of the archive readers, protobuf's global state (once per
+    // process; messages cannot be used after it) and OpenSSL's tables. Must not
+    // run while another thread uses the library.
+    static void shutdownLibrary();
 };
 
 }  // namespace trelvo

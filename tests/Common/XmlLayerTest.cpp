@@ -1,3 +1,5 @@
+#include "Common/FileReader.h"
+#include "Common/StringUtils.h"
 #include "Common/Xml.h"
 #include "Common/XmlDocument.h"
 #include "Common/XmlLibrary.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -498,4 +501,83 @@ TEST(XmlLayer, LibraryStateIsCountedPerUser)
     // The state comes back for the next user after a full release.
     auto xml = load(kTracking, true);
     EXPECT_EQ("X", xml->getString("/trackingdata/sensor/@type"));
+    xml.reset();
+
+    // Threads whose uses come and go while the owner (as an SDK object does)
+    // holds one across their lifetime.
+    std::unique_ptr<XmlLibraryUse> owner(new XmlLibraryUse);
+    std::vector<std::thread> threads;
+    std::vector<int> answers(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &answers] {
+            for (int i = 0; i < 50; ++i) {
+                std::unique_ptr<IXml> own(createXml(t % 2 == 0));
+                const std::string text = "<A><B>" + std::to_string(i) + "</B></A>";
+                own->loadFromMemory(text.data(), static_cast<int>(text.size()), t % 2 == 0);
+                if (own->getInt("/A/B") == i)
+                    ++answers[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::vector<int>(4, 50), answers);
+    EXPECT_EQ(before + 1, getXmlLibraryUseCount());
+    owner.reset();
+    EXPECT_EQ(before, getXmlLibraryUseCount());
+}
+
+TEST(XmlLayer, Base64PayloadsAndFileReferences)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 150; ++i)
+        bytes += static_cast<char>((i * 37) & 0xFF);
+    std::string current;  // lines of 64
+    trelvo::common::base64Encode(bytes.data(), bytes.size(), current, false);
+    std::string single;
+    trelvo::common::base64Encode(bytes.data(), bytes.size(), single, true);
+    std::string old;  // the older writer broke lines after 80 characters
+    for (std::size_t i = 0; i < single.size(); i += 80)
+        old += single.substr(i, 80) + "\n";
+    const std::string payloadFile = dir.file("payload.bin");
+    TempDir::write(payloadFile, "FILE");
+    const std::string base = payloadFile.substr(0, payloadFile.rfind('/') + 1);
+
+    struct Case {
+        const char* name;
+        std::string element;
+        const char* basePath;
+        bool readable;
+        std::string expected;
+        bool warning;
+    } cases[] = {
+        {"short", "<Data Type=\"base64Binary\">QUJD</Data>", "", true, "ABC", false},
+        {"64-column lines", "<Data Type=\"base64Binary\">\n" + current + "</Data>", "", true, bytes, false},
+        {"single line", "<Data Type=\"base64Binary\">" + single + "</Data>", "", true, bytes, false},
+        {"80-column lines", "<Data Type=\"base64Binary\">" + old + "</Data>", "", true, bytes, true},
+        {"empty payload", "<Data Type=\"base64Binary\"></Data>", "", false, "", false},
+        {"not base64", "<Data Type=\"base64Binary\">!!!!</Data>", "", false, "", false},
+        {"file beside base", "<Data>payload.bin</Data>", base.c_str(), true, "FILE", false},
+        {"file as written", "<Data>" + payloadFile + "</Data>", "/nonexistent/", true, "FILE", false},
+        {"type is case-sensitive", "<Data Type=\"Base64Binary\">payload.bin</Data>", base.c_str(), true, "FILE",
+         false},
+        {"missing file", "<Data>missing.bin</Data>", base.c_str(), false, "", false},
+    };
+    for (const Case& c : cases) {
+        auto xml = load("<Root>" + c.element + "</Root>", true);
+        testing::internal::CaptureStderr();
+        trelvo::RefCountedPtr<trelvo::IFileReader> reader =
+            trelvo::xml::readBase64Binary(*xml, "/Root/Data", Path::fromUTF8(c.basePath));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.warning ? "Warning: Detected old Base64 encoding, using compatiblity workaround\n" : "", log)
+            << c.name;
+        const bool readable = reader && reader->isOpen();
+        ASSERT_EQ(c.readable, readable) << c.name;
+        if (!readable)
+            continue;
+        std::string content(static_cast<std::size_t>(reader->getSize()), '\0');
+        EXPECT_EQ(content.size(), reader->read(&content[0], static_cast<unsigned>(content.size()))) << c.name;
+        EXPECT_EQ(c.expected, content) << c.name;
+    }
 }
