@@ -106,12 +106,16 @@ void rayFromNormalized(Eigen::Vector3f& out, const float* xy, const float* r) {
 bool intersectPlaneZ0(const float* xy, const float* pose, const Eigen::Vector3f& c, float* out) {
     const float x = xy[0], y = xy[1];
     // transpose(R) (x, y, 1), R the upper-left 3x3 of the 3x4 pose.
-    float d[3];
-    for (int i = 0; i < 3; ++i) d[i] = pose[i] * x + pose[4 + i] * y + pose[8 + i];
-    normalize(d, 3);
-    const float s = -c.z() / d[2];
-    const float px = c.x() + s * d[0];
-    const float py = c.y() + s * d[1];
+    float d0 = pose[0] * x + pose[4] * y + pose[8];
+    float d1 = pose[1] * x + pose[5] * y + pose[9];
+    float d2 = pose[2] * x + pose[6] * y + pose[10];
+    const float len = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+    d0 /= len;
+    d1 /= len;
+    d2 /= len;
+    const float s = -c.z() / d2;
+    const float px = c.x() + s * d0;
+    const float py = c.y() + s * d1;
     out[0] = px;
     out[1] = py;
     return true;

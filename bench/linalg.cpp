@@ -5,7 +5,10 @@
 #include <Eigen/Dense>
 #include <Eigen/SVD>
 
+#include <vector>
+
 #include "Common/Matrix.h"
+#include "Common/Ray.h"
 #include "Common/SVD.h"
 
 using trelvo::math::FMatrix;
@@ -104,8 +107,58 @@ void BM_EigenInverse4x4(benchmark::State& state) {
     }
 }
 
+// Back-projection of 10k normalised points onto the plane z = 0.
+const int kPoints = 10000;
+
+std::vector<float> normalizedPoints() {
+    std::vector<float> p(2 * kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        p[2 * i] = float(i % 100) * 0.004f - 0.2f;
+        p[2 * i + 1] = float(i / 100) * 0.003f - 0.15f;
+    }
+    return p;
+}
+
+const float kPose[12] = {1, 0, 0, -0.5f, 0, 0.8f, -0.6f, 1.2f, 0, 0.6f, 0.8f, -4.4f};
+
+Eigen::Vector3f poseCentre() {
+    Eigen::Matrix3f r;
+    r << kPose[0], kPose[1], kPose[2], kPose[4], kPose[5], kPose[6], kPose[8], kPose[9], kPose[10];
+    return -(r.transpose() * Eigen::Vector3f(kPose[3], kPose[7], kPose[11]));
+}
+
+void BM_IntersectPlaneZ0_10k(benchmark::State& state) {
+    const std::vector<float> pts = normalizedPoints();
+    const Eigen::Vector3f c = poseCentre();
+    std::vector<float> out(2 * kPoints);
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; ++i) trelvo::math::intersectPlaneZ0(&pts[2 * i], kPose, c, &out[2 * i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_EigenPlaneZ0_10k(benchmark::State& state) {
+    const std::vector<float> pts = normalizedPoints();
+    const Eigen::Vector3f c = poseCentre();
+    Eigen::Matrix3f r;
+    r << kPose[0], kPose[1], kPose[2], kPose[4], kPose[5], kPose[6], kPose[8], kPose[9], kPose[10];
+    const Eigen::Matrix3f rt = r.transpose();
+    std::vector<float> out(2 * kPoints);
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; ++i) {
+            const Eigen::Vector3f d = (rt * Eigen::Vector3f(pts[2 * i], pts[2 * i + 1], 1.0f)).normalized();
+            const float s = -c.z() / d.z();
+            out[2 * i] = c.x() + s * d.x();
+            out[2 * i + 1] = c.y() + s * d.y();
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_IntersectPlaneZ0_10k);
+BENCHMARK(BM_EigenPlaneZ0_10k);
 BENCHMARK(BM_FSVD)->Arg(6)->Arg(9);
 BENCHMARK(BM_FMatrixSVD)->Arg(6)->Arg(9);
 BENCHMARK(BM_EigenJacobiSVD)->Arg(6)->Arg(9);
