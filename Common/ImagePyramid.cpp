@@ -70,13 +70,13 @@ bool isPaintValue(int value)
 }
 
 // (int)v with NaN as 0 and far values saturated.
-int toInt(float v)
+int toInt(double v)
 {
     if (std::isnan(v))
         return 0;
-    if (v < -1073741824.0f)
+    if (v < -1073741824.0)
         return -1073741824;
-    if (v > 1073741824.0f)
+    if (v > 1073741824.0)
         return 1073741824;
     return static_cast<int>(v);
 }
@@ -290,7 +290,7 @@ void ImagePyramid::fillPolygon(const float* xsIn, const float* ysIn, int count, 
                 if (e.sign != 0) {
                     const float x = (c[i] - e.ny * fy) / e.nx;
                     if (e.sign > 0)
-                        left = std::max(left, toInt(x + 0.9999999f));
+                        left = std::max(left, toInt(static_cast<double>(x) + 0.9999999));
                     else
                         right = std::min(right, toInt(x) + 1);
                 } else if (e.ny * fy - c[i] < 0.0f) {
