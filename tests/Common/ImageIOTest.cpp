@@ -1,9 +1,12 @@
+#include "Common/FileReader.h"
 #include "Common/FileSystem.h"
 #include "Common/Image.h"
 #include "Common/ImageIO.h"
 #include "Common/StringUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <minizip/zip.h>
 
 #include <unistd.h>
 
@@ -305,6 +308,41 @@ TEST_F(ImageIOTest, EngineFailures)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ImageIO::saveImage(yuy2, path("y.png")));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Unsupported color format (m 8) used"), std::string::npos);
+}
+
+TEST_F(ImageIOTest, FilesInsideMountedArchivesLoad)
+{
+    const Image rgb = patterned(3, 2, common::ECF_RGB8);
+    ASSERT_TRUE(ImageIO::saveImage(rgb, path("src.png")));
+    const Bytes png = readFile("src.png");
+    const std::string pgm = "P5\n#camera image\n2 1\n255\nAB";
+
+    const Path zipPath = path("pics.zip");
+    zipFile zip = zipOpen(zipPath.asUTF8(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    struct Member {
+        const char* name;
+        const void* data;
+        std::size_t size;
+    } members[] = {{"h14pics/inside.png", png.data(), png.size()}, {"h14pics/inside.pgm", pgm.data(), pgm.size()}};
+    for (const Member& m : members) {
+        ASSERT_EQ(zipOpenNewFileInZip(zip, m.name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, m.data, static_cast<unsigned>(m.size)), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+    ASSERT_NE(mountArchive(zipPath), nullptr);
+    std::unique_ptr<Image> fromPng(ImageIO::loadImage(Path::fromUTF8("h14pics/inside.png")));
+    std::unique_ptr<Image> fromPgm(ImageIO::loadImage(Path::fromUTF8("h14pics/inside.pgm")));
+    EXPECT_TRUE(unmountArchive(zipPath));
+    ASSERT_TRUE(fromPng);
+    EXPECT_EQ(rowsOf(*fromPng), rowsOf(rgb));
+    ASSERT_TRUE(fromPgm);
+    EXPECT_EQ(rowsOf(*fromPgm), (Bytes{'A', 'B'}));
+    EXPECT_EQ(ImageIO::loadImage(Path::fromUTF8("h14pics/inside.png")), nullptr);
 }
 
 TEST(ImageIOFormatMapTest, BothDirections)
