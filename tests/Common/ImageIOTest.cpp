@@ -303,6 +303,16 @@ TEST_F(ImageIOTest, EngineFailures)
     writeFile("broken.png", "not a png at all");
     EXPECT_EQ(ImageIO::loadImage(path("broken.png")), nullptr);
 
+    // A 16-bit BMP loads as an engine format without a counterpart: no image.
+    Bytes bmp = {'B', 'M'};
+    for (const Bytes& part : {le32({58, 0, 54, 40, 1, 1}), Bytes{1, 0, 16, 0}, le32({0, 4, 0, 0, 0, 0}),
+                              Bytes{0x1F, 0x7C, 0, 0}})
+        bmp = concat(bmp, part);
+    writeFile("sixteen.bmp", bmp);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ImageIO::loadImage(path("sixteen.bmp")), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unsupported color format (i 0) used\n");
+
     // A format the engine cannot take fails in the writer.
     const Image yuy2 = patterned(2, 2, common::ECF_YUY2);
     testing::internal::CaptureStderr();
