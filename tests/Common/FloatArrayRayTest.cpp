@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 
 #include "Common/FloatArray.h"
+#include "Common/MobileCamera.h"
 #include "Common/Matrix.h"
 #include "Common/PoseHelpers.h"
 #include "Common/Ray.h"
@@ -363,6 +364,17 @@ TEST(RayTest, ViewingRaysAndTheGroundPlane) {
     float out[2];
     lm::intersectPlaneZ0(p, down.data(), Vector3f(0, 0, 5), out);
     expectArray(out, {-1, 0.5f}, 1e-5f);
+}
+
+TEST(RayTest, ImageToPlaneZ0) {
+    // Working focal lengths are negative: pixel (420, 190) is the normalised
+    // point (-0.2, 0.1), which a camera 5 above the plane sees at (1, -0.5).
+    const trelvo::MobileCamera camera(500, 500, 320, 240, 640, 480);
+    const std::vector<float> down = pose3x4(rot(0, 0, 0), 0, 0, -5);
+    const float pixel[2] = {420, 190};
+    float out[2] = {0, 0};
+    ASSERT_TRUE(lm::imageToPlaneZ0(pixel, camera, down.data(), Vector3f(0, 0, 5), out));
+    expectArray(out, {1, -0.5f}, 1e-5f);
 }
 
 TEST(PoseHelpersTest, PoseConversions) {
