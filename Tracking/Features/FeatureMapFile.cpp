@@ -107,14 +107,19 @@ void readFeatureMapHeader(IFileReader* reader, int& version, int& descriptorType
         logError("feature map file could not be loaded");
         return;
     }
+    // A file too short for its header is reported like a wrong header.
     std::int32_t magic = 0;
-    if (!readInt32(reader, magic))
+    if (!readInt32(reader, magic)) {
+        logError("feature map file header is not correct");
         return;
+    }
     if (magic == kFeatureMap3DMagic) {
         isPlanar = false;
         std::int32_t v = 0;
-        if (!readInt32(reader, v))
+        if (!readInt32(reader, v)) {
+            logError("feature map file header is not correct");
             return;
+        }
         version = v;
         switch (v) {
         case 6:
@@ -126,8 +131,10 @@ void readFeatureMapHeader(IFileReader* reader, int& version, int& descriptorType
     } else if (magic == kFeatureMapPlanarMagic) {
         isPlanar = true;
         std::int32_t v = 0;
-        if (!readInt32(reader, v))
+        if (!readInt32(reader, v)) {
+            logError("feature map file header is not correct");
             return;
+        }
         version = v;
         switch (v) {
         case 2: descriptorType = 3; break;
@@ -167,10 +174,8 @@ int loadFeatureMap3D(UniqueFeatureContainer<Feature3D>& container, IFileReader* 
     }
 
     std::int32_t unused = 0;
-    if (!readInt32(reader, unused))
-        return 0;
     std::int32_t count = 0;
-    if (!readInt32(reader, count) || count < 0 || count > kFeatureMapMaxFeatures) {
+    if (!readInt32(reader, unused) || !readInt32(reader, count) || count < 0 || count > kFeatureMapMaxFeatures) {
         logError("Too many features in the file. None of them could be loaded");
         return 0;
     }

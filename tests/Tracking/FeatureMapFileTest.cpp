@@ -188,7 +188,7 @@ TEST_F(FeatureMapFileTest, HeaderOfShortOrMissingSources)
         type = -1;
         const std::string err = errorsOf([&] { readFeatureMapHeader(reader(c.bytes), version, type, planar); });
         EXPECT_EQ(type, 0);
-        EXPECT_EQ(err, "");
+        EXPECT_EQ(err, "ERROR: feature map file header is not correct\n");
     }
 
     const std::string missing = errorsOf([&] {
@@ -395,8 +395,10 @@ TEST_F(FeatureMapFileTest, TruncatedFilesNeverReadPastTheirEnd)
         std::string expected;
         if (size >= 16) {
             expected = "ERROR: Corrupted file " + std::to_string(expectedCutCode(static_cast<int>(size) - 16)) + "\n";
-        } else if (size >= 12) {
+        } else if (size >= 8) {
             expected = "ERROR: Too many features in the file. None of them could be loaded\n";
+        } else {
+            expected = "ERROR: feature map file header is not correct\n";
         }
         EXPECT_EQ(err, expected);
     }
@@ -575,6 +577,12 @@ TEST_F(FeatureMapFileTest, PlanarCorruptionAndTruncation)
         FeatureContainer<Feature2D> container(3, 0);
         EXPECT_EQ(errorsOf([&] { EXPECT_EQ(loadFeatureMap2D(container, reader(bytes)), 0); }), c.error);
     }
+    // Cut inside the count.
+    const Bytes cutCount = Builder().i32(kFeatureMapPlanarMagic).i32(3).u8(1).u8(0).bytes;
+    FeatureContainer<Feature2D> none(4, 0);
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(loadFeatureMap2D(none, reader(cutCount)), 0); }),
+              "ERROR: Too many features in the file. None of them could be loaded\n");
+
     FeatureContainer<Feature2D> holding(3, 10);
     holding.add();
     const std::string err =
