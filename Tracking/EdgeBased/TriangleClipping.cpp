@@ -1,5 +1,7 @@
 #include "Tracking/EdgeBased/TriangleClipping.h"
 
+#include "Common/MobileCamera.h"
+
 namespace trelvo {
 namespace tracking {
 namespace scene {
@@ -58,6 +60,10 @@ void buildProjectionMatrix(float out[12], float fx, float fy, float cx, float cy
         out[4 + j] = fy * pose[4 + j] + cy * pose[8 + j];
         out[8 + j] = pose[8 + j];
     }
+}
+
+void buildProjectionMatrix(float out[12], const MobileCamera& camera, const float pose[12]) {
+    buildProjectionMatrix(out, camera.getFx(), camera.getFy(), camera.getCx(), camera.getCy(), pose);
 }
 
 bool projectPointWithMatrix(const float P[12], const Eigen::Vector3f& point, float& u, float& v) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace trelvo {
+class MobileCamera;
+
 namespace tracking {
 namespace scene {
 
@@ -18,6 +20,8 @@ void clipTriangleAtDepth(std::vector<Eigen::Vector3f>& out, Eigen::Vector3f* a, 
 // 3 x 4 row-major projection: row 0 = fx * pose row 0 + cx * pose row 2,
 // row 1 = fy * pose row 1 + cy * pose row 2, row 2 = pose row 2.
 void buildProjectionMatrix(float out[12], float fx, float fy, float cx, float cy, const float pose[12]);
+// With the camera's working (negative) focal lengths and principal point.
+void buildProjectionMatrix(float out[12], const MobileCamera& camera, const float pose[12]);
 
 // Pixel of a point through a projection matrix; false unless the point lies
 // in front of the camera (w < -1e-5).

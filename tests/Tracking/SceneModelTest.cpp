@@ -2,6 +2,7 @@
 #include "Tracking/EdgeBased/TriangleClipping.h"
 
 #include "Common/Logging.h"
+#include "Common/MobileCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,11 @@ TEST(TriangleClippingTest, ProjectionMatrix) {
     buildProjectionMatrix(P, -300.f, -300.f, 160.f, 120.f, pose);
     const float expected[12] = {-300, 0, 160, -300 - 1600, 0, -300, 120, -600 - 1200, 0, 0, 1, -10};
     for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(P[i], expected[i]) << i;
+    // The camera's focal lengths are stored negated.
+    trelvo::MobileCamera camera(300.f, 300.f, 160.f, 120.f, 320, 240);
+    float fromCamera[12];
+    buildProjectionMatrix(fromCamera, camera, pose);
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(fromCamera[i], expected[i]) << i;
 
     struct Case {
         V point;
