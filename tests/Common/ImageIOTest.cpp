@@ -179,8 +179,9 @@ TEST_F(ImageIOTest, DepthImagesRoundTripThroughRawFiles)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(ImageIO::saveImage(depth, path(name))) << name;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
-        if (std::string(name) != "d.images")
+        if (std::string(name) != "d.images") {  // written above by hand
             EXPECT_FALSE(exists(name)) << name;
+        }
     }
 }
 
