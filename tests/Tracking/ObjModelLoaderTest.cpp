@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +23,9 @@ protected:
     void SetUp() override {
         savedLevel_ = trelvo::getLogLevel();
         trelvo::setGlobalLogLevel(1);
-        char pattern[] = "/tmp/trelvo-objtest-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelvo-objtest-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {

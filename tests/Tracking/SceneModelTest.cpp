@@ -243,11 +243,13 @@ TEST(OctreeModelTest, SetMeshRefusals) {
 
     auto buffer = makeBuffer({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {0, 1, 2});
     IntrusivePointer<IMesh> otherType(new MultiBufferMesh({buffer}, 1));
+    const int savedLevel = trelvo::getLogLevel();
     trelvo::setGlobalLogLevel(1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(model.setMesh(otherType));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ERROR: ERROR: Unknown Vertex type to construct OctreeModel from.\n");
+    trelvo::setGlobalLogLevel(savedLevel);
     EXPECT_FALSE(model.getOctree());
 
     // Buffers without vertices or without indices are skipped.
