@@ -6,8 +6,8 @@
 namespace trelvo {
 
 // Body of ImageStruct::compress: JPEG data of the image in a new ByteBuffer
-// owned by the caller, or null. The image I/O module defines it next to its
-// JPEG writer; without that module linked in, a weak default returns null.
+// owned by the caller, or null. Defined by the image I/O module next to its
+// JPEG writer.
 ByteBuffer* compressImageStruct(const ImageStruct& image, unsigned int quality);
 
 }  // namespace trelvo

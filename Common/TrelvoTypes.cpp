@@ -340,11 +340,6 @@ void ImageStruct::release()
     originIsUpperLeft = true;
 }
 
-__attribute__((weak)) ByteBuffer* compressImageStruct(const ImageStruct&, unsigned int)
-{
-    return nullptr;
-}
-
 // ByteBuffer
 
 ByteBuffer::ByteBuffer() : buffer(nullptr), length(0) {}
