@@ -349,11 +349,7 @@ bool Image::convertPixels(const unsigned char* srcData, ECOLOR_FORMAT srcFormat,
 {
     if (!srcData || !dstData)
         return false;
-    vision::Image src = describe(srcData, srcFormat, srcStride, width_, height_, planePaddingOffset_);
-    vision::Image dst = describe(dstData, dstFormat, dstStride, width_, height_, planePaddingOffset_);
-    if (isDirectConversion(srcFormat, dstFormat))
-        return convertOnce(dst, src);
-    if (src.format == vision::PF_UNKNOWN || dst.format == vision::PF_UNKNOWN)
+    if (toVisionFormat(srcFormat) == 999 || toVisionFormat(dstFormat) == 999)
         return false;
     // A format into itself is a copy.
     if (srcFormat == dstFormat) {
@@ -363,6 +359,34 @@ bool Image::convertPixels(const unsigned char* srcData, ECOLOR_FORMAT srcFormat,
                    planePaddingOffset_);
         return true;
     }
+    // The vision layer expects chroma right after the luma rows: padded
+    // planar pictures are converted through an unpadded copy.
+    const bool srcPadded = planePaddingOffset_ != 0 && common::isPlanarFormat(srcFormat);
+    const bool dstPadded = planePaddingOffset_ != 0 && common::isPlanarFormat(dstFormat);
+    if (srcPadded || dstPadded) {
+        Image compactSrc;
+        if (srcPadded) {
+            compactSrc = Image(srcData, width_, height_, srcStride, srcFormat, planePaddingOffset_);
+            if (!compactSrc.getData())
+                return false;
+        }
+        const unsigned char* s = srcPadded ? compactSrc.getData() : srcData;
+        const int32_t ss = srcPadded ? compactSrc.getStride() : srcStride;
+        if (!dstPadded)
+            return convertPixels(s, srcFormat, ss, dstData, dstFormat, dstStride, width_, height_, 0);
+        Image compactDst(width_, height_, dstFormat);
+        if (!compactDst.getData() ||
+            !convertPixels(s, srcFormat, ss, compactDst.getData(), dstFormat, compactDst.getStride(), width_, height_,
+                           0))
+            return false;
+        copyPixels(width_, height_, dstFormat, compactDst.getData(), compactDst.getStride(), dstData, dstStride, 0,
+                   planePaddingOffset_);
+        return true;
+    }
+    vision::Image src = describe(srcData, srcFormat, srcStride, width_, height_, 0);
+    vision::Image dst = describe(dstData, dstFormat, dstStride, width_, height_, 0);
+    if (isDirectConversion(srcFormat, dstFormat))
+        return convertOnce(dst, src);
     vision::Image rgba;
     if (vision::createImage(&rgba, width_, height_, vision::PF_RGBA32, 0, 0) != 0)
         return false;

@@ -253,6 +253,25 @@ TEST(ImageTest, ConvertPixelsUsesTheVisionFormulas)
     EXPECT_FALSE(Image::convertPixels(nullptr, ECF_RGB8, 6, out, ECF_GRAY8, 2, 2, 1, 0));
 }
 
+TEST(ImageTest, ConvertPixelsFindsPaddedChroma)
+{
+    // NV21 2 x 2, Y 81, three padding bytes, then V 200, U 50.
+    const unsigned char nv21[] = {81, 81, 81, 81, 0xEE, 0xEE, 0xEE, 200, 50};
+    unsigned char rgba[16] = {};
+    ASSERT_TRUE(Image::convertPixels(nv21, ECF_NV21, 2, rgba, ECF_RGBA8, 8, 2, 2, 3));
+    EXPECT_EQ(std::vector<unsigned char>(rgba + 12, rgba + 16), (std::vector<unsigned char>{191, 48, 0, 255}));
+
+    // Into a padded planar picture: the chroma lands after the padding.
+    const unsigned char colour[16] = {200, 30, 90, 255, 10, 220, 60, 255, 0, 0, 255, 255, 90, 90, 90, 255};
+    unsigned char plain[6] = {};
+    ASSERT_TRUE(Image::convertPixels(colour, ECF_RGBA8, 8, plain, ECF_NV12, 2, 2, 2, 0));
+    unsigned char padded[8];
+    std::memset(padded, 0xEE, sizeof(padded));
+    ASSERT_TRUE(Image::convertPixels(colour, ECF_RGBA8, 8, padded, ECF_NV12, 2, 2, 2, 2));
+    EXPECT_EQ(std::vector<unsigned char>(padded, padded + 8),
+              (std::vector<unsigned char>{plain[0], plain[1], plain[2], plain[3], 0xEE, 0xEE, plain[4], plain[5]}));
+}
+
 TEST(ImageTest, ConvertPixelsIntoTheSameFormatCopies)
 {
     const unsigned char rgba[] = {1, 2, 3, 4, 5, 6, 7, 8};
