@@ -635,7 +635,8 @@ void XML_libXML2::getValues(const char* xpath, const std::vector<std::string>& n
         xmlXPathFreeObject(result);
         return;
     }
-    xmlNodePtr node = result->nodesetval->nodeTab[0];
+    // Namespace entries are copies owned by the result: test before freeing it.
+    xmlNodePtr node = isTreeNode(result->nodesetval->nodeTab[0]) ? result->nodesetval->nodeTab[0] : nullptr;
     xmlXPathFreeObject(result);
 
     std::map<std::string, std::string> found;

@@ -316,6 +316,22 @@ TEST(XmlLayer, EditsChangeTheFirstNode)
     EXPECT_EQ("<item name=\"First\">changed</item>", xml->getXml("/Root/Item[1]", true));
     EXPECT_EQ("changed", xml->getXml("/Root/Item[1]", false));
     EXPECT_EQ("", xml->getXml("/Root/Item", true));  // two nodes
+
+    // Namespace entries of a node set are no tree nodes: nothing reads or edits them.
+    auto spaced = load("<Root xmlns:p=\"urn:p\"><p:Item>v</p:Item></Root>", false);
+    const std::string ns = "/Root/namespace::*";
+    EXPECT_EQ(2, spaced->getNodeCount(ns));
+    EXPECT_EQ("", spaced->getString(ns.c_str()));
+    EXPECT_EQ("", spaced->getAttribute(ns.c_str(), "p"));
+    spaced->setContent(ns, "x");
+    spaced->addNode(ns, "Child", "x");
+    spaced->addComment(ns, "note");
+    spaced->setAttribute(ns.c_str(), "A", "1");
+    EXPECT_TRUE(spaced->getVector3d(ns.c_str()) == Vector3d(0, 0, 0));
+    std::map<std::string, std::string> values;
+    spaced->getValues(ns.c_str(), {"Item"}, values);
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ("<Root xmlns:p=\"urn:p\"><p:Item>v</p:Item></Root>", spaced->getXml("/Root", true));
 }
 
 TEST(XmlLayer, NewDocumentGetsItsRootThroughSlash)

@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> queries(const std::string& text)
 {
     std::vector<std::string> out = {"/*",       "//*",  "/*/*[1]", "//@*", "//text()", "count(//*)",
-                                    "/*/x",     "namespace::*", "//*[@Type='A']", "/", "//comment()"};
+                                    "/*/x",     "//namespace::*", "//*[@Type='A']", "/", "//comment()"};
     const std::size_t newline = text.rfind('\n');
     if (newline != std::string::npos && newline + 1 < text.size())
         out.push_back(text.substr(newline + 1, 200));
