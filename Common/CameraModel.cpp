@@ -191,6 +191,8 @@ Eigen::Vector3f ScaramuzzaCameraModel::backProject(const Eigen::Vector2f& pixel)
 
 bool ScaramuzzaCameraModel::isInImage(const Eigen::Vector2f& pixel) const
 {
+    if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y()))
+        return false;
     const float dx = pixel.x() - cx;
     const float dy = pixel.y() - cy;
     if (!(dx * dx + dy * dy < maxDistanceSquared))
