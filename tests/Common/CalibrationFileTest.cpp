@@ -352,8 +352,9 @@ TEST(CalibrationFileTest, RoundTripsThroughFileAndText)
     for (const Case& c : cases) {
         MobileCamera camera(c.fx, c.fy, c.cx, c.cy, c.w, c.h);
         camera.setDistortion(Vector4d(0.1234567f, -1e-7f, 3.3333333f, -0.000123f));
-        if (c.runW)
+        if (c.runW) {
             ASSERT_TRUE(camera.setResolution(c.runW, c.runH));
+        }
 
         const std::string file = dir.file("calib.xml");
         ASSERT_TRUE(trelvo::writeCameraCalibrationXML(camera, Path::fromUTF8(file.c_str())));
