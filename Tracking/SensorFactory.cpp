@@ -48,7 +48,7 @@ void referenceHooks()
 
 bool registerSensorType(int type, SensorConstructor constructor)
 {
-    if (type < 1 || type > LAST_SENSOR_TYPE || !constructor)
+    if (type < 1 || type > LAST_SENSOR_TYPE)
         return false;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -58,44 +58,49 @@ bool registerSensorType(int type, SensorConstructor constructor)
 
 bool registerFuserType(const std::string& type, FuserConstructor constructor)
 {
-    if (!constructor)
-        return false;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.fusers[type] = constructor;
+    if (constructor)
+        r.fusers[type] = constructor;
+    else
+        r.fusers.erase(type);
     return true;
+}
+
+SensorConstructor findSensorConstructor(int type)
+{
+    referenceHooks();
+    if (type < 1 || type > LAST_SENSOR_TYPE)
+        return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.sensors[type];
+}
+
+FuserConstructor findFuserConstructor(const std::string& type)
+{
+    referenceHooks();
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::map<std::string, FuserConstructor>::const_iterator it = r.fusers.find(type);
+    return it == r.fusers.end() ? nullptr : it->second;
+}
+
+int resolveSensorType(const std::string& type, const std::string& subtype)
+{
+    const int subtypeNumber = sensorTypeFromString(subtype);
+    return subtypeNumber != 0 ? subtypeNumber : sensorTypeFromString(type);
 }
 
 ISensor* createSensor(const std::string& type, const std::string& subtype)
 {
-    referenceHooks();
-    int number = sensorTypeFromString(type);
-    const int subtypeNumber = sensorTypeFromString(subtype);
-    if (subtypeNumber != 0)
-        number = subtypeNumber;
-    if (number < 1 || number > LAST_SENSOR_TYPE)
-        return nullptr;
-
-    SensorConstructor constructor = nullptr;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        constructor = r.sensors[number];
-    }
+    SensorConstructor constructor = findSensorConstructor(resolveSensorType(type, subtype));
     return constructor ? constructor() : nullptr;
 }
 
 IFuser* createFuser(const std::string& type)
 {
-    referenceHooks();
-    FuserConstructor constructor = nullptr;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        std::map<std::string, FuserConstructor>::const_iterator it = r.fusers.find(type);
-        if (it != r.fusers.end())
-            constructor = it->second;
-    }
+    FuserConstructor constructor = findFuserConstructor(type);
     if (constructor)
         return constructor();
     try {

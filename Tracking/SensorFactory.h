@@ -38,10 +38,17 @@ ISensor* createSensor(const std::string& type, const std::string& subtype);
 // memory runs out.
 IFuser* createFuser(const std::string& type);
 
+// The sensor type number createSensor builds for these texts.
+int resolveSensorType(const std::string& type, const std::string& subtype);
+
 // Registration seam; a later registration of the same key replaces the
-// earlier one. False for a sensor type outside 1 to 28 or a null constructor.
+// earlier one, a null constructor removes it. False for a sensor type
+// outside 1 to 28.
 bool registerSensorType(int type, SensorConstructor constructor);
 bool registerFuserType(const std::string& type, FuserConstructor constructor);
+// The registered constructor, null when there is none.
+SensorConstructor findSensorConstructor(int type);
+FuserConstructor findFuserConstructor(const std::string& type);
 
 }  // namespace tracking
 }  // namespace trelvo

@@ -1,0 +1,154 @@
+#include "Tracking/SensorCOSParameterParser.h"
+
+#include "Common/Logging.h"
+#include "Common/StringUtils.h"
+#include "Common/Xml.h"
+#include "Tracking/EdgeBased/ObjModelLoader.h"
+#include "Tracking/Features/FeatureMapFile.h"
+
+#include <cmath>
+
+namespace trelvo {
+namespace tracking {
+
+SensorCOSParameterParser::SensorCOSParameterParser(xml::IXml& document, const std::string& path)
+    : xml(document), cosPath(path)
+{
+}
+
+SensorCOSParameterParser::~SensorCOSParameterParser() {}
+
+std::string SensorCOSParameterParser::text(const char* relativePath) const
+{
+    return xml.getString(cosPath, relativePath);
+}
+
+bool SensorCOSParameterParser::textIsTrue(const char* relativePath) const
+{
+    return common::equalsNoCase(text(relativePath), "true");
+}
+
+bool SensorCOSParameterParser::exists(const char* relativePath) const
+{
+    return xml.getInt(("count(" + cosPath + relativePath + ")").c_str()) != 0;
+}
+
+std::string SensorCOSParameterParser::getSensorCosID() const
+{
+    return text("/SensorCosID");
+}
+
+bool SensorCOSParameterParser::getDrawFeatures() const
+{
+    const std::string value = text("/Parameters/DrawFeatures");
+    return common::equalsNoCase(value, "true") || value == "1";
+}
+
+int SensorCOSParameterParser::getMinMatches(int defaultValue) const
+{
+    const int value = xml.getInt(cosPath, "/Parameters/MinMatches");
+    return value == 0 ? defaultValue : value;
+}
+
+float SensorCOSParameterParser::getMinTriangulationAngle(float defaultValue) const
+{
+    const float value = static_cast<float>(xml.getDouble(cosPath, "/Parameters/MinTriangulationAngle"));
+    return value == 0.0f ? defaultValue : value;
+}
+
+float SensorCOSParameterParser::getInlierThreshold(float defaultValue) const
+{
+    const float value = static_cast<float>(xml.getDouble(cosPath, "/Parameters/InlierThreshold"));
+    return value == 0.0f ? defaultValue : value;
+}
+
+IntrusivePointer<scene::IModel> SensorCOSParameterParser::loadTriangleMesh(const Path& basePath) const
+{
+    const std::string name = text("/Parameters/TriangleMesh");
+    if (name.empty())
+        return IntrusivePointer<scene::IModel>();
+    const Path path = basePath.joinUTF8(name.c_str());
+    RefCountedPtr<IFileReader> reader = createArchiveFileReader(path);
+    if (!reader || !reader->isOpen()) {
+        logError("Loading failed, could not open file '%s'", path.asStringForLogging());
+        return IntrusivePointer<scene::IModel>();
+    }
+    scene::ObjModelLoader loader(false);
+    IntrusivePointer<scene::IModel> mesh = loader.load(reader);
+    if (!mesh)
+        logError("Unable to load surface model!");
+    return mesh;
+}
+
+std::string SensorCOSParameterParser::getMeshBasedMapExtensionMethod() const
+{
+    return text("/Parameters/MeshBasedMapExtensionMethod");
+}
+
+std::string SensorCOSParameterParser::getMapExtensionMethod() const
+{
+    return text("/Parameters/MapExtensionMethod");
+}
+
+bool SensorCOSParameterParser::getOptimizeReferenceImageFeatures() const
+{
+    return textIsTrue("/Parameters/OptimizeReferenceImageFeatures");
+}
+
+bool SensorCOSParameterParser::getInitializeAsynchronously() const
+{
+    return textIsTrue("/Parameters/InitializeAsynchronously");
+}
+
+int SensorCOSParameterParser::getNumExtensibleFeatures(int defaultValue) const
+{
+    if (!exists("/Parameters/NumExtensibleFeatures"))
+        return defaultValue;
+    return xml.getInt(cosPath, "/Parameters/NumExtensibleFeatures");
+}
+
+bool SensorCOSParameterParser::getGravityVector(Vector3d& gravity, float& cosTolerance) const
+{
+    if (!exists("/Parameters/GravityVector"))
+        return false;
+    gravity = Vector3d(xml.getFloat(cosPath, "/Parameters/GravityVector/X/text()"),
+                       xml.getFloat(cosPath, "/Parameters/GravityVector/Y/text()"),
+                       xml.getFloat(cosPath, "/Parameters/GravityVector/Z/text()"));
+    float angle = xml.getFloat(cosPath, "/Parameters/GravityToleranceAngle/text()");
+    if (angle == 0.0f)
+        angle = 20.0f;
+    cosTolerance = static_cast<float>(std::cos(angle * M_PI / 180.0));
+    return true;
+}
+
+bool SensorCOSParameterParser::loadMapFeatures(const Path& basePath,
+                                               UniqueFeatureContainer<Feature3D>& container) const
+{
+    RefCountedPtr<IFileReader> reader = xml::readBase64Binary(xml, cosPath + "/Parameters/Map[1]", basePath);
+    if (reader && reader->isOpen())
+        return loadFeatureMap3D(container, reader) != 0;
+    logError("Error parsing tracking configuration, feature map could not be loaded");
+    return false;
+}
+
+int SensorCOSParameterParser::getMapVersion(const Path& basePath) const
+{
+    RefCountedPtr<IFileReader> reader = xml::readBase64Binary(xml, cosPath + "/Parameters/Map[1]", basePath);
+    if (!reader) {
+        logWarning("Error parsing tracking configuration, missing or invalid <Map> parameter");
+        return 0;
+    }
+    if (!reader->isOpen()) {
+        logError("Error parsing tracking configuration, reference file not found: %s",
+                 reader->getPath().asStringForLogging());
+        return 0;
+    }
+    int version = 0;
+    int descriptorType = 0;
+    bool isPlanar = false;
+    readFeatureMapHeader(reader, version, descriptorType, isPlanar);
+    return descriptorType;
+}
+
+}  // namespace tracking
+}  // namespace trelvo
