@@ -10,6 +10,8 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
+  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+  ffmpeg
 )
 
 missing=()

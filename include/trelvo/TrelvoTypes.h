@@ -265,6 +265,15 @@ public:
     stlcompat::String toString() const;
 };
 
+// Rotation of the screen relative to the camera image, in quarter turns;
+// passed as a 32-bit value.
+enum ESCREEN_ROTATION {
+    ESCREEN_ROTATION_0 = 0,
+    ESCREEN_ROTATION_90 = 1,
+    ESCREEN_ROTATION_180 = 2,
+    ESCREEN_ROTATION_270 = 3
+};
+
 enum ECAMERA_TYPE {
     ECT_TRACKING = 1,
     ECT_RENDERING_MONO = 2,
