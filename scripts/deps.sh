@@ -11,7 +11,6 @@ PACKAGES=(
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   ffmpeg
 )
 
