@@ -12,6 +12,7 @@ PACKAGES=(
   libx11-dev
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   ffmpeg
+  linux-libc-dev libopenni2-dev
 )
 
 missing=()
