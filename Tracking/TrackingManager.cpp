@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace trelvo {
@@ -733,6 +734,42 @@ std::string TrackingManager::handleLoggerCommand(const std::string& command, con
             loggers[i]->stop();
     }
     return "OK";
+}
+
+// ---------------------------------------------------------------- context
+
+bool TrackingManager::createGraphicsContext()
+{
+    Lock configurationLock(configurationMutex);
+    if (graphicsContext)
+        return false;
+    TrackingGraphicsContext* context = new (std::nothrow) TrackingGraphicsContext();
+    if (!context)
+        return false;
+    if (!context->create()) {
+        context->release();
+        delete context;
+        return false;
+    }
+    graphicsContext = context;
+    return true;
+}
+
+bool TrackingManager::destroyGraphicsContext()
+{
+    Lock configurationLock(configurationMutex);
+    if (!graphicsContext)
+        return false;
+    graphicsContext->release();
+    delete graphicsContext;
+    graphicsContext = nullptr;
+    return true;
+}
+
+TrackingGraphicsContext* TrackingManager::getGraphicsContext()
+{
+    Lock configurationLock(configurationMutex);
+    return graphicsContext;
 }
 
 }  // namespace tracking
