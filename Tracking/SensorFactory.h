@@ -13,8 +13,11 @@
 //
 // The second argument names the link hook. A static library drops object
 // files nothing refers to, so SensorFactory.cpp refers to the hook of every
-// registered class: add one TRELVO_SENSOR_HOOK / TRELVO_FUSER_HOOK line there
-// when a class is added to the build.
+// class in this folder: add one TRELVO_SENSOR_HOOK / TRELVO_FUSER_HOOK line
+// there when a class is added to Tracking/. A class in another library
+// registers the same way; the SDK's shared library keeps every object, and
+// that library's own tests reference its hook (declare and call
+// trelvoSensorHook_<name>()) so the registration is linked in.
 
 #include "Tracking/IFuser.h"
 #include "Tracking/ISensor.h"
