@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace trelvo {
 namespace tracking {
 namespace {
@@ -289,6 +292,42 @@ TEST_F(TrackingManagerFrameTest, CosOffsetsOnSingleAndFusedSources)
     TimedFrame timed(1.0);
     manager.processFrame(&timed.frame);
     expectTranslation(timed.frame.getTrackingValues().at(1), 1, 2, 8);
+}
+
+TEST_F(TrackingManagerFrameTest, QueriesAndCommandsWhileFramesRun)
+{
+    TrackingManager manager;
+    ASSERT_TRUE(manager.setTrackingConfiguration(dummyConfiguration(TWO_DUMMY_COS).c_str()));
+    std::atomic<bool> done(false);
+    std::thread frames([&]() {
+        for (int i = 1; i <= 300; ++i) {
+            TimedFrame timed(i * 0.033);
+            manager.processFrame(&timed.frame);
+            if (i % 50 == 0) {
+                manager.sensorCommand("translateWorldByIndex", "0 0 1 1");
+            }
+            if (i == 150) {
+                ASSERT_TRUE(manager.setTrackingConfiguration(dummyConfiguration(TWO_DUMMY_COS).c_str()));
+            }
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads < 100) {
+        const TrackingValues v = manager.getTrackingValues(2);
+        EXPECT_TRUE(v.coordinateSystemID == 2 || v.coordinateSystemID == TrackingValues().coordinateSystemID);
+        EXPECT_LE(manager.copyTrackingValues().size(), 2u);
+        manager.isTracking();
+        manager.getCoordinateSystemName(1);
+        math::FMatrix relation(4, 4);
+        manager.getCosRelation(1, 2, relation);
+        ++reads;
+    }
+    frames.join();
+    TimedFrame last(20.0);
+    manager.processFrame(&last.frame);
+    // The reload at frame 150 restored z = 50; three moves of 1 along z followed.
+    expectTranslation(last.frame.getTrackingValues().at(2), 0, 0, 53);
 }
 
 }  // namespace
