@@ -1,15 +1,34 @@
 #include "Tracking/SensorCOSParameterParser.h"
 
+#include "Common/Image.h"
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
 #include "Common/Xml.h"
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 #include "Tracking/Features/FeatureMapFile.h"
+#include "Tracking/TrackingHelpers.h"
 
 #include <cmath>
+#include <map>
+#include <sstream>
+#include <vector>
 
 namespace trelvo {
 namespace tracking {
+
+namespace {
+
+// 0 when the text does not start with a number.
+float readFloat(const std::string& text)
+{
+    std::istringstream in(text);
+    float value = 0.0f;
+    if (!(in >> value))
+        return 0.0f;
+    return value;
+}
+
+}  // namespace
 
 SensorCOSParameterParser::SensorCOSParameterParser(xml::IXml& document, const std::string& path)
     : xml(document), cosPath(path)
@@ -148,6 +167,30 @@ int SensorCOSParameterParser::getMapVersion(const Path& basePath) const
     bool isPlanar = false;
     readFeatureMapHeader(reader, version, descriptorType, isPlanar);
     return descriptorType;
+}
+
+graphics::Image* SensorCOSParameterParser::loadReferenceImage(const Path& basePath, float& widthMM,
+                                                               float& heightMM) const
+{
+    graphics::Image* image = loadReferenceImageFromXml(xml, basePath, cosPath + "/Parameters/ReferenceImage/");
+    if (!image)
+        return nullptr;
+    const std::vector<std::string> names = {"ReferenceImage/@WidthMM", "ReferenceImage/@HeightMM"};
+    std::map<std::string, std::string> values;
+    xml.getValues((cosPath + "/Parameters").c_str(), names, values);
+    widthMM = readFloat(values[names[0]]);
+    heightMM = readFloat(values[names[1]]);
+    const float w = static_cast<float>(image->getWidth());
+    const float h = static_cast<float>(image->getHeight());
+    if (widthMM == 0.0f && heightMM == 0.0f) {
+        widthMM = w;
+        heightMM = h;
+    } else if (heightMM == 0.0f) {
+        heightMM = w > 0.0f ? widthMM * h / w : 0.0f;
+    } else if (widthMM == 0.0f) {
+        widthMM = h > 0.0f ? heightMM * w / h : 0.0f;
+    }
+    return image;
 }
 
 }  // namespace tracking

@@ -56,6 +56,10 @@ public:
     bool loadMapFeatures(const Path& basePath, UniqueFeatureContainer<Feature3D>& container) const;
     // Descriptor kind of the map file; 0 when it cannot be read.
     int getMapVersion(const Path& basePath) const;
+    // The ReferenceImage (owned by the caller) or null, outputs untouched.
+    // A missing WidthMM or HeightMM follows from the other one and the
+    // image's aspect ratio; without either, one pixel is one millimetre.
+    graphics::Image* loadReferenceImage(const Path& basePath, float& widthMM, float& heightMM) const;
 
 private:
     std::string text(const char* relativePath) const;
