@@ -81,6 +81,7 @@ void IXmlNode::addChild(IXmlNode* child)
 IXmlDocument::IXmlDocument() : m_document(nullptr), m_root(nullptr)
 {
     acquireXmlLibrary();
+    applyXmlGlobalSettings();
     m_document = xmlNewDoc(X("1.0"));
 }
 

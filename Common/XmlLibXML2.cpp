@@ -35,7 +35,6 @@ const int kMemoryParseOptions = kParseOptions | XML_PARSE_RECOVER;
 const int kMaxEntityDepth = 40;
 const std::size_t kMaxTextLength = 10000000;
 
-const char kIndent[] = "\t";
 
 const xmlChar* X(const char* text)
 {
@@ -53,10 +52,7 @@ void ignoreXPathError(void*, xmlErrorPtr)
 
 void applyGlobalSettings()
 {
-    xmlKeepBlanksDefault(0);
-    xmlTreeIndentString = kIndent;
-    xmlThrDefKeepBlanksDefaultValue(0);
-    xmlThrDefTreeIndentString(kIndent);
+    applyXmlGlobalSettings();
 }
 
 std::string lowerBytes(const std::string& text)

@@ -1,5 +1,6 @@
 #include "Common/XmlLibrary.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 
 #include <mutex>
@@ -18,6 +19,15 @@ std::mutex& useMutex()
 int g_uses = 0;
 
 }  // namespace
+
+void applyXmlGlobalSettings()
+{
+    static const char kIndent[] = "\t";
+    xmlKeepBlanksDefault(0);
+    xmlTreeIndentString = kIndent;
+    xmlThrDefKeepBlanksDefaultValue(0);
+    xmlThrDefTreeIndentString(kIndent);
+}
 
 void acquireXmlLibrary()
 {

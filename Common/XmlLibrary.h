@@ -14,6 +14,10 @@ namespace xml {
 void acquireXmlLibrary();
 void releaseXmlLibrary();
 
+// Process-wide settings every XML object writes: whitespace-only text between
+// elements is dropped on parsing, formatted output is indented by one tab.
+void applyXmlGlobalSettings();
+
 // The current number of uses.
 int getXmlLibraryUseCount();
 
