@@ -1,0 +1,586 @@
+#include "Rendering/NullRenderer.h"
+
+#include "Common/FileSystem.h"
+#include "Common/Frame.h"
+#include "Common/Image.h"
+#include "Common/ImageDrawing.h"
+#include "Common/Logging.h"
+#include "Common/Matrix.h"
+
+#include <algorithm>
+
+namespace trelvo {
+
+namespace {
+
+uint32_t packARGB(int red, int green, int blue, int alpha)
+{
+    return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (static_cast<uint32_t>(red & 0xFF) << 16) |
+           (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
+}
+
+bool isPlanarYUV(common::ECOLOR_FORMAT format)
+{
+    return format == common::ECF_NV21 || format == common::ECF_NV12 || format == common::ECF_YV12;
+}
+
+}  // namespace
+
+NullRenderer* NullRenderer::create(int screenRotation, ITrelvoSDK* sdk)
+{
+    return new NullRenderer(screenRotation, sdk);
+}
+
+NullRenderer::NullRenderer(int screenRotation, ITrelvoSDK* sdk)
+    : IRenderer(sdk, nullptr),
+      nearLimit(50.0f),
+      farLimit(30000.0f),
+      renderWidth(320),
+      renderHeight(240),
+      screenRotation(screenRotation),
+      visualizationMutex(true),
+      seeThroughColor(0),
+      fillColor(0),
+      stereoRendering(false),
+      stereoMask(12),
+      cameraDownsample(1),
+      advancedRendering(false),
+      depthOfField(0.05f, 0.6f, 0.2f),
+      motionBlurIntensity(1.0f),
+      constantBlur(false),
+      constantBlurIntensity(1.0f),
+      lastFillColor(0),
+      lastShow(false),
+      lastScreenRotation(0)
+{
+    monoCamera.setDefault();
+    leftCamera.setDefault();
+    rightCamera.setDefault();
+}
+
+NullRenderer::~NullRenderer()
+{
+}
+
+int NullRenderer::getRendererType()
+{
+    return RENDERER_TYPE_NULL;
+}
+
+bool NullRenderer::loadShaderMaterials(const std::vector<ShaderMaterial>&)
+{
+    logError("loadShaderMaterials: null or custom renderer");
+    return false;
+}
+
+void NullRenderer::reloadOpenGLResources()
+{
+    logWarning("reloadOpenGLResources: null or custom renderer");
+}
+
+void NullRenderer::applyResolution(MobileCamera& camera) const
+{
+    if (screenRotation == 1 || screenRotation == 3)
+        camera.setResolution(static_cast<uint32_t>(renderHeight), static_cast<uint32_t>(renderWidth));
+    else
+        camera.setResolution(static_cast<uint32_t>(renderWidth), static_cast<uint32_t>(renderHeight));
+}
+
+void NullRenderer::setScreenRotation(int rotation)
+{
+    screenRotation = rotation;
+    applyResolution(monoCamera);
+}
+
+bool NullRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
+                              common::ECOLOR_FORMAT, bool)
+{
+    logError("Geometry cannot be created with null or custom renderer");
+    return false;
+}
+
+bool NullRenderer::setTexture(IGeometry*, const stlcompat::String&, const graphics::Image&)
+{
+    logError("setTexture: null or custom renderer");
+    return false;
+}
+
+bool NullRenderer::setTexture(IGeometry*, const Path&)
+{
+    logError("Geometry cannot be created with null or custom renderer");
+    return false;
+}
+
+void NullRenderer::setRenderingCamera(const MobileCamera& camera)
+{
+    monoCamera = camera;
+    applyResolution(monoCamera);
+}
+
+MobileCamera NullRenderer::getRenderingCamera()
+{
+    return monoCamera;
+}
+
+void NullRenderer::setStereoLeftCamera(const MobileCamera& camera)
+{
+    leftCamera = camera;
+}
+
+void NullRenderer::setStereoRightCamera(const MobileCamera& camera)
+{
+    rightCamera = camera;
+}
+
+MobileCamera NullRenderer::getStereoLeftCamera()
+{
+    return leftCamera;
+}
+
+MobileCamera NullRenderer::getStereoRightCamera()
+{
+    return rightCamera;
+}
+
+void NullRenderer::getProjectionMatrix(float*)
+{
+}
+
+void NullRenderer::setClippingPlaneLimits(float nearValue, float farValue)
+{
+    if (nearValue <= 0.0f || farValue <= 0.0f || farValue == nearValue) {
+        logError("Invalid clipping plane limits: %f, %f", nearValue, farValue);
+        return;
+    }
+    nearLimit = nearValue;
+    farLimit = farValue;
+}
+
+void NullRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
+{
+    nearValue = nearLimit;
+    farValue = farLimit;
+}
+
+ImageStruct* NullRenderer::getScreenshot(int, int)
+{
+    logError("getScreenshot: null or custom renderer");
+    return nullptr;
+}
+
+int NullRenderer::saveScreenshot(const Path&, int, int)
+{
+    logError("saveScreenshot: null or custom renderer");
+    return 1;
+}
+
+Vector3d NullRenderer::get3DPositionFromViewportCoordinates(int, int, int, const Vector3d&, const Vector3d&)
+{
+    logError("get3DPositionFromViewportCoordinates: null or custom renderer");
+    return Vector3d(0, 0, 0);
+}
+
+Vector3d NullRenderer::get3DWorldPositionFromScreenCoordinates(int, int, const Vector3d&, const Vector3d&,
+                                                                const Vector3d&)
+{
+    logError("get3DWorldPositionFromScreenCoordinates: null or custom renderer");
+    return Vector3d(0, 0, 0);
+}
+
+Vector2d NullRenderer::getViewportCoordinatesFrom3DPosition(int, const Vector3d&, bool)
+{
+    logError("getViewportCoordinatesFrom3DPosition: null or custom renderer");
+    return Vector2d(0, 0);
+}
+
+stlcompat::Vector<GeometryHit> NullRenderer::getAllGeometriesFromViewportCoordinates(
+    int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
+{
+    logError("getAllGeometriesFromViewportCoordinates: null or custom renderer");
+    return stlcompat::Vector<GeometryHit>();
+}
+
+bool NullRenderer::releaseGeometry(IGeometry*)
+{
+    return false;
+}
+
+void NullRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
+{
+}
+
+void NullRenderer::setClearColor(int red, int green, int blue, int alpha)
+{
+    fillColor = packARGB(red, green, blue, alpha);
+}
+
+uint32_t NullRenderer::getClearColor()
+{
+    return fillColor;
+}
+
+void NullRenderer::restoreClearColor()
+{
+    fillColor = seeThroughColor;
+}
+
+void NullRenderer::setSeeThroughColor(int red, int green, int blue, int alpha)
+{
+    seeThroughColor = packARGB(red, green, blue, alpha);
+    fillColor = seeThroughColor;
+}
+
+uint32_t NullRenderer::getSeeThroughColor()
+{
+    return seeThroughColor;
+}
+
+void NullRenderer::beginFrame()
+{
+}
+
+void NullRenderer::drawFrame(ITrelvoSDKCallback*)
+{
+}
+
+void NullRenderer::endFrame()
+{
+}
+
+void NullRenderer::setVisualizationLines(const VisualizationLines* lines)
+{
+    visualizationMutex.lock();
+    if (lines) {
+        visualizationLines = lines->lines;
+        visualizationPoints = lines->points;
+    } else {
+        visualizationLines.clear();
+        visualizationPoints.clear();
+    }
+    visualizationMutex.unlock();
+}
+
+void NullRenderer::updateCameraImage(Frame* frame, bool showCameraImage, bool* imageChanged)
+{
+    bool changed = false;
+    if (!frame || !frame->capturedImage || !frame->capturedImage->buffer) {
+        if (imageChanged)
+            *imageChanged = false;
+        return;
+    }
+    changed = true;
+
+    if (!showCameraImage) {
+        graphics::Image* rendering = frame->getRenderingImage();
+        if (!rendering || !rendering->getData() || rendering->getData() == frame->capturedImage->buffer) {
+            frame->setRenderingImage(new graphics::Image(frame->capturedImage->width, frame->capturedImage->height,
+                                                         common::ECF_RGBA8));
+            rendering = frame->getRenderingImage();
+        }
+        if (rendering->getData()) {
+            if (rendering->getColorFormat() == common::ECF_RGBA8) {
+                const unsigned char rgba[4] = {
+                    static_cast<unsigned char>((fillColor >> 16) & 0xFF),
+                    static_cast<unsigned char>((fillColor >> 8) & 0xFF),
+                    static_cast<unsigned char>(fillColor & 0xFF),
+                    static_cast<unsigned char>((fillColor >> 24) & 0xFF)};
+                unsigned char* data = rendering->getData();
+                const int stride = rendering->getStride();
+                for (int y = 0; y < rendering->getHeight(); ++y) {
+                    unsigned char* row = data + static_cast<long>(y) * stride;
+                    for (int x = 0; x < rendering->getWidth(); ++x)
+                        std::copy(rgba, rgba + 4, row + 4 * x);
+                }
+            } else {
+                logError("Unsupported color format for see-through mode: %d",
+                         static_cast<int>(rendering->getColorFormat()));
+                graphics::fillImage(*rendering, 0);
+            }
+        }
+    }
+
+    if (!frame->isTrackable()) {
+        logError("not renderable");
+        if (imageChanged)
+            *imageChanged = changed;
+        return;
+    }
+
+    if (frame->getRenderingImage() && frame->getRenderingImage()->getData())
+        paintVisualization(*frame->getRenderingImage());
+
+    if (!showCameraImage && fillColor == lastFillColor && showCameraImage == lastShow &&
+        screenRotation == lastScreenRotation)
+        changed = false;
+    lastFillColor = fillColor;
+    lastShow = showCameraImage;
+    lastScreenRotation = screenRotation;
+    if (imageChanged)
+        *imageChanged = changed;
+}
+
+void NullRenderer::paintVisualization(graphics::Image& image)
+{
+    visualizationMutex.lock();
+    const common::ECOLOR_FORMAT format = image.getColorFormat();
+    const bool swapRB = format == common::ECF_BGR8 || format == common::ECF_BGRA8;
+    const float s = static_cast<float>(cameraDownsample);
+    auto colourOf = [swapRB](float r, float g, float b, unsigned char* out) {
+        out[0] = static_cast<unsigned char>(static_cast<int>(r));
+        out[1] = static_cast<unsigned char>(static_cast<int>(g));
+        out[2] = static_cast<unsigned char>(static_cast<int>(b));
+        out[3] = 255;
+        if (swapRB)
+            std::swap(out[0], out[2]);
+    };
+    for (const VisualizationLines::Point& point : visualizationPoints) {
+        unsigned char colour[4];
+        colourOf(point.red, point.green, point.blue, colour);
+        int x = static_cast<int>(point.position.x * s);
+        int y = static_cast<int>(point.position.y * s);
+        if (image.isOriginUpperLeft())
+            y = image.getHeight() - 1 - y;
+        graphics::Rect rect;
+        rect.x = x - 1;
+        rect.y = y - 1;
+        rect.width = 3;
+        rect.height = 3;
+        // fillRect clips to the image and, for the planar YUV formats, writes
+        // the first colour byte into the luminance plane.
+        (void)isPlanarYUV;
+        graphics::fillRect(image, rect, colour);
+    }
+    for (const VisualizationLines::Line& line : visualizationLines) {
+        unsigned char colour[4];
+        colourOf(line.red, line.green, line.blue, colour);
+        graphics::drawLine(image, line.start.x * s, line.start.y * s, line.end.x * s, line.end.y * s, colour, true);
+    }
+    visualizationMutex.unlock();
+}
+
+void NullRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>&, bool)
+{
+}
+
+IGeometry* NullRenderer::createGeometry(const Path&, const Path&)
+{
+    logError("Geometry cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+IGeometry* NullRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
+                                         common::ECOLOR_FORMAT, bool)
+{
+    logError("Billboard cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+IGeometry* NullRenderer::createBillboard(const stlcompat::String&, const graphics::Image&)
+{
+    logError("Geometry cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+IGeometry* NullRenderer::createBillboard(const Path&)
+{
+    logError("Geometry cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+ILight* NullRenderer::createLight()
+{
+    logError("Light cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+IGeometry* NullRenderer::createPlaneGeometry(float, float, bool)
+{
+    logError("Geometry cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+IRadar* NullRenderer::createRadar(float)
+{
+    logError("Radar cannot be created with null or custom renderer");
+    return nullptr;
+}
+
+Vector3d NullRenderer::getAmbientLight()
+{
+    logError("getAmbientLight: null or custom renderer");
+    return Vector3d(0, 0, 0);
+}
+
+stlcompat::Vector<IGeometry*> NullRenderer::getLoadedGeometries()
+{
+    return stlcompat::Vector<IGeometry*>();
+}
+
+IRadar* NullRenderer::getRadar()
+{
+    return nullptr;
+}
+
+void NullRenderer::removeLight(ILight*)
+{
+    logError("removeLight: null or custom renderer");
+}
+
+void NullRenderer::setAmbientLight(const Vector3d&)
+{
+    logError("setAmbientLight: null or custom renderer");
+}
+
+bool NullRenderer::unloadGeometry(IGeometry*)
+{
+    return false;
+}
+
+graphics::Image* NullRenderer::loadImage(const Path&)
+{
+    logError("loadImage: null or custom renderer");
+    return nullptr;
+}
+
+bool NullRenderer::addArchive(const Path&)
+{
+    logError("addArchive: null or custom renderer");
+    return false;
+}
+
+void NullRenderer::setViewport(int, int, int width, int height)
+{
+    renderWidth = width;
+    renderHeight = height;
+    applyResolution(monoCamera);
+    applyResolution(leftCamera);
+    applyResolution(rightCamera);
+}
+
+Vector2di NullRenderer::getRenderSize()
+{
+    return Vector2di(renderWidth, renderHeight);
+}
+
+Path NullRenderer::getEnvironmentMapPath()
+{
+    return environmentMapPath;
+}
+
+bool NullRenderer::loadEnvironmentMap(const Path& path, int)
+{
+    if (!common::pathExists(path)) {
+        logError("Environment map path does not exist: %s", path.asStringForLogging());
+        return false;
+    }
+    environmentMapPath = path;
+    return true;
+}
+
+void NullRenderer::setAdvancedRenderingFeatures(bool enable)
+{
+    advancedRendering = enable;
+}
+
+bool NullRenderer::isAdvancedRenderingEnabled()
+{
+    return advancedRendering;
+}
+
+void NullRenderer::setDepthOfFieldParameters(float a, float b, float c)
+{
+    depthOfField = Vector3d(a, b, c);
+}
+
+Vector3d NullRenderer::getDepthOfFieldParameters()
+{
+    return depthOfField;
+}
+
+void NullRenderer::setMotionBlurIntensity(float intensity)
+{
+    motionBlurIntensity = intensity;
+}
+
+float NullRenderer::getMotionBlurIntensity()
+{
+    return motionBlurIntensity;
+}
+
+void NullRenderer::setConstantBlur(bool enable)
+{
+    constantBlur = enable;
+}
+
+bool NullRenderer::isConstantBlurEnabled()
+{
+    return constantBlur;
+}
+
+void NullRenderer::setConstantBlurIntensity(float intensity)
+{
+    constantBlurIntensity = intensity;
+}
+
+float NullRenderer::getConstantBlurIntensity()
+{
+    return constantBlurIntensity;
+}
+
+void NullRenderer::setStereoRendering(bool enable)
+{
+    stereoRendering = enable;
+}
+
+void NullRenderer::setStereoRenderingMask(int mask)
+{
+    stereoMask = mask;
+}
+
+int NullRenderer::getStereoRenderingMask()
+{
+    return stereoMask;
+}
+
+void NullRenderer::setCameraDownsample(int factor)
+{
+    cameraDownsample = factor;
+}
+
+void NullRenderer::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
+                                         unsigned int cameraTypes)
+{
+    if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
+        logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
+        return;
+    }
+    MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
+    const unsigned int bits[3] = {ECT_RENDERING_MONO, ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT};
+    for (int i = 0; i < 3; ++i) {
+        if (cameraTypes & bits[i]) {
+            cameras[i]->setTranslation(translation);
+            cameras[i]->setRotation(rotation);
+        }
+    }
+}
+
+void NullRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)
+{
+    MobileCamera* camera = nullptr;
+    if (cameraType == ECT_RENDERING_MONO)
+        camera = &monoCamera;
+    else if (cameraType == ECT_RENDERING_STEREO_LEFT)
+        camera = &leftCamera;
+    else if (cameraType == ECT_RENDERING_STEREO_RIGHT)
+        camera = &rightCamera;
+    if (!camera) {
+        logError("getHandEyeCalibration: Invalid camera type (%d)", cameraType);
+        return;
+    }
+    if (translation)
+        *translation = camera->getTranslation();
+    if (rotation)
+        *rotation = camera->getRotation();
+}
+
+}  // namespace trelvo
