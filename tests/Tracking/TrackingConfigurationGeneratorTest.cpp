@@ -174,9 +174,10 @@ TEST(TrackingConfigurationGeneratorTest, SLAMConfigurationTexts)
         std::unique_ptr<xml::IXml> doc(xml::createXml(true));
         ASSERT_TRUE(doc->loadFromMemory(text.data(), static_cast<int>(text.size()), true));
         EXPECT_EQ(doc->getString("/TrackingData/Sensors/Sensor/SensorCOS/SensorCosID"), c.cosID);
-        if (c.mapPath[0] && !c.rgbd)
+        if (c.mapPath[0] && !c.rgbd) {
             EXPECT_EQ(doc->getString("/TrackingData/Sensors/Sensor/SensorCOS/Parameters/Initialization/Map"),
                       c.mapPath);
+        }
     }
 }
 
