@@ -38,9 +38,9 @@ class Image;
 class IRenderer {
 public:
     // Kinds answered by getRendererType.
-    static const int RENDERER_TYPE_NULL = 0;
-    static const int RENDERER_TYPE_CUSTOM = 2;
-    static const int RENDERER_TYPE_ENGINE = 3;
+    static constexpr int RENDERER_TYPE_NULL = 0;
+    static constexpr int RENDERER_TYPE_CUSTOM = 2;
+    static constexpr int RENDERER_TYPE_ENGINE = 3;
 
     IRenderer(ITrelvoSDK* sdk, ITrelvoSDKPrivate* sdkPrivate);
     virtual ~IRenderer();

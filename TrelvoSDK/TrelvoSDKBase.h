@@ -1,0 +1,351 @@
+#ifndef TRELVO_SDK_TRELVOSDKBASE_H
+#define TRELVO_SDK_TRELVOSDKBASE_H
+
+// The platform-independent implementation of ITrelvoSDK: owns the capture
+// component, the tracking manager, the renderer and the processing thread,
+// and moves frames from capture through tracking to the renderer.
+//
+// Locks, all recursive, nest only as tracking -> capture -> frame queue,
+// tracking -> result queue and result queue -> renderer. The capture lock is
+// released before any call into the renderer.
+
+#include <trelvo/ICustomAnimationCallback.h>
+#include <trelvo/IMovieTextureCallback.h>
+#include <trelvo/ITrelvoSDK.h>
+#include <trelvo/IVisualSearchCallback.h>
+
+#include "TrelvoSDK/ITrelvoSDKPrivate.h"
+
+#include "Common/Event.h"
+#include "Common/MobileCamera.h"
+#include "Common/Mutex.h"
+#include "Common/Thread.h"
+
+#include "engine/video/CFPSCounter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+
+namespace trelvo {
+
+class Frame;
+class IRenderer;
+class VisualSearchClient;
+
+namespace capture {
+class IImageCaptureComponent;
+}
+
+namespace tracking {
+class TrackingManager;
+}
+
+// Objects a platform layer may hand to the facade to own.
+class IPlatformObject {
+public:
+    virtual ~IPlatformObject() {}
+};
+
+class TrelvoSDKBase : public ITrelvoSDKPrivate,
+                      public virtual ITrelvoSDK,
+                      public IVisualSearchCallback,
+                      public ICustomAnimationCallback,
+                      public IMovieTextureCallback {
+public:
+    // Life states.
+    static constexpr int32_t STATE_CREATED = 1;
+    static constexpr int32_t STATE_DESTROYING = 2;
+    static constexpr int32_t STATE_READY_PENDING = 3;
+    static constexpr int32_t STATE_READY_SIGNALLED = 4;
+
+    // Marks a request that is answered through a callback, not a file.
+    static const char* const IMAGE_STRUCT_TARGET;
+
+    TrelvoSDKBase();
+    ~TrelvoSDKBase() override;
+
+    TrelvoSDKBase(const TrelvoSDKBase&) = delete;
+    TrelvoSDKBase& operator=(const TrelvoSDKBase&) = delete;
+
+    // ITrelvoSDK
+    bool setTrackingConfiguration(const Path& file) override;
+    bool setTrackingConfiguration(const stlcompat::String& text, bool readFromFile = true) override;
+    void startInstantTrackingOld(const stlcompat::String& configuration, const stlcompat::String& outputFile,
+                                 bool flag = false) override;
+    void startInstantTracking(const Path& configuration, const Path& outputFile = Path(), bool flag = false) override;
+    void startInstantTracking(const stlcompat::String& configuration, const Path& outputFile = Path(),
+                              bool flag = false) override;
+    void setCameraParameters(const Vector2di& resolution, const Vector2d& focalLength, const Vector2d& principalPoint,
+                             const Vector4d& distortion, int cameraType = ECT_ALL) override;
+    bool setCameraParameters(const Path& calibrationFile, int cameraType = ECT_ALL) override;
+    bool setCameraParameters(const stlcompat::String& fileOrXml, int cameraType = ECT_ALL) override;
+    stlcompat::String getCameraParameters(int cameraType = ECT_TRACKING) override;
+    void getCameraParameters(Vector2di* resolution, Vector2d* focalLength, Vector2d* principalPoint,
+                             Vector4d* distortion, int cameraType = ECT_TRACKING, bool asCalibrated = false) override;
+    void initializeRenderer(int width, int height, ESCREEN_ROTATION rotation = ESCREEN_ROTATION_0,
+                            ERENDER_SYSTEM renderSystem = ERENDER_SYSTEM_OPENGL, void* window = nullptr) override;
+    bool enableBackgroundProcessing() override;
+    void disableBackgroundProcessing() override;
+    bool isBackgroundProcessingEnabled() override;
+    void render() override;
+    void setImage(const ImageStruct& image, bool copy = false, const ImageStruct* secondImage = nullptr) override;
+    Vector2di setImage(const Path& file) override;
+    Vector2di setImage(const stlcompat::String& file) override;
+    stlcompat::Vector<Camera> getCameraList() override;
+    bool startCamera(int facing = 0) override;
+    bool startCamera(Camera& camera) override;
+    void stopCamera() override;
+    Camera getCamera() override;
+    void pause() override;
+    void resume() override;
+    void pauseTracking(bool keepTrackingValues = false) override;
+    void resumeTracking() override;
+    void resizeRenderer(int width, int height) override;
+    Vector2di getRenderSize() override;
+    ERENDER_SYSTEM getRendererType() override;
+    bool setScreenRotation(ESCREEN_ROTATION rotation) override;
+    ESCREEN_ROTATION getScreenRotation() override;
+    void requestCameraImage(const Path& file, int width = 0, int height = 0) override;
+    void requestCameraImage(const stlcompat::String& file, int width = 0, int height = 0) override;
+    void requestCameraImage() override;
+    void requestScreenshot(const Path& file, int frameBuffer = 0, int renderBuffer = 0) override;
+    void requestScreenshot(const stlcompat::String& file, int frameBuffer = 0, int renderBuffer = 0) override;
+    void requestScreenshot(int frameBuffer = 0, int renderBuffer = 0) override;
+    void setRendererFrameBuffers(int frameBuffer, int renderBuffer, bool flag) override;
+    void setAdvancedRenderingFeatures(bool enable) override;
+    bool autoEnableAdvancedRenderingFeatures() override;
+    bool isAdvancedRenderingSupported() override;
+    void setDepthOfFieldParameters(float focalDistance = 0.1f, float focalRange = 0.6f,
+                                   float blurAmount = 0.2f) override;
+    void setMotionBlurIntensity(float intensity) override;
+    void setConstantBlur(bool enable) override;
+    void setConstantBlurIntensity(float intensity) override;
+    int getRenderingDuration() override;
+    int getTrackingDuration() override;
+    float getRenderingFrameRate() override;
+    float getTrackingFrameRate() override;
+    float getCameraFrameRate() override;
+    stlcompat::Vector<TrackingValues> getTrackingValues(bool flag = false) override;
+    TrackingValues getTrackingValues(int coordinateSystemID, bool flag = false) override;
+    void getTrackingValues(int coordinateSystemID, float* matrix, bool rightHanded = true, bool flag = false) override;
+    void setTrackingEventCallbackReceivesAllChanges(bool receiveAll) override;
+    bool getCosRelation(int baseCoordinateSystemID, int relativeCoordinateSystemID, TrackingValues& relation) override;
+    void setCosOffset(int coordinateSystemID, const TrackingValues& offset) override;
+    TrackingValues getCosOffset(int coordinateSystemID) override;
+    TrackingValues invertPose(const TrackingValues& pose) override;
+    bool getProjectionMatrix(float* matrix, bool rightHanded, int cameraType = ECT_TRACKING) override;
+    int getNumberOfValidCoordinateSystems() override;
+    int getNumberOfDefinedCoordinateSystems() override;
+    bool isSeeThrough() override;
+    void setSeeThrough(bool seeThrough) override;
+    void setSeeThroughColor(int red, int green, int blue, int alpha) override;
+    void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation, int cameraType) override;
+    bool setHandEyeCalibrationByDevice() override;
+    bool setHandEyeCalibrationFromFile(const Path& file) override;
+    void getHandEyeCalibration(Vector3d& translation, Rotation& rotation, int cameraType) override;
+    bool isStereoRenderingEnabled() override;
+    void setStereoRendering(bool enable) override;
+    void setStereoRenderingMask(int mask) override;
+    void setFreezeTracking(bool freeze) override;
+    bool getFreezeTracking() override;
+    stlcompat::String getSensorType() override;
+    void setRendererClippingPlaneLimits(float nearLimit, float farLimit) override;
+    IGeometry* createGeometry(const Path& modelFile) override;
+    IGeometry* createGeometry(const stlcompat::String& modelFile) override;
+    IGeometry* createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image, bool flag1 = false,
+                                       bool flag2 = true) override;
+    IGeometry* createGeometryFromImage(const Path& imageFile, bool flag1 = false, bool flag2 = true) override;
+    IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool flag1 = false,
+                                       bool flag2 = true) override;
+    IGeometry* createGeometryFromMovie(const Path& movieFile, bool flag1 = false, bool flag2 = false) override;
+    IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1 = false,
+                                       bool flag2 = false) override;
+    ILight* createLight() override;
+    Vector3d getAmbientLight() override;
+    void removeLight(ILight* light) override;
+    void setAmbientLight(const Vector3d& color) override;
+    bool unloadGeometry(IGeometry* geometry) override;
+    stlcompat::Vector<IGeometry*> getLoadedGeometries() override;
+    stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
+        int x, int y, bool useTriangleTest = false, unsigned int maxNumberOfHits = 0,
+        const stlcompat::Vector<IGeometry*>* geometries = nullptr) override;
+    IGeometry* getGeometryFromViewportCoordinates(int x, int y, bool useTriangleTest = false) override;
+    Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
+                                                  bool flag = false) override;
+    Vector2d getCameraImageCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point) override;
+    Vector3d get3DPositionFromViewportCoordinates(int coordinateSystemID, const Vector2d& point,
+                                                  const Vector3d& planePoint = Vector3d(0, 0, 0),
+                                                  const Vector3d& planeNormal = Vector3d(0, 0, 1)) override;
+    void setLLAObjectRenderingLimits(int nearLimit, int farLimit) override;
+    Vector2di getLLAObjectRenderingLimits() override;
+    IAnnotatedGeometriesGroup* createAnnotatedGeometriesGroup() override;
+    bool loadShaderMaterials(const Path& file) override;
+    bool loadShaderMaterials(const stlcompat::String& text, bool readFromFile = true) override;
+    IRadar* createRadar(float size = 100) override;
+    void registerVisualSearchCallback(IVisualSearchCallback* receiver) override;
+    void requestVisualSearch(const stlcompat::String& databaseID, bool returnFullTrackingConfig,
+                             const stlcompat::String& serverURL) override;
+    int getVisualSearchState() override;
+    void registerCallback(ITrelvoSDKCallback* receiver) override;
+    ITrelvoSDKCallback* getRegisteredCallback() override;
+    bool loadEnvironmentMap(const Path& path, int format = 0) override;
+    bool loadEnvironmentMap(const stlcompat::String& path, int format = 0) override;
+    void pauseAllMovieTextures() override;
+    void registerSensorsComponent(ISensorsComponent* sensors) override;
+    ISensorsComponent* getRegisteredSensorsComponent() override;
+    void pauseSensors() override;
+    void resumeSensors() override;
+    int getRunningSensors() override;
+    stlcompat::String sensorCommand(const stlcompat::String& command,
+                                    const stlcompat::String& parameter = "") override;
+    stlcompat::String getCoordinateSystemName(int coordinateSystemID) override;
+    int getCoordinateSystemID(const stlcompat::String& name) override;
+
+    // ITrelvoSDKPrivate
+    bool waitForTrackingResults(unsigned int timeoutMs) override;
+    int getTrackingSensorType() override;
+    bool resetCameraParameters() override;
+    tracking::TrackingManager* getTrackingManager() override;
+    SensorValues getLastSensorValues() override;
+    bool isTrackingConfigurationLoaded() override;
+    std::map<int32_t, TrackingValues> getCurrentTrackingValues() override;
+    bool isReady() override;
+
+    // IVisualSearchCallback: the client's answers, kept for the frame loop.
+    void onVisualSearchResult(const stlcompat::Vector<VisualSearchResponse>& response, int errorCode) override;
+    void onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE state) override;
+    // ICustomAnimationCallback, IMovieTextureCallback
+    void onCustomAnimationEnd(IGeometry* geometry) override;
+    void onMovieTextureEnd(IMovieTexture* movieTexture, IGeometry* geometry) override;
+
+    // Operations of the facade itself.
+    virtual void deliverVisualSearchResults();
+    // Coded messages: "ERROR: %03X: %s" / "Warning: %03X: %s" on the log and
+    // onError / onWarning on the calling thread.
+    virtual void logError(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual void logWarning(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual bool setTrackingConfigurationInternal(const Path& file, const stlcompat::String& text, bool isFile);
+    virtual void startInstantTrackingInternal(const stlcompat::String& configuration, const Path& outputFile,
+                                              bool flag);
+    virtual bool setCameraParametersFromText(const stlcompat::String& text, bool isFile, int cameraType);
+    virtual ImageStruct* getScreenshotImage();
+    virtual bool loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile);
+    virtual void onProcessingThreadStarted();
+    virtual void onProcessingThreadStopped();
+    virtual void onProcessingThreadIteration();
+
+    // Life state (STATE_*).
+    int32_t getState() const { return state.load(); }
+
+protected:
+    class ProcessingThread : public common::Thread {
+    public:
+        explicit ProcessingThread(TrelvoSDKBase* owner);
+        ~ProcessingThread() override;
+
+    protected:
+        void run() override;
+
+    private:
+        TrelvoSDKBase* owner;
+    };
+
+    // One tracking step on the calling thread.
+    void processNextQueuedFrame(bool* stopped = nullptr);
+    // The part of a tracking step after the wait and the hold checks.
+    void trackOneQueuedFrame(bool* stopped);
+    void discardQueuedFrames();
+    void stopProcessingThread();
+    // Starts the thread and returns once it runs; false when it cannot start.
+    bool startProcessingThread();
+    // Gives queued frames back and replaces the component; the caller holds trackingMutex.
+    void setCaptureComponent(capture::IImageCaptureComponent* component);
+    void applyCaptureHints();
+    // The camera model for the camera-type bits; false when no bit applied.
+    bool applyCameraModel(const MobileCamera& camera, int cameraType);
+    bool readCamera(int cameraType, MobileCamera& camera);
+    void serveCameraImageRequest(ImageStruct& image);
+    void serveScreenshotRequest();
+    void dispatchTrackingEvents(const std::map<int32_t, TrackingValues>& values);
+    void instantTrackingFollowUp(Frame* frame);
+    void clearTrackingResults();
+    bool rendererRefusesContent(bool customToo);
+    void registerFrame(vela::video::CFPSCounter& counter);
+    float readFrameRate(vela::video::CFPSCounter& counter);
+
+    // Members in declaration order.
+    bool newTrackingResults;
+    tracking::TrackingManager* trackingManager;
+    capture::IImageCaptureComponent* captureComponent;
+    Camera currentCamera;
+    std::deque<Frame*> frameQueue;
+    common::Mutex frameQueueMutex;
+    std::deque<std::map<int32_t, TrackingValues>> resultQueue;
+    common::Mutex resultQueueMutex;
+    std::map<int32_t, TrackingValues> currentTrackingValues;
+    SensorValues lastSensorValues;
+    bool trackingEventsReceiveAllChanges;
+    common::Mutex captureMutex;
+    common::Mutex trackingMutex;
+    std::atomic<bool> backgroundProcessingEnabled;
+    std::atomic<bool> stopRequested;
+    std::atomic<bool> drawAfterTracking;
+    common::Event queueDrainedEvent;
+    common::Event frameAvailableEvent;
+    IRenderer* renderer;
+    common::Mutex rendererMutex;
+    bool configurationLoaded;
+    bool stereoRendering;
+    std::atomic<bool> cameraImageRequested;
+    std::atomic<bool> visualSearchRequested;
+    bool screenshotRequested;
+    int32_t frameBuffers[2];
+    bool frameBuffersFlag;
+    Path screenshotPath;
+    Path cameraImagePath;
+    int32_t llaRenderingLimits[2];
+    ESCREEN_ROTATION screenRotation;
+    ESCREEN_ROTATION screenRotationAtFreeze;
+    bool seeThrough;
+    std::atomic<bool> trackingFrozen;
+    vela::video::CFPSCounter renderingFrameRate;
+    vela::video::CFPSCounter cameraFrameRate;
+    vela::video::CFPSCounter trackingFrameRate;
+    std::atomic<uint32_t> renderStartTime;
+    std::atomic<uint32_t> trackingStartTime;
+    std::atomic<int32_t> renderingDuration;
+    std::atomic<int32_t> trackingDuration;
+    IPlatformObject* rendererHook;
+    IPlatformObject* platformObject;
+    std::atomic<ITrelvoSDKCallback*> callback;
+    IVisualSearchCallback* visualSearchCallback;
+    ISensorsComponent* sensorsComponent;
+    VisualSearchClient* visualSearchClient;
+    int32_t runningSensors;
+    bool instantTrackingPending;
+    std::atomic<bool> paused;
+    std::atomic<bool> trackingPaused;
+    std::atomic<int32_t> state;
+    stlcompat::Vector<VisualSearchResponse> pendingVisualSearchResponses;
+    int32_t pendingVisualSearchError;
+    int32_t pendingVisualSearchState;
+    ProcessingThread* processingThread;
+
+    // Guards the pending visual-search members (client thread and frame loop).
+    common::Mutex visualSearchMutex;
+    // Guards the sensors component pointer and runningSensors.
+    common::Mutex sensorsMutex;
+    // Guards the renderer pointer against its replacement while the
+    // processing thread hands over visualisation; taken last, briefly.
+    common::Mutex rendererSwapMutex;
+    // The frame-rate counters are written by two threads.
+    common::Mutex frameRateMutex;
+    // The tracking camera as last applied (guarded by trackingMutex).
+    MobileCamera trackingCamera;
+};
+
+}  // namespace trelvo
+
+#endif
