@@ -1,5 +1,7 @@
 #include "TrackingManagerTestSupport.h"
 
+#include "Common/Image.h"
+#include "Common/MobileCamera.h"
 #include "Common/PoseHelpers.h"
 #include "Tracking/TrackingManager.h"
 
@@ -292,6 +294,34 @@ TEST_F(TrackingManagerFrameTest, CosOffsetsOnSingleAndFusedSources)
     TimedFrame timed(1.0);
     manager.processFrame(&timed.frame);
     expectTranslation(timed.frame.getTrackingValues().at(1), 1, 2, 8);
+}
+
+TEST_F(TrackingManagerFrameTest, RenderingImageSizeAdaptsTheCamera)
+{
+    TrackingManager manager;
+    ASSERT_TRUE(manager.setTrackingConfiguration(probeConfiguration(1).c_str()));
+    ASSERT_EQ(probe().cameraWidths, std::vector<unsigned>({320}));
+
+    struct Case {
+        int width;  // 0: no rendering image
+        std::vector<unsigned> widths;
+    };
+    const Case cases[] = {
+        {0, {320}}, {320, {320}}, {640, {320, 640}}, {640, {320, 640}}, {1280, {320, 640, 1280}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TimedFrame timed(1.0);
+        if (c.width > 0)
+            timed.frame.setRenderingImage(new graphics::Image(c.width, c.width * 3 / 4, common::ECF_R8G8B8));
+        manager.processFrame(&timed.frame);
+        EXPECT_EQ(probe().cameraWidths, c.widths);
+        timed.frame.release();
+    }
+    MobileCamera camera;
+    camera.setDefault();
+    manager.setCamera(camera);
+    EXPECT_EQ(probe().cameraWidths.back(), 320u);
 }
 
 TEST_F(TrackingManagerFrameTest, QueriesAndCommandsWhileFramesRun)

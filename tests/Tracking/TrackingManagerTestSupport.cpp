@@ -1,6 +1,7 @@
 #include "TrackingManagerTestSupport.h"
 
 #include "Common/FileSystem.h"
+#include "Common/MobileCamera.h"
 #include "Common/Xml.h"
 #include "Tracking/SensorFactory.h"
 
@@ -79,7 +80,7 @@ public:
             poses[id] = pose;
         }
     }
-    void setCamera(const MobileCamera&) override {}
+    void setCamera(const MobileCamera& camera) override { probe().cameraWidths.push_back(camera.getWidth()); }
     bool requiresGPUContext() override { return probe().requiresGPU; }
     bool getLLA(LLACoordinate& lla) override
     {

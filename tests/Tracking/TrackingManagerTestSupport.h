@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace trelvo {
 namespace tracking {
@@ -41,6 +42,7 @@ struct ProbeBehaviour {
     std::map<int, std::string> autoNames;
     bool confirmUnload = true;         // answers unload commands with their parameter
     int framesProcessed = 0;
+    std::vector<unsigned> cameraWidths;  // width of every camera handed over
 };
 ProbeBehaviour& probe();
 
