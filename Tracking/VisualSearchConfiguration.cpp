@@ -5,6 +5,7 @@
 #include "Common/StringUtils.h"
 #include "Common/VisualSearchProtocol.pb.h"
 #include "Tracking/StringHelpers.h"
+#include "Tracking/TrackingHelpers.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,13 +17,10 @@ namespace tracking {
 
 namespace {
 
-// Largest reference image taken from a result, in pixels (as for reference
-// images embedded in configurations).
-constexpr int64_t kMaxReferenceImagePixels = int64_t(64) * 1024 * 1024;
-
+// Sizes accepted as for reference images embedded in configurations.
 bool isUsableImageSize(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width * height <= kMaxReferenceImagePixels;
+    return width > 0 && height > 0 && width * height <= MAX_EMBEDDED_REFERENCE_IMAGE_PIXELS;
 }
 
 void writeHeader(std::ostream& out, const char* subtype, const std::string& identifier)
