@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"atMaximum", Eigen::Vector3f(0, 1, 0), 0.5, 0.5, true},
                     StepCase{"justAboveMaximum", Eigen::Vector3f(0, 1, 0), 0.50002, 0.5, false},
                     StepCase{"negative", Eigen::Vector3f(0, 1, 0), -0.01, 0.5, false},
+                    StepCase{"timeNotANumber", Eigen::Vector3f(0, 1, 0), std::numeric_limits<double>::quiet_NaN(),
+                             0.5, false},
                     StepCase{"notANumber",
                              Eigen::Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0), 0.01, 0.5, false}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
