@@ -6,7 +6,9 @@
 
 #include "TrelvoSDK/Capture/IImageCaptureComponent.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentFactory.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
 #include "Rendering/IRenderer.h"
@@ -35,14 +37,6 @@
 #include <string>
 #include <thread>
 
-#if __has_include("TrelvoSDK/Capture/ImageCaptureComponentFiles.h")
-#include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
-#define TRELVO_HAVE_FILES_COMPONENT 1
-#endif
-#if __has_include("TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h")
-#include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
-#define TRELVO_HAVE_PLAYBACK_COMPONENT 1
-#endif
 
 namespace trelvo {
 
@@ -1001,13 +995,9 @@ Vector2di TrelvoSDKBase::setImage(const Path& file)
     capture::IImageCaptureComponent* component = nullptr;
     const std::string lowered = common::toLower(file.asUTF8() ? file.asUTF8() : "");
     if (common::endsWith(lowered, ".config")) {
-#ifdef TRELVO_HAVE_PLAYBACK_COMPONENT
         component = capture::ImageCaptureComponentSensorPlayback::create(file);
-#endif
     } else {
-#ifdef TRELVO_HAVE_FILES_COMPONENT
         component = new capture::ImageCaptureComponentFiles(file);
-#endif
     }
     if (!component) {
         logError(0x105, "ITrelvoSDK.setImage: Could not setup capturing for %s", file.asStringForLogging());

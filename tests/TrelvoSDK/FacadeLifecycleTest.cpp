@@ -142,8 +142,8 @@ TEST(FacadeLifecycle, TeardownStopsTrackingThenRendererThenGivesQueuedFramesBack
     ASSERT_TRUE(sdk->enableBackgroundProcessing());
     ASSERT_TRUE(sdk->processingThreadRunning());
     // Frames that wait for tracking when the SDK goes; the thread sleeps.
-    sdk->enqueue(&capture->frames[1]);
-    sdk->enqueue(&capture->frames[2]);
+    sdk->enqueue(capture->handOutForTracking(1));
+    sdk->enqueue(capture->handOutForTracking(2));
 
     delete sdk;
 

@@ -58,7 +58,8 @@ struct EventLog {
     }
 };
 
-// Serves its three frames in turn; each is renderable and trackable.
+// Serves its three frames in turn, each only once both sides released it
+// (a ring); each is renderable and trackable.
 class FakeCapture : public capture::IImageCaptureComponent {
 public:
     explicit FakeCapture(std::shared_ptr<EventLog> log, int width = 32, int height = 24) : log(log)
@@ -115,6 +116,9 @@ public:
         ++nextFrameCalls;
         if (!produce)
             return nullptr;
+        if (masks[next] != 0)
+            return nullptr;
+        masks[next] = THREAD_MASK_ALL;
         Frame* frame = &frames[next];
         next = (next + 1) % 3;
         frame->shouldUseForRenderingOnly = renderingOnly;
@@ -123,7 +127,9 @@ public:
     bool doneWithFrame(int frameIndex, int threadMask) override
     {
         log->add("done " + std::to_string(frameIndex) + " " + std::to_string(threadMask));
-        return true;
+        std::lock_guard<std::mutex> lock(mutex);
+        masks[frameIndex] &= ~threadMask;
+        return masks[frameIndex] == 0;
     }
     void requestImage(ITrelvoSDKCallback*, const Path& path, int width, int height) override
     {
@@ -135,6 +141,18 @@ public:
     bool faceDetectionEnabled() override { return false; }
     bool providesSensorValues() override { return false; }
 
+    // A frame held by the tracking side only, as if queued earlier.
+    Frame* handOutForTracking(int index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        masks[index] = THREAD_MASK_TRACKING;
+        return &frames[index];
+    }
+    int busyFrames()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return (masks[0] != 0) + (masks[1] != 0) + (masks[2] != 0);
+    }
     int getNextFrameCalls()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -149,6 +167,7 @@ public:
     Camera camera;
     bool produce = true;
     bool renderingOnly = false;
+    int masks[3] = {0, 0, 0};
     int next = 0;
     int nextFrameCalls = 0;
 };
