@@ -283,10 +283,28 @@ TEST_F(TrackingManagerCommandTest, UnopenableLogFileWarnsAndStaysIdle)
 
 TEST_F(TrackingManagerCommandTest, EmptyPrefixUsesTheTempFolderOrTheCurrentOne)
 {
-    const char* savedTmp = std::getenv("TMPDIR");
-    const std::string saved = savedTmp ? savedTmp : "";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    // Restores TMPDIR and the current folder however the test ends.
+    struct Restore {
+        Restore() : hadTmp(std::getenv("TMPDIR") != nullptr), tmp(hadTmp ? std::getenv("TMPDIR") : "")
+        {
+            char buffer[4096];
+            if (getcwd(buffer, sizeof(buffer)))
+                cwd = buffer;
+        }
+        ~Restore()
+        {
+            if (hadTmp)
+                setenv("TMPDIR", tmp.c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+                ADD_FAILURE() << "could not return to " << cwd;
+        }
+        bool hadTmp;
+        std::string tmp;
+        std::string cwd;
+    } restore;
+    ASSERT_FALSE(restore.cwd.empty());
 
     struct Case {
         const char* label;
@@ -322,12 +340,8 @@ TEST_F(TrackingManagerCommandTest, EmptyPrefixUsesTheTempFolderOrTheCurrentOne)
         if (c.usableTemp) {
             EXPECT_TRUE(filesIn(work, "_poses.csv").empty());
         }
-        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(chdir(restore.cwd.c_str()), 0);
     }
-    if (savedTmp)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 }  // namespace
