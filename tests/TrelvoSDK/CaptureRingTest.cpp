@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -165,6 +168,103 @@ TEST(CaptureRing, AgesWrapWithoutChangingOrder)
     Frame* f = c.getNextFrame();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->index, first);
+}
+
+// A producer thread, the rendering side and the tracking side on threads of
+// their own: every frame is shown at most once, in writing order, and slots
+// come back only after both sides let go.
+TEST(CaptureRing, ThreeThreadsShareTheRing)
+{
+    TestComponent c;
+    const int kFrames = 2000;
+    std::vector<unsigned char> pixels(3 * 16, 0);
+    ImageStruct images[3];
+    for (int i = 0; i < 3; ++i) {
+        images[i] = ImageStruct(pixels.data() + 16 * i, 4, 4, common::ECF_GRAY8, true, 0.0, nullptr, 4);
+    }
+    std::atomic<bool> producing(true);
+    std::atomic<int> written(0);
+    std::thread producer([&] {
+        for (int k = 1; k <= kFrames;) {
+            Frame* f = c.nextWriteFrame();
+            if (!f) {
+                std::this_thread::yield();
+                continue;
+            }
+            images[f->index].timestamp = k;
+            f->capturedImage = &images[f->index];
+            c.writeFinished(f->index);
+            ++written;
+            ++k;
+        }
+        producing = false;
+    });
+
+    std::mutex queueMutex;
+    std::deque<int> toTrack;
+    std::atomic<bool> rendering(true);
+    std::atomic<int> tracked(0);
+    std::thread tracker([&] {
+        for (;;) {
+            int index = -1;
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                if (!toTrack.empty()) {
+                    index = toTrack.front();
+                    toTrack.pop_front();
+                }
+            }
+            if (index < 0) {
+                if (!rendering)
+                    break;
+                std::this_thread::yield();
+                continue;
+            }
+            c.doneWithFrame(index, kTracking);
+            ++tracked;
+        }
+    });
+
+    double last = 0.0;
+    int shown = 0;
+    bool ordered = true;
+    for (;;) {
+        Frame* f = c.getNextFrame();
+        if (!f) {
+            if (!producing)
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        ordered = ordered && f->capturedImage->timestamp > last;
+        last = f->capturedImage->timestamp;
+        ++shown;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            toTrack.push_back(f->index);
+        }
+        c.doneWithFrame(f->index, kRendering);
+    }
+    // Whatever the producer wrote last is still there to show.
+    while (Frame* f = c.getNextFrame()) {
+        ordered = ordered && f->capturedImage->timestamp > last;
+        last = f->capturedImage->timestamp;
+        ++shown;
+        std::lock_guard<std::mutex> lock(queueMutex);
+        toTrack.push_back(f->index);
+        c.doneWithFrame(f->index, kRendering);
+    }
+    rendering = false;
+    producer.join();
+    tracker.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(written.load(), kFrames);
+    EXPECT_EQ(shown, kFrames);
+    EXPECT_EQ(tracked.load(), shown);
+    EXPECT_EQ(last, kFrames);
+    // All slots free again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(c.push(&images[0]), 0);
 }
 
 TEST(CaptureRing, IndexOutsideRingIsRefused)
