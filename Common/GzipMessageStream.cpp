@@ -28,7 +28,8 @@ bool serializeToGzipString(const google::protobuf::MessageLite& message, int lev
         options.format = google::protobuf::io::GzipOutputStream::GZIP;
         options.compression_level = level;
         google::protobuf::io::GzipOutputStream gzipStream(&stringStream, options);
-        ok = message.SerializeToZeroCopyStream(&gzipStream);
+        // Serialization does not test initialisation: missing required fields are left out.
+        ok = message.SerializePartialToZeroCopyStream(&gzipStream);
         // Close reports a compression failure the serializer cannot see.
         ok = gzipStream.Close() && ok;
     }

@@ -38,15 +38,13 @@ std::string bytes(std::initializer_list<int> values)
     return out;
 }
 
-// Gzip body of a message that may lack required fields, as a peer may send.
+// Gzip body of a message that may lack required fields, as a peer may send:
+// serialization does not test initialisation.
 std::string gzipPartial(const google::protobuf::MessageLite& message)
 {
-    std::string out;
-    google::protobuf::io::StringOutputStream stringStream(&out);
-    google::protobuf::io::GzipOutputStream gzip(&stringStream);
-    EXPECT_TRUE(message.SerializePartialToZeroCopyStream(&gzip));
-    EXPECT_TRUE(gzip.Close());
-    return out;
+    std::string body;
+    EXPECT_TRUE(trelvo::serializeToGzipString(message, -1, body));
+    return body;
 }
 
 struct FieldRow {
