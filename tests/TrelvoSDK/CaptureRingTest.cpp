@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -370,6 +371,25 @@ TEST(CaptureFrame, SizeChangeRebuildsImages)
     EXPECT_EQ(f->index, 0);
     EXPECT_EQ(f->getRenderingImage()->getWidth(), 320);
     EXPECT_EQ(f->getRenderingImage()->getHeight(), 240);
+}
+
+TEST(CaptureFrame, YuvRenderingImageIsConverted)
+{
+    TestComponent c;
+    Camera cam;
+    cam.yuvPipeline = false;
+    c.initialize(cam);
+    Picture p(8, 4, common::ECF_NV21);
+    std::fill(p.pixels.begin(), p.pixels.end(), 128);
+    c.push(&p.image);
+    Frame* f = c.getNextFrame();
+    ASSERT_NE(f, nullptr);
+    const unsigned char* rgba = f->getRenderingImage()->getData();
+    ASSERT_NE(rgba, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(rgba[i], 128, 2) << i;
+    EXPECT_EQ(rgba[3], 255);
+    EXPECT_TRUE(f->getRenderingImage()->isOriginUpperLeft());
 }
 
 TEST(CaptureFrame, ZeroStrideGetsRowSize)
