@@ -10,7 +10,9 @@
 #define TRELVO_SENSOR_HOOK(hookName) void trelvoSensorHook_##hookName();
 #define TRELVO_FUSER_HOOK(hookName) void trelvoFuserHook_##hookName();
 #define TRELVO_TRACKING_HOOKS          \
-    TRELVO_SENSOR_HOOK(DummySensor)
+    TRELVO_SENSOR_HOOK(DummySensor)    \
+    TRELVO_FUSER_HOOK(BestQualityFuser) \
+    TRELVO_FUSER_HOOK(SmoothingFuser)
 
 TRELVO_TRACKING_HOOKS
 #undef TRELVO_SENSOR_HOOK
