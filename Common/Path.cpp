@@ -1,6 +1,7 @@
 #include <trelvo/Path.h>
 
 #include "Common/Logging.h"
+#include "engine/core/velaUtf8.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -33,58 +34,19 @@ long decodeUTF8(const unsigned char* s, size_t length, std::vector<uint32_t>* ou
 {
     size_t i = 0;
     while (i < length) {
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            if (out)
-                out->push_back(lead);
-            ++i;
-            continue;
-        }
-        int extra;
-        uint32_t cp;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else if ((lead & 0xFC) == 0xF8) {
-            extra = 4;
-            cp = lead & 0x03;
-        } else if ((lead & 0xFE) == 0xFC) {
-            extra = 5;
-            cp = lead & 0x01;
-        } else {
-            if (!lenient)
-                return static_cast<long>(i);
-            if (out)
-                out->push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        size_t bad = 0;
-        for (int k = 1; k <= extra; ++k) {
+        const vela::core::Utf8Decoded d = vela::core::decodeUtf8(s + i, length - i, 6);
+        if (d.status != vela::core::Utf8Status::Ok) {
             // The terminating NUL is not a continuation byte either.
-            if (i + k >= length || (s[i + k] & 0xC0) != 0x80) {
-                bad = i + k;
-                break;
-            }
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (bad != 0) {
             if (!lenient)
-                return static_cast<long>(bad);
+                return static_cast<long>(i + d.length);
             if (out)
                 out->push_back(0xFFFD);
-            i = bad;
+            i += d.length == 0 ? 1 : d.length;
             continue;
         }
         if (out)
-            out->push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
+            out->push_back(d.codePoint);
+        i += d.length;
     }
     return -1;
 }
@@ -111,21 +73,8 @@ void encodeCodePoint(uint32_t cp, std::string& out, const char* caller)
                  caller);
         cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, vela::core::encodeUtf8(cp, bytes));
 }
 
 // printf-style formatting into at most 1023 characters.

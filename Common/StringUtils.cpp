@@ -11,6 +11,8 @@
 #include <ostream>
 #include <type_traits>
 
+#include "engine/core/velaUtf8.h"
+
 namespace trelvo {
 namespace common {
 
@@ -404,21 +406,8 @@ std::string wideToUTF8(const std::wstring& text)
         unsigned long c = static_cast<unsigned long>(static_cast<std::make_unsigned<wchar_t>::type>(w));
         if (c > 0x10FFFF)
             c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        char bytes[4];
+        out.append(bytes, vela::core::encodeUtf8(static_cast<vela::u32>(c), bytes));
     }
     return out;
 }

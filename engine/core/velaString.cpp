@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/core/velaUtf8.h"
+
 namespace vela {
 namespace core {
 
@@ -19,21 +21,9 @@ inline bool isDigit(c8 c) { return c >= '0' && c <= '9'; }
 
 void appendUtf8(stringc& out, u32 cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.append(static_cast<c8>(cp));
-  } else if (cp < 0x800) {
-    out.append(static_cast<c8>(0xC0 | (cp >> 6)));
-    out.append(static_cast<c8>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.append(static_cast<c8>(0xE0 | (cp >> 12)));
-    out.append(static_cast<c8>(0x80 | ((cp >> 6) & 0x3F)));
-    out.append(static_cast<c8>(0x80 | (cp & 0x3F)));
-  } else {
-    out.append(static_cast<c8>(0xF0 | (cp >> 18)));
-    out.append(static_cast<c8>(0x80 | ((cp >> 12) & 0x3F)));
-    out.append(static_cast<c8>(0x80 | ((cp >> 6) & 0x3F)));
-    out.append(static_cast<c8>(0x80 | (cp & 0x3F)));
-  }
+  c8 bytes[4];
+  const u32 n = encodeUtf8(cp, bytes);
+  for (u32 k = 0; k < n; ++k) out.append(bytes[k]);
 }
 
 }  // namespace
@@ -47,43 +37,15 @@ stringw utf8ToWide(const c8* text) {
   out.reallocate(n + 1);
   u32 i = 0;
   while (i < n) {
-    const u8 b = p[i];
-    u32 cp;
-    u32 extra;
-    u32 minimum;
-    if (b < 0x80) {
-      out.append(static_cast<wchar_t>(b));
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      extra = 1;
-      minimum = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      extra = 2;
-      minimum = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      extra = 3;
-      minimum = 0x10000;
-    } else {
+    const Utf8Decoded d = decodeUtf8(p + i, n - i);
+    if (d.status == Utf8Status::InvalidLead) {
       out.append(static_cast<wchar_t>(0xFFFD));
       ++i;
       continue;
     }
-    u32 k = 1;
-    for (; k <= extra && i + k < n; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (k <= extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.append(static_cast<wchar_t>(0xFFFD));
-      i += k;
-      continue;
-    }
-    out.append(static_cast<wchar_t>(cp));
-    i += extra + 1;
+    // A broken or ill-formed sequence becomes one U+FFFD for the bytes it used.
+    out.append(static_cast<wchar_t>(isWellFormedUtf8(d) ? d.codePoint : 0xFFFD));
+    i += d.length;
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/velaUtf8.h"
+
 namespace vela {
 namespace io {
 
@@ -12,21 +14,8 @@ namespace {
 const u32 EscapeBase = 0xDC00;
 
 void appendUtf8(std::string& out, u32 cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  c8 bytes[4];
+  out.append(bytes, core::encodeUtf8(cp, bytes));
 }
 
 }  // namespace
@@ -56,36 +45,9 @@ path decodeUtf8(const char* bytes, size_t length) {
   size_t i = 0;
   while (i < length) {
     const unsigned char c = p[i];
-    u32 cp = 0;
-    size_t extra = 0;
-    bool ok = true;
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      ok = false;
-    }
-    if (ok && i + extra >= length) ok = false;
-    for (size_t k = 1; ok && k <= extra; ++k) {
-      const unsigned char cc = p[i + k];
-      if ((cc & 0xC0) != 0x80)
-        ok = false;
-      else
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && extra > 0) {
-      // Overlong forms, surrogates and values past the last code point are invalid.
-      static const u32 minimum[4] = {0, 0x80, 0x800, 0x10000};
-      if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
-    }
+    const core::Utf8Decoded d = core::decodeUtf8(p + i, length - i);
+    const bool ok = core::isWellFormedUtf8(d);
+    const u32 cp = d.codePoint;
     if (!ok) {
       w[n++] = static_cast<wchar_t>(EscapeBase + c);
       ++i;
@@ -93,7 +55,7 @@ path decodeUtf8(const char* bytes, size_t length) {
     }
     if (cp == 0) break;
     w[n++] = static_cast<wchar_t>(cp);
-    i += extra + 1;
+    i += d.length;
   }
   w[n] = 0;
   path out(w, static_cast<u32>(n));
