@@ -279,6 +279,10 @@ void TrelvoSDKBase::render()
     // 2. Queue it.
     if (frame) {
         bool queued = false;
+        // The frame's debug drawings start empty for its tracking. They are
+        // cleared here, while no other side holds the frame, rather than after
+        // drawing, when the processing thread may still be tracking it.
+        frame->getVisualization().clear();
         frameQueueMutex.lock();
         if (drawAfterTracking || !frame->shouldUseForRenderingOnly) {
             Lock sensorsLock(sensorsMutex);
@@ -347,7 +351,6 @@ void TrelvoSDKBase::render()
     // 10. Hand the frame back.
     captureMutex.lock();
     if (frame && captureComponent) {
-        frame->getVisualization().clear();
         lastSensorValues = frame->sensorValues;
         capture::IImageCaptureComponent* installed = captureComponent;
         if (cameraImageRequested && callback.load() && frame->isRenderable()) {
@@ -894,7 +897,7 @@ bool TrelvoSDKBase::startCamera(Camera& camera)
         if (captureComponent && captureComponent->matchParameters(camera))
             return true;
     }
-    capture::IImageCaptureComponent* component = createImageCaptureComponent(false, camera.index);
+    capture::IImageCaptureComponent* component = createCaptureComponent(false, camera.index);
     if (!component) {
         logError(0x200, "Error initializing new capture component: %s", camera.toString().c_str());
         stopCamera();
@@ -964,9 +967,14 @@ bool TrelvoSDKBase::startCamera(int facing)
     return startCamera(cameras[0]);
 }
 
+capture::IImageCaptureComponent* TrelvoSDKBase::createCaptureComponent(bool dummy, int cameraIndex)
+{
+    return createImageCaptureComponent(dummy, cameraIndex);
+}
+
 void TrelvoSDKBase::stopCamera()
 {
-    capture::IImageCaptureComponent* component = createImageCaptureComponent(true, -1);
+    capture::IImageCaptureComponent* component = createCaptureComponent(true, -1);
     Lock lock(trackingMutex);
     setCaptureComponent(component);
     currentCamera = Camera();

@@ -260,6 +260,8 @@ protected:
     void stopProcessingThread();
     // Starts the thread and returns once it runs; false when it cannot start.
     bool startProcessingThread();
+    // The capture factory; platform layers may serve other components.
+    virtual capture::IImageCaptureComponent* createCaptureComponent(bool dummy, int cameraIndex);
     // Gives queued frames back and replaces the component; the caller holds trackingMutex.
     void setCaptureComponent(capture::IImageCaptureComponent* component);
     void applyCaptureHints();

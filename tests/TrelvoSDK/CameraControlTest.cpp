@@ -225,3 +225,113 @@ TEST_F(CameraControlTest, StopCameraInstallsTheStandInComponent)
 }  // namespace
 }  // namespace facadetest
 }  // namespace trelvo
+
+namespace trelvo {
+namespace facadetest {
+namespace {
+
+Camera webcam(int width, int height, int downsample)
+{
+    Camera camera;
+    camera.index = 0;
+    camera.resolution = Vector2di(width, height);
+    camera.downsample = downsample;
+    return camera;
+}
+
+TEST(StartCamera, OutcomeFollowsTheComponent)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(2);
+    const struct {
+        bool initializes, starts, answer;
+        std::vector<int> errors;
+        bool cameraKept;
+    } cases[] = {
+        {true, true, true, {}, true},
+        // A component that does not start serves nothing: the caller hears it.
+        {true, false, false, {0x201}, true},
+        {false, true, false, {0x200}, false},
+    };
+    for (const auto& c : cases) {
+        TestSDK sdk;
+        TestSDK::CameraFactory factory;
+        factory.log = std::make_shared<EventLog>();
+        factory.initializeResult = c.initializes;
+        factory.startResult = c.starts;
+        sdk.cameraFactory = &factory;
+        RecordingCallback callback;
+        sdk.registerCallback(&callback);
+        Camera camera = webcam(640, 480, 1);
+        camera.yuvPipeline = true;
+        EXPECT_EQ(sdk.startCamera(camera), c.answer);
+        EXPECT_FALSE(camera.yuvPipeline);
+        EXPECT_EQ(callback.errors, c.errors);
+        EXPECT_EQ(sdk.getCamera().index == 0, c.cameraKept);
+        EXPECT_EQ(factory.log->count("capture started"), c.initializes ? 1 : 0);
+    }
+}
+
+TEST(StartCamera, AnEqualCameraMakesNoSecondComponent)
+{
+    TestSDK sdk;
+    TestSDK::CameraFactory factory;
+    factory.log = std::make_shared<EventLog>();
+    sdk.cameraFactory = &factory;
+    Camera first = webcam(640, 480, 1);
+    Camera second = webcam(640, 480, 1);
+    second.friendlyName = "another name";
+    EXPECT_TRUE(sdk.startCamera(first));
+    EXPECT_TRUE(sdk.startCamera(second));
+    EXPECT_EQ(factory.made, 1);
+    sdk.stopCamera();
+    EXPECT_EQ(sdk.getCamera().index, -1);
+    EXPECT_EQ(factory.log->count("capture destroyed"), 1);
+}
+
+TEST(StartCamera, WarnsAboutLowTrackingResolution)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(1);
+    const struct {
+        int downsample;
+        const char* expected;
+    } cases[] = {
+        {2, ""},
+        {3, "Warning: Tracking resolution 213x160 is very low, may lead to bad or not working tracking "
+            "(resolution=640x480, downsample=3)\n"},
+    };
+    for (const auto& c : cases) {
+        TestSDK sdk;
+        TestSDK::CameraFactory factory;
+        factory.log = std::make_shared<EventLog>();
+        sdk.cameraFactory = &factory;
+        Camera camera = webcam(640, 480, c.downsample);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(sdk.startCamera(camera));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
+    }
+}
+
+TEST(StartCamera, WhilePausedTheCameraStartsPausedAndResumes)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(2);
+    TestSDK sdk;
+    TestSDK::CameraFactory factory;
+    factory.log = std::make_shared<EventLog>();
+    sdk.cameraFactory = &factory;
+    RecordingCallback callback;
+    sdk.registerCallback(&callback);
+    sdk.pause();
+    Camera camera = webcam(640, 480, 1);
+    EXPECT_TRUE(sdk.startCamera(camera));
+    EXPECT_EQ(callback.warnings, std::vector<int>({0x106}));
+    EXPECT_EQ(factory.log->count("capture paused"), 1);
+    sdk.resume();
+    EXPECT_EQ(factory.log->count("capture resumed"), 1);
+}
+
+}  // namespace
+}  // namespace facadetest
+}  // namespace trelvo

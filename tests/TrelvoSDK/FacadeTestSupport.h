@@ -85,8 +85,13 @@ public:
         log->add("capture destroyed");
     }
 
-    bool matchParameters(const Camera&) override { return false; }
-    bool initialize(const Camera&) override { return true; }
+    bool matchParameters(const Camera& c) override { return matchAll && c.index == camera.index; }
+    bool initialize(const Camera& c) override
+    {
+        log->add("capture initialized");
+        camera = c;
+        return initializeResult;
+    }
     Camera getCamera() override { return camera; }
     void setCamera(Camera c) override { camera = c; }
     void setScreenRotation(ESCREEN_ROTATION) override {}
@@ -94,7 +99,11 @@ public:
     void setShouldWriteRenderingImage(bool) override {}
     bool supportsRealTimeFaceDetection() override { return false; }
     void release() override { log->add("capture released"); }
-    bool start() override { return true; }
+    bool start() override
+    {
+        log->add("capture started");
+        return startResult;
+    }
     bool stop() override
     {
         log->add("capture stopped");
@@ -166,7 +175,10 @@ public:
     Frame frames[3];
     Camera camera;
     bool produce = true;
+    bool initializeResult = true;
+    bool startResult = true;
     bool renderingOnly = false;
+    bool matchAll = false;
     int masks[3] = {0, 0, 0};
     int next = 0;
     int nextFrameCalls = 0;
@@ -250,6 +262,27 @@ public:
 // The desktop SDK with the internals the tests set up or observe.
 class TestSDK : public TrelvoSDKWin32 {
 public:
+    // When set, cameras are served by FakeCapture components made with these
+    // settings (the stand-in stays the real one).
+    struct CameraFactory {
+        std::shared_ptr<EventLog> log;
+        bool initializeResult = true;
+        bool startResult = true;
+        int made = 0;
+    };
+    CameraFactory* cameraFactory = nullptr;
+
+    capture::IImageCaptureComponent* createCaptureComponent(bool dummy, int cameraIndex) override
+    {
+        if (dummy || !cameraFactory)
+            return TrelvoSDKWin32::createCaptureComponent(dummy, cameraIndex);
+        FakeCapture* component = new FakeCapture(cameraFactory->log);
+        component->initializeResult = cameraFactory->initializeResult;
+        component->startResult = cameraFactory->startResult;
+        ++cameraFactory->made;
+        return component;
+    }
+
     void install(capture::IImageCaptureComponent* component)
     {
         std::lock_guard<common::Mutex> lock(trackingMutex);
