@@ -2,29 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/io/IReadFile.h"
-#include "engine/video/IImageLoader.h"
-
-using namespace vela;
+#include "tests/fuzz/FuzzImageLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 0x7FFFFFFF) return 0;
-  static video::IImageLoader* loader = video::createImageLoaderJPG();
-  io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), io::path("fuzz.img"), false);
-  if (!file) return 0;
-  loader->canLoadFileContent(file);
-  file->seek(0);
-  video::IImage* image = loader->loadImage(file);
-  file->drop();
-  if (image) {
-    // The pixel memory must be as large as the image claims: touch the
-    // last byte of every row.
-    const u8* p = static_cast<const u8*>(image->lock());
-    volatile u32 sum = 0;
-    const u32 pitch = image->getPitch();
-    for (u32 y = 0; pitch && y < image->getDimension().Height; ++y) sum = sum + p[u64(y) * pitch + pitch - 1];
-    image->unlock();
-    image->drop();
-  }
-  return 0;
+  static vela::video::IImageLoader* loader = vela::video::createImageLoaderJPG();
+  return fuzzImageLoader(loader, data, size);
 }
