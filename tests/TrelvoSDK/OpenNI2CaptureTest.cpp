@@ -19,6 +19,16 @@ using trelvo::capture::IImageCaptureComponent;
 using trelvo::capture::IOpenNI2Api;
 using trelvo::capture::ImageCaptureComponentWin32OpenNI;
 
+// OpenNI2's own device drivers keep a few allocations past shutdown; they are
+// not this executable's leaks.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libPS1080.so\nleak:libPSLink.so\nleak:libOniFile.so\n";
+}
+
+// The library unlocks some of its own mutexes on other threads.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:libOpenNI2.so\nrace:libOpenNI2.so\n"; }
+
 namespace {
 
 // A depth camera in memory. Streams are the addresses of the two stream
@@ -113,6 +123,7 @@ public:
                                        CallbackHandle* handle) override
     {
         StreamState& s = state(stream);
+        std::lock_guard<std::mutex> lock(mutex);
         s.callback = callback;
         s.cookie = cookie;
         ++s.registrations;
@@ -123,6 +134,7 @@ public:
     {
         StreamState& s = state(stream);
         EXPECT_EQ(static_cast<void*>(&s.callback), handle);  // each stream's own handle
+        std::lock_guard<std::mutex> lock(mutex);
         s.callback = nullptr;
         ++s.unregistrations;
     }
@@ -172,8 +184,15 @@ public:
     // OpenNI2's thread calling back for the colour stream.
     void fire()
     {
-        if (color.callback)
-            color.callback(&color, color.cookie);
+        NewFrameCallback callback;
+        void* cookie;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            callback = color.callback;
+            cookie = color.cookie;
+        }
+        if (callback)
+            callback(&color, cookie);
     }
     int readsAndReleasesDiffer()
     {
@@ -506,4 +525,5 @@ TEST_F(OpenNI2CaptureTest, SystemLibraryWithoutDevicesListsNone)
         EXPECT_FALSE(component.start());
         EXPECT_TRUE(component.stop());
     }
+    capture::getSystemOpenNI2Api()->shutdown();  // the list leaves the library initialised
 }
