@@ -11,6 +11,7 @@
 #define TRELVO_FUSER_HOOK(hookName) void trelvoFuserHook_##hookName();
 #define TRELVO_TRACKING_HOOKS          \
     TRELVO_SENSOR_HOOK(DummySensor)    \
+    TRELVO_SENSOR_HOOK(GPSCompassSensorSource) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 
