@@ -5,6 +5,7 @@
 #include "Common/ImageStructCompression.h"
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
+#include "engine/core/velaEndian.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
@@ -288,17 +289,12 @@ bool writePGM(const graphics::Image& image, const Path& path)
 
 void putInt32(unsigned char* out, int32_t value)
 {
-    const uint32_t v = static_cast<uint32_t>(value);
-    out[0] = static_cast<unsigned char>(v);
-    out[1] = static_cast<unsigned char>(v >> 8);
-    out[2] = static_cast<unsigned char>(v >> 16);
-    out[3] = static_cast<unsigned char>(v >> 24);
+    vela::core::writeLE32(out, static_cast<uint32_t>(value));
 }
 
 int32_t getInt32(const unsigned char* in)
 {
-    return static_cast<int32_t>(uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) |
-                                (uint32_t(in[3]) << 24));
+    return static_cast<int32_t>(vela::core::readLE32(in));
 }
 
 graphics::Image* readRaw(const Path& path, ECOLOR_FORMAT format)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/velaEndian.h"
 #include "engine/io/CLimitReadFile.h"
 #include "engine/io/CMemoryFile.h"
 #include "engine/io/IFileSystem.h"
@@ -19,12 +20,6 @@ namespace {
 
 const u32 LocalHeaderSignature = 0x04034b50;
 const u32 CentralHeaderSignature = 0x02014b50;
-
-inline u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-inline u32 le32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
 
 bool readExactly(IReadFile* file, void* buffer, s32 count) { return file->read(buffer, count) == count; }
 
@@ -83,7 +78,7 @@ bool CArchiveLoaderZIP::canLoadFile(IReadFile* file) const {
   if (!file) return false;
   u8 sig[4];
   if (!readExactly(file, sig, 4)) return false;
-  return le32(sig) == LocalHeaderSignature || (sig[0] == 0x1f && sig[1] == 0x8b);
+  return core::readLE32(sig) == LocalHeaderSignature || (sig[0] == 0x1f && sig[1] == 0x8b);
 }
 
 bool CArchiveLoaderZIP::canLoadName(const path& filename) const {
@@ -143,7 +138,7 @@ bool CZipReader::scanGZipHeader() {
 
   if (flags & 0x04) {  // FEXTRA
     u8 len[2];
-    if (!readExactly(File, len, 2) || !File->seek(le16(len), true)) return false;
+    if (!readExactly(File, len, 2) || !File->seek(core::readLE16(len), true)) return false;
   }
 
   path name;
@@ -187,8 +182,8 @@ bool CZipReader::scanGZipHeader() {
   if (!File->seek(pos + compressed)) return false;
   u8 trailer[8];
   if (!readExactly(File, trailer, 8)) return false;
-  entry.Header.CRC32 = le32(trailer);
-  entry.Header.DataDescriptorUncompressedSize = le32(trailer + 4);
+  entry.Header.CRC32 = core::readLE32(trailer);
+  entry.Header.DataDescriptorUncompressedSize = core::readLE32(trailer + 4);
 
   addItem(name, entry.Header.DataDescriptorUncompressedSize, false, 0);
   FileInfo.push_back(entry);
@@ -200,18 +195,18 @@ bool CZipReader::scanZipHeader(bool ignoreGPBits) {
   if (!readExactly(File, raw, 30)) return false;
   SZipFileEntry entry;
   SZIPFileHeader& h = entry.Header;
-  h.Sig = le32(raw);
+  h.Sig = core::readLE32(raw);
   if (h.Sig != LocalHeaderSignature) return false;
-  h.VersionToExtract = le16(raw + 4);
-  h.GeneralBitFlag = le16(raw + 6);
-  h.CompressionMethod = le16(raw + 8);
-  h.LastModFileTime = le16(raw + 10);
-  h.LastModFileDate = le16(raw + 12);
-  h.CRC32 = le32(raw + 14);
-  h.DataDescriptorCompressedSize = le32(raw + 18);
-  h.DataDescriptorUncompressedSize = le32(raw + 22);
-  h.FilenameLength = le16(raw + 26);
-  h.ExtraFieldLength = le16(raw + 28);
+  h.VersionToExtract = core::readLE16(raw + 4);
+  h.GeneralBitFlag = core::readLE16(raw + 6);
+  h.CompressionMethod = core::readLE16(raw + 8);
+  h.LastModFileTime = core::readLE16(raw + 10);
+  h.LastModFileDate = core::readLE16(raw + 12);
+  h.CRC32 = core::readLE32(raw + 14);
+  h.DataDescriptorCompressedSize = core::readLE32(raw + 18);
+  h.DataDescriptorUncompressedSize = core::readLE32(raw + 22);
+  h.FilenameLength = core::readLE16(raw + 26);
+  h.ExtraFieldLength = core::readLE16(raw + 28);
 
   std::vector<u8> nameBytes(static_cast<size_t>(h.FilenameLength) + 1, 0);
   if (!readExactly(File, nameBytes.data(), h.FilenameLength)) return false;  // cut off by the end of the file
@@ -273,8 +268,8 @@ bool CZipReader::scanCentralDirectory() {
 
   u8 end[22];
   if (!File->seek(pos) || !readExactly(File, end, 22)) return false;
-  FileInfo.reallocate(le16(end + 10));
-  const u32 directoryOffset = le32(end + 16);
+  FileInfo.reallocate(core::readLE16(end + 10));
+  const u32 directoryOffset = core::readLE32(end + 16);
   if (static_cast<s64>(directoryOffset) >= size || !File->seek(directoryOffset)) return false;
   while (scanCentralDirectoryHeader()) {
   }
@@ -283,20 +278,20 @@ bool CZipReader::scanCentralDirectory() {
 
 bool CZipReader::scanCentralDirectoryHeader() {
   u8 raw[46];
-  if (!readExactly(File, raw, 46) || le32(raw) != CentralHeaderSignature) return false;
+  if (!readExactly(File, raw, 46) || core::readLE32(raw) != CentralHeaderSignature) return false;
   const s64 after = File->getPos();
 
   const u32 before = FileInfo.size();
-  if (File->seek(le32(raw + 42))) scanZipHeader(true);
+  if (File->seek(core::readLE32(raw + 42))) scanZipHeader(true);
 
-  const s64 next = after + le16(raw + 28) + le16(raw + 30) + le16(raw + 32);
+  const s64 next = after + core::readLE16(raw + 28) + core::readLE16(raw + 30) + core::readLE16(raw + 32);
   if (!File->seek(next)) return false;
 
   if (FileInfo.size() > before) {
     SZipFileEntry& entry = FileInfo[FileInfo.size() - 1];
-    entry.Header.CRC32 = le32(raw + 16);
-    entry.Header.DataDescriptorCompressedSize = le32(raw + 20);
-    entry.Header.DataDescriptorUncompressedSize = le32(raw + 24);
+    entry.Header.CRC32 = core::readLE32(raw + 16);
+    entry.Header.DataDescriptorCompressedSize = core::readLE32(raw + 20);
+    entry.Header.DataDescriptorUncompressedSize = core::readLE32(raw + 24);
     Files[Files.size() - 1].Size = entry.Header.DataDescriptorUncompressedSize;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "engine/video/CImageLoaderBMP.h"
 
+#include "engine/core/velaEndian.h"
 #include "engine/os.h"
 #include "engine/video/CColorConverter.h"
 #include "engine/video/CImage.h"
@@ -37,26 +38,23 @@ struct SBMPHeader
 	u32 ImportantColors;
 };
 
-inline u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-inline u32 rd32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-
 void parseHeader(const u8* b, SBMPHeader& h)
 {
-	h.Id = rd16(b + 0);
-	h.FileSize = rd32(b + 2);
-	h.Reserved = rd32(b + 6);
-	h.BitmapDataOffset = rd32(b + 10);
-	h.BitmapHeaderSize = rd32(b + 14);
-	h.Width = static_cast<s32>(rd32(b + 18));
-	h.Height = static_cast<s32>(rd32(b + 22));
-	h.Planes = rd16(b + 26);
-	h.BPP = rd16(b + 28);
-	h.Compression = rd32(b + 30);
-	h.BitmapDataSize = rd32(b + 34);
-	h.PixelPerMeterX = rd32(b + 38);
-	h.PixelPerMeterY = rd32(b + 42);
-	h.Colors = rd32(b + 46);
-	h.ImportantColors = rd32(b + 50);
+	h.Id = core::readLE16(b + 0);
+	h.FileSize = core::readLE32(b + 2);
+	h.Reserved = core::readLE32(b + 6);
+	h.BitmapDataOffset = core::readLE32(b + 10);
+	h.BitmapHeaderSize = core::readLE32(b + 14);
+	h.Width = static_cast<s32>(core::readLE32(b + 18));
+	h.Height = static_cast<s32>(core::readLE32(b + 22));
+	h.Planes = core::readLE16(b + 26);
+	h.BPP = core::readLE16(b + 28);
+	h.Compression = core::readLE32(b + 30);
+	h.BitmapDataSize = core::readLE32(b + 34);
+	h.PixelPerMeterX = core::readLE32(b + 38);
+	h.PixelPerMeterY = core::readLE32(b + 42);
+	h.Colors = core::readLE32(b + 46);
+	h.ImportantColors = core::readLE32(b + 50);
 }
 
 // Output cursor for run-length data: every write is checked against the end.
@@ -259,7 +257,7 @@ IImage* CImageLoaderBMP::loadImage(io::IReadFile* file) const
 			return 0;
 		const s32 got = file->read(pal, static_cast<s32>(paletteCount * 4));
 		for (s32 k = 0; k + 3 < got; k += 4)
-			palette[k / 4] = static_cast<s32>(rd32(pal + k));
+			palette[k / 4] = static_cast<s32>(core::readLE32(pal + k));
 	}
 
 	// Row layout of the pixel data.

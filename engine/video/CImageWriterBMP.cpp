@@ -1,5 +1,6 @@
 #include "engine/video/CImageWriterBMP.h"
 
+#include "engine/core/velaEndian.h"
 #include "engine/video/CColorConverter.h"
 #include "engine/video/CImageFileHelpers.h"
 
@@ -13,17 +14,6 @@ namespace video
 
 namespace
 {
-inline void put16(u8* p, u32 v)
-{
-	p[0] = static_cast<u8>(v);
-	p[1] = static_cast<u8>(v >> 8);
-}
-inline void put32(u8* p, u32 v)
-{
-	put16(p, v);
-	put16(p + 2, v >> 16);
-}
-
 // Row preparation into the file's blue, green, red byte order.
 void rgb8ToBgr8(const void* sP, s32 sN, void* dP)
 {
@@ -63,15 +53,15 @@ bool CImageWriterBMP::writeImage(io::IWriteFile* file, IImage* image, u32) const
 	std::memset(header, 0, sizeof(header));
 	header[0] = 'B';
 	header[1] = 'M';
-	put32(header + 2, static_cast<u32>(dataSize + 54));
-	put32(header + 10, 54);
-	put32(header + 14, 40);
-	put32(header + 18, dim.Width);
-	put32(header + 22, dim.Height);
-	put16(header + 26, 1);
-	put16(header + 28, 24);
-	put32(header + 30, 0);
-	put32(header + 34, static_cast<u32>(dataSize));
+	core::writeLE32(header + 2, static_cast<u32>(dataSize + 54));
+	core::writeLE32(header + 10, 54);
+	core::writeLE32(header + 14, 40);
+	core::writeLE32(header + 18, dim.Width);
+	core::writeLE32(header + 22, dim.Height);
+	core::writeLE16(header + 26, 1);
+	core::writeLE16(header + 28, 24);
+	core::writeLE32(header + 30, 0);
+	core::writeLE32(header + 34, static_cast<u32>(dataSize));
 
 	if (file->write(header, 54) != 54)
 		return false;
