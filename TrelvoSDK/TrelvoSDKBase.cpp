@@ -158,6 +158,7 @@ TrelvoSDKBase::TrelvoSDKBase()
       pendingVisualSearchError(-1),
       pendingVisualSearchState(3),
       processingThread(nullptr),
+      pendingVisualSearchResult(false),
       visualSearchMutex(true),
       sensorsMutex(true),
       rendererSwapMutex(false),
@@ -388,8 +389,9 @@ void TrelvoSDKBase::render()
     // 12. Visual search.
     {
         Lock lock(visualSearchMutex);
-        if (pendingVisualSearchState != 3 || pendingVisualSearchError != -1) {
+        if (pendingVisualSearchState != 3 || pendingVisualSearchError != -1 || pendingVisualSearchResult) {
             deliverVisualSearchResults();
+            pendingVisualSearchResult = false;
             pendingVisualSearchError = -1;
             pendingVisualSearchState = 3;
             pendingVisualSearchResponses.clear();
@@ -537,7 +539,9 @@ void TrelvoSDKBase::deliverVisualSearchResults()
     IVisualSearchCallback* receiver = visualSearchCallback;
     if (!receiver)
         return;
-    if (pendingVisualSearchError != -1)
+    // The client reports a search it could not send with code -1, the same
+    // value that marks "no result": the flag tells them apart.
+    if (pendingVisualSearchResult || pendingVisualSearchError != -1)
         receiver->onVisualSearchResult(pendingVisualSearchResponses, pendingVisualSearchError);
     if (pendingVisualSearchState != 3)
         receiver->onVisualSearchStatusChanged(static_cast<EVISUAL_SEARCH_STATE>(pendingVisualSearchState));
@@ -548,6 +552,7 @@ void TrelvoSDKBase::onVisualSearchResult(const stlcompat::Vector<VisualSearchRes
     Lock lock(visualSearchMutex);
     pendingVisualSearchResponses = response;
     pendingVisualSearchError = errorCode;
+    pendingVisualSearchResult = true;
 }
 
 void TrelvoSDKBase::onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE newState)

@@ -335,6 +335,8 @@ protected:
     int32_t pendingVisualSearchState;
     ProcessingThread* processingThread;
 
+    // A result is pending (its error code may itself be -1).
+    bool pendingVisualSearchResult;
     // Guards the pending visual-search members (client thread and frame loop).
     common::Mutex visualSearchMutex;
     // Guards the sensors component pointer and runningSensors.

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace trelvo {
 namespace facadetest {
 namespace {
@@ -193,6 +195,70 @@ TEST_F(FrameLoopTest, CameraImageRequestWritesAJpegFile)
         }
     }
     common::removeDirectory(folder);
+}
+
+TEST_F(FrameLoopTest, DefaultCameraImageFileDoesNotFollowALink)
+{
+    setGlobalLogLevel(2);
+    const Path link = common::getTempDirectory().joinUTF8("cameraImage.jpg");
+    const Path target = common::getTempDirectory().joinUTF8("h22-link-target.txt");
+    common::deleteFile(link);
+    {
+        std::ofstream out(target.asUTF8());
+        out << "keep";
+    }
+    ASSERT_EQ(symlink(target.asUTF8(), link.asUTF8()), 0);
+    sdk.requestCameraImage(Path());
+    sdk.render();
+    EXPECT_EQ(callback.savedCameraImages, std::vector<std::string>({""}));
+    std::ifstream in(target.asUTF8());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep");
+    common::deleteFile(link);
+    common::deleteFile(target);
+}
+
+class VisualSearchReceiver : public IVisualSearchCallback {
+public:
+    void onVisualSearchResult(const stlcompat::Vector<VisualSearchResponse>& response, int errorCode) override
+    {
+        results.push_back(std::make_pair(static_cast<int>(response.size()), errorCode));
+    }
+    void onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE state) override { states.push_back(state); }
+    std::vector<std::pair<int, int>> results;
+    std::vector<int> states;
+};
+
+TEST_F(FrameLoopTest, VisualSearchAnswersFromAnotherThreadAreDeliveredByTheLoopOnce)
+{
+    VisualSearchReceiver receiver;
+    sdk.registerVisualSearchCallback(&receiver);
+    std::thread client([this] {
+        stlcompat::Vector<VisualSearchResponse> responses;
+        responses.push_back(VisualSearchResponse());
+        sdk.onVisualSearchResult(responses, 0);
+        sdk.onVisualSearchStatusChanged(EVSS_SERVER_COMMUNICATION);
+    });
+    client.join();
+    sdk.render();
+    sdk.render();
+    const std::vector<std::pair<int, int>> expected = {{1, 0}};
+    EXPECT_EQ(receiver.results, expected);
+    EXPECT_EQ(receiver.states, std::vector<int>({EVSS_SERVER_COMMUNICATION}));
+}
+
+TEST_F(FrameLoopTest, VisualSearchWithoutServerReportsAnEmptyFailedResult)
+{
+    setGlobalLogLevel(2);
+    VisualSearchReceiver receiver;
+    sdk.registerVisualSearchCallback(&receiver);
+    EXPECT_EQ(sdk.getVisualSearchState(), 0);
+    sdk.requestVisualSearch("", false, "");
+    sdk.render();
+    sdk.render();
+    const std::vector<std::pair<int, int>> expected = {{0, -1}};
+    EXPECT_EQ(receiver.results, expected);
+    EXPECT_EQ(sdk.getVisualSearchState(), EVSS_IDLE);
 }
 
 TEST_F(FrameLoopTest, CameraImageWithASizeIsAskedOfTheComponent)
