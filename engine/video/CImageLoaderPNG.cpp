@@ -3,6 +3,7 @@
 #include "engine/os.h"
 #include "engine/video/CImage.h"
 #include "engine/video/CImageFileHelpers.h"
+#include "engine/video/CPngErrorHandler.h"
 
 #include <png.h>
 
@@ -15,12 +16,6 @@ namespace video
 
 namespace
 {
-void png_cpexcept_error(png_structp png_ptr, png_const_charp msg)
-{
-	os::Printer::log("PNG FATAL ERROR", msg, ELL_ERROR);
-	png_longjmp(png_ptr, 1);
-}
-
 // Reads exactly the requested count or fails the decode.
 void user_read_data_fcn(png_structp png_ptr, png_bytep data, png_size_t length)
 {

@@ -3,6 +3,7 @@
 #include "engine/os.h"
 #include "engine/video/CColorConverter.h"
 #include "engine/video/CImageFileHelpers.h"
+#include "engine/video/CPngErrorHandler.h"
 
 #include <png.h>
 
@@ -16,12 +17,6 @@ namespace video
 
 namespace
 {
-void png_cpexcept_error(png_structp png_ptr, png_const_charp msg)
-{
-	os::Printer::log("PNG FATAL ERROR", msg, ELL_ERROR);
-	png_longjmp(png_ptr, 1);
-}
-
 void user_write_data_fcn(png_structp png_ptr, png_bytep data, png_size_t length)
 {
 	io::IWriteFile* file = static_cast<io::IWriteFile*>(png_get_io_ptr(png_ptr));
