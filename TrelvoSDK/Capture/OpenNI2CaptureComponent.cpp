@@ -8,9 +8,11 @@
 #include <OniCAPI.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace trelvo {
 namespace capture {
@@ -195,7 +197,8 @@ ImageCaptureComponentWin32OpenNI::ImageCaptureComponentWin32OpenNI(std::shared_p
       m_requestedHeight(0),
       m_mirror(false),
       m_streamMutex(false),
-      m_streaming(false)
+      m_streaming(false),
+      m_callbacksInside(0)
 {
 }
 
@@ -207,7 +210,16 @@ ImageCaptureComponentWin32OpenNI::~ImageCaptureComponentWin32OpenNI()
         std::lock_guard<common::Mutex> lock(m_streamMutex);
         closeAll();
     }
+    waitForCallbacks();
     releaseCapturedImages();
+}
+
+void ImageCaptureComponentWin32OpenNI::waitForCallbacks()
+{
+    // A callback that waited for the stream mutex finds the streams gone and
+    // leaves at once.
+    while (m_callbacksInside.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void ImageCaptureComponentWin32OpenNI::releaseCapturedImages()
@@ -326,20 +338,28 @@ bool ImageCaptureComponentWin32OpenNI::stop()
         m_api->streamUnregisterNewFrameCallback(m_depthStream, m_depthCallback);
     m_colorCallback = nullptr;
     m_depthCallback = nullptr;
-    std::lock_guard<common::Mutex> lock(m_streamMutex);
-    const bool wasOpen = m_device != nullptr;
-    if (m_colorStream)
-        m_api->streamStop(m_colorStream);
-    if (m_depthStream)
-        m_api->streamStop(m_depthStream);
-    closeAll();
-    if (wasOpen)
-        m_api->shutdown();
+    {
+        std::lock_guard<common::Mutex> lock(m_streamMutex);
+        const bool wasOpen = m_device != nullptr;
+        if (m_colorStream)
+            m_api->streamStop(m_colorStream);
+        if (m_depthStream)
+            m_api->streamStop(m_depthStream);
+        closeAll();
+        if (wasOpen)
+            m_api->shutdown();
+    }
+    waitForCallbacks();
     return true;
 }
 
 void ImageCaptureComponentWin32OpenNI::onNewFrame(IOpenNI2Api::Stream)
 {
+    struct Inside {
+        std::atomic<int>& count;
+        explicit Inside(std::atomic<int>& c) : count(c) { ++count; }
+        ~Inside() { --count; }
+    } inside(m_callbacksInside);
     if (!m_streaming.load())
         return;
     Frame* frame = nextWriteFrame();

@@ -112,6 +112,7 @@ private:
     // Destroys the streams and closes the device (caller holds the stream mutex).
     void closeAll();
     void releaseCapturedImages();
+    void waitForCallbacks();
 
     std::shared_ptr<IOpenNI2Api> m_api;
     IOpenNI2Api::CallbackHandle m_colorCallback;
@@ -124,6 +125,8 @@ private:
     bool m_mirror;
     common::Mutex m_streamMutex;
     std::atomic<bool> m_streaming;
+    // Callbacks running in onNewFrame; stop waits until they have left.
+    std::atomic<int> m_callbacksInside;
 };
 
 }  // namespace capture

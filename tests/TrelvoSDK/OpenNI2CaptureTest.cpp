@@ -496,6 +496,16 @@ TEST_F(OpenNI2CaptureTest, StalledStreamsGiveTheSlotBackAndStopReturns)
     callbackThread.join();
     EXPECT_LT(waited, std::chrono::milliseconds(4 * ImageCaptureComponentWin32OpenNI::READ_TIMEOUT_MS));
     EXPECT_TRUE(api->color.destroyed);
+
+    // Deleting the component while a callback is inside waits for it to leave.
+    auto* heap = new ImageCaptureComponentWin32OpenNI(api);
+    ASSERT_TRUE(heap->initialize(depthCamera("", 4, 2)));
+    ASSERT_TRUE(heap->start());
+    api->stallMs = 100;
+    std::thread late([&]() { api->fire(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    delete heap;
+    late.join();
 }
 
 TEST_F(OpenNI2CaptureTest, FactoryMakesDepthComponentsFromIndex5000)
