@@ -717,3 +717,79 @@ TEST(GravityRotation, NormalizeVector)
 }
 
 }  // namespace
+
+#include "Tracking/TrackingManager.h"
+
+#include <trelvo/PathOrString.h>
+
+namespace {
+
+// The built-in configurations track the device attitude through the manager.
+TEST(GpsCompassSensor, KeywordConfigurationsTrackThroughTheManager)
+{
+    QuietLog quiet;
+    struct Case {
+        const char* keyword;
+        int requiredSensors;
+    };
+    const Case cases[] = {{"GPS", 0xCF}, {"ORIENTATION", 0xCA}, {"ORIENTATION_FUSION", 0xCA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        trelvo::tracking::TrackingManager manager;
+        ASSERT_TRUE(manager.setTrackingConfiguration(trelvo::PathOrString(c.keyword)));
+        EXPECT_EQ(4, manager.getSensorType());
+        EXPECT_EQ(c.requiredSensors, manager.getRequiredSensors());
+        ASSERT_EQ(1, manager.getNumberOfDefinedCoordinateSystems());
+
+        for (int i = 1; i <= 3; ++i) {
+            trelvo::ImageStruct image;
+            image.timestamp = i * 0.1;
+            Frame frame;
+            frame.capturedImage = &image;
+            frame.sensorValues.attitude = Rotation(QUARTER_TURN_Z);
+            frame.sensorValues.attitudeTimestamp = i * 0.1;
+            manager.processFrame(&frame);
+        }
+        const trelvo::TrackingValues values = manager.getTrackingValues(1);
+        EXPECT_TRUE(trelvo::TrackingValues::isTrackingState(values.state)) << values.state;
+        float rotation[9];
+        values.rotation.getRotationMatrix(rotation);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(QUARTER_TURN_Z[k], rotation[k], 1e-4f) << k;
+        EXPECT_NEAR(0.0f, values.translation.x, 1e-3f);
+        EXPECT_NEAR(0.0f, values.translation.y, 1e-3f);
+        EXPECT_NEAR(0.0f, values.translation.z, 1e-3f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A device 1 m east and 2 m north of the keyword's origin, turned a quarter
+// about z: translation -R (1000, 2000, 0) = (2000, -1000, 0) millimetres.
+TEST(GpsCompassSensor, OriginKeywordGivesTheMetricOffset)
+{
+    QuietLog quiet;
+    trelvo::tracking::TrackingManager manager;
+    ASSERT_TRUE(manager.setTrackingConfiguration(trelvo::PathOrString("GPS_WITH_ORIGIN LAT=48.1 LONG=11.5")));
+    EXPECT_EQ(4, manager.getSensorType());
+    ASSERT_GE(manager.getNumberOfDefinedCoordinateSystems(), 1);
+
+    trelvo::ImageStruct image;
+    image.timestamp = 0.5;
+    Frame frame;
+    frame.capturedImage = &image;
+    frame.sensorValues.attitude = Rotation(QUARTER_TURN_Z);
+    frame.sensorValues.attitudeTimestamp = 0.5;
+    frame.sensorValues.location = LLACoordinate(48.1 + northStep(2.0), 11.5 + eastStep(48.1, 1.0), 0.0, 5.0);
+    manager.processFrame(&frame);
+
+    const trelvo::TrackingValues values = manager.getTrackingValues(1);
+    EXPECT_TRUE(trelvo::TrackingValues::isTrackingState(values.state)) << values.state;
+    EXPECT_NEAR(2000.0f, values.translation.x, 0.01f);
+    EXPECT_NEAR(-1000.0f, values.translation.y, 0.01f);
+    EXPECT_NEAR(0.0f, values.translation.z, 0.01f);
+}
+
+}  // namespace
