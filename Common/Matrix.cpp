@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Common/FloatArray.h"
 #include "Common/Logging.h"
 #include "Common/SVD.h"
 
@@ -22,18 +23,15 @@ float* allocateFloats(uint64_t n) {
     return new (std::nothrow) float[n]();
 }
 
-// s = s + a[0] + a[1] + ... in that order, four per step.
-inline float sumProducts(const float* a, const float* b, int n) {
-    float sum = 0.0f;
-    int i = 0;
+void fillFloats(float* data, uint64_t n, float value) {
+    uint64_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        sum = sum + a[i] * b[i];
-        sum = sum + a[i + 1] * b[i + 1];
-        sum = sum + a[i + 2] * b[i + 2];
-        sum = sum + a[i + 3] * b[i + 3];
+        data[i] = value;
+        data[i + 1] = value;
+        data[i + 2] = value;
+        data[i + 3] = value;
     }
-    for (; i < n; ++i) sum = sum + a[i] * b[i];
-    return sum;
+    for (; i < n; ++i) data[i] = value;
 }
 
 }  // namespace
@@ -58,14 +56,7 @@ Vector<float>::Vector(int n) { allocate(n); }
 
 Vector<float>::Vector(int n, float value) {
     allocate(n);
-    int i = 0;
-    for (; i + 4 <= size; i += 4) {
-        data[i] = value;
-        data[i + 1] = value;
-        data[i + 2] = value;
-        data[i + 3] = value;
-    }
-    for (; i < size; ++i) data[i] = value;
+    fillFloats(data, size, value);
 }
 
 Vector<float>::Vector(const Vector& other) {
@@ -111,9 +102,9 @@ void Vector<float>::resize(int n) {
     allocate(n);
 }
 
-float Vector<float>::dot(const Vector& other) const { return sumProducts(data, other.data, size); }
+float Vector<float>::dot(const Vector& other) const { return math::dot(data, other.data, size); }
 
-float Vector<float>::squaredNorm() const { return sumProducts(data, data, size); }
+float Vector<float>::squaredNorm() const { return math::dot(data, data, size); }
 
 float Vector<float>::norm() const { return std::sqrt(squaredNorm()); }
 
@@ -209,15 +200,7 @@ FMatrix::FMatrix(uint32_t r, uint32_t c) { allocate(r, c); }
 
 FMatrix::FMatrix(uint32_t r, uint32_t c, float value) {
     allocate(r, c);
-    const uint32_t n = rows * cols;
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        data[i] = value;
-        data[i + 1] = value;
-        data[i + 2] = value;
-        data[i + 3] = value;
-    }
-    for (; i < n; ++i) data[i] = value;
+    fillFloats(data, uint64_t(rows) * cols, value);
 }
 
 FMatrix::FMatrix(const FMatrix& other) {
@@ -373,7 +356,7 @@ FMatrix FMatrix::operator*(const FMatrix& b) const {
 Vector<float> FMatrix::operator*(const Vector<float>& x) const {
     Vector<float> r(static_cast<int>(rows));
     if (!r.data) return r;
-    for (uint32_t i = 0; i < rows; ++i) r.data[i] = sumProducts(data + i * cols, x.data, int(cols));
+    for (uint32_t i = 0; i < rows; ++i) r.data[i] = math::dot(data + i * cols, x.data, int(cols));
     return r;
 }
 
@@ -515,7 +498,7 @@ FMatrix FMatrix::pseudoInverse(float threshold) const {
         for (uint32_t k = 0; k < n; ++k) vs.data[i * n + k] = svd.V.data[i * n + k] * si[k];
     // r(i, j) = sum_k vs(i, k) U(j, k)
     for (uint32_t i = 0; i < n; ++i)
-        for (uint32_t j = 0; j < m; ++j) r.data[i * m + j] = sumProducts(vs.data + i * n, svd.U.data + j * n, int(n));
+        for (uint32_t j = 0; j < m; ++j) r.data[i * m + j] = math::dot(vs.data + i * n, svd.U.data + j * n, int(n));
     return r;
 }
 
