@@ -205,6 +205,30 @@ TEST(BestQualityFuser, MissingOrUnreadableKeepCountIsZero)
     }
 }
 
+// The tracking manager hands in the Fuser path with a trailing slash.
+TEST(FuserParameters, PathWithOrWithoutTrailingSlash)
+{
+    std::unique_ptr<trelvo::xml::IXml> xml =
+        fuserDocument("<Parameters><KeepPoseForNumberOfFrames>12</KeepPoseForNumberOfFrames>"
+                      "<AlphaRotation>0.25</AlphaRotation></Parameters>");
+    for (const std::string path : {std::string(kFuserPath), std::string(kFuserPath) + "/"}) {
+        SCOPED_TRACE(path);
+        InspectableSmoothingFuser smoothing;
+        ASSERT_TRUE(smoothing.readParameters(*xml, path));
+        EXPECT_EQ(12, smoothing.keepFrames());
+        EXPECT_FLOAT_EQ(0.25f, smoothing.rotation().getAlpha());
+
+        BestQualityFuser best;
+        ASSERT_TRUE(best.readParameters(*xml, path));
+        best.updatePose(identity(), 1.0f);
+        for (int i = 0; i < 12; ++i)
+            best.updatePose(identity(), 0.0f);
+        EXPECT_EQ(ETS_FOUND, best.getState());
+        best.updatePose(identity(), 0.0f);
+        EXPECT_EQ(ETS_LOST, best.getState());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Smoothing fuser parameters
 
