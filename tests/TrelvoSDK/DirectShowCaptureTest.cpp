@@ -472,7 +472,8 @@ TEST_F(DirectShowCaptureTest, SamplesFlowThroughTheRing)
         EXPECT_EQ(255, img->buffer[12]);  // then the top row (white)
     }
     EXPECT_LE(frames[0]->capturedImage->timestamp, frames[2]->capturedImage->timestamp);
-    EXPECT_FALSE(dev->push(sample) && component.getNextFrame() != nullptr);  // still full
+    EXPECT_TRUE(dev->push(sample));
+    EXPECT_EQ(nullptr, component.getNextFrame());  // dropped: no slot was free
     EXPECT_TRUE(component.doneWithFrame(frames[0]->index, IImageCaptureComponent::THREAD_MASK_TRACKING));
     EXPECT_TRUE(dev->push(sample));
     Frame* next = component.getNextFrame();
