@@ -88,6 +88,18 @@ void CXMLWriter::writeAttribute(const wchar_t* name, const wchar_t* value) {
   writeUnits(out.c_str(), out.size());
 }
 
+// Closes the start tag just written: " />" for an empty element, else ">"
+// with one level of indentation more for the content.
+void CXMLWriter::finishStartTag(bool empty) {
+  if (empty) {
+    writeRaw(L" />");
+  } else {
+    writeRaw(L">");
+    ++Tabs;
+  }
+  TextWrittenLast = false;
+}
+
 void CXMLWriter::writeElement(const wchar_t* name, bool empty, const core::array<core::stringw>& names,
                               const core::array<core::stringw>& values) {
   if (!File || !name) return;
@@ -96,13 +108,7 @@ void CXMLWriter::writeElement(const wchar_t* name, bool empty, const core::array
   writeRaw(name);
   const u32 count = names.size() < values.size() ? names.size() : values.size();
   for (u32 i = 0; i < count; ++i) writeAttribute(names[i].c_str(), values[i].c_str());
-  if (empty) {
-    writeRaw(L" />");
-  } else {
-    writeRaw(L">");
-    ++Tabs;
-  }
-  TextWrittenLast = false;
+  finishStartTag(empty);
 }
 
 void CXMLWriter::writeElement(const wchar_t* name, bool empty, const wchar_t* attr1Name, const wchar_t* attr1Value,
@@ -120,13 +126,7 @@ void CXMLWriter::writeElement(const wchar_t* name, bool empty, const wchar_t* at
                                 {attr5Name, attr5Value}};
   for (auto& pair : pairs)
     if (pair[0] && pair[1]) writeAttribute(pair[0], pair[1]);
-  if (empty) {
-    writeRaw(L" />");
-  } else {
-    writeRaw(L">");
-    ++Tabs;
-  }
-  TextWrittenLast = false;
+  finishStartTag(empty);
 }
 
 void CXMLWriter::writeComment(const wchar_t* comment) {

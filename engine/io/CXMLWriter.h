@@ -33,6 +33,7 @@ class CXMLWriter : public IXMLWriter {
   void writeRaw(const wchar_t* text);
   void writeTabs();
   void writeAttribute(const wchar_t* name, const wchar_t* value);
+  void finishStartTag(bool empty);
 
   IWriteFile* File;
   s32 Tabs;
