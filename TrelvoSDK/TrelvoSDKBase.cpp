@@ -730,21 +730,23 @@ void TrelvoSDKBase::trackOneQueuedFrame(bool* stopped)
 void TrelvoSDKBase::discardQueuedFrames()
 {
     Lock tracking(trackingMutex);
-    Lock queue(frameQueueMutex);
-    while (!frameQueue.empty()) {
-        Frame* frame = frameQueue.front();
-        {
-            Lock lock(captureMutex);
+    {
+        // Capture before frame queue, the facade's lock order.
+        Lock capture(captureMutex);
+        Lock queue(frameQueueMutex);
+        while (!frameQueue.empty()) {
+            Frame* frame = frameQueue.front();
             if (captureComponent)
                 captureComponent->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_TRACKING);
+            frameQueue.pop_front();
         }
-        frameQueue.pop_front();
     }
     {
         Lock swap(rendererSwapMutex);
         if (renderer)
             renderer->setVisualizationLines(nullptr);
     }
+    Lock queue(frameQueueMutex);
     if (frameQueue.empty())
         queueDrainedEvent.signal();
 }
@@ -1230,6 +1232,11 @@ void TrelvoSDKBase::getCameraParameters(Vector2di* resolution, Vector2d* focalLe
 void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION rotation, ERENDER_SYSTEM renderSystem,
                                        void* window)
 {
+    int downsample = 1;
+    {
+        Lock tracking(trackingMutex);
+        downsample = currentCamera.downsample;
+    }
     Lock lock(rendererMutex);
     MobileCamera mono = renderer->getRenderingCamera();
     MobileCamera left = renderer->getStereoLeftCamera();
@@ -1267,10 +1274,7 @@ void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION r
     renderer->setClearColor(channel(clearColor, 16), channel(clearColor, 8), channel(clearColor, 0),
                             channel(clearColor, 24));
     renderer->setStereoRendering(stereoRendering);
-    {
-        Lock tracking(trackingMutex);
-        renderer->setCameraDownsample(currentCamera.downsample);
-    }
+    renderer->setCameraDownsample(downsample);
     if (!environmentMap.empty())
         renderer->loadEnvironmentMap(environmentMap, 0);
     renderer->setAdvancedRenderingFeatures(advanced);
