@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Common/ProtoWireTestSupport.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,24 +17,8 @@ namespace {
 
 using namespace trelvo::proto;
 
-std::string hex(const std::string& bytes)
-{
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof(buffer), out.empty() ? "%02X" : " %02X", c);
-        out += buffer;
-    }
-    return out;
-}
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
+using trelvo_test::bytes;
+using trelvo_test::hex;
 
 struct WireCase {
     const char* name;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Common/ProtoWireTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,24 +21,8 @@ using namespace trelvo::proto;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::FieldDescriptorProto;
 
-std::string hex(const std::string& bytes)
-{
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof(buffer), out.empty() ? "%02X" : " %02X", c);
-        out += buffer;
-    }
-    return out;
-}
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
+using trelvo_test::bytes;
+using trelvo_test::hex;
 
 // Gzip body of a message that may lack required fields, as a peer may send:
 // serialization does not test initialisation.
