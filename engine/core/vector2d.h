@@ -79,15 +79,7 @@ class vector2d {
 
   // Rotates around center by degrees (double precision angle).
   vector2d<T>& rotateBy(f64 degrees, const vector2d<T>& center = vector2d<T>()) {
-    degrees *= DEGTORAD64;
-    const f64 cs = std::cos(degrees);
-    const f64 sn = std::sin(degrees);
-    const T dx = X - center.X;
-    const T dy = Y - center.Y;
-    const T rx = static_cast<T>(dx * cs - dy * sn);
-    const T ry = static_cast<T>(dx * sn + dy * cs);
-    X = rx + center.X;
-    Y = ry + center.Y;
+    rotatePlanar(X, Y, center.X, center.Y, degrees);
     return *this;
   }
 

@@ -135,40 +135,16 @@ class vector3d {
 
   // Rotations about an axis through center, degrees in double precision.
   void rotateXZBy(f64 degrees, const vector3d<T>& center = vector3d<T>()) {
-    degrees *= DEGTORAD64;
-    const f64 cs = std::cos(degrees);
-    const f64 sn = std::sin(degrees);
-    const T dx = X - center.X;
-    const T dz = Z - center.Z;
-    const T rx = static_cast<T>(dx * cs - dz * sn);
-    const T rz = static_cast<T>(dx * sn + dz * cs);
-    X = rx + center.X;
-    Z = rz + center.Z;
+    rotatePlanar(X, Z, center.X, center.Z, degrees);
   }
 
   void rotateXYBy(f64 degrees, const vector3d<T>& center = vector3d<T>()) {
-    degrees *= DEGTORAD64;
-    const f64 cs = std::cos(degrees);
-    const f64 sn = std::sin(degrees);
-    const T dx = X - center.X;
-    const T dy = Y - center.Y;
-    const T rx = static_cast<T>(dx * cs - dy * sn);
-    const T ry = static_cast<T>(dx * sn + dy * cs);
-    X = rx + center.X;
-    Y = ry + center.Y;
+    rotatePlanar(X, Y, center.X, center.Y, degrees);
   }
 
   // Positive angles turn +Y towards +Z.
   void rotateYZBy(f64 degrees, const vector3d<T>& center = vector3d<T>()) {
-    degrees *= DEGTORAD64;
-    const f64 cs = std::cos(degrees);
-    const f64 sn = std::sin(degrees);
-    const T dy = Y - center.Y;
-    const T dz = Z - center.Z;
-    const T ry = static_cast<T>(cs * dy - sn * dz);
-    const T rz = static_cast<T>(sn * dy + cs * dz);
-    Y = ry + center.Y;
-    Z = rz + center.Z;
+    rotatePlanar(Y, Z, center.Y, center.Z, degrees);
   }
 
   vector3d<T> getInterpolated(const vector3d<T>& other, f64 d) const {

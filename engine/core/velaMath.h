@@ -39,6 +39,21 @@ inline f64 radToDeg(f64 radians) { return RADTODEG64 * radians; }
 inline f32 degToRad(f32 degrees) { return DEGTORAD * degrees; }
 inline f64 degToRad(f64 degrees) { return DEGTORAD64 * degrees; }
 
+// Turns the point (a, b) about (centerA, centerB) by degrees, from +a towards
+// +b; the angle and its sine and cosine are in double precision.
+template <class T>
+inline void rotatePlanar(T& a, T& b, T centerA, T centerB, f64 degrees) {
+  degrees *= DEGTORAD64;
+  const f64 cs = std::cos(degrees);
+  const f64 sn = std::sin(degrees);
+  const T da = a - centerA;
+  const T db = b - centerB;
+  const T ra = static_cast<T>(da * cs - db * sn);
+  const T rb = static_cast<T>(da * sn + db * cs);
+  a = ra + centerA;
+  b = rb + centerB;
+}
+
 template <class T>
 inline const T& min_(const T& a, const T& b) {
   return a < b ? a : b;
