@@ -19,6 +19,23 @@ inline u16 paletteTo16(s32 entry)
 {
 	return A8R8G8B8toA1R5G5B5(static_cast<u32>(entry) | 0xFF000000u);
 }
+
+// height rows of rowBytes each; every source row is followed by linepad
+// bytes, and flip writes the rows bottom-up.
+void copyRows(const u8* in, u8* out, size_t rowBytes, s32 height, s32 linepad, bool flip)
+{
+	if (flip)
+		out += rowBytes * static_cast<size_t>(height);
+	for (s32 y = 0; y < height; ++y)
+	{
+		if (flip)
+			out -= rowBytes;
+		std::memcpy(out, in, rowBytes);
+		if (!flip)
+			out += rowBytes;
+		in += rowBytes + linepad;
+	}
+}
 } // namespace
 
 u32 A1R5G5B5toA8R8G8B8(u16 color)
@@ -170,18 +187,7 @@ void CColorConverter::convert16BitTo16Bit(const s16* in, s16* out, s32 width, s3
 {
 	if (!in || !out || width <= 0 || height <= 0)
 		return;
-	const u8* src = reinterpret_cast<const u8*>(in);
-	if (flip)
-		out += width * height;
-	for (s32 y = 0; y < height; ++y)
-	{
-		if (flip)
-			out -= width;
-		std::memcpy(out, src, static_cast<size_t>(width) * 2);
-		if (!flip)
-			out += width;
-		src += static_cast<size_t>(width) * 2 + linepad;
-	}
+	copyRows(reinterpret_cast<const u8*>(in), reinterpret_cast<u8*>(out), static_cast<size_t>(width) * 2, height, linepad, flip);
 }
 
 void CColorConverter::convert24BitTo24Bit(const u8* in, u8* out, s32 width, s32 height, s32 linepad, bool flip, bool bgr)
@@ -216,18 +222,7 @@ void CColorConverter::convert32BitTo32Bit(const s32* in, s32* out, s32 width, s3
 {
 	if (!in || !out || width <= 0 || height <= 0)
 		return;
-	const u8* src = reinterpret_cast<const u8*>(in);
-	if (flip)
-		out += width * height;
-	for (s32 y = 0; y < height; ++y)
-	{
-		if (flip)
-			out -= width;
-		std::memcpy(out, src, static_cast<size_t>(width) * 4);
-		if (!flip)
-			out += width;
-		src += static_cast<size_t>(width) * 4 + linepad;
-	}
+	copyRows(reinterpret_cast<const u8*>(in), reinterpret_cast<u8*>(out), static_cast<size_t>(width) * 4, height, linepad, flip);
 }
 
 // ---------------------------------------------------------------- runs
