@@ -21,6 +21,7 @@
 #include "Common/FileSystem.h"
 #include "Common/Frame.h"
 #include "Common/Logging.h"
+#include "Common/Matrix.h"
 #include "Common/StringUtils.h"
 #include "Common/Timer.h"
 
@@ -1388,9 +1389,17 @@ void TrelvoSDKBase::getTrackingValues(int, float*, bool, bool)
 {
 }
 
-bool TrelvoSDKBase::getCosRelation(int, int, TrackingValues&)
+bool TrelvoSDKBase::getCosRelation(int baseCoordinateSystemID, int relativeCoordinateSystemID,
+                                   TrackingValues& relation)
 {
-    return false;
+    math::FMatrix pose(4, 4);
+    if (!trackingManager->getCosRelation(baseCoordinateSystemID, relativeCoordinateSystemID, pose))
+        return false;
+    const float rotation[9] = {pose(0, 0), pose(0, 1), pose(0, 2), pose(1, 0), pose(1, 1),
+                               pose(1, 2), pose(2, 0), pose(2, 1), pose(2, 2)};
+    relation.rotation = Rotation(rotation);
+    relation.translation = Vector3d(pose(0, 3), pose(1, 3), pose(2, 3));
+    return true;
 }
 
 void TrelvoSDKBase::setCosOffset(int coordinateSystemID, const TrackingValues& offset)

@@ -368,6 +368,39 @@ TEST(FrameLoopBackground, BackgroundProcessingTracksOffTheRenderingThread)
     EXPECT_EQ(capture->busyFrames(), 0);
 }
 
+TEST(FrameLoopBackground, FrozenTrackingGivesQueuedFramesBackUntracked)
+{
+    auto log = std::make_shared<EventLog>();
+    TestSDK sdk;
+    FakeCapture* capture = new FakeCapture(log);
+    sdk.install(capture);
+    ASSERT_TRUE(sdk.enableBackgroundProcessing());
+    sdk.enqueue(capture->handOutForTracking(1));
+    sdk.enqueue(capture->handOutForTracking(2));
+    sdk.setFreezeTracking(true);
+    sdk.render();
+    const auto start = std::chrono::steady_clock::now();
+    while (sdk.queued() != 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sdk.disableBackgroundProcessing();
+    EXPECT_EQ(sdk.queued(), 0u);
+    EXPECT_EQ(log->count("done 1 2"), 1);
+    EXPECT_EQ(log->count("done 2 2"), 1);
+    EXPECT_EQ(capture->busyFrames(), 0);
+    EXPECT_TRUE(sdk.getTrackingValues().empty());
+}
+
+TEST(FrameLoopBackground, WaitingForResultsTimesOutWithoutFrames)
+{
+    TestSDK sdk;
+    sdk.install(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sdk.waitForTrackingResults(100));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    TrackingValues relation;
+    EXPECT_FALSE(sdk.getCosRelation(1, 2, relation));
+}
+
 TEST(FrameLoopBackground, PauseStopsTheThreadAndResumeRestartsIt)
 {
     auto log = std::make_shared<EventLog>();
