@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/CMatrix4Simd.h"
 #include "engine/core/aabbox3d.h"
 #include "engine/core/plane3d.h"
 #include "engine/core/vector2d.h"
@@ -98,12 +99,21 @@ class CMatrix4 {
     return m3;
   }
   CMatrix4& operator*=(const CMatrix4& other) {
+#if defined(VELA_MATRIX_SSE2)
+    // The kernel reads both operands before it writes.
+    matrixsimd::multiply(M, M, other.M);
+    return *this;
+#else
     const CMatrix4 temp(*this);
     return setbyproduct_nocheck(temp, other);
+#endif
   }
 
   // this = a * b. Neither may be this matrix.
   CMatrix4& setbyproduct_nocheck(const CMatrix4& other_a, const CMatrix4& other_b) {
+#if defined(VELA_MATRIX_SSE2)
+    matrixsimd::multiply(M, other_a.M, other_b.M);
+#else
     const f32* m1 = other_a.M;
     const f32* m2 = other_b.M;
     for (s32 c = 0; c < 4; ++c) {
@@ -112,6 +122,7 @@ class CMatrix4 {
                        m1[12 + r] * m2[4 * c + 3];
       }
     }
+#endif
     return *this;
   }
   CMatrix4& setbyproduct(const CMatrix4& other_a, const CMatrix4& other_b) {
@@ -360,6 +371,9 @@ class CMatrix4 {
   // The adjugate over the determinant; false (out untouched) when the
   // determinant's magnitude is at or below the smallest normal float.
   bool getInverse(CMatrix4& out) const {
+#if defined(VELA_MATRIX_SSE2)
+    return matrixsimd::inverse(out.M, M, static_cast<f64>(INVERSE_THRESHOLD_f32));
+#else
     const f64 a00 = M[0], a01 = M[4], a02 = M[8], a03 = M[12];
     const f64 a10 = M[1], a11 = M[5], a12 = M[9], a13 = M[13];
     const f64 a20 = M[2], a21 = M[6], a22 = M[10], a23 = M[14];
@@ -399,6 +413,7 @@ class CMatrix4 {
     r[15] = static_cast<f32>((a20 * s3 - a21 * s1 + a22 * s0) * inv);
     std::memcpy(out.M, r, sizeof(r));
     return true;
+#endif
   }
 
   // Inverts in place; false (unchanged) when there is no inverse.

@@ -1,0 +1,212 @@
+#ifndef VELA_CORE_CMATRIX4SIMD_H
+#define VELA_CORE_CMATRIX4SIMD_H
+
+// Vector kernels for CMatrix4's product and inverse. Every output element is
+// computed with exactly the operations, in exactly the order, of the plain
+// scalar formulas: the vectors only run independent elements side by side.
+// Sign flips are folded into operands ((-a) * b == -(a * b) and x - y ==
+// x + (-y) hold bit for bit), never into a reordered sum.
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define VELA_MATRIX_SSE2 1
+#include <emmintrin.h>
+#if defined(__GNUC__)
+#define VELA_MATRIX_AVX_DISPATCH 1
+#include <immintrin.h>
+#endif
+#endif
+
+namespace vela {
+namespace core {
+namespace matrixsimd {
+
+#if defined(VELA_MATRIX_SSE2)
+
+// One column of a * b: a0*b[0] + a1*b[1] + a2*b[2] + a3*b[3], left to right.
+inline __m128 productColumn(__m128 a0, __m128 a1, __m128 a2, __m128 a3, const float* bc) {
+  const __m128 b = _mm_loadu_ps(bc);
+  __m128 r = _mm_mul_ps(a0, _mm_shuffle_ps(b, b, 0x00));
+  r = _mm_add_ps(r, _mm_mul_ps(a1, _mm_shuffle_ps(b, b, 0x55)));
+  r = _mm_add_ps(r, _mm_mul_ps(a2, _mm_shuffle_ps(b, b, 0xAA)));
+  return _mm_add_ps(r, _mm_mul_ps(a3, _mm_shuffle_ps(b, b, 0xFF)));
+}
+
+// out = a * b (column-major, 16 floats each); out may be a or b.
+inline void multiply(float* out, const float* a, const float* b) {
+  const __m128 a0 = _mm_loadu_ps(a);
+  const __m128 a1 = _mm_loadu_ps(a + 4);
+  const __m128 a2 = _mm_loadu_ps(a + 8);
+  const __m128 a3 = _mm_loadu_ps(a + 12);
+  const __m128 r0 = productColumn(a0, a1, a2, a3, b);
+  const __m128 r1 = productColumn(a0, a1, a2, a3, b + 4);
+  const __m128 r2 = productColumn(a0, a1, a2, a3, b + 8);
+  const __m128 r3 = productColumn(a0, a1, a2, a3, b + 12);
+  _mm_storeu_ps(out, r0);
+  _mm_storeu_ps(out + 4, r1);
+  _mm_storeu_ps(out + 8, r2);
+  _mm_storeu_ps(out + 12, r3);
+}
+
+// [x0, x1] -> [x1, x0]
+inline __m128d swapPd(__m128d v) { return _mm_shuffle_pd(v, v, 1); }
+
+// Both lanes hold p[0] + p[1] (addition commutes exactly).
+inline __m128d pairSum(__m128d p) { return _mm_add_pd(p, swapPd(p)); }
+
+// Inverse through 2x2 minors in double precision; false (out untouched) when
+// |det| <= threshold or det is not a number the comparison accepts.
+inline bool inverseSse2(float* out, const float* m, double threshold) {
+  const __m128 f0 = _mm_loadu_ps(m);
+  const __m128 f1 = _mm_loadu_ps(m + 4);
+  const __m128 f2 = _mm_loadu_ps(m + 8);
+  const __m128 f3 = _mm_loadu_ps(m + 12);
+  // Uj = [a0j, a1j], Lj = [a2j, a3j]
+  const __m128d U0 = _mm_cvtps_pd(f0), L0 = _mm_cvtps_pd(_mm_movehl_ps(f0, f0));
+  const __m128d U1 = _mm_cvtps_pd(f1), L1 = _mm_cvtps_pd(_mm_movehl_ps(f1, f1));
+  const __m128d U2 = _mm_cvtps_pd(f2), L2 = _mm_cvtps_pd(_mm_movehl_ps(f2, f2));
+  const __m128d U3 = _mm_cvtps_pd(f3), L3 = _mm_cvtps_pd(_mm_movehl_ps(f3, f3));
+  const __m128d neg1 = _mm_set_pd(-0.0, 0.0);
+  // Vj = [a1j, -a0j], Wj = [a3j, -a2j]
+  const __m128d V0 = _mm_xor_pd(swapPd(U0), neg1), W0 = _mm_xor_pd(swapPd(L0), neg1);
+  const __m128d V1 = _mm_xor_pd(swapPd(U1), neg1), W1 = _mm_xor_pd(swapPd(L1), neg1);
+  const __m128d V2 = _mm_xor_pd(swapPd(U2), neg1), W2 = _mm_xor_pd(swapPd(L2), neg1);
+  const __m128d V3 = _mm_xor_pd(swapPd(U3), neg1), W3 = _mm_xor_pd(swapPd(L3), neg1);
+  // Minors of rows 0-1 (S) and rows 2-3 (C), broadcast, for the column
+  // pairs (0,1) (0,2) (0,3) (1,2) (1,3) (2,3).
+  const __m128d S0 = pairSum(_mm_mul_pd(U0, V1)), C0 = pairSum(_mm_mul_pd(L0, W1));
+  const __m128d S1 = pairSum(_mm_mul_pd(U0, V2)), C1 = pairSum(_mm_mul_pd(L0, W2));
+  const __m128d S2 = pairSum(_mm_mul_pd(U0, V3)), C2 = pairSum(_mm_mul_pd(L0, W3));
+  const __m128d S3 = pairSum(_mm_mul_pd(U1, V2)), C3 = pairSum(_mm_mul_pd(L1, W2));
+  const __m128d S4 = pairSum(_mm_mul_pd(U1, V3)), C4 = pairSum(_mm_mul_pd(L1, W3));
+  const __m128d S5 = pairSum(_mm_mul_pd(U2, V3)), C5 = pairSum(_mm_mul_pd(L2, W3));
+  __m128d d = _mm_mul_pd(S0, C5);
+  d = _mm_sub_pd(d, _mm_mul_pd(S1, C4));
+  d = _mm_add_pd(d, _mm_mul_pd(S2, C3));
+  d = _mm_add_pd(d, _mm_mul_pd(S3, C2));
+  d = _mm_sub_pd(d, _mm_mul_pd(S4, C1));
+  d = _mm_add_pd(d, _mm_mul_pd(S5, C0));
+  const double det = _mm_cvtsd_f64(d);
+  if (__builtin_fabs(det) <= threshold) return false;
+  const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), d);
+  // Element pairs (r0,r4) (r1,r5) (r2,r6) (r3,r7), then rows 2-3 likewise.
+  __m128d p04 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(V1, C5), _mm_mul_pd(V2, C4)), _mm_mul_pd(V3, C3));
+  __m128d p15 = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(V2, C2), _mm_mul_pd(V0, C5)), _mm_mul_pd(V3, C1));
+  __m128d p26 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(V0, C4), _mm_mul_pd(V1, C2)), _mm_mul_pd(V3, C0));
+  __m128d p37 = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(V1, C1), _mm_mul_pd(V0, C3)), _mm_mul_pd(V2, C0));
+  __m128d p8c = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(W1, S5), _mm_mul_pd(W2, S4)), _mm_mul_pd(W3, S3));
+  __m128d p9d = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(W2, S2), _mm_mul_pd(W0, S5)), _mm_mul_pd(W3, S1));
+  __m128d pae = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(W0, S4), _mm_mul_pd(W1, S2)), _mm_mul_pd(W3, S0));
+  __m128d pbf = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(W1, S1), _mm_mul_pd(W0, S3)), _mm_mul_pd(W2, S0));
+  p04 = _mm_mul_pd(p04, inv);
+  p15 = _mm_mul_pd(p15, inv);
+  p26 = _mm_mul_pd(p26, inv);
+  p37 = _mm_mul_pd(p37, inv);
+  p8c = _mm_mul_pd(p8c, inv);
+  p9d = _mm_mul_pd(p9d, inv);
+  pae = _mm_mul_pd(pae, inv);
+  pbf = _mm_mul_pd(pbf, inv);
+  const __m128 o0 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(p04, p15)), _mm_cvtpd_ps(_mm_unpacklo_pd(p26, p37)));
+  const __m128 o1 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(p04, p15)), _mm_cvtpd_ps(_mm_unpackhi_pd(p26, p37)));
+  const __m128 o2 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(p8c, p9d)), _mm_cvtpd_ps(_mm_unpacklo_pd(pae, pbf)));
+  const __m128 o3 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(p8c, p9d)), _mm_cvtpd_ps(_mm_unpackhi_pd(pae, pbf)));
+  _mm_storeu_ps(out, o0);
+  _mm_storeu_ps(out + 4, o1);
+  _mm_storeu_ps(out + 8, o2);
+  _mm_storeu_ps(out + 12, o3);
+  return true;
+}
+
+#if defined(VELA_MATRIX_AVX_DISPATCH)
+#define VELA_MATRIX_AVX_TARGET __attribute__((target("avx")))
+
+// [sk, sk, ck, ck] from a = column i, x = [a1j, -a0j, a3j, -a2j] of column j.
+VELA_MATRIX_AVX_TARGET inline __m256d minorAvx(__m256d a, __m256d x) {
+  const __m256d t = _mm256_mul_pd(a, x);
+  return _mm256_add_pd(t, _mm256_permute_pd(t, 5));
+}
+VELA_MATRIX_AVX_TARGET inline __m128d lowHalf(__m256d v) { return _mm256_castpd256_pd128(v); }
+VELA_MATRIX_AVX_TARGET inline __m128d highHalf(__m256d v) { return _mm256_extractf128_pd(v, 1); }
+
+// The same inverse with four doubles per register. Lanes run the element
+// quadruples (r8,r12,r0,r4) (r9,r13,r1,r5) (r10,r14,r2,r6) (r11,r15,r3,r7).
+VELA_MATRIX_AVX_TARGET inline bool inverseAvx(float* out, const float* m, double threshold) {
+  // Aj = [a0j, a1j, a2j, a3j]
+  const __m256d A0 = _mm256_cvtps_pd(_mm_loadu_ps(m));
+  const __m256d A1 = _mm256_cvtps_pd(_mm_loadu_ps(m + 4));
+  const __m256d A2 = _mm256_cvtps_pd(_mm_loadu_ps(m + 8));
+  const __m256d A3 = _mm256_cvtps_pd(_mm_loadu_ps(m + 12));
+  const __m256d neg13 = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+  // Xj = [a1j, -a0j, a3j, -a2j]
+  const __m256d X0 = _mm256_xor_pd(_mm256_permute_pd(A0, 5), neg13);
+  const __m256d X1 = _mm256_xor_pd(_mm256_permute_pd(A1, 5), neg13);
+  const __m256d X2 = _mm256_xor_pd(_mm256_permute_pd(A2, 5), neg13);
+  const __m256d X3 = _mm256_xor_pd(_mm256_permute_pd(A3, 5), neg13);
+  // Mk = [sk, sk, ck, ck]: minors of rows 0-1 and of rows 2-3.
+  const __m256d M0 = minorAvx(A0, X1);
+  const __m256d M1 = minorAvx(A0, X2);
+  const __m256d M2 = minorAvx(A0, X3);
+  const __m256d M3 = minorAvx(A1, X2);
+  const __m256d M4 = minorAvx(A1, X3);
+  const __m256d M5 = minorAvx(A2, X3);
+  __m128d d = _mm_mul_pd(lowHalf(M0), highHalf(M5));
+  d = _mm_sub_pd(d, _mm_mul_pd(lowHalf(M1), highHalf(M4)));
+  d = _mm_add_pd(d, _mm_mul_pd(lowHalf(M2), highHalf(M3)));
+  d = _mm_add_pd(d, _mm_mul_pd(lowHalf(M3), highHalf(M2)));
+  d = _mm_sub_pd(d, _mm_mul_pd(lowHalf(M4), highHalf(M1)));
+  d = _mm_add_pd(d, _mm_mul_pd(lowHalf(M5), highHalf(M0)));
+  const double det = _mm_cvtsd_f64(d);
+  if (__builtin_fabs(det) <= threshold) return false;
+  const __m128d inv2 = _mm_div_pd(_mm_set1_pd(1.0), d);
+  const __m256d inv = _mm256_insertf128_pd(_mm256_castpd128_pd256(inv2), inv2, 1);
+  // Yj = [a3j, -a2j, a1j, -a0j]
+  const __m256d Y0 = _mm256_permute2f128_pd(X0, X0, 1);
+  const __m256d Y1 = _mm256_permute2f128_pd(X1, X1, 1);
+  const __m256d Y2 = _mm256_permute2f128_pd(X2, X2, 1);
+  const __m256d Y3 = _mm256_permute2f128_pd(X3, X3, 1);
+  const __m256d Ra =
+      _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Y1, M5), _mm256_mul_pd(Y2, M4)), _mm256_mul_pd(Y3, M3));
+  const __m256d Rb =
+      _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(Y2, M2), _mm256_mul_pd(Y0, M5)), _mm256_mul_pd(Y3, M1));
+  const __m256d Rc =
+      _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Y0, M4), _mm256_mul_pd(Y1, M2)), _mm256_mul_pd(Y3, M0));
+  const __m256d Rd =
+      _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(Y1, M1), _mm256_mul_pd(Y0, M3)), _mm256_mul_pd(Y2, M0));
+  const __m128 fa = _mm256_cvtpd_ps(_mm256_mul_pd(Ra, inv));  // r8 r12 r0 r4
+  const __m128 fb = _mm256_cvtpd_ps(_mm256_mul_pd(Rb, inv));  // r9 r13 r1 r5
+  const __m128 fc = _mm256_cvtpd_ps(_mm256_mul_pd(Rc, inv));  // r10 r14 r2 r6
+  const __m128 fd = _mm256_cvtpd_ps(_mm256_mul_pd(Rd, inv));  // r11 r15 r3 r7
+  const __m128 ablo = _mm_unpacklo_ps(fa, fb);  // r8 r9 r12 r13
+  const __m128 abhi = _mm_unpackhi_ps(fa, fb);  // r0 r1 r4 r5
+  const __m128 cdlo = _mm_unpacklo_ps(fc, fd);  // r10 r11 r14 r15
+  const __m128 cdhi = _mm_unpackhi_ps(fc, fd);  // r2 r3 r6 r7
+  _mm_storeu_ps(out, _mm_movelh_ps(abhi, cdhi));
+  _mm_storeu_ps(out + 4, _mm_movehl_ps(cdhi, abhi));
+  _mm_storeu_ps(out + 8, _mm_movelh_ps(ablo, cdlo));
+  _mm_storeu_ps(out + 12, _mm_movehl_ps(cdlo, ablo));
+  return true;
+}
+
+// Whether the processor and the OS run AVX code.
+inline bool cpuHasAvx() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return has;
+}
+
+inline bool inverse(float* out, const float* m, double threshold) {
+  if (cpuHasAvx()) return inverseAvx(out, m, threshold);
+  return inverseSse2(out, m, threshold);
+}
+#else
+inline bool inverse(float* out, const float* m, double threshold) { return inverseSse2(out, m, threshold); }
+#endif
+
+#endif  // VELA_MATRIX_SSE2
+
+}  // namespace matrixsimd
+}  // namespace core
+}  // namespace vela
+
+#endif
