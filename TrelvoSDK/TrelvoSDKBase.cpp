@@ -174,7 +174,6 @@ TrelvoSDKBase::TrelvoSDKBase()
     if (!captureComponent)
         logError(0x100, "Error creating capture component");
     trackingManager = new tracking::TrackingManager();
-    trackingManager->setCamera(trackingCamera);
     renderer = NullRenderer::create(screenRotation, this);
     processingThread = new ProcessingThread(this);
 }

@@ -145,6 +145,27 @@ TEST_F(CameraControlTest, CameraParametersApplyToTheSelectedCameras)
     }
 }
 
+TEST_F(CameraControlTest, OmittedArgumentsTakeTheirDefaults)
+{
+    setGlobalLogLevel(1);
+    ITrelvoSDK& api = sdk;
+    api.setCameraParameters(Vector2di(640, 480), Vector2d(510, 510), Vector2d(320, 240), Vector4d());
+    for (int type : {ECT_TRACKING, ECT_RENDERING_MONO, ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT}) {
+        Vector2d focal;
+        api.getCameraParameters(nullptr, &focal, nullptr, nullptr, type, true);
+        EXPECT_EQ(focal.x, 510.0f) << type;
+    }
+    api.setCameraParameters(Vector2di(800, 600), Vector2d(610, 610), Vector2d(400, 300), Vector4d(), ECT_TRACKING);
+    Vector2di resolution;
+    api.getCameraParameters(&resolution, nullptr, nullptr, nullptr);
+    EXPECT_EQ(resolution.x, 800);
+    // Render system 3 unless told otherwise (here it falls back to the null renderer).
+    testing::internal::CaptureStderr();
+    api.initializeRenderer(640, 480, ESCREEN_ROTATION_0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Could not create a renderer 3\n");
+    EXPECT_EQ(api.getRendererType(), 0);
+}
+
 TEST_F(CameraControlTest, InvalidCameraTypesAreReported)
 {
     setGlobalLogLevel(1);
