@@ -760,6 +760,10 @@ void TrelvoSDKBase::stopProcessingThread()
     }
     frameAvailableEvent.signal();
     processingThread->join();
+    // The thread may have ended on its running flag before it saw the request;
+    // a request left behind would stop the next tracking step or a restarted thread.
+    Lock lock(trackingMutex);
+    stopRequested = false;
 }
 
 bool TrelvoSDKBase::startProcessingThread()
