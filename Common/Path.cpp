@@ -36,7 +36,7 @@ long decodeUTF8(const unsigned char* s, size_t length, std::vector<uint32_t>* ou
     while (i < length) {
         const vela::core::Utf8Decoded d = vela::core::decodeUtf8(s + i, length - i, 6);
         if (d.status != vela::core::Utf8Status::Ok) {
-            // The terminating NUL is not a continuation byte either.
+            // A sequence cut off by the end is invalid at the terminating NUL.
             if (!lenient)
                 return static_cast<long>(i + d.length);
             if (out)
