@@ -358,9 +358,9 @@ TEST(SensorsComponentWinTab, ASecondSensorOfATypeReplacesTheFirst)
 TEST(SensorsComponentWinTab, ReadingsFromReports)
 {
     const double precise = common::getTimeSecondsPrecise();
-    SensorsComponentWinTab c(emptyRoot());
     FakeSensor accel(SENSOR_TYPE_ACCELEROMETER_3D), gyro(SENSOR_TYPE_GYROMETER_3D), magn(SENSOR_TYPE_COMPASS_3D),
         orient(SENSOR_TYPE_AGGREGATED_DEVICE_ORIENTATION), gps(SENSOR_TYPE_LOCATION_GPS);
+    SensorsComponentWinTab c(emptyRoot());
     for (FakeSensor* s : {&accel, &gyro, &magn, &orient})
         c.onSensorEnter(s, SENSOR_STATE_READY);
     ASSERT_NE(accel.sink, nullptr);
@@ -451,8 +451,8 @@ TEST(SensorsComponentWinTab, GravityFromPartialAndEmptyReports)
     };
     LogLevel level(1);
     for (const Case& k : cases) {
-        SensorsComponentWinTab c(emptyRoot());
         FakeSensor accel(SENSOR_TYPE_ACCELEROMETER_3D);
+        SensorsComponentWinTab c(emptyRoot());
         c.onSensorEnter(&accel, SENSOR_STATE_READY);
         SensorDataReport* r = new SensorDataReport();
         for (const auto& f : k.fields)
@@ -473,8 +473,8 @@ TEST(SensorsComponentWinTab, GravityFromPartialAndEmptyReports)
 TEST(SensorsComponentWinTab, BadReportsAndMessages)
 {
     LogLevel level(1);
-    SensorsComponentWinTab c(emptyRoot());
     FakeSensor orient(SENSOR_TYPE_AGGREGATED_DEVICE_ORIENTATION);
+    SensorsComponentWinTab c(emptyRoot());
     c.onSensorEnter(&orient, SENSOR_STATE_READY);
     ISensorEvents* sink = orient.sink;
     ASSERT_NE(sink, nullptr);
@@ -554,8 +554,8 @@ TEST(SensorsComponentWinTab, BadReportsAndMessages)
 
 TEST(SensorsComponentWinTab, ManualLocationSurvivesReadings)
 {
-    SensorsComponentWinTab c(emptyRoot());
     FakeSensor accel(SENSOR_TYPE_ACCELEROMETER_3D);
+    SensorsComponentWinTab c(emptyRoot());
     c.onSensorEnter(&accel, SENSOR_STATE_READY);
     FakeSensor gps(SENSOR_TYPE_LOCATION_GPS);
     gps.sink = accel.sink;
