@@ -1383,6 +1383,8 @@ stlcompat::Vector<TrackingValues> TrelvoSDKBase::getTrackingValues(bool)
 
 TrackingValues TrelvoSDKBase::getTrackingValues(int coordinateSystemID, bool)
 {
+    if (state != STATE_READY_SIGNALLED)
+        return TrackingValues();
     Lock lock(resultQueueMutex);
     auto it = currentTrackingValues.find(coordinateSystemID);
     return it == currentTrackingValues.end() ? TrackingValues() : it->second;
@@ -1440,9 +1442,14 @@ int TrelvoSDKBase::getNumberOfDefinedCoordinateSystems()
 
 void TrelvoSDKBase::setFreezeTracking(bool freeze)
 {
-    if (freeze)
+    if (freeze) {
         screenRotationAtFreeze = screenRotation;
-    trackingFrozen = freeze;
+        trackingFrozen = true;
+        return;
+    }
+    trackingFrozen = false;
+    // Capture and renderer follow the screen again.
+    setScreenRotation(getScreenRotation());
 }
 
 bool TrelvoSDKBase::getFreezeTracking()

@@ -127,9 +127,10 @@ public:
     float getRenderingFrameRate() override;
     float getTrackingFrameRate() override;
     float getCameraFrameRate() override;
-    stlcompat::Vector<TrackingValues> getTrackingValues(bool flag = false) override;
-    TrackingValues getTrackingValues(int coordinateSystemID, bool flag = false) override;
-    void getTrackingValues(int coordinateSystemID, float* matrix, bool rightHanded = true, bool flag = false) override;
+    stlcompat::Vector<TrackingValues> getTrackingValues(bool applyScreenRotation = false) override;
+    TrackingValues getTrackingValues(int coordinateSystemID, bool applyScreenRotation = false) override;
+    void getTrackingValues(int coordinateSystemID, float* matrix, bool preMultiply = true,
+                           bool rightHanded = false) override;
     void setTrackingEventCallbackReceivesAllChanges(bool receiveAll) override;
     bool getCosRelation(int baseCoordinateSystemID, int relativeCoordinateSystemID, TrackingValues& relation) override;
     void setCosOffset(int coordinateSystemID, const TrackingValues& offset) override;

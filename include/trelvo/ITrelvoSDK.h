@@ -115,10 +115,10 @@ public:
     virtual float getTrackingFrameRate() = 0;
     virtual float getCameraFrameRate() = 0;
 
-    virtual stlcompat::Vector<TrackingValues> getTrackingValues(bool flag = false) = 0;
-    virtual TrackingValues getTrackingValues(int coordinateSystemID, bool flag = false) = 0;
-    virtual void getTrackingValues(int coordinateSystemID, float* matrix, bool rightHanded = true,
-                                   bool flag = false) = 0;
+    virtual stlcompat::Vector<TrackingValues> getTrackingValues(bool applyScreenRotation = false) = 0;
+    virtual TrackingValues getTrackingValues(int coordinateSystemID, bool applyScreenRotation = false) = 0;
+    virtual void getTrackingValues(int coordinateSystemID, float* matrix, bool preMultiply = true,
+                                   bool rightHanded = false) = 0;
     virtual void setTrackingEventCallbackReceivesAllChanges(bool receiveAll) = 0;
     virtual bool getCosRelation(int baseCoordinateSystemID, int relativeCoordinateSystemID,
                                 TrackingValues& relation) = 0;
