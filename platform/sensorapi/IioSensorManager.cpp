@@ -277,6 +277,12 @@ public:
         return true;
     }
 
+    bool hasSink()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_sinkMutex);
+        return m_sink != nullptr;
+    }
+
     // On the manager's thread. False once the device folder is gone.
     bool poll(double now)
     {
@@ -476,7 +482,8 @@ class IioSensorManager;
 
 class PollThread : public common::Thread {
 public:
-    explicit PollThread(std::function<void()> step) : m_step(std::move(step)), m_stop(false) {}
+    // `step` returns how long to sleep (ms) before the next step.
+    explicit PollThread(std::function<int()> step) : m_step(std::move(step)), m_stop(false) {}
     ~PollThread() override { join(); }
 
     bool join() override
@@ -496,15 +503,15 @@ protected:
     void run() override
     {
         while (isRunning()) {
-            m_step();
+            const int sleepMs = m_step();
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_wake.wait_for(lock, std::chrono::milliseconds(2), [this] { return m_stop; }))
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(sleepMs), [this] { return m_stop; }))
                 break;
         }
     }
 
 private:
-    std::function<void()> m_step;
+    std::function<int()> m_step;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop;
@@ -518,7 +525,7 @@ public:
           m_refs(1),
           m_sink(nullptr),
           m_lastScanMs(nowMs()),
-          m_thread([this] { step(); })
+          m_thread([this] { return step(); })
     {
         scan(false);
         m_thread.start();
@@ -645,8 +652,11 @@ private:
         }
     }
 
-    void step()
+    // Polls sensors that have a sink often; otherwise only looks for new
+    // and departed devices now and then.
+    int step()
     {
+        bool listening = false;
         std::vector<IioSensor*> sensors;
         {
             std::lock_guard<std::mutex> lock(m_listMutex);
@@ -657,6 +667,7 @@ private:
         }
         const double now = nowMs();
         for (IioSensor* s : sensors) {
+            listening = listening || s->hasSink();
             if (!s->poll(now)) {
                 std::lock_guard<std::mutex> lock(m_listMutex);
                 auto it = std::find(m_sensors.begin(), m_sensors.end(), s);
@@ -671,6 +682,10 @@ private:
             m_lastScanMs = now;
             scan(true);
         }
+        if (listening)
+            return 2;
+        const double untilScan = m_rescanMs - (nowMs() - m_lastScanMs);
+        return untilScan < 2 ? 2 : (untilScan > 100 ? 100 : static_cast<int>(untilScan));
     }
 
     const std::string m_devices;

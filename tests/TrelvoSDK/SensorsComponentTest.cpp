@@ -640,3 +640,22 @@ TEST(SensorsComponentFactory, CreatesAComponent)
     c->getSensorValues();
     delete c;
 }
+
+TEST(SensorsComponentWinTab, UntakenHistoriesStayBounded)
+{
+    FakeSensor gyro(SENSOR_TYPE_GYROMETER_3D);
+    SensorsComponentWinTab c(emptyRoot());
+    c.onSensorEnter(&gyro, SENSOR_STATE_READY);
+    const unsigned long n = WinTabSensorEvents::MAX_HISTORY + 3;
+    for (unsigned long i = 0; i < n; ++i)
+        deliver(gyro, {{SENSOR_DATA_TYPE_ANGULAR_VELOCITY_X_DEGREES_PER_SECOND, r8(static_cast<double>(i))},
+                       {SENSOR_DATA_TYPE_ANGULAR_VELOCITY_Y_DEGREES_PER_SECOND, r8(0)},
+                       {SENSOR_DATA_TYPE_ANGULAR_VELOCITY_Z_DEGREES_PER_SECOND, r8(0)},
+                       {SENSOR_DATA_TYPE_TIMESTAMP, stampNow()}});
+    const SensorValues v = c.getSensorValues();
+    ASSERT_EQ(v.historicalGyroscopeVector.size(), WinTabSensorEvents::MAX_HISTORY);
+    // The oldest readings went.
+    const float rad = 3.14159265f / 180.0f;
+    EXPECT_NEAR(v.historicalGyroscopeVector[0].values.x, 3 * rad, 1e-5);
+    EXPECT_NEAR(v.historicalGyroscopeVector[WinTabSensorEvents::MAX_HISTORY - 1].values.x, (n - 1) * rad, 1e-3);
+}
