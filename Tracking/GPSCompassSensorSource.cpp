@@ -9,7 +9,7 @@
 #include "Common/StringUtils.h"
 #include "Common/Xml.h"
 #include "Tracking/DoubleExponentialPredictor.h"
-#include "Tracking/GeoOffset.h"
+#include "Common/GeoOffset.h"
 #include "Tracking/GestureEstimator.h"
 #include "Tracking/GravityRotation.h"
 #include "Tracking/IMUTracking.h"
@@ -241,7 +241,7 @@ void GPSCompassSensorSource::processFrame(Frame* frame)
     if (valid && includeTranslation) {
         double east = 0.0;
         double north = 0.0;
-        geo::getOffsetMillimeters(origin.latitude, origin.longitude, v.location.latitude, v.location.longitude, east,
+        geo::getOffsetMeters(origin.latitude, origin.longitude, v.location.latitude, v.location.longitude, east,
                                   north);
         const float offset[3] = {-static_cast<float>(east), -static_cast<float>(north), 0.0f};
         float translation[3];

@@ -7,7 +7,7 @@
 #include "Common/MobileCamera.h"
 #include "Common/StringUtils.h"
 #include "Common/Xml.h"
-#include "Tracking/GeoOffset.h"
+#include "Common/GeoOffset.h"
 #include "Tracking/GestureEstimator.h"
 #include "Tracking/GravityRotation.h"
 #include "Tracking/IMUTracking.h"
@@ -604,7 +604,7 @@ TEST(GeoOffset, SignedEastAndNorthInMillimetres)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         double east = 1, north = 1;
-        trelvo::geo::getOffsetMillimeters(c.latitude0, c.longitude0, c.latitude1, c.longitude1, east, north);
+        trelvo::geo::getOffsetMeters(c.latitude0, c.longitude0, c.latitude1, c.longitude1, east, north);
         EXPECT_NEAR(c.east, east, 1e-3);
         EXPECT_NEAR(c.north, north, 1e-3);
     }

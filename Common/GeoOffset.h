@@ -1,5 +1,5 @@
-#ifndef TRELVO_SDK_SENSORS_GEOOFFSET_H
-#define TRELVO_SDK_SENSORS_GEOOFFSET_H
+#ifndef TRELVO_COMMON_GEOOFFSET_H
+#define TRELVO_COMMON_GEOOFFSET_H
 
 namespace trelvo {
 namespace geo {

@@ -1,4 +1,4 @@
-#include "TrelvoSDK/Sensors/GeoOffset.h"
+#include "Common/GeoOffset.h"
 
 #include <trelvo/TrelvoTypes.h>
 
