@@ -148,55 +148,130 @@ VELA_MATRIX_AVX_TARGET inline bool inverseAvx(float* out, const float* m, double
   const __m256d M3 = minorAvx(A1, X2);
   const __m256d M4 = minorAvx(A1, X3);
   const __m256d M5 = minorAvx(A2, X3);
-  __m128d d = _mm_mul_pd(lowHalf(M0), highHalf(M5));
-  d = _mm_sub_pd(d, _mm_mul_pd(lowHalf(M1), highHalf(M4)));
-  d = _mm_add_pd(d, _mm_mul_pd(lowHalf(M2), highHalf(M3)));
-  d = _mm_add_pd(d, _mm_mul_pd(lowHalf(M3), highHalf(M2)));
-  d = _mm_sub_pd(d, _mm_mul_pd(lowHalf(M4), highHalf(M1)));
-  d = _mm_add_pd(d, _mm_mul_pd(lowHalf(M5), highHalf(M0)));
-  const double det = _mm_cvtsd_f64(d);
-  if (__builtin_fabs(det) <= threshold) return false;
-  const __m128d inv2 = _mm_div_pd(_mm_set1_pd(1.0), d);
-  const __m256d inv = _mm256_insertf128_pd(_mm256_castpd128_pd256(inv2), inv2, 1);
+  // Qab = [sa*cb, sa*cb, ca*sb, ca*sb]: the six determinant terms.
+  const __m256d Q05 = _mm256_mul_pd(M0, _mm256_permute2f128_pd(M5, M5, 1));
+  const __m256d Q14 = _mm256_mul_pd(M1, _mm256_permute2f128_pd(M4, M4, 1));
+  const __m256d Q23 = _mm256_mul_pd(M2, _mm256_permute2f128_pd(M3, M3, 1));
+  // s0c5 - s1c4 + s2c3 + s3c2 - s4c1 + s5c0, left to right.
+  __m128d d = _mm_sub_pd(lowHalf(Q05), lowHalf(Q14));
+  d = _mm_add_pd(d, lowHalf(Q23));
+  d = _mm_add_pd(d, highHalf(Q23));
+  d = _mm_sub_pd(d, highHalf(Q14));
+  d = _mm_add_pd(d, highHalf(Q05));
   // Yj = [a3j, -a2j, a1j, -a0j]
   const __m256d Y0 = _mm256_permute2f128_pd(X0, X0, 1);
   const __m256d Y1 = _mm256_permute2f128_pd(X1, X1, 1);
   const __m256d Y2 = _mm256_permute2f128_pd(X2, X2, 1);
   const __m256d Y3 = _mm256_permute2f128_pd(X3, X3, 1);
-  const __m256d Ra =
+  const __m256d Ra =  // r8 r12 r0 r4
       _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Y1, M5), _mm256_mul_pd(Y2, M4)), _mm256_mul_pd(Y3, M3));
-  const __m256d Rb =
+  const __m256d Rb =  // r9 r13 r1 r5
       _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(Y2, M2), _mm256_mul_pd(Y0, M5)), _mm256_mul_pd(Y3, M1));
-  const __m256d Rc =
+  const __m256d Rc =  // r10 r14 r2 r6
       _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Y0, M4), _mm256_mul_pd(Y1, M2)), _mm256_mul_pd(Y3, M0));
-  const __m256d Rd =
+  const __m256d Rd =  // r11 r15 r3 r7
       _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(Y1, M1), _mm256_mul_pd(Y0, M3)), _mm256_mul_pd(Y2, M0));
-  const __m128 fa = _mm256_cvtpd_ps(_mm256_mul_pd(Ra, inv));  // r8 r12 r0 r4
-  const __m128 fb = _mm256_cvtpd_ps(_mm256_mul_pd(Rb, inv));  // r9 r13 r1 r5
-  const __m128 fc = _mm256_cvtpd_ps(_mm256_mul_pd(Rc, inv));  // r10 r14 r2 r6
-  const __m128 fd = _mm256_cvtpd_ps(_mm256_mul_pd(Rd, inv));  // r11 r15 r3 r7
-  const __m128 ablo = _mm_unpacklo_ps(fa, fb);  // r8 r9 r12 r13
-  const __m128 abhi = _mm_unpackhi_ps(fa, fb);  // r0 r1 r4 r5
-  const __m128 cdlo = _mm_unpacklo_ps(fc, fd);  // r10 r11 r14 r15
-  const __m128 cdhi = _mm_unpackhi_ps(fc, fd);  // r2 r3 r6 r7
-  _mm_storeu_ps(out, _mm_movelh_ps(abhi, cdhi));
-  _mm_storeu_ps(out + 4, _mm_movehl_ps(cdhi, abhi));
-  _mm_storeu_ps(out + 8, _mm_movelh_ps(ablo, cdlo));
-  _mm_storeu_ps(out + 12, _mm_movehl_ps(cdlo, ablo));
+  // Into column order while the division runs.
+  const __m256d ab0 = _mm256_unpacklo_pd(Ra, Rb);  // r8 r9 r0 r1
+  const __m256d ab1 = _mm256_unpackhi_pd(Ra, Rb);  // r12 r13 r4 r5
+  const __m256d cd0 = _mm256_unpacklo_pd(Rc, Rd);  // r10 r11 r2 r3
+  const __m256d cd1 = _mm256_unpackhi_pd(Rc, Rd);  // r14 r15 r6 r7
+  const __m256d col0 = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+  const __m256d col1 = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+  const __m256d col2 = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+  const __m256d col3 = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+  const double det = _mm_cvtsd_f64(d);
+  if (__builtin_fabs(det) <= threshold) return false;
+  const __m128d inv2 = _mm_div_pd(_mm_set1_pd(1.0), d);
+  const __m256d inv = _mm256_insertf128_pd(_mm256_castpd128_pd256(inv2), inv2, 1);
+  _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(col0, inv)));
+  _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(_mm256_mul_pd(col1, inv)));
+  _mm_storeu_ps(out + 8, _mm256_cvtpd_ps(_mm256_mul_pd(col2, inv)));
+  _mm_storeu_ps(out + 12, _mm256_cvtpd_ps(_mm256_mul_pd(col3, inv)));
   return true;
 }
 
-// Whether the processor and the OS run AVX code.
-inline bool cpuHasAvx() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return has;
+#define VELA_MATRIX_AVX512_TARGET __attribute__((target("avx512f")))
+
+// GCC's AVX-512 intrinsics start some results from a deliberately
+// undefined register, which -Wextra reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// 128-bit blocks of a (for dst blocks 0, 1) and b (for 2, 3).
+#define VELA_BLOCKS(a, b, b0, b1, b2, b3) _mm512_shuffle_f64x2(a, b, (b0) | ((b1) << 2) | ((b2) << 4) | ((b3) << 6))
+
+// Two minors [sk, sk, ck, ck | sl, sl, cl, cl] from columns [i|i'] and [Xj|Xj'].
+VELA_MATRIX_AVX512_TARGET inline __m512d minorsAvx512(__m512d a, __m512d x) {
+  const __m512d t = _mm512_mul_pd(a, x);
+  return _mm512_add_pd(t, _mm512_permute_pd(t, 0x55));
 }
 
+// 128-bit block k (0..3) of v.
+VELA_MATRIX_AVX512_TARGET inline __m128d blockAvx512(__m512d v, int k) {
+  const __m256d h = k < 2 ? _mm512_castpd512_pd256(v) : _mm512_extractf64x4_pd(v, 1);
+  return (k & 1) ? _mm256_extractf128_pd(h, 1) : _mm256_castpd256_pd128(h);
+}
+
+// The same inverse with eight doubles per register: each 256-bit half runs
+// one of the AVX kernel's quadruples.
+VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, double threshold) {
+  const __m512d Z01 = _mm512_cvtps_pd(_mm256_loadu_ps(m));      // [A0|A1]
+  const __m512d Z23 = _mm512_cvtps_pd(_mm256_loadu_ps(m + 8));  // [A2|A3]
+  const __m512i neg = _mm512_castpd_si512(_mm512_set_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0));
+  // [X0|X1], [X2|X3] with Xj = [a1j, -a0j, a3j, -a2j]
+  const __m512d X01 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(Z01, 0x55)), neg));
+  const __m512d X23 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(Z23, 0x55)), neg));
+  const __m512d B1 = minorsAvx512(Z01, VELA_BLOCKS(X01, X23, 2, 3, 0, 1));  // [M0|M3]
+  const __m512d B2 = minorsAvx512(Z01, X23);                                // [M1|M4]
+  const __m512d B3 = minorsAvx512(VELA_BLOCKS(Z01, Z23, 0, 1, 0, 1), VELA_BLOCKS(X23, X23, 2, 3, 2, 3));  // [M2|M5]
+  // [Q05|Q14] and [Q23|.]: the six determinant terms.
+  const __m512d Q = _mm512_mul_pd(VELA_BLOCKS(B1, B2, 0, 1, 0, 1), VELA_BLOCKS(B3, B2, 3, 2, 3, 2));
+  const __m512d Q23 = _mm512_mul_pd(B3, VELA_BLOCKS(B1, B1, 3, 2, 3, 2));
+  __m128d d = _mm_sub_pd(blockAvx512(Q, 0), blockAvx512(Q, 2));
+  d = _mm_add_pd(d, blockAvx512(Q23, 0));
+  d = _mm_add_pd(d, blockAvx512(Q23, 1));
+  d = _mm_sub_pd(d, blockAvx512(Q, 3));
+  d = _mm_add_pd(d, blockAvx512(Q, 1));
+  // Element quadruples [Ra|Rc] and [Rb|Rd], then into column order.
+  const __m512d Rac = _mm512_add_pd(
+      _mm512_sub_pd(_mm512_mul_pd(VELA_BLOCKS(X01, X01, 3, 2, 1, 0), VELA_BLOCKS(B3, B2, 2, 3, 2, 3)),
+                    _mm512_mul_pd(VELA_BLOCKS(X23, X01, 1, 0, 3, 2), VELA_BLOCKS(B2, B3, 2, 3, 0, 1))),
+      _mm512_mul_pd(VELA_BLOCKS(X23, X23, 3, 2, 3, 2), VELA_BLOCKS(B1, B1, 2, 3, 0, 1)));
+  const __m512d Rbd = _mm512_sub_pd(
+      _mm512_sub_pd(_mm512_mul_pd(VELA_BLOCKS(X23, X01, 1, 0, 3, 2), VELA_BLOCKS(B3, B2, 0, 1, 0, 1)),
+                    _mm512_mul_pd(VELA_BLOCKS(X01, X01, 1, 0, 1, 0), VELA_BLOCKS(B3, B1, 2, 3, 2, 3))),
+      _mm512_mul_pd(VELA_BLOCKS(X23, X23, 3, 2, 1, 0), VELA_BLOCKS(B2, B1, 0, 1, 0, 1)));
+  // Rac lanes: r8 r12 r0 r4 r10 r14 r2 r6; Rbd lanes (+8): r9 r13 r1 r5 r11 r15 r3 r7.
+  const __m512d C01 = _mm512_permutex2var_pd(Rac, _mm512_set_epi64(15, 7, 11, 3, 14, 6, 10, 2), Rbd);
+  const __m512d C23 = _mm512_permutex2var_pd(Rac, _mm512_set_epi64(13, 5, 9, 1, 12, 4, 8, 0), Rbd);
+  const double det = _mm_cvtsd_f64(d);
+  if (__builtin_fabs(det) <= threshold) return false;
+  const __m512d inv = _mm512_broadcastsd_pd(_mm_div_pd(_mm_set1_pd(1.0), d));
+  _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(C01, inv)));
+  _mm256_storeu_ps(out + 8, _mm512_cvtpd_ps(_mm512_mul_pd(C23, inv)));
+  return true;
+}
+#undef VELA_BLOCKS
+#pragma GCC diagnostic pop
+
+// 2: AVX-512F, 1: AVX, 0: neither (what the processor and the OS run).
+inline int cpuVectorLevel() {
+  static const int level = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return 2;
+    return __builtin_cpu_supports("avx") ? 1 : 0;
+  }();
+  return level;
+}
+inline bool cpuHasAvx() { return cpuVectorLevel() >= 1; }
+inline bool cpuHasAvx512() { return cpuVectorLevel() >= 2; }
+
 inline bool inverse(float* out, const float* m, double threshold) {
-  if (cpuHasAvx()) return inverseAvx(out, m, threshold);
+  const int level = cpuVectorLevel();
+  if (level == 2) return inverseAvx512(out, m, threshold);
+  if (level == 1) return inverseAvx(out, m, threshold);
   return inverseSse2(out, m, threshold);
 }
 #else

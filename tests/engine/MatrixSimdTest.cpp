@@ -273,8 +273,10 @@ TEST(MatrixSimd, EachInverseKernelMatchesPlainFormula) {
 #if defined(VELA_MATRIX_AVX_DISPATCH)
   if (matrixsimd::cpuHasAvx())
     checkInverse("avx", [threshold](f32* out, const f32* m) { return matrixsimd::inverseAvx(out, m, threshold); });
-  else
-    GTEST_SKIP() << "no AVX on this processor";
+  if (matrixsimd::cpuHasAvx512())
+    checkInverse("avx512",
+                 [threshold](f32* out, const f32* m) { return matrixsimd::inverseAvx512(out, m, threshold); });
+  if (!matrixsimd::cpuHasAvx512()) GTEST_SKIP() << "this processor lacks some of the vector kernels";
 #endif
 }
 #endif
