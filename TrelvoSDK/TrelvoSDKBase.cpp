@@ -14,6 +14,7 @@
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
 
+#include "Tracking/SensorTypes.h"
 #include "Tracking/TrackingManager.h"
 
 #include "Common/CameraCalibration.h"
@@ -22,9 +23,13 @@
 #include "Common/Frame.h"
 #include "Common/Logging.h"
 #include "Common/Matrix.h"
+#include "Common/PoseMatrix.h"
 #include "Common/StringUtils.h"
 #include "Common/Timer.h"
 
+#include "engine/io/IFileList.h"
+#include "engine/io/IFileSystem.h"
+#include "engine/io/path.h"
 #include "engine/os.h"
 
 #include <libxml/parser.h>
@@ -44,6 +49,26 @@ namespace trelvo {
 namespace {
 
 typedef std::lock_guard<common::Mutex> Lock;
+
+// Handed to onInstantTrackingEvent for a running SLAM sensor and refused
+// when an application loads it.
+const char* const kInstantTrackingSentinel = "?*INSTANT_3D does not pass path to onInstantTrackingEvent anymore!";
+
+// The text after the last '.', empty without one.
+std::string fileExtension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// A to Z only.
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 uint32_t now()
 {
@@ -72,6 +97,18 @@ std::string toStd(const stlcompat::String& text)
 }  // namespace
 
 const char* const TrelvoSDKBase::IMAGE_STRUCT_TARGET = "trelvo::ImageStruct";
+
+const Path& TrelvoSDKBase::instantTrackingSentinelPath()
+{
+    static const Path sentinel = Path::fromUTF8(kInstantTrackingSentinel);
+    return sentinel;
+}
+
+const std::string& TrelvoSDKBase::instantTrackingSentinelText()
+{
+    static const std::string text(instantTrackingSentinelPath().asUTF8());
+    return text;
+}
 
 // ---------------------------------------------------------------------------
 // Processing thread
@@ -883,7 +920,9 @@ void TrelvoSDKBase::applyCaptureHints()
     const int type = trackingManager->getSensorType();
     Lock lock(captureMutex);
     if (captureComponent)
-        captureComponent->setFocusMode(!(type == 6 || type == 7 || type == 9 || type == 10));
+        captureComponent->setFocusMode((type == 6 || type == 7 || type == 9 || type == 10)
+                                           ? capture::IImageCaptureComponent::FOCUS_MODE_AUTO
+                                           : capture::IImageCaptureComponent::FOCUS_MODE_INFINITY);
 }
 
 stlcompat::Vector<Camera> TrelvoSDKBase::getCameraList()
@@ -1330,80 +1369,314 @@ bool TrelvoSDKBase::setTrackingConfiguration(const stlcompat::String& text, bool
 
 bool TrelvoSDKBase::setTrackingConfigurationInternal(const Path& file, const stlcompat::String& text, bool isFile)
 {
-    bool loaded = false;
-    {
-        Lock lock(trackingMutex);
-        if (!isFile && text.empty()) {
-            trackingManager->clearSensor();
-            configurationLoaded = false;
-            return true;
-        }
-        loaded = isFile ? trackingManager->setTrackingConfiguration(PathOrString(file))
-                        : trackingManager->setTrackingConfiguration(PathOrString(text));
-        configurationLoaded = loaded;
-    }
-    if (!loaded) {
-        logError(0x300, "Could not load %s", isFile ? file.asStringForLogging() : text.c_str());
+    const std::string configuration = isFile ? std::string(file.asUTF8() ? file.asUTF8() : "") : toStd(text);
+    if (configuration == instantTrackingSentinelText()) {
+        trelvo::logWarning("Since SDK 6.0, the 3D SLAM instant tracking (\"INSTANT_3D\") does not require "
+                           "onInstantTrackingEvent anymore (two phases). It will keep running when a instant tracking "
+                           "target was successfully created. Calling setTrackingConfiguration with the returned path "
+                           "does not do anything, please only use the \"success\" parameter!");
         return false;
     }
+
+    int previous = 0;
+    {
+        Lock lock(sensorsMutex);
+        previous = trackingManager->getRequiredSensors() & runningSensors;
+    }
+
+    const Path configurationPath = Path::fromUTF8(configuration.c_str());
+    const std::string extension = lowerAscii(fileExtension(configuration));
+    bool loaded = false;
+    if (extension == "zip" || extension == "3dmap" || extension == "lumora3dmap") {
+        if (extension == "lumora3dmap")
+            trelvo::logWarning("You are loading a 3D map from a .lumora3dmap file (%s). To reduce your application's "
+                               "size, please use the .3dmap file instead, which doesn't contain the keyframe pictures "
+                               "(only used in Lumora).",
+                               configurationPath.asStringForLogging());
+        const vela::io::IFileList* files = trelvo::mountArchive(configurationPath);
+        if (!files) {
+            logError(0x101, "Could not find any files in %s", configurationPath.asStringForLogging());
+        } else {
+            const std::string member = findTrackingConfigurationInArchive(*files);
+            if (!member.empty()) {
+                const std::string memberPath = configuration + "/" + member;
+                const Path memberFile = Path::fromUTF8(memberPath.c_str());
+                bool opens = false;
+                if (vela::io::IFileSystem* fileSystem = trelvo::getSharedFileSystem()) {
+                    vela::io::IReadFile* opened = fileSystem->createAndOpenFile(common::toEngineString(memberFile));
+                    if (opened) {
+                        opened->drop();
+                        opens = true;
+                    }
+                }
+                if (opens)
+                    loaded = trackingManager->setTrackingConfiguration(PathOrString(memberFile));
+                else
+                    logError(0x102, "Failed to open tracking configuration file %s in the ZIP archive: %s",
+                             memberFile.asStringForLogging(), member.c_str());
+            }
+            trelvo::unmountArchive(configurationPath);
+        }
+    } else if (configuration.empty()) {
+        trackingManager->clearSensor();
+        loaded = true;
+    } else {
+        loaded = isFile ? trackingManager->setTrackingConfiguration(PathOrString(configurationPath))
+                        : trackingManager->setTrackingConfiguration(PathOrString(text));
+    }
+
+    if (!loaded) {
+        pauseSensors();
+        logError(0x300, "Could not load %s", configuration.c_str());
+        trackingManager->clearSensor();
+        return false;
+    }
+
+    const int required = trackingManager->getRequiredSensors();
+    {
+        Lock lock(sensorsMutex);
+        const int unneeded = previous & ~required;
+        if (sensorsComponent && unneeded != 0)
+            runningSensors &= ~sensorsComponent->stop(unneeded);
+    }
+    resumeSensors();
+    resumeTracking();
+
+    const int type = trackingManager->getSensorType();
     applyCaptureHints();
+    if (type == tracking::sensorTypeFromString("SingleViewMapCreation") ||
+        type == tracking::sensorTypeFromString("EdgeBasedTracking"))
+        instantTrackingPending = true;
+    {
+        Lock lock(trackingMutex);
+        configurationLoaded = true;
+    }
+    clearTrackingResults();
+    {
+        Lock lock(resultQueueMutex);
+        currentTrackingValues = trackingManager->copyTrackingValues();
+        resultQueue.push_back(currentTrackingValues);
+    }
+    {
+        Lock lock(captureMutex);
+        if (captureComponent)
+            captureComponent->setFaceDetectionEnabled(type == tracking::sensorTypeFromString("FaceTrackingSensor"));
+    }
     return true;
+}
+
+std::string TrelvoSDKBase::findTrackingConfigurationInArchive(const vela::io::IFileList& files)
+{
+    const unsigned int count = files.getFileCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (files.isDirectory(i))
+            continue;
+        const std::string name = lowerAscii(vela::io::toNativePath(files.getFileName(i)));
+        if (name == "tracking.xml" || name == "tracking.xml_enc")
+            return vela::io::toNativePath(files.getFullFileName(i));
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        if (files.isDirectory(i))
+            continue;
+        const std::string name = lowerAscii(vela::io::toNativePath(files.getFileName(i)));
+        const std::string extension = fileExtension(name);
+        if (name.find("tracking") != std::string::npos && name.find('.') != std::string::npos &&
+            (extension == "xml" || extension == "xml_enc"))
+            return vela::io::toNativePath(files.getFullFileName(i));
+    }
+    const std::string fallback = findArchiveMemberByExtension(files, "xml", "xml_enc", "");
+    if (!fallback.empty())
+        logWarning(0x101,
+                   "ZIP file does not contain a tracking configuration XML file with \"tracking\" in its name, "
+                   "choosing \"%s\"",
+                   fallback.c_str());
+    return fallback;
+}
+
+std::string TrelvoSDKBase::findArchiveMemberByExtension(const vela::io::IFileList& files, const char* ext1,
+                                                        const char* ext2, const char* ext3)
+{
+    const std::string wanted[3] = {lowerAscii(ext1 ? ext1 : ""), lowerAscii(ext2 ? ext2 : ""),
+                                   lowerAscii(ext3 ? ext3 : "")};
+    const unsigned int count = files.getFileCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (files.isDirectory(i))
+            continue;
+        const std::string name = vela::io::toNativePath(files.getFileName(i));
+        if (name.find('.') == std::string::npos)
+            continue;
+        const std::string extension = lowerAscii(fileExtension(name));
+        bool matches = false;
+        for (const std::string& ext : wanted)
+            matches = matches || (!ext.empty() && ext == extension);
+        if (!matches)
+            continue;
+        const std::string fullName = vela::io::toNativePath(files.getFullFileName(i));
+        const std::string lowerFull = lowerAscii(fullName);
+        if (lowerFull.compare(0, 8, "__macosx") == 0 || lowerFull == "map.xml" ||
+            lowerFull == "trackingdata_intermarker.xml")
+            continue;
+        return fullName;
+    }
+    return std::string();
 }
 
 void TrelvoSDKBase::startInstantTrackingOld(const stlcompat::String& configuration,
                                             const stlcompat::String& outputFile, bool flag)
 {
-    startInstantTrackingInternal(configuration, Path::fromFSEncoding(outputFile.c_str()), flag);
+    startInstantTracking(configuration, Path::fromFSEncoding(outputFile.c_str()), flag);
 }
 
 void TrelvoSDKBase::startInstantTracking(const Path& configuration, const Path& outputFile, bool flag)
 {
-    startInstantTrackingInternal(stlcompat::String(configuration.asUTF8() ? configuration.asUTF8() : ""),
-                                 outputFile, flag);
+    startInstantTrackingInternal(configuration, stlcompat::String(), true, outputFile, flag);
 }
 
 void TrelvoSDKBase::startInstantTracking(const stlcompat::String& configuration, const Path& outputFile, bool flag)
 {
-    startInstantTrackingInternal(configuration, outputFile, flag);
+    startInstantTrackingInternal(Path(), configuration, false, outputFile, flag);
 }
 
-void TrelvoSDKBase::startInstantTrackingInternal(const stlcompat::String&, const Path&, bool)
+void TrelvoSDKBase::startInstantTrackingInternal(const Path& file, const stlcompat::String& text, bool isFile,
+                                                 const Path& outputFile, bool skipMapping)
 {
-    trelvo::logError("startInstantTracking: instant tracking is not available in this build");
+    Path output = outputFile;
+    if (output.empty()) {
+        // The private temp folder; empty when it is missing or not safe.
+        const Path folder = common::getTempDirectory();
+        if (!folder.empty()) {
+            const std::string name = std::string(folder.asUTF8()) + "TrackingConfig_Instant.xml";
+            output = Path::fromUTF8(name.c_str());
+        }
+    }
+
+    const bool loaded = isFile ? setTrackingConfiguration(file) : setTrackingConfiguration(text, false);
+    ITrelvoSDKCallback* receiver = callback.load();
+    if (!loaded) {
+        trelvo::logError("Failed to start instant tracking");
+        if (receiver)
+            receiver->onInstantTrackingEvent(false, Path());
+        return;
+    }
+
+    const int type = trackingManager->getSensorType();
+    if (type == tracking::sensorTypeFromString("SLAMInitializationSensorSource") ||
+        type == tracking::sensorTypeFromString("MapBuildingSensorSource")) {
+        if (skipMapping)
+            return;
+        if (output.empty()) {
+            trelvo::logError("Failed to start instant tracking");
+            if (receiver)
+                receiver->onInstantTrackingEvent(false, Path());
+            return;
+        }
+        // The sensor writes the map there: create it ourselves first so that
+        // a link planted at that name is never followed.
+        if (outputFile.empty()) {
+            FILE* created = common::openFileNoFollow(output, "wb", false);
+            if (!created) {
+                trelvo::logError("Failed to start instant tracking");
+                if (receiver)
+                    receiver->onInstantTrackingEvent(false, Path());
+                return;
+            }
+            std::fclose(created);
+        }
+        sensorCommand("startMapping", "");
+        sensorCommand("saveTo", stlcompat::String(output.asUTF8() ? output.asUTF8() : ""));
+        instantTrackingPending = true;
+    } else if (type == tracking::sensorTypeFromString("SLAMSensorSource")) {
+        instantTrackingPending = false;
+        if (receiver)
+            receiver->onInstantTrackingEvent(true, instantTrackingSentinelPath());
+    } else {
+        trelvo::logError("startInstantTracking called with invalid configuration");
+        if (receiver)
+            receiver->onInstantTrackingEvent(false, Path());
+    }
 }
 
-stlcompat::Vector<TrackingValues> TrelvoSDKBase::getTrackingValues(bool)
+stlcompat::Vector<TrackingValues> TrelvoSDKBase::getTrackingValues(bool applyScreenRotation)
 {
+    const int rotation = getScreenRotation();
     Lock lock(resultQueueMutex);
     stlcompat::Vector<TrackingValues> result;
-    for (const auto& entry : currentTrackingValues)
-        result.push_back(entry.second);
+    for (const auto& entry : currentTrackingValues) {
+        if (applyScreenRotation) {
+            TrackingValues rotated;
+            math::rotatePoseForScreen(rotated, entry.second, rotation);
+            result.push_back(rotated);
+        } else {
+            result.push_back(entry.second);
+        }
+    }
     return result;
 }
 
-TrackingValues TrelvoSDKBase::getTrackingValues(int coordinateSystemID, bool)
+TrackingValues TrelvoSDKBase::getTrackingValues(int coordinateSystemID, bool applyScreenRotation)
 {
     if (state != STATE_READY_SIGNALLED)
         return TrackingValues();
-    Lock lock(resultQueueMutex);
-    auto it = currentTrackingValues.find(coordinateSystemID);
-    return it == currentTrackingValues.end() ? TrackingValues() : it->second;
+    const int rotation = getScreenRotation();
+    TrackingValues values;
+    {
+        Lock lock(resultQueueMutex);
+        auto it = currentTrackingValues.find(coordinateSystemID);
+        if (it == currentTrackingValues.end())
+            return TrackingValues();
+        values = it->second;
+    }
+    if (!applyScreenRotation)
+        return values;
+    TrackingValues rotated;
+    math::rotatePoseForScreen(rotated, values, rotation);
+    return rotated;
 }
 
-void TrelvoSDKBase::getTrackingValues(int, float*, bool, bool)
+void TrelvoSDKBase::getTrackingValues(int coordinateSystemID, float* matrix, bool preMultiply, bool rightHanded)
 {
+    if (!matrix || state != STATE_READY_SIGNALLED)
+        return;
+    const int rotation = getScreenRotation();
+    TrackingValues values;
+    {
+        Lock lock(resultQueueMutex);
+        auto it = currentTrackingValues.find(coordinateSystemID);
+        if (it != currentTrackingValues.end())
+            values = it->second;
+    }
+    TrackingValues rotated;
+    math::rotatePoseForScreen(rotated, values, rotation);
+    if (!rotated.isTrackingState())
+        return;
+    math::FMatrix model(4, 4);
+    math::trackingValuesToMatrix(model, rotated);
+    if (!rightHanded) {
+        math::FMatrix mirrored(4, 4);
+        math::mirrorPoseX(mirrored, model);
+        model = mirrored;
+    }
+    if (preMultiply && !rightHanded) {
+        // diag(-1, 1, -1, 1) from the left negates rows 0 and 2.
+        for (int column = 0; column < 4; ++column) {
+            model(0, column) = -model(0, column);
+            model(2, column) = -model(2, column);
+        }
+    }
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            matrix[column * 4 + row] = model(row, column);
 }
 
 bool TrelvoSDKBase::getCosRelation(int baseCoordinateSystemID, int relativeCoordinateSystemID,
                                    TrackingValues& relation)
 {
+    if (!trackingManager)
+        return false;
     math::FMatrix pose(4, 4);
     if (!trackingManager->getCosRelation(baseCoordinateSystemID, relativeCoordinateSystemID, pose))
         return false;
-    const float rotation[9] = {pose(0, 0), pose(0, 1), pose(0, 2), pose(1, 0), pose(1, 1),
-                               pose(1, 2), pose(2, 0), pose(2, 1), pose(2, 2)};
-    relation.rotation = Rotation(rotation);
-    relation.translation = Vector3d(pose(0, 3), pose(1, 3), pose(2, 3));
+    math::matrixToPose(relation, pose);
     return true;
 }
 
@@ -1425,9 +1698,22 @@ TrackingValues TrelvoSDKBase::invertPose(const TrackingValues& pose)
     return inverted;
 }
 
-bool TrelvoSDKBase::getProjectionMatrix(float*, bool, int)
+bool TrelvoSDKBase::getProjectionMatrix(float* matrix, bool rightHanded, int cameraType)
 {
-    return false;
+    if (!matrix)
+        return false;
+    float nearPlane = 0;
+    float farPlane = 0;
+    ESCREEN_ROTATION rotation;
+    {
+        Lock lock(rendererMutex);
+        renderer->getClippingPlaneLimits(nearPlane, farPlane);
+        rotation = screenRotation;
+    }
+    MobileCamera camera;
+    const bool valid = readCamera(cameraType, camera);
+    camera.getProjectionMatrix(nearPlane, farPlane, matrix, rotation, rightHanded);
+    return valid;
 }
 
 int TrelvoSDKBase::getNumberOfValidCoordinateSystems()

@@ -27,6 +27,13 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
+
+namespace vela {
+namespace io {
+class IFileList;
+}
+}  // namespace vela
 
 namespace trelvo {
 
@@ -228,8 +235,16 @@ public:
     virtual void logError(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
     virtual void logWarning(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
     virtual bool setTrackingConfigurationInternal(const Path& file, const stlcompat::String& text, bool isFile);
-    virtual void startInstantTrackingInternal(const stlcompat::String& configuration, const Path& outputFile,
-                                              bool flag);
+    virtual void startInstantTrackingInternal(const Path& file, const stlcompat::String& text, bool isFile,
+                                              const Path& outputFile, bool skipMapping);
+    // The member of a mounted archive holding the tracking configuration, or empty.
+    std::string findTrackingConfigurationInArchive(const vela::io::IFileList& files);
+    // First non-directory member with one of the extensions (case-insensitive).
+    static std::string findArchiveMemberByExtension(const vela::io::IFileList& files, const char* ext1,
+                                                    const char* ext2, const char* ext3);
+    // Given to onInstantTrackingEvent for a SLAM configuration.
+    static const Path& instantTrackingSentinelPath();
+    static const std::string& instantTrackingSentinelText();
     virtual bool setCameraParametersFromText(const stlcompat::String& text, bool isFile, int cameraType);
     virtual ImageStruct* getScreenshotImage();
     virtual bool loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile);
