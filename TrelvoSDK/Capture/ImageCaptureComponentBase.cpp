@@ -154,8 +154,11 @@ Frame* ImageCaptureComponentBase::nextReadFrame()
         m_doneWithFrameMutex.unlock();
         return nullptr;
     }
-    for (int i = 0; i < kNumFrames; ++i)
+    bool writing[kNumFrames];
+    for (int i = 0; i < kNumFrames; ++i) {
         masks[i] = m_doneMasks[i];
+        writing[i] = m_writing[i];
+    }
     m_ringMutex.unlock();
 
     Frame& frame = m_frames[chosen];
@@ -163,7 +166,8 @@ Frame* ImageCaptureComponentBase::nextReadFrame()
     int behind = 0;
     if (frame.capturedImage) {
         for (int i = 0; i < kNumFrames; ++i) {
-            if (i == chosen)
+            // A frame being written belongs to its producer until writeFinished.
+            if (i == chosen || writing[i])
                 continue;
             const Frame& other = m_frames[i];
             if ((masks[i] & THREAD_MASK_TRACKING) && other.capturedImage && other.index != -1 &&
