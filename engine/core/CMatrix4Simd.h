@@ -215,7 +215,8 @@ VELA_MATRIX_AVX512_TARGET inline __m128d blockAvx512(__m512d v, int k) {
 }
 
 // The same inverse with eight doubles per register: each 256-bit half runs
-// one of the AVX kernel's quadruples.
+// one of the AVX kernel's element quadruples. Column pairs are taken from
+// memory where a register shuffle would cost more.
 VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, double threshold) {
   const __m512d Z01 = _mm512_cvtps_pd(_mm256_loadu_ps(m));      // [A0|A1]
   const __m512d Z23 = _mm512_cvtps_pd(_mm256_loadu_ps(m + 8));  // [A2|A3]
@@ -223,29 +224,37 @@ VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, 
   // [X0|X1], [X2|X3] with Xj = [a1j, -a0j, a3j, -a2j]
   const __m512d X01 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(Z01, 0x55)), neg));
   const __m512d X23 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(Z23, 0x55)), neg));
-  const __m512d B1 = minorsAvx512(Z01, VELA_BLOCKS(X01, X23, 2, 3, 0, 1));  // [M0|M3]
-  const __m512d B2 = minorsAvx512(Z01, X23);                                // [M1|M4]
-  const __m512d B3 = minorsAvx512(VELA_BLOCKS(Z01, Z23, 0, 1, 0, 1), VELA_BLOCKS(X23, X23, 2, 3, 2, 3));  // [M2|M5]
-  // [Q05|Q14] and [Q23|.]: the six determinant terms.
-  const __m512d Q = _mm512_mul_pd(VELA_BLOCKS(B1, B2, 0, 1, 0, 1), VELA_BLOCKS(B3, B2, 3, 2, 3, 2));
-  const __m512d Q23 = _mm512_mul_pd(B3, VELA_BLOCKS(B1, B1, 3, 2, 3, 2));
+  // The six minor pairs the element sums take, straight from column pairs.
+  const __m512d A12 = _mm512_cvtps_pd(_mm256_loadu_ps(m + 4));                                       // [A1|A2]
+  const __m512d A00 = _mm512_cvtps_pd(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(m)));  // [A0|A0]
+  const __m512d X12 = VELA_BLOCKS(X01, X23, 2, 3, 0, 1);
+  const __m512d X33 = VELA_BLOCKS(X23, X23, 2, 3, 2, 3);
+  const __m512d N45 = minorsAvx512(A12, X33);  // [M4|M5]
+  const __m512d N24 = minorsAvx512(Z01, X33);  // [M2|M4]
+  const __m512d N03 = minorsAvx512(Z01, X12);  // [M0|M3]
+  const __m512d N12 = minorsAvx512(A00, X23);  // [M1|M2]
+  const __m512d N35 = minorsAvx512(A12, X23);  // [M3|M5]
+  const __m512d N01 = minorsAvx512(A00, X12);  // [M0|M1]
+  // [Q05|Q14] and [.|Q23]: the six determinant terms.
+  const __m512d Q = _mm512_mul_pd(N01, VELA_BLOCKS(N45, N45, 3, 2, 1, 0));
+  const __m512d Q2 = _mm512_mul_pd(N12, _mm512_permutex_pd(N03, 0x4E));
   __m128d d = _mm_sub_pd(blockAvx512(Q, 0), blockAvx512(Q, 2));
-  d = _mm_add_pd(d, blockAvx512(Q23, 0));
-  d = _mm_add_pd(d, blockAvx512(Q23, 1));
+  d = _mm_add_pd(d, blockAvx512(Q2, 2));
+  d = _mm_add_pd(d, blockAvx512(Q2, 3));
   d = _mm_sub_pd(d, blockAvx512(Q, 3));
   d = _mm_add_pd(d, blockAvx512(Q, 1));
-  // Element quadruples [Ra|Rc] and [Rb|Rd], then into column order.
-  const __m512d Rac = _mm512_add_pd(
-      _mm512_sub_pd(_mm512_mul_pd(VELA_BLOCKS(X01, X01, 3, 2, 1, 0), VELA_BLOCKS(B3, B2, 2, 3, 2, 3)),
-                    _mm512_mul_pd(VELA_BLOCKS(X23, X01, 1, 0, 3, 2), VELA_BLOCKS(B2, B3, 2, 3, 0, 1))),
-      _mm512_mul_pd(VELA_BLOCKS(X23, X23, 3, 2, 3, 2), VELA_BLOCKS(B1, B1, 2, 3, 0, 1)));
-  const __m512d Rbd = _mm512_sub_pd(
-      _mm512_sub_pd(_mm512_mul_pd(VELA_BLOCKS(X23, X01, 1, 0, 3, 2), VELA_BLOCKS(B3, B2, 0, 1, 0, 1)),
-                    _mm512_mul_pd(VELA_BLOCKS(X01, X01, 1, 0, 1, 0), VELA_BLOCKS(B3, B1, 2, 3, 2, 3))),
-      _mm512_mul_pd(VELA_BLOCKS(X23, X23, 3, 2, 1, 0), VELA_BLOCKS(B2, B1, 0, 1, 0, 1)));
-  // Rac lanes: r8 r12 r0 r4 r10 r14 r2 r6; Rbd lanes (+8): r9 r13 r1 r5 r11 r15 r3 r7.
-  const __m512d C01 = _mm512_permutex2var_pd(Rac, _mm512_set_epi64(15, 7, 11, 3, 14, 6, 10, 2), Rbd);
-  const __m512d C23 = _mm512_permutex2var_pd(Rac, _mm512_set_epi64(13, 5, 9, 1, 12, 4, 8, 0), Rbd);
+  // [Y0|Y1], [Y2|Y3] with Yj = [a3j, -a2j, a1j, -a0j]
+  const __m512d Y01 = _mm512_permutex_pd(X01, 0x4E);
+  const __m512d Y23 = _mm512_permutex_pd(X23, 0x4E);
+  const __m512d Y12 = VELA_BLOCKS(Y01, Y23, 2, 3, 0, 1);
+  // Element quadruples [Rc|Ra] and [Rd|Rb].
+  const __m512d Rca = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(Y01, N45), _mm512_mul_pd(Y12, N24)),
+                                    _mm512_mul_pd(VELA_BLOCKS(Y23, Y23, 2, 3, 2, 3), N03));
+  const __m512d Rdb = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(Y12, N12), _mm512_mul_pd(VELA_BLOCKS(Y01, Y01, 0, 1, 0, 1), N35)),
+                                    _mm512_mul_pd(Y23, N01));
+  // Rca lanes: r10 r14 r2 r6 r8 r12 r0 r4; Rdb lanes (+8): r11 r15 r3 r7 r9 r13 r1 r5.
+  const __m512d C01 = _mm512_permutex2var_pd(Rca, _mm512_set_epi64(11, 3, 15, 7, 10, 2, 14, 6), Rdb);
+  const __m512d C23 = _mm512_permutex2var_pd(Rca, _mm512_set_epi64(9, 1, 13, 5, 8, 0, 12, 4), Rdb);
   const double det = _mm_cvtsd_f64(d);
   if (__builtin_fabs(det) <= threshold) return false;
   const __m512d inv = _mm512_broadcastsd_pd(_mm_div_pd(_mm_set1_pd(1.0), d));
