@@ -70,6 +70,20 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
+// Opens the file through the engine file system (mounted archives first)
+// and releases it at once.
+bool memberOpens(const Path& file)
+{
+    vela::io::IFileSystem* fileSystem = trelvo::getSharedFileSystem();
+    if (!fileSystem)
+        return false;
+    vela::io::IReadFile* opened = fileSystem->createAndOpenFile(common::toEngineString(file));
+    if (!opened)
+        return false;
+    opened->drop();
+    return true;
+}
+
 uint32_t now()
 {
     return vela::os::Timer::getRealTime();
@@ -1394,23 +1408,25 @@ bool TrelvoSDKBase::setTrackingConfigurationInternal(const Path& file, const stl
                                "(only used in Lumora).",
                                configurationPath.asStringForLogging());
         const vela::io::IFileList* files = trelvo::mountArchive(configurationPath);
-        if (!files) {
+        if (!files || files->getFileCount() == 0) {
+            if (files)
+                trelvo::unmountArchive(configurationPath);
             logError(0x101, "Could not find any files in %s", configurationPath.asStringForLogging());
         } else {
             const std::string member = findTrackingConfigurationInArchive(*files);
             if (!member.empty()) {
                 const std::string memberPath = configuration + "/" + member;
                 const Path memberFile = Path::fromUTF8(memberPath.c_str());
-                bool opens = false;
-                if (vela::io::IFileSystem* fileSystem = trelvo::getSharedFileSystem()) {
-                    vela::io::IReadFile* opened = fileSystem->createAndOpenFile(common::toEngineString(memberFile));
-                    if (opened) {
-                        opened->drop();
-                        opens = true;
-                    }
-                }
-                if (opens)
-                    loaded = trackingManager->setTrackingConfiguration(PathOrString(memberFile));
+                // The engine finds "<archive>/<member>" only for a lower-case
+                // archive extension; the member's own name is searched in the
+                // mounted archives first as well.
+                Path loadFrom;
+                if (memberOpens(memberFile))
+                    loadFrom = memberFile;
+                else if (memberOpens(Path::fromUTF8(member.c_str())))
+                    loadFrom = Path::fromUTF8(member.c_str());
+                if (!loadFrom.empty())
+                    loaded = trackingManager->setTrackingConfiguration(PathOrString(loadFrom));
                 else
                     logError(0x102, "Failed to open tracking configuration file %s in the ZIP archive: %s",
                              memberFile.asStringForLogging(), member.c_str());
@@ -1712,6 +1728,9 @@ bool TrelvoSDKBase::getProjectionMatrix(float* matrix, bool rightHanded, int cam
     }
     MobileCamera camera;
     const bool valid = readCamera(cameraType, camera);
+    // An invalid type, or a camera never set, projects as the start camera.
+    if (!valid || camera.width == 0 || camera.height == 0)
+        camera.setDefault();
     camera.getProjectionMatrix(nearPlane, farPlane, matrix, rotation, rightHanded);
     return valid;
 }
