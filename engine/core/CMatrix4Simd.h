@@ -227,7 +227,8 @@ VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, 
   // The six minor pairs the element sums take, straight from column pairs.
   const __m512d A12 = _mm512_cvtps_pd(_mm256_loadu_ps(m + 4));                                       // [A1|A2]
   const __m512d A00 = _mm512_cvtps_pd(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(m)));  // [A0|A0]
-  const __m512d X12 = VELA_BLOCKS(X01, X23, 2, 3, 0, 1);
+  const __m512d X12 =
+      _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(A12, 0x55)), neg));
   const __m512d X33 = VELA_BLOCKS(X23, X23, 2, 3, 2, 3);
   const __m512d N45 = minorsAvx512(A12, X33);  // [M4|M5]
   const __m512d N24 = minorsAvx512(Z01, X33);  // [M2|M4]
@@ -246,11 +247,12 @@ VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, 
   // [Y0|Y1], [Y2|Y3] with Yj = [a3j, -a2j, a1j, -a0j]
   const __m512d Y01 = _mm512_permutex_pd(X01, 0x4E);
   const __m512d Y23 = _mm512_permutex_pd(X23, 0x4E);
-  const __m512d Y12 = VELA_BLOCKS(Y01, Y23, 2, 3, 0, 1);
+  const __m512d Y12 =
+      _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permutex_pd(A12, 0x1B)), neg));
   // Element quadruples [Rc|Ra] and [Rd|Rb].
   const __m512d Rca = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(Y01, N45), _mm512_mul_pd(Y12, N24)),
                                     _mm512_mul_pd(VELA_BLOCKS(Y23, Y23, 2, 3, 2, 3), N03));
-  const __m512d Rdb = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(Y12, N12), _mm512_mul_pd(VELA_BLOCKS(Y01, Y01, 0, 1, 0, 1), N35)),
+  const __m512d Rdb = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(Y12, N12), _mm512_mul_pd(_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permutex_pd(A00, 0x1B)), neg)), N35)),
                                     _mm512_mul_pd(Y23, N01));
   // Rca lanes: r10 r14 r2 r6 r8 r12 r0 r4; Rdb lanes (+8): r11 r15 r3 r7 r9 r13 r1 r5.
   const __m512d C01 = _mm512_permutex2var_pd(Rca, _mm512_set_epi64(11, 3, 15, 7, 10, 2, 14, 6), Rdb);
