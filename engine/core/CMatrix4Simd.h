@@ -221,8 +221,7 @@ VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, 
   const __m512d Z01 = _mm512_cvtps_pd(_mm256_loadu_ps(m));      // [A0|A1]
   const __m512d Z23 = _mm512_cvtps_pd(_mm256_loadu_ps(m + 8));  // [A2|A3]
   const __m512i neg = _mm512_castpd_si512(_mm512_set_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0));
-  // [X0|X1], [X2|X3] with Xj = [a1j, -a0j, a3j, -a2j]
-  const __m512d X01 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(Z01, 0x55)), neg));
+  // [X2|X3] with Xj = [a1j, -a0j, a3j, -a2j]
   const __m512d X23 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permute_pd(Z23, 0x55)), neg));
   // The six minor pairs the element sums take, straight from column pairs.
   const __m512d A12 = _mm512_cvtps_pd(_mm256_loadu_ps(m + 4));                                       // [A1|A2]
@@ -245,7 +244,8 @@ VELA_MATRIX_AVX512_TARGET inline bool inverseAvx512(float* out, const float* m, 
   d = _mm_sub_pd(d, blockAvx512(Q, 3));
   d = _mm_add_pd(d, blockAvx512(Q, 1));
   // [Y0|Y1], [Y2|Y3] with Yj = [a3j, -a2j, a1j, -a0j]
-  const __m512d Y01 = _mm512_permutex_pd(X01, 0x4E);
+  const __m512d Y01 =
+      _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permutex_pd(Z01, 0x1B)), neg));
   const __m512d Y23 = _mm512_permutex_pd(X23, 0x4E);
   const __m512d Y12 =
       _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_permutex_pd(A12, 0x1B)), neg));
