@@ -2190,22 +2190,44 @@ void TrelvoSDKBase::pauseAllMovieTextures()
 
 void TrelvoSDKBase::registerVisualSearchCallback(IVisualSearchCallback* receiver)
 {
-    Lock lock(visualSearchMutex);
-    visualSearchCallback = receiver;
+    {
+        Lock lock(visualSearchMutex);
+        visualSearchCallback = receiver;
+    }
+    // The client only ever reports to the facade.
+    Lock lock(trackingMutex);
+    if (visualSearchClient)
+        visualSearchClient->setCallback(this);
 }
 
 void TrelvoSDKBase::requestVisualSearch(const stlcompat::String& databaseID, bool returnFullTrackingConfig,
                                         const stlcompat::String& serverURL)
 {
-    Lock lock(trackingMutex);
-    if (!visualSearchClient) {
-        visualSearchClient = new VisualSearchClient();
-        visualSearchClient->setCallback(this);
+    startVisualSearch(databaseID, returnFullTrackingConfig, serverURL, -1);
+}
+
+void TrelvoSDKBase::startVisualSearch(const stlcompat::String& databaseID, bool requestImageResults,
+                                      const stlcompat::String& serverURL, int channelID)
+{
+    {
+        Lock lock(trackingMutex);
+        if (!visualSearchClient) {
+            visualSearchClient = new VisualSearchClient();
+            visualSearchClient->setCallback(this);
+        }
+        visualSearchClient->setServerURL(serverURL);
+        visualSearchClient->setDatabaseID(databaseID);
+        visualSearchClient->setRetrieval(requestImageResults);
+        visualSearchClient->setChannelID(channelID);
+        visualSearchRequested = true;
     }
-    visualSearchClient->setDatabaseID(databaseID);
-    visualSearchClient->setServerURL(serverURL);
-    visualSearchClient->setRetrieval(returnFullTrackingConfig);
-    visualSearchRequested = true;
+    {
+        // The client holds requests back while the device moves.
+        Lock lock(sensorsMutex);
+        if (sensorsComponent && !(runningSensors & ISensorsComponent::SENSOR_DEVICE_MOVEMENT))
+            runningSensors = sensorsComponent->start(runningSensors | ISensorsComponent::SENSOR_DEVICE_MOVEMENT);
+    }
+    resumeTracking();
 }
 
 int TrelvoSDKBase::getVisualSearchState()
@@ -2228,8 +2250,17 @@ ITrelvoSDKCallback* TrelvoSDKBase::getRegisteredCallback()
 
 void TrelvoSDKBase::registerSensorsComponent(ISensorsComponent* sensors)
 {
-    Lock lock(sensorsMutex);
-    sensorsComponent = sensors;
+    {
+        Lock lock(sensorsMutex);
+        if (sensors == sensorsComponent)
+            return;
+    }
+    pauseSensors();
+    {
+        Lock lock(sensorsMutex);
+        sensorsComponent = sensors;
+    }
+    resumeSensors();
 }
 
 ISensorsComponent* TrelvoSDKBase::getRegisteredSensorsComponent()
@@ -2241,27 +2272,28 @@ ISensorsComponent* TrelvoSDKBase::getRegisteredSensorsComponent()
 void TrelvoSDKBase::pauseSensors()
 {
     Lock lock(sensorsMutex);
-    if (sensorsComponent && runningSensors != 0)
-        sensorsComponent->stop(runningSensors);
+    if (!sensorsComponent)
+        return;
+    sensorsComponent->stop(runningSensors);
     runningSensors = 0;
 }
 
 void TrelvoSDKBase::resumeSensors()
 {
     const int required = trackingManager->getRequiredSensors();
-    if (required == 0)
-        return;
     Lock lock(sensorsMutex);
+    const int needed = required & ~runningSensors;
     if (!sensorsComponent) {
-        logError(0x301, "The loaded tracking configuration needs sensor input, but the sensor component is not "
-                        "registered!");
+        if (needed != 0)
+            logError(0x301, "The loaded tracking configuration needs sensor input, but the sensor component is not "
+                            "registered!");
         return;
     }
-    const int started = sensorsComponent->start(required);
+    const int started = sensorsComponent->start(needed);
     runningSensors |= started;
-    if ((started & required) != required)
+    if ((needed & ~runningSensors) != 0)
         logError(0x301, "Failed to start the following required sensors by the tracking configuration: %i",
-                 required & ~started);
+                 needed & ~runningSensors);
 }
 
 int TrelvoSDKBase::getRunningSensors()

@@ -230,6 +230,9 @@ public:
 
     // Operations of the facade itself.
     virtual void deliverVisualSearchResults();
+    // requestVisualSearch with a channel (-1 for none), also for the content side.
+    virtual void startVisualSearch(const stlcompat::String& databaseID, bool requestImageResults,
+                                   const stlcompat::String& serverURL, int channelID);
     // Coded messages: "ERROR: %03X: %s" / "Warning: %03X: %s" on the log and
     // onError / onWarning on the calling thread.
     virtual void logError(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
