@@ -1,11 +1,13 @@
 // Sample application: drives the SDK through its public interface. It creates
 // the SDK with the null renderer, replays the recording in <data>/recording,
-// runs the frame loop and prints every callback and the frame rates.
+// tracks it under the "GPS" configuration, runs the frame loop and prints the
+// tracked coordinate system per frame, every callback and the frame rates.
 #include <trelvo/ITrelvoSDK.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/ITrelvoSDKWin32.h>
 #include <trelvo/Path.h>
 #include <trelvo/STLCompat.h>
+#include <trelvo/SensorsComponentFactory.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,49 @@
 #include <thread>
 
 namespace {
+
+const char* stateName(trelvo::ETRACKING_STATE state)
+{
+    switch (state) {
+    case trelvo::ETS_NOT_TRACKING:
+        return "not tracking";
+    case trelvo::ETS_TRACKING:
+        return "tracking";
+    case trelvo::ETS_LOST:
+        return "lost";
+    case trelvo::ETS_FOUND:
+        return "found";
+    case trelvo::ETS_EXTRAPOLATED:
+        return "extrapolated";
+    case trelvo::ETS_INITIALIZED:
+        return "initialized";
+    case trelvo::ETS_REGISTERED:
+        return "registered";
+    default:
+        return "unknown";
+    }
+}
+
+// State, translation (mm) and rotation (quaternion x, y, z, w) of each
+// coordinate system.
+// coordinate system, once per tracked camera frame (when they change).
+void printTrackingValues(const trelvo::stlcompat::Vector<trelvo::TrackingValues>& values, std::string& last)
+{
+    std::string text;
+    for (unsigned long i = 0; i < values.size(); ++i) {
+        const trelvo::TrackingValues& v = values[i];
+        const trelvo::Vector4d q = v.rotation.getQuaternion();
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "cos %d %s, translation (%.1f, %.1f, %.1f), rotation (%.3f, %.3f, %.3f, %.3f), time %.3f\n",
+                      v.coordinateSystemID, stateName(v.state), v.translation.x, v.translation.y, v.translation.z,
+                      q.x, q.y, q.z, q.w, v.timestampInSeconds);
+        text += line;
+    }
+    if (text != last)
+        std::printf("%s", text.c_str());
+    last = text;
+}
 
 class PrintingCallback : public trelvo::ITrelvoSDKCallback {
 public:
@@ -40,7 +85,9 @@ public:
     }
     void onTrackingEvent(const trelvo::stlcompat::Vector<trelvo::TrackingValues>& values) override
     {
-        std::printf("callback onTrackingEvent with %lu coordinate systems\n", values.size());
+        for (unsigned long i = 0; i < values.size(); ++i)
+            std::printf("callback onTrackingEvent: coordinate system %d is %s\n", values[i].coordinateSystemID,
+                        stateName(values[i].state));
     }
 
     int frames = 0;
@@ -69,13 +116,23 @@ int main(int argc, char** argv)
     const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(config.c_str()));
     std::printf("recording %s: %dx%d\n", config.c_str(), size.x, size.y);
 
+    // The recording carries its own sensor logs; the component only answers
+    // which sensors run.
+    trelvo::ISensorsComponent* sensors = trelvo::CreateSensorsComponent();
+    sdk->registerSensorsComponent(sensors);
+    const bool loaded = sdk->setTrackingConfiguration(trelvo::stlcompat::String("GPS"), false);
+    std::printf("tracking configuration GPS: %s, sensor %s\n", loaded ? "loaded" : "failed",
+                sdk->getSensorType().c_str());
+
     // Two seconds of frames: the rates are evaluated every 1.5 seconds.
     const auto start = std::chrono::steady_clock::now();
     int steps = 0;
+    std::string lastValues;
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) {
         sdk->requestCameraImage();
         sdk->render();
         ++steps;
+        printTrackingValues(sdk->getTrackingValues(false), lastValues);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     sdk->requestScreenshot(trelvo::Path());
@@ -84,6 +141,10 @@ int main(int argc, char** argv)
     std::printf("render steps: %d, camera frames shown: %d\n", steps + 1, callback.frames);
     std::printf("rendering frame rate %.0f, camera frame rate %.0f, tracking frame rate %.0f\n",
                 sdk->getRenderingFrameRate(), sdk->getCameraFrameRate(), sdk->getTrackingFrameRate());
+    // Unload first so that unregistering leaves no sensor needs behind.
+    sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+    sdk->registerSensorsComponent(nullptr);
     delete sdk;
+    delete sensors;
     return 0;
 }
