@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -436,6 +439,51 @@ TEST_F(FacadeTrackingConfigurationTest, OutsideTextIsNeverAFormat)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Could not load %s%n%s%n"), std::string::npos) << err;
     EXPECT_EQ(callback.lastText, "Could not load %s%n%s%n");
+}
+
+}  // namespace
+}  // namespace facadetest
+}  // namespace trelvo
+
+namespace trelvo {
+namespace facadetest {
+namespace {
+
+TEST(FacadeConfigurationSwap, ConfigurationsSwapWhileTheProcessingThreadTracks)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(2);
+    auto log = std::make_shared<EventLog>();
+    TestSDK sdk;
+    sdk.install(new FakeCapture(log));
+    sdk.installRenderer(new RecordingRenderer(log));
+    RecordingCallback callback;
+    sdk.registerCallback(&callback);
+    ASSERT_TRUE(sdk.enableBackgroundProcessing());
+
+    std::atomic<bool> done(false);
+    std::thread renderer([&] {
+        while (!done) {
+            sdk.render();
+            sdk.getTrackingValues(true);
+            float m[16];
+            sdk.getTrackingValues(1, m);
+        }
+    });
+    const std::string configurations[] = {dummyConfiguration(), "ORIENTATION", "", "<broken"};
+    for (int round = 0; round < 20; ++round) {
+        const std::string& text = configurations[round % 4];
+        EXPECT_EQ(sdk.setTrackingConfiguration(stlcompat::String(text.c_str()), false), round % 4 != 3);
+        sdk.getNumberOfValidCoordinateSystems();
+    }
+    ASSERT_TRUE(sdk.setTrackingConfiguration(stlcompat::String(dummyConfiguration().c_str()), false));
+    // The new sensor's values arrive.
+    for (int i = 0; i < 200 && sdk.getTrackingValues(false).size() != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    done = true;
+    renderer.join();
+    sdk.disableBackgroundProcessing();
+    EXPECT_EQ(sdk.getTrackingValues(false).size(), 2u);
 }
 
 }  // namespace
