@@ -317,7 +317,7 @@ protected:
     common::Event frameAvailableEvent;
     IRenderer* renderer;
     common::Mutex rendererMutex;
-    bool configurationLoaded;
+    std::atomic<bool> configurationLoaded;
     bool stereoRendering;
     std::atomic<bool> cameraImageRequested;
     std::atomic<bool> visualSearchRequested;
@@ -345,7 +345,7 @@ protected:
     ISensorsComponent* sensorsComponent;
     VisualSearchClient* visualSearchClient;
     int32_t runningSensors;
-    bool instantTrackingPending;
+    std::atomic<bool> instantTrackingPending;
     std::atomic<bool> paused;
     std::atomic<bool> trackingPaused;
     std::atomic<int32_t> state;
