@@ -193,7 +193,7 @@ TEST_F(FeatureMapFileTest, HeaderOfShortOrMissingSources)
 
     const std::string missing = errorsOf([&] {
         type = -1;
-        readFeatureMapHeader(createArchiveFileReader(Path::fromUTF8("/nonexistent/h15/map.f3b")), version, type,
+        readFeatureMapHeader(createArchiveFileReader(Path::fromUTF8("/nonexistent/maps/map.f3b")), version, type,
                              planar);
     });
     EXPECT_EQ(type, 0);
@@ -481,7 +481,7 @@ TEST_F(FeatureMapFileTest, ReaderWithoutSource)
     UniqueFeatureContainer<Feature3D> c3(3, 50);
     c3.add();
     std::string err = errorsOf([&] {
-        EXPECT_EQ(loadFeatureMap3D(c3, createArchiveFileReader(Path::fromUTF8("/nonexistent/h15.f3b"))), 0);
+        EXPECT_EQ(loadFeatureMap3D(c3, createArchiveFileReader(Path::fromUTF8("/nonexistent/map.f3b"))), 0);
         EXPECT_EQ(loadFeatureMap3D(c3, static_cast<IFileReader*>(nullptr)), 0);
     });
     EXPECT_EQ(err, "");
@@ -675,7 +675,7 @@ TEST_F(FeatureMapFileTest, SavedBytesAreExact)
 
 TEST_F(FeatureMapFileTest, SaveAndLoadBackThroughAFile)
 {
-    char dirTemplate[] = "/tmp/trelvo-h15-featuremap-XXXXXX";
+    char dirTemplate[] = "/tmp/trelvo-featuremap-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string dir = dirTemplate;
     const Path path = Path::fromUTF8((dir + "/maps/map0.f3b").c_str());
@@ -808,7 +808,7 @@ TEST_F(FeatureMapFileTest, LoadFromTrackingConfiguration)
     std::string b64;
     trelvo::common::base64Encode(planar.data(), planar.size(), b64, false);
 
-    char dirTemplate[] = "/tmp/trelvo-h15-config-XXXXXX";
+    char dirTemplate[] = "/tmp/trelvo-featuremap-config-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string dir = dirTemplate;
     {

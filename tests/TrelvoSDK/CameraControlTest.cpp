@@ -50,7 +50,7 @@ TEST_F(CameraControlTest, StartCameraRefusesInvalidCamerasAndReportsMissingOnes)
 TEST_F(CameraControlTest, SetImageChoosesTheComponentByName)
 {
     setGlobalLogLevel(2);
-    const Path folder = common::getTempDirectory().joinUTF8("h22-setimage");
+    const Path folder = common::getTempDirectory().joinUTF8("setimage");
     common::createFolder(folder, true);
     // A picture to serve from a file.
     std::vector<unsigned char> pixels(40 * 30 * 4, 128);
