@@ -6,24 +6,6 @@
 namespace trelvo {
 namespace dshow {
 
-bool Guid::operator==(const Guid& other) const
-{
-    return data1 == other.data1 && data2 == other.data2 && data3 == other.data3 &&
-           std::memcmp(data4, other.data4, sizeof(data4)) == 0;
-}
-
-bool Guid::isNull() const { return *this == GUID_NULL_ID; }
-
-std::string Guid::toString() const
-{
-    char text[40];
-    std::snprintf(text, sizeof(text), "{%08X-%04hX-%04hX-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX}",
-                  data1, data2, data3, data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6],
-                  data4[7]);
-    return text;
-}
-
-const Guid GUID_NULL_ID = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const Guid MEDIATYPE_Video = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const Guid MEDIASUBTYPE_RGB24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const Guid MEDIASUBTYPE_YUY2 = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};

@@ -4,42 +4,29 @@
 // Value types of the capture layer: identifiers of media types, the media
 // type of a video format and the result codes of the layer's calls.
 
+#include "platform/ComTypes.h"
+
 #include <cstdint>
 #include <string>
 
 namespace trelvo {
 namespace dshow {
 
-// Results: 0 or positive is success, negative is failure.
-using HResult = int32_t;
-constexpr HResult kOk = 0;
-constexpr HResult kFalse = 1;              // success without a result (nothing there)
+using platform::failed;
+using platform::Guid;
+using platform::GUID_NULL_ID;
+using platform::HResult;
+using platform::kAbort;
+using platform::kFail;
+using platform::kFalse;
+using platform::kInvalidArg;
+using platform::kNoInterface;
+using platform::kOk;
+using platform::succeeded;
 constexpr HResult kDuplicateName = 0x0004022D;  // added under a changed name
-constexpr HResult kFail = static_cast<HResult>(0x80004005u);
-constexpr HResult kNoInterface = static_cast<HResult>(0x80004002u);
-constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);
-constexpr HResult kAbort = static_cast<HResult>(0x80004004u);
 constexpr HResult kCannotConnect = static_cast<HResult>(0x80040217u);
 constexpr HResult kNotConnected = static_cast<HResult>(0x80040209u);
 
-inline bool succeeded(HResult hr) { return hr >= 0; }
-inline bool failed(HResult hr) { return hr < 0; }
-
-// A 16-byte identifier in the usual four-part layout.
-struct Guid {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-
-    bool operator==(const Guid& other) const;
-    bool operator!=(const Guid& other) const { return !(*this == other); }
-    bool isNull() const;
-    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal.
-    std::string toString() const;
-};
-
-extern const Guid GUID_NULL_ID;
 extern const Guid MEDIATYPE_Video;
 extern const Guid MEDIASUBTYPE_RGB24;
 extern const Guid MEDIASUBTYPE_YUY2;

@@ -8,30 +8,6 @@
 namespace trelvo {
 namespace sensorapi {
 
-bool Guid::operator==(const Guid& o) const
-{
-    return data1 == o.data1 && data2 == o.data2 && data3 == o.data3 && std::memcmp(data4, o.data4, 8) == 0;
-}
-
-bool Guid::operator<(const Guid& o) const
-{
-    if (data1 != o.data1)
-        return data1 < o.data1;
-    if (data2 != o.data2)
-        return data2 < o.data2;
-    if (data3 != o.data3)
-        return data3 < o.data3;
-    return std::memcmp(data4, o.data4, 8) < 0;
-}
-
-std::string Guid::toString() const
-{
-    char text[40];
-    std::snprintf(text, sizeof(text), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2, data3,
-                  data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
-    return text;
-}
-
 bool PropertyKey::operator<(const PropertyKey& o) const
 {
     if (fmtid != o.fmtid)

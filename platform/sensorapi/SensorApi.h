@@ -11,6 +11,8 @@
 // are set on: the owner clears them (setEventSink(nullptr)) before the sink
 // goes away; once that call returns no callback runs on the old sink.
 
+#include "platform/ComTypes.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,32 +21,19 @@
 namespace trelvo {
 namespace sensorapi {
 
-using HResult = int32_t;
-constexpr HResult kOk = 0;
-constexpr HResult kFalse = 1;
-constexpr HResult kFail = static_cast<HResult>(0x80004005u);
-constexpr HResult kNoInterface = static_cast<HResult>(0x80004002u);
-constexpr HResult kPointer = static_cast<HResult>(0x80004003u);
-constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);
+using platform::failed;
+using platform::Guid;
+using platform::HResult;
+using platform::kFail;
+using platform::kFalse;
+using platform::kInvalidArg;
+using platform::kNoInterface;
+using platform::kOk;
+using platform::kPointer;
+using platform::succeeded;
 constexpr HResult kElementNotFound = static_cast<HResult>(0x80070490u);
 constexpr HResult kAccessDisabledByPolicy = static_cast<HResult>(0x800704ECu);
 constexpr HResult kTypeMismatch = static_cast<HResult>(0x80020005u);
-
-inline bool succeeded(HResult hr) { return hr >= 0; }
-inline bool failed(HResult hr) { return hr < 0; }
-
-struct Guid {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-
-    bool operator==(const Guid& o) const;
-    bool operator!=(const Guid& o) const { return !(*this == o); }
-    bool operator<(const Guid& o) const;
-    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
-    std::string toString() const;
-};
 
 struct PropertyKey {
     Guid fmtid;
