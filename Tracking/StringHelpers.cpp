@@ -1,7 +1,8 @@
 #include "Tracking/StringHelpers.h"
 
+#include "Common/StringUtils.h"
+
 #include <cstdio>
-#include <sstream>
 
 namespace trelvo {
 
@@ -14,12 +15,7 @@ std::string intToString(int value)
 
 std::string doubleToString(double value, int precision, bool fixed)
 {
-    std::ostringstream os;
-    os.precision(precision);
-    if (fixed)
-        os << std::fixed;
-    os << value;
-    return os.str();
+    return common::toString(value, precision, fixed);
 }
 
 void trimLeft(std::string& text, int (*predicate)(int))
