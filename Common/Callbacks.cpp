@@ -1,4 +1,5 @@
 #include <trelvo/ICustomAnimationCallback.h>
+#include <trelvo/IKalvat.h>
 #include <trelvo/IMovieTextureCallback.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/IVisualSearchCallback.h>
@@ -6,6 +7,8 @@
 #include "Common/Logging.h"
 
 namespace trelvo {
+
+kalvat::IKalvat::~IKalvat() {}
 
 // ITrelvoSDKCallback
 
