@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "Tracking/Features/FastRowAvx2.h"
+#include "Tracking/Features/FastRowKernel.h"
+
 namespace trelvo {
 namespace tracking {
 
@@ -39,9 +42,40 @@ inline int maxArcMin(const int* v)
     return best;
 }
 
+#if defined(__SSE2__)
+struct Sse2 {
+    using Reg = __m128i;
+    static constexpr int kLanes = 16;
+    static Reg set1(int v) { return _mm_set1_epi8(static_cast<char>(static_cast<unsigned char>(v))); }
+    static Reg zero() { return _mm_setzero_si128(); }
+    static Reg load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Reg bxor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+    static Reg band(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg bor(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg addsat(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
+    static Reg subsat(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm_sub_epi8(a, b); }
+    static Reg gt(Reg a, Reg b) { return _mm_cmpgt_epi8(a, b); }
+    static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+    static Reg maxu(Reg a, Reg b) { return _mm_max_epu8(a, b); }
+    static unsigned movemask(Reg a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+};
+#endif
+
+bool processorHasAvx2()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
-Fast::Fast() : offsets(), candidateBuffer(kMaxCorners), resultBuffer(kMaxCorners)
+Fast::Fast()
+    : offsets(), candidateBuffer(kMaxCorners), resultBuffer(kMaxCorners), useAvx2(processorHasAvx2())
 {
     for (int k = 0; k < 8; ++k) {
         weights[k] = kCircleDx[k];
@@ -157,7 +191,7 @@ int32_t Fast::scan(const graphics::const_Image& image, int32_t threshold, const 
     const unsigned char* data = image.getData();
     const unsigned char* maskData = Masked ? mask->getData() : nullptr;
     const std::ptrdiff_t maskStride = Masked ? mask->getStride() : 0;
-    std::ptrdiff_t off[16];
+    long off[16];
     for (int k = 0; k < 16; ++k)
         off[k] = offsets[k];
     const std::ptrdiff_t o0 = off[0], o4 = off[4], o8 = off[8], o12 = off[12];
@@ -177,95 +211,29 @@ int32_t Fast::scan(const graphics::const_Image& image, int32_t threshold, const 
         return true;
     };
 
-#if defined(__SSE2__)
-    // 16 positions at a time for thresholds a byte can hold: the same rule
-    // with saturated c + t and c - t, and runs counted over 25 circle steps
-    // (every cyclic arc of 9 lies within them).
+    // Whole vectors of positions through the row kernel, the rest one by one.
     const bool vector = threshold >= 0 && threshold <= 255;
-    const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i tv = _mm_set1_epi8(static_cast<char>(static_cast<uint8_t>(vector ? threshold : 0)));
-    const __m128i eight = _mm_set1_epi8(8);
-    const __m128i zero = _mm_setzero_si128();
-#endif
+    rowColumns.resize(static_cast<std::size_t>(w > 0 ? w : 0) + 1);
+    int* xs = rowColumns.data();
 
     const int32_t x0 = kBorder, x1 = w - kBorder;
     for (int32_t y = kBorder; y < h - kBorder; ++y) {
         const unsigned char* row = data + y * stride;
         const unsigned char* maskRow = Masked ? maskData + y * maskStride : nullptr;
         int32_t x = x0;
-#if defined(__SSE2__)
         if (vector) {
-            for (; x + 16 <= x1; x += 16) {
-                const unsigned char* p = row + x;
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i hi = _mm_xor_si128(_mm_adds_epu8(c, tv), sign);
-                const __m128i lo = _mm_xor_si128(_mm_subs_epu8(c, tv), sign);
-                const auto at = [&](int k) {
-                    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off[k])), sign);
-                };
-                const __m128i a0 = at(0), a4 = at(4), a8 = at(8), a12 = at(12);
-                const __m128i maybeBright =
-                    _mm_and_si128(_mm_or_si128(_mm_cmpgt_epi8(a0, hi), _mm_cmpgt_epi8(a8, hi)),
-                                  _mm_or_si128(_mm_cmpgt_epi8(a4, hi), _mm_cmpgt_epi8(a12, hi)));
-                const __m128i maybeDark =
-                    _mm_and_si128(_mm_or_si128(_mm_cmpgt_epi8(lo, a0), _mm_cmpgt_epi8(lo, a8)),
-                                  _mm_or_si128(_mm_cmpgt_epi8(lo, a4), _mm_cmpgt_epi8(lo, a12)));
-                int brightBits = _mm_movemask_epi8(maybeBright);
-                int darkBits = _mm_movemask_epi8(maybeDark);
-                if (Masked && (brightBits | darkBits)) {
-                    const int keep = ~_mm_movemask_epi8(
-                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(maskRow + x)), zero));
-                    brightBits &= keep;
-                    darkBits &= keep;
-                }
-                if (!(brightBits | darkBits))
-                    continue;
-                __m128i circle[16];
-                _Pragma("GCC unroll 32")
-                for (int k = 0; k < 16; ++k)
-                    circle[k] = at(k);
-                // Runs of 9 or more: the largest run count over 25 steps exceeds 8.
-                const auto longRun = [&](bool dark) {
-                    __m128i run = zero, best = zero;
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 25; ++k) {
-                        const __m128i a = circle[k & 15];
-                        const __m128i m = dark ? _mm_cmpgt_epi8(lo, a) : _mm_cmpgt_epi8(a, hi);
-                        run = _mm_and_si128(_mm_sub_epi8(run, m), m);
-                        best = _mm_max_epu8(best, run);
-                    }
-                    return _mm_movemask_epi8(_mm_cmpgt_epi8(best, eight));
-                };
-                // An arc of 9 holds 4 cyclically consecutive even positions.
-                const auto evenRun = [&](bool dark) {
-                    __m128i e[8];
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 8; ++k)
-                        e[k] = dark ? _mm_cmpgt_epi8(lo, circle[2 * k]) : _mm_cmpgt_epi8(circle[2 * k], hi);
-                    __m128i pair[8];
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 8; ++k)
-                        pair[k] = _mm_and_si128(e[k], e[(k + 1) & 7]);
-                    __m128i any = zero;
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 8; ++k)
-                        any = _mm_or_si128(any, _mm_and_si128(pair[k], pair[(k + 2) & 7]));
-                    return _mm_movemask_epi8(any);
-                };
-                int bits = 0;
-                if (brightBits)
-                    bits |= brightBits & longRun(false);
-                if (darkBits)
-                    bits |= darkBits & longRun(true);
-                while (bits) {
-                    const int i = __builtin_ctz(static_cast<unsigned>(bits));
-                    bits &= bits - 1;
-                    if (!push(p + i, x + i, y))
-                        return kMaxCorners - 1;  // the buffer would overflow: stop here
-                }
-            }
-        }
+            int found = 0;
+#if defined(__x86_64__)
+            if (useAvx2)
+                found = fastRowCandidatesAvx2(row, maskRow, x, x1, off, threshold, xs);
 #endif
+#if defined(__SSE2__)
+            found += fastkernel::rowCandidates<Sse2>(row, maskRow, x, x1, off, threshold, xs + found);
+#endif
+            for (int i = 0; i < found; ++i)
+                if (!push(row + xs[i], xs[i], y))
+                    return kMaxCorners - 1;  // the buffer would overflow: stop here
+        }
         for (; x < x1; ++x) {
             if (Masked && maskRow[x] == 0)
                 continue;

@@ -77,6 +77,12 @@ private:
     std::vector<FastCorner> candidateBuffer;
     std::vector<FastCorner> resultBuffer;
     std::vector<int32_t> rowIndex;
+    std::vector<int> rowColumns;
+
+public:
+    // Whether the wide row kernel is used (the processor has AVX2); tests
+    // switch it off to compare both kernels.
+    bool useAvx2;
 };
 
 }  // namespace tracking

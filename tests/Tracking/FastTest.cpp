@@ -281,9 +281,12 @@ TEST(FastTest, EqualsBruteForceSegmentTestOnRandomImages)
 {
     Fast fast;
     for (uint32_t seed = 1; seed <= 6; ++seed) {
-        const graphics::Image image = randomImage(90, 70, seed);
-        for (int t : {5, 20, 60}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " threshold " << t);
+        // 90 columns: vector blocks and a scalar tail in every row.
+        const graphics::Image image = randomImage(90 + static_cast<int>(seed) * 7, 70, seed);
+        for (int t : {-1, 0, 5, 20, 60, 300}) {
+          for (bool wide : {true, false}) {
+            fast.useAvx2 = wide && Fast().useAvx2;
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " threshold " << t << " wide " << wide);
             const std::vector<Scored> expected = bruteDetect(image, t);
             const std::vector<FastCorner> got = detectAll(fast, image, t);
             ASSERT_EQ(got.size(), expected.size());
@@ -291,7 +294,7 @@ TEST(FastTest, EqualsBruteForceSegmentTestOnRandomImages)
                 ASSERT_EQ(got[i].x, expected[i].x);
                 ASSERT_EQ(got[i].y, expected[i].y);
                 ASSERT_EQ(got[i].score, expected[i].score);
-                ASSERT_GE(got[i].score, t);
+                ASSERT_GE(got[i].score, std::max(t, 0));
                 ASSERT_LE(got[i].score, 254);
                 int brighter = 0, sx = 0, sy = 0;
                 for (int k = 0; k < 16; ++k) {
@@ -305,6 +308,7 @@ TEST(FastTest, EqualsBruteForceSegmentTestOnRandomImages)
                 EXPECT_EQ(got[i].vx, sx / 32);
                 EXPECT_EQ(got[i].vy, sy / 32);
             }
+          }
         }
     }
 }
