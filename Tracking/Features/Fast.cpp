@@ -343,10 +343,20 @@ void Fast::computeCentroidVectors(FastCorner* corners, int32_t number)
     }
 }
 
+const FastCorner* Fast::finish(int32_t n, int32_t& count)
+{
+    count = nonMaxSuppression(candidateBuffer.data(), n, resultBuffer.data());
+    computePolarity(resultBuffer.data(), count);
+    computeCentroidVectors(resultBuffer.data(), count);
+    return resultBuffer.data();
+}
+
 const FastCorner* Fast::detect(const graphics::const_Image& image, int32_t threshold, int32_t& count,
                                const graphics::const_Image* mask)
 {
     count = 0;
+    heldCandidates = 0;
+    heldComplete = false;
     if (!image.getData() || image.getBytesPerPixel() != 1)
         return resultBuffer.data();
     int32_t n = 0;
@@ -360,10 +370,27 @@ const FastCorner* Fast::detect(const graphics::const_Image& image, int32_t thres
     FastCorner* cand = candidateBuffer.data();
     for (int32_t i = 0; i < n; ++i)
         cand[i].score = cornerScore(cand[i], 0);
-    count = nonMaxSuppression(cand, n, resultBuffer.data());
-    computePolarity(resultBuffer.data(), count);
-    computeCentroidVectors(resultBuffer.data(), count);
-    return resultBuffer.data();
+    heldCandidates = n;
+    heldThreshold = threshold;
+    heldComplete = n < kMaxCorners - 1;
+    return finish(n, count);
+}
+
+bool Fast::canRedetect(int32_t threshold) const
+{
+    return heldComplete && heldThreshold >= 0 && threshold >= heldThreshold;
+}
+
+const FastCorner* Fast::redetect(int32_t threshold, int32_t& count)
+{
+    FastCorner* cand = candidateBuffer.data();
+    int32_t n = 0;
+    for (int32_t i = 0; i < heldCandidates; ++i)
+        if (cand[i].score >= threshold)
+            cand[n++] = cand[i];
+    heldCandidates = n;
+    heldThreshold = threshold;
+    return finish(n, count);
 }
 
 uint8_t Fast::polarityAt(const graphics::const_Image& image, int32_t x, int32_t y)
