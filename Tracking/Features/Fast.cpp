@@ -277,44 +277,68 @@ int32_t Fast::nonMaxSuppression(const FastCorner* c, int32_t n, FastCorner* out)
 {
     if (n <= 0)
         return 0;
-    const int32_t lastRow = c[n - 1].y;
-    rowIndex.assign(static_cast<std::size_t>(lastRow) + 1, -1);
-    for (int32_t i = n - 1; i >= 0; --i)
-        rowIndex[c[i].y] = i;
+    // Scores of the rows above, at and below the current one by column (-1
+    // where there is no candidate). A neighbour at (x - 1, y) is the previous
+    // candidate and one at (x + 1, y) the next, so the row lines give the
+    // same decisions as the list: ties go to the left or upper candidate.
+    int32_t maxX = 0;
+    for (int32_t i = 0; i < n; ++i)
+        maxX = std::max(maxX, c[i].x);
+    const std::size_t width = static_cast<std::size_t>(maxX) + 2;
+    rowIndex.assign(3 * width, -1);
+    int32_t* lines[3] = {rowIndex.data(), rowIndex.data() + width, rowIndex.data() + 2 * width};
+    const auto groupEnd = [&](int32_t b) {
+        int32_t e = b;
+        while (e < n && c[e].y == c[b].y)
+            ++e;
+        return e;
+    };
+    const auto fill = [&](int32_t* line, int32_t b, int32_t e, bool set) {
+        for (int32_t i = b; i < e; ++i)
+            line[c[i].x] = set ? c[i].score : -1;
+    };
 
-    int32_t above = 0, below = 0, kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = c[i].x, y = c[i].y, s = c[i].score;
-        if (i > 0 && c[i - 1].y == y && c[i - 1].x == x - 1 && c[i - 1].score >= s)
-            continue;
-        if (i + 1 < n && c[i + 1].y == y && c[i + 1].x == x + 1 && c[i + 1].score > s)
-            continue;
-
-        bool suppressed = false;
-        if (y > 0 && rowIndex[y - 1] >= 0) {
-            if (c[above].y < y - 1)
-                above = rowIndex[y - 1];
-            while (c[above].y == y - 1 && c[above].x < x - 1)
-                ++above;
-            for (int32_t j = above; j < n && c[j].y == y - 1 && c[j].x <= x + 1; ++j)
-                if (c[j].score >= s) {
-                    suppressed = true;
-                    break;
-                }
+    int32_t* above = lines[0];
+    int32_t* here = lines[1];
+    int32_t* below = lines[2];
+    int32_t aboveB = 0, aboveE = 0, aboveRow = -2;
+    int32_t b = 0, e = groupEnd(0);
+    fill(here, b, e, true);
+    int32_t kept = 0;
+    while (b < n) {
+        const int32_t row = c[b].y;
+        const int32_t nb = e, ne = nb < n ? groupEnd(nb) : nb;
+        const bool hasBelow = nb < n && c[nb].y == row + 1;
+        if (hasBelow)
+            fill(below, nb, ne, true);
+        const bool hasAbove = aboveRow == row - 1;
+        for (int32_t i = b; i < e; ++i) {
+            const int32_t x = c[i].x, sc = c[i].score;
+            bool keep = here[x - 1] < sc && here[x + 1] <= sc;
+            if (keep && hasAbove)
+                keep = above[x - 1] < sc && above[x] < sc && above[x + 1] < sc;
+            if (keep && hasBelow)
+                keep = below[x - 1] <= sc && below[x] <= sc && below[x + 1] <= sc;
+            if (keep)
+                out[kept++] = c[i];
         }
-        if (!suppressed && y != lastRow && rowIndex[y + 1] >= 0) {
-            if (c[below].y < y + 1)
-                below = rowIndex[y + 1];
-            while (below < n && c[below].y == y + 1 && c[below].x < x - 1)
-                ++below;
-            for (int32_t j = below; j < n && c[j].y == y + 1 && c[j].x <= x + 1; ++j)
-                if (c[j].score > s) {
-                    suppressed = true;
-                    break;
-                }
+        // Move down one row group.
+        fill(above, aboveB, aboveE, false);
+        int32_t* freed = above;
+        above = here;
+        aboveB = b;
+        aboveE = e;
+        aboveRow = row;
+        if (hasBelow) {
+            here = below;
+            below = freed;
+        } else {
+            here = freed;
+            if (nb < n)
+                fill(here, nb, ne, true);
         }
-        if (!suppressed)
-            out[kept++] = c[i];
+        b = nb;
+        e = ne;
     }
     return kept;
 }
