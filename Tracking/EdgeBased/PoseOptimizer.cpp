@@ -16,21 +16,6 @@ namespace {
 const float SQRT2 = 1.41421356f;
 const float LEVEL_FACTOR = 2.25f;
 
-// out = a * b for row-major 4x4 rigid transforms; last row 0 0 0 1.
-void composeRigid4(const float* a, const float* b, float* out) {
-    float r[16];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float s = a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j] + a[4 * i + 2] * b[8 + j];
-            if (j == 3) s += a[4 * i + 3];
-            r[4 * i + j] = s;
-        }
-    }
-    r[12] = r[13] = r[14] = 0.f;
-    r[15] = 1.f;
-    std::memcpy(out, r, sizeof(r));
-}
-
 inline void transformPoint(const float* pose, float X, float Y, float Z, float& x, float& y, float& z) {
     x = pose[0] * X + pose[1] * Y + pose[2] * Z + pose[3];
     y = pose[4] * X + pose[5] * Y + pose[6] * Z + pose[7];
@@ -211,7 +196,7 @@ bool PoseOptimizer::optimize(float* pose, uint32_t maxIterations, float threshol
         for (float d : delta)
             if (!std::isfinite(d)) return false;
         if (!incrementToMatrix(delta, increment)) return false;
-        composeRigid4(increment, work, work);
+        math::composeRigid(increment, work, work);
         ++count;
     }
     std::memcpy(pose, work, sizeof(work));
