@@ -1,10 +1,12 @@
 #include "Tracking/SLAM/BundleAdjusterGraph.h"
+#include "tests/support/SyntheticScene.h"
 
-#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -17,54 +19,33 @@ namespace ti = trelvo::internal;
 
 namespace {
 
-// A small synthetic scene: keyframes on a circle looking at the origin, points
-// in a box around it, an observation wherever a point lies in front of a
-// camera and inside its field of view.
-struct SyntheticScene {
-    static Eigen::Matrix4d lookAtOrigin(double angle)
-    {
-        const Eigen::Vector3d centre(4 * std::cos(angle), 0.5 * std::sin(3 * angle), 4 * std::sin(angle));
-        // The camera looks along its -z axis.
-        const Eigen::Vector3d back = centre.normalized();
-        const Eigen::Vector3d right = Eigen::Vector3d::UnitY().cross(back).normalized();
-        const Eigen::Vector3d up = back.cross(right);
-        Eigen::Matrix3d R;
-        R.row(0) = right.transpose();
-        R.row(1) = up.transpose();
-        R.row(2) = back.transpose();
-        Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
-        pose.topLeftCorner<3, 3>() = R;
-        pose.topRightCorner<3, 1>() = -R * centre;
-        return pose;
-    }
-
-    static bool measure(const Eigen::Matrix4d& pose, const Eigen::Vector3d& p, Eigen::Vector2d& m)
-    {
-        const Eigen::Vector3d c = pose.topLeftCorner<3, 3>() * p + pose.topRightCorner<3, 1>();
-        if (c.z() > -0.1)
-            return false;
-        m = Eigen::Vector2d(c.x() / c.z(), c.y() / c.z());
-        return std::abs(m.x()) < 0.6 && std::abs(m.y()) < 0.45;
-    }
-
-    // Adds frames and points to the graph and observes every visible pair.
+// Multi-view maps from the shared synthetic scene generator: the scene's
+// points become references, its true pose and perturbed copies of it become
+// keyframes, and every point a keyframe sees is observed at its projection.
+struct SceneMap {
     static void grow(ObservationGraph& g, int frames, int points, int seed)
     {
-        MobileCamera camera;
-        camera.setDefault();
-        std::vector<int> newPoints;
-        for (int i = 0; i < points; ++i) {
-            const double t = seed * 7.31 + i * 1.618;
-            newPoints.push_back(
-                g.addReference(ObservationGraph::Position(std::sin(t * 3.1), std::cos(t * 1.7), std::sin(t * 0.7))));
-        }
-        for (int i = 0; i < frames; ++i) {
-            const Eigen::Matrix4d pose = lookAtOrigin(0.4 * (seed * frames + i));
-            const int f = g.addFrameWithPose(pose, camera, seed * 100.0 + i);
-            for (int r = g.firstReference(); r != -1; r = g.nextReference(r)) {
-                Eigen::Vector2d m;
-                if (measure(pose, g.getReferencePosition(r), m))
-                    g.addObservation(f, r, m, i % 4);
+        trelvo::testsupport::SceneOptions options;
+        options.numPoints = points;
+        const trelvo::testsupport::SyntheticScene scene = trelvo::testsupport::makeScene(seed, options);
+        std::vector<int> references;
+        for (int i = 0; i < scene.size(); ++i)
+            references.push_back(g.addReference(&scene.model[3 * static_cast<std::size_t>(i)]));
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        for (int k = 0; k < frames; ++k) {
+            float pose[16];
+            if (k == 0)
+                std::copy(scene.pose, scene.pose + 16, pose);
+            else
+                trelvo::testsupport::perturbPose(rng, scene.pose, 0.05f * k, 0.1f * k, pose);
+            // Row-major model-to-camera becomes the graph's column-major pose.
+            const Eigen::Matrix4d graphPose =
+                Eigen::Map<const Eigen::Matrix<float, 4, 4, Eigen::RowMajor>>(pose).cast<double>();
+            const int f = g.addFrameWithPose(graphPose, scene.camera, seed * 100.0 + k);
+            for (std::size_t i = 0; i < references.size(); ++i) {
+                float xy[2];
+                if (trelvo::testsupport::projectNormalized(pose, &scene.model[3 * i], xy) && (i + k) % 3 != 0)
+                    g.addObservation(f, references[i], xy, k % 4);
             }
         }
     }
@@ -164,7 +145,7 @@ using KindOf = typename Map::Kind;
 TEST(BundleAdjusterGraph, MapsFollowTheWrappedGraph)
 {
     ObservationGraph g;
-    SyntheticScene::grow(g, 6, 40, 1);
+    SceneMap::grow(g, 6, 40, 1);
     ASSERT_GT(g.graph().halfEdgeRecordCount() / 2, 50);
     BundleAdjuster::Graph ba(g);
     EXPECT_EQ(ba.iterationCount, 0);
@@ -220,7 +201,7 @@ TEST(BundleAdjusterGraph, MapsFollowTheWrappedGraph)
         survivors[1].insert(r);
     for (int e = g.graph().firstEdge(); e != -1; e = g.graph().nextEdge(e))
         survivors[2].insert(e);
-    SyntheticScene::grow(g, 20, 120, 2);
+    SceneMap::grow(g, 20, 120, 2);
     ASSERT_GT(g.getNumberOfFrames(), 20);
 
     mapCount = 0;
@@ -260,7 +241,7 @@ TEST(BundleAdjusterGraph, MapsFollowTheWrappedGraph)
 
     // A cleared graph leaves every map empty but attached.
     g.clear();
-    SyntheticScene::grow(g, 2, 10, 3);
+    SceneMap::grow(g, 2, 10, 3);
     forEachMap(ba.work(), [&](auto& map) {
         using Map = std::decay_t<decltype(map)>;
         for (int item : itemsOf(g.graph(), KindOf<Map>()))
@@ -282,6 +263,6 @@ TEST(BundleAdjusterGraph, DestroyedBeforeItsGraphDetachesEveryMap)
     EXPECT_EQ(g.graph().blueNodeObservers().size() + g.graph().redNodeObservers().size() +
                   g.graph().edgeObservers().size() + g.graph().nodeObservers().size(),
               observers);
-    SyntheticScene::grow(g, 3, 10, 4);  // no dangling observer is told
+    SceneMap::grow(g, 3, 10, 4);  // no dangling observer is told
     EXPECT_EQ(g.getNumberOfFrames(), 3);
 }
