@@ -71,12 +71,28 @@ float RansacPoseEstimator::scorePose(const float* pose) const {
     float p[12];
     std::memcpy(p, pose, sizeof(p));
     const ICameraModel* model = camera.getCameraModel();
+    const PinholeCameraModel* pinhole =
+        model->getType() == PinholeCameraModel::TYPE_PINHOLE ? dynamic_cast<const PinholeCameraModel*>(model) : nullptr;
     const float limit = float(scoreTable.values.size());
     float score = 0.f;
     for (const BearingCorrespondence& c : correspondences) {
         float u, v;
-        if (!camera.projectWithPose(&u, &v, &c.X, &c.Y, &c.Z, p)) continue;
-        if (!model->isInImage(Eigen::Vector2f(u, v))) continue;
+        if (pinhole) {
+            // The pinhole projection inlined: the same operations as
+            // projectWithPose and the model's image test.
+            const float z = p[8] * c.X + p[9] * c.Y + p[10] * c.Z + p[11];
+            if (z > -1e-6f) continue;
+            const float x = p[0] * c.X + p[1] * c.Y + p[2] * c.Z + p[3];
+            const float y = p[4] * c.X + p[5] * c.Y + p[6] * c.Z + p[7];
+            const float w = 1.0f / z;
+            u = pinhole->fx * x * w + pinhole->cx;
+            v = pinhole->fy * y * w + pinhole->cy;
+            if (!(u > -0.5f && v > -0.5f && u < float(pinhole->width - 0.5) && v < float(pinhole->height - 0.5)))
+                continue;
+        } else {
+            if (!camera.projectWithPose(&u, &v, &c.X, &c.Y, &c.Z, p)) continue;
+            if (!model->isInImage(Eigen::Vector2f(u, v))) continue;
+        }
         const float dx = u - c.imageX, dy = v - c.imageY;
         const float a = (dx * dx + dy * dy) * levelFactor[clampLevel(c.level)];
         const float index = a * scoreTable.inverseStep + 0.5f;

@@ -78,6 +78,35 @@ TEST(RansacPoseEstimator, ScoresResidualsThroughTheTable) {
     EXPECT_EQ(0.f, e.scorePose(flipped));
 }
 
+// The score is the sum of table terms of the camera's own projections.
+TEST(RansacPoseEstimator, ScoreMatchesTheCameraProjection) {
+    SceneOptions o;
+    o.numPoints = 300;
+    o.noisePixels = 2.f;
+    o.outlierFraction = 0.3f;
+    SyntheticScene s = makeScene(12, o);
+    RansacPoseEstimator e;
+    e.init(400, 3.f);
+    e.setCamera(s.camera);
+    for (int i = 0; i < s.size(); ++i)
+        e.addCorrespondence(DummyCorrespondence(s.pixels[2 * i], s.pixels[2 * i + 1], s.model[3 * i],
+                                                s.model[3 * i + 1], s.model[3 * i + 2], 1.f, i % 4));
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 5; ++trial) {
+        float pose[16];
+        perturbPose(rng, s.pose, 0.02f * float(trial), 0.05f * float(trial), pose);
+        float expected = 0.f;
+        for (const auto& c : e.getCorrespondences()) {
+            float u, v;
+            if (!s.camera.projectWithPose(&u, &v, &c.X, &c.Y, &c.Z, pose)) continue;
+            const float dx = u - c.imageX, dy = v - c.imageY;
+            const float index = (dx * dx + dy * dy) * e.getLevelFactor(c.level) * e.getScoreTable().inverseStep + 0.5f;
+            if (index < 100.f) expected += e.getScoreTable().values[size_t(int64_t(index))];
+        }
+        EXPECT_EQ(expected, e.scorePose(pose)) << trial;
+    }
+}
+
 TEST(RansacPoseEstimator, TooFewCorrespondencesOrHypothesesGiveZero) {
     trelvo::seedSharedRandom(1);
     SceneOptions o;
