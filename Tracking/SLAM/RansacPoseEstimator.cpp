@@ -19,6 +19,30 @@ const int MAX_SAMPLE_REDRAWS = 100;
 
 int32_t clampLevel(int32_t level) { return std::min(std::max(level, 0), RansacPoseEstimator::NUM_LEVELS - 1); }
 
+// Table index per correspondence, or 'none' for a term that adds nothing.
+// Kept free of branches so that the compiler vectorises it.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void pinholeTableIndices(
+    const float* p, const PinholeCameraModel& pinhole, size_t n, const float* X, const float* Y, const float* Z,
+    const float* ox, const float* oy, const float* factor, float inverseStep, float limit, int32_t none,
+    int32_t* idx) {
+    const float fx = pinhole.fx, fy = pinhole.fy, cx = pinhole.cx, cy = pinhole.cy;
+    const float maxU = float(pinhole.width - 0.5), maxV = float(pinhole.height - 0.5);
+    for (size_t i = 0; i < n; ++i) {
+        const float z = p[8] * X[i] + p[9] * Y[i] + p[10] * Z[i] + p[11];
+        const float x = p[0] * X[i] + p[1] * Y[i] + p[2] * Z[i] + p[3];
+        const float y = p[4] * X[i] + p[5] * Y[i] + p[6] * Z[i] + p[7];
+        const float w = 1.0f / z;
+        const float u = fx * x * w + cx;
+        const float v = fy * y * w + cy;
+        const float dx = u - ox[i], dy = v - oy[i];
+        const float index = (dx * dx + dy * dy) * factor[i] * inverseStep + 0.5f;
+        const bool counts = !(z > -1e-6f) & (u > -0.5f) & (v > -0.5f) & (u < maxU) & (v < maxV) & (index >= 0.f) &
+                            (index < limit);
+        const int32_t truncated = int32_t(counts ? index : 0.f);
+        idx[i] = counts ? truncated : none;
+    }
+}
+
 }  // namespace
 
 void ScoreTable::build(float tableRange, int count) {
@@ -45,6 +69,7 @@ void RansacPoseEstimator::init(int32_t newIterations, float sigma) {
         levelScale *= 2.25f;
     }
     camera = MobileCamera();
+    m_prepared = false;
 }
 
 float RansacPoseEstimator::getLevelFactor(int32_t level) const { return levelFactor[clampLevel(level)]; }
@@ -65,6 +90,28 @@ void RansacPoseEstimator::addCorrespondence(const ICorrespondence& c) {
         b.ray[2] = ray.z();
     }
     correspondences.push_back(b);
+    m_prepared = false;
+}
+
+void RansacPoseEstimator::prepareScoring() const {
+    const size_t n = correspondences.size();
+    m_points.resize(3 * n);
+    m_observed.resize(2 * n);
+    m_factors.resize(n);
+    m_indices.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const BearingCorrespondence& c = correspondences[i];
+        m_points[i] = c.X;
+        m_points[n + i] = c.Y;
+        m_points[2 * n + i] = c.Z;
+        m_observed[i] = c.imageX;
+        m_observed[n + i] = c.imageY;
+        m_factors[i] = levelFactor[clampLevel(c.level)];
+    }
+    // One zero past the table for every term that adds nothing.
+    m_paddedValues = scoreTable.values;
+    m_paddedValues.push_back(0.f);
+    m_prepared = true;
 }
 
 float RansacPoseEstimator::scorePose(const float* pose) const {
@@ -74,32 +121,38 @@ float RansacPoseEstimator::scorePose(const float* pose) const {
     const PinholeCameraModel* pinhole =
         model->getType() == PinholeCameraModel::TYPE_PINHOLE ? dynamic_cast<const PinholeCameraModel*>(model) : nullptr;
     const float limit = float(scoreTable.values.size());
-    float score = 0.f;
-    for (const BearingCorrespondence& c : correspondences) {
-        float u, v;
-        if (pinhole) {
-            // The pinhole projection inlined: the same operations as
-            // projectWithPose and the model's image test.
-            const float z = p[8] * c.X + p[9] * c.Y + p[10] * c.Z + p[11];
-            if (z > -1e-6f) continue;
-            const float x = p[0] * c.X + p[1] * c.Y + p[2] * c.Z + p[3];
-            const float y = p[4] * c.X + p[5] * c.Y + p[6] * c.Z + p[7];
-            const float w = 1.0f / z;
-            u = pinhole->fx * x * w + pinhole->cx;
-            v = pinhole->fy * y * w + pinhole->cy;
-            if (!(u > -0.5f && v > -0.5f && u < float(pinhole->width - 0.5) && v < float(pinhole->height - 0.5)))
-                continue;
-        } else {
+    if (!pinhole) {
+        float score = 0.f;
+        for (const BearingCorrespondence& c : correspondences) {
+            float u, v;
             if (!camera.projectWithPose(&u, &v, &c.X, &c.Y, &c.Z, p)) continue;
             if (!model->isInImage(Eigen::Vector2f(u, v))) continue;
+            const float dx = u - c.imageX, dy = v - c.imageY;
+            const float a = (dx * dx + dy * dy) * levelFactor[clampLevel(c.level)];
+            const float index = a * scoreTable.inverseStep + 0.5f;
+            // Also false for a NaN: a non-finite residual scores 0.
+            if (!(index >= 0.f && index < limit)) continue;
+            score += scoreTable.values[size_t(int64_t(index))];
         }
-        const float dx = u - c.imageX, dy = v - c.imageY;
-        const float a = (dx * dx + dy * dy) * levelFactor[clampLevel(c.level)];
-        const float index = a * scoreTable.inverseStep + 0.5f;
-        // Also false for a NaN: a non-finite residual scores 0.
-        if (!(index >= 0.f && index < limit)) continue;
-        score += scoreTable.values[size_t(int64_t(index))];
+        return score;
     }
+    if (!m_prepared) prepareScoring();
+    // The pinhole projection inlined (the operations of projectWithPose and
+    // the model's image test), without branches so that it vectorises; the
+    // terms are then summed in list order.
+    const size_t n = correspondences.size();
+    const float* X = m_points.data();
+    const float* Y = X + n;
+    const float* Z = Y + n;
+    const float* ox = m_observed.data();
+    const float* oy = ox + n;
+    const float* factor = m_factors.data();
+    int32_t* idx = m_indices.data();
+    pinholeTableIndices(p, *pinhole, n, X, Y, Z, ox, oy, factor, scoreTable.inverseStep, limit,
+                        int32_t(scoreTable.values.size()), idx);
+    const float* values = m_paddedValues.data();
+    float score = 0.f;
+    for (size_t i = 0; i < n; ++i) score += values[idx[i]];
     return score;
 }
 
@@ -108,6 +161,7 @@ float RansacPoseEstimator::estimatePose(float* pose) {
     if (n < 3 || iterations <= 0) return 0.f;
     std::sort(correspondences.begin(), correspondences.end(),
               [](const BearingCorrespondence& a, const BearingCorrespondence& b) { return a.weight < b.weight; });
+    m_prepared = false;
     hypotheses.clear();
     float pool = 3.f;
     const float increment = float(n) / float(iterations);

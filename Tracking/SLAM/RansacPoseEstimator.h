@@ -48,7 +48,10 @@ public:
 
     void init(int32_t iterations, float sigma);
     void setCamera(const MobileCamera& newCamera) { camera = newCamera; }
-    void clear() { correspondences.clear(); }
+    void clear() {
+        correspondences.clear();
+        m_prepared = false;
+    }
     void addCorrespondence(const ICorrespondence& c);
 
     // Best pose (written as a row-major 4x4) and its score; 0 and the pose
@@ -71,6 +74,15 @@ private:
     float levelFactor[NUM_LEVELS];
     MobileCamera camera;
     std::vector<PoseHypothesis> hypotheses;
+
+    // Scoring arrays (structure of arrays), rebuilt when the list changes.
+    void prepareScoring() const;
+    mutable bool m_prepared = false;
+    mutable std::vector<float> m_points;
+    mutable std::vector<float> m_observed;
+    mutable std::vector<float> m_factors;
+    mutable std::vector<int32_t> m_indices;
+    mutable std::vector<float> m_paddedValues;
 };
 
 }  // namespace tracking
