@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/CAttributes.h"
 #include "engine/io/CFileList.h"
 #include "engine/io/CLimitReadFile.h"
 #include "engine/io/CMemoryFile.h"
@@ -18,10 +19,6 @@
 #include "engine/io/CZipReader.h"
 #include "engine/os.h"
 
-#if __has_include("engine/io/CAttributes.h")
-#include "engine/io/CAttributes.h"
-#define VELA_HAVE_ATTRIBUTES 1
-#endif
 
 namespace vela {
 namespace io {
@@ -432,12 +429,7 @@ IXMLWriter* CFileSystem::createXMLWriter(const path& filename) {
 }
 
 IAttributes* CFileSystem::createEmptyAttributes(video::IVideoDriver* driver) {
-#ifdef VELA_HAVE_ATTRIBUTES
   return new CAttributes(driver);
-#else
-  (void)driver;
-  return nullptr;
-#endif
 }
 
 IFileSystem* createFileSystem() { return new CFileSystem(); }
