@@ -420,3 +420,166 @@ TEST(MarkerSensorTracking, RenderedIdMarkersTrackWithBoundedErrors)
     // Every fully visible marker of these sizes and tilts is found in one pass.
     EXPECT_EQ(visible, found);
 }
+
+TEST(MarkerSensorTracking, QualitiesCornersAndObservations)
+{
+    Loaded l;
+    load(l, document("<TrackingQuality>fast</TrackingQuality>", idCos("A", 5, 60) + idCos("B", 6, 60) + idCos("Unseen", 7, 60)));
+    ASSERT_TRUE(l.result);
+    ts::MarkerScene one(320, 240, 400.0f);
+    one.addIdMarker(ts::idMarkerCells(5, ID_MARKER_MASK), 60.0f, ts::facingPose(300.0f, 0.0f, 0.0f, 30.0f, 10.0f));
+    l.sensor->setCamera(one.camera());
+    {
+        FrameHolder f(one.render(ts::RenderOptions()));
+        l.sensor->processFrame(&f.frame);
+    }
+    std::map<int, float>* q = l.sensor->getQualities();
+    ASSERT_EQ(1u, q->size());
+    // 0.5 (A / (W H) + 1) with A the outer quad's area.
+    const std::array<ts::ImagePoint, 4> c = one.outerCorners(0);
+    float area = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        area += c[static_cast<size_t>((k + 1) % 4)].x * c[static_cast<size_t>(k)].y -
+                c[static_cast<size_t>(k)].x * c[static_cast<size_t>((k + 1) % 4)].y;
+    area *= 0.5f;
+    EXPECT_GT(area, 0.0f);
+    EXPECT_NEAR(0.5f * (area / (320.0f * 240.0f) + 1.0f), q->at(1), 0.002f);
+
+    // Both borders seen: eight correspondences, the observation carries the pose.
+    std::vector<CalibrationCorner> corners;
+    l.sensor->getMarkerCorners(corners);
+    ASSERT_EQ(8u, corners.size());
+    for (const CalibrationCorner& cc : corners) {
+        EXPECT_EQ(1, cc.tag);
+        EXPECT_TRUE(std::fabs(std::fabs(cc.x) - 30.0f) < 1e-3f || std::fabs(std::fabs(cc.x) - 20.0f) < 1e-3f);
+        EXPECT_EQ(0.0f, cc.z);
+    }
+    EXPECT_EQ(8u, l.sensor->getCornerObservations().size());
+    std::vector<MarkerObservation> obs = l.sensor->getMarkerObservations();
+    ASSERT_EQ(1u, obs.size());
+    EXPECT_EQ(5, obs[0].key);
+    EXPECT_FALSE(obs[0].outerMissing);
+    EXPECT_FALSE(obs[0].innerMissing);
+    math::FMatrix pose;
+    ASSERT_TRUE(l.sensor->getPose(1, pose));
+    EXPECT_EQ(pose(0, 3), obs[0].pose(0, 3));
+    EXPECT_NEAR(30.0f, std::fabs(obs[0].corners[0].modelX), 1e-3f);
+    EXPECT_NEAR(20.0f, std::fabs(obs[0].corners[4].modelX), 1e-3f);
+
+    // Two markers by their outer borders: both qualities 0.5.
+    ts::MarkerScene two(320, 240, 400.0f);
+    two.addIdMarker(ts::idMarkerCells(5, ID_MARKER_MASK), 60.0f, ts::facingPose(400.0f, -60.0f, 0.0f, 0.0f));
+    two.addIdMarker(ts::idMarkerCells(6, ID_MARKER_MASK), 60.0f, ts::facingPose(400.0f, 60.0f, 0.0f, 0.0f));
+    {
+        FrameHolder f(two.render(ts::RenderOptions()));
+        l.sensor->processFrame(&f.frame);
+    }
+    q = l.sensor->getQualities();
+    ASSERT_EQ(2u, q->size());
+    EXPECT_EQ(0.5f, q->at(1));
+    EXPECT_EQ(0.5f, q->at(2));
+    EXPECT_EQ(2u, l.sensor->getMarkerObservations().size());
+
+    // An ID without a COS gives nothing; a frame without an image keeps nothing.
+    ts::MarkerScene other(320, 240, 400.0f);
+    other.addIdMarker(ts::idMarkerCells(100, ID_MARKER_MASK), 60.0f, ts::facingPose(300.0f, 0.0f, 0.0f, 0.0f));
+    {
+        FrameHolder f(other.render(ts::RenderOptions()));
+        l.sensor->processFrame(&f.frame);
+    }
+    EXPECT_TRUE(l.sensor->getQualities()->empty());
+    EXPECT_TRUE(l.sensor->getMarkerObservations().empty());
+    l.sensor->getMarkerCorners(corners);
+    EXPECT_TRUE(corners.empty());
+    Frame noImage;
+    l.sensor->processFrame(&noImage);
+    l.sensor->processFrame(nullptr);
+}
+
+TEST(MarkerSensorTracking, RobustSearchRetriesOnRandomThresholds)
+{
+    // A dim frame: at threshold 250 nothing is bright, so fast mode finds
+    // nothing while the robust search draws thresholds in 60 .. 199.
+    ts::MarkerScene scene(320, 240, 400.0f);
+    scene.addIdMarker(ts::idMarkerCells(11, ID_MARKER_MASK), 60.0f, ts::facingPose(300.0f, 0.0f, 0.0f, 10.0f));
+    const graphics::Image image = scene.render(ts::RenderOptions());
+    struct Case {
+        const char* quality;
+        bool found;
+    };
+    for (const Case& c : {Case{"fast", false}, Case{"robust", true}}) {
+        SCOPED_TRACE(c.quality);
+        Loaded l;
+        load(l, document(std::string("<ThresholdOffset>250</ThresholdOffset><NumberOfSearchIterations>30"
+                                     "</NumberOfSearchIterations><TrackingQuality>") +
+                             c.quality + "</TrackingQuality>",
+                         idCos("A", 11, 60)));
+        l.sensor->setCamera(scene.camera());
+        FrameHolder f(image);
+        l.sensor->processFrame(&f.frame);
+        EXPECT_EQ(c.found ? 1u : 0u, l.sensor->getQualities()->size());
+        if (c.found) {
+            EXPECT_GE(l.sensor->getThreshold(), 60);
+            EXPECT_LE(l.sensor->getThreshold(), 199);
+        } else {
+            EXPECT_EQ(250, l.sensor->getThreshold());
+        }
+    }
+}
+
+TEST(MarkerSensorTracking, PictureMarkersGreyAndBinaryInBothRowOrders)
+{
+    const graphics::Image pictureA = ts::makeTestPicture(64, 64, 21);
+    const graphics::Image pictureB = ts::makeTestPicture(64, 64, 22);
+    Loaded l;
+    load(l, document("<TrackingQuality>fast</TrackingQuality>",
+                     pictureCos("Grey", embeddedPicture(pictureA, "QualityThreshold=\"0.6\"", "<Size>80</Size>")) +
+                         pictureCos("Bin", embeddedPicture(pictureB, "Binary=\"1\" QualityThreshold=\"0.8\"",
+                                                           "<Size>80</Size>")) +
+                         idCos("Id", 2, 80)));
+    ASSERT_TRUE(l.result) << l.log;
+    for (float roll : {0.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE(roll);
+        ts::MarkerScene scene(640, 480, 600.0f);
+        scene.addPictureMarker(pictureA, 80.0f, ts::facingPose(500.0f, -90.0f, 0.0f, roll, 10.0f));
+        scene.addPictureMarker(pictureB, 80.0f, ts::facingPose(500.0f, 90.0f, 0.0f, -roll, 0.0f, 15.0f));
+        scene.addIdMarker(ts::idMarkerCells(2, ID_MARKER_MASK), 80.0f, ts::facingPose(500.0f, 0.0f, 120.0f, roll));
+        ts::RenderOptions options;
+        options.blurSigma = 0.7f;
+        options.noiseSigma = 2.0f;
+        const graphics::Image topDown = scene.render(options);
+        graphics::Image bottomUp;
+        bottomUp.convertToGray(topDown, true);
+        for (const graphics::Image* img : std::initializer_list<const graphics::Image*>{&topDown, &bottomUp}) {
+            l.sensor->setCamera(scene.camera());
+            FrameHolder f(*img);
+            l.sensor->processFrame(&f.frame);
+            std::map<int, math::FMatrix> poses;
+            l.sensor->getPoses(poses);
+            ASSERT_EQ(3u, poses.size()) << (img == &topDown ? "top-down" : "bottom-up");
+            for (int m = 0; m < 3; ++m) {
+                EXPECT_LT(rotationError(poses[m + 1], scene.pose(m)), 0.05f) << m;
+                EXPECT_LT(translationError(poses[m + 1], scene.pose(m)) / 500.0f, 0.02f) << m;
+            }
+        }
+    }
+}
+
+TEST(MarkerSensorTracking, MarkerKeywordTracksThroughTheManager)
+{
+    TrackingManager manager;
+    ASSERT_TRUE(manager.setTrackingConfiguration(PathOrString("MARKER ID=3 SIZE=60")));
+    ts::MarkerScene scene(640, 480, 600.0f);
+    const int m = scene.addIdMarker(ts::idMarkerCells(3, ID_MARKER_MASK), 60.0f,
+                                    ts::facingPose(450.0f, 20.0f, -10.0f, 45.0f, 20.0f));
+    manager.setCamera(scene.camera());
+    FrameHolder f(scene.render(ts::RenderOptions()));
+    manager.processFrame(&f.frame);
+    const std::map<int32_t, TrackingValues>& values = f.frame.getTrackingValues();
+    ASSERT_EQ(1u, values.size());
+    const TrackingValues& v = values.begin()->second;
+    EXPECT_TRUE(v.state == ETS_FOUND || v.state == ETS_TRACKING);
+    EXPECT_NEAR(scene.pose(m).t[0], v.translation.x, 5.0f);
+    EXPECT_NEAR(scene.pose(m).t[1], v.translation.y, 5.0f);
+    EXPECT_NEAR(scene.pose(m).t[2], v.translation.z, 9.0f);
+}
