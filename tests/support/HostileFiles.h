@@ -55,6 +55,44 @@ inline std::string deflateRepeated(char byte, unsigned mebibytes)
     return out;
 }
 
+namespace detail {
+
+inline void putBE32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+inline void pngChunk(std::string& out, const char* type, const std::string& data)
+{
+    putBE32(out, static_cast<uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    putBE32(out, static_cast<uint32_t>(
+                     crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace detail
+
+// A PNG of width x height RGBA pixels whose picture data is about 1 MB of
+// deflated zeros (1023 MiB inflated): every chunk CRC is right, the zlib
+// check value of the picture data is not.
+inline std::string pngBomb(uint32_t width, uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    detail::putBE32(header, width);
+    detail::putBE32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    detail::pngChunk(png, "IHDR", header);
+    std::string zlib("\x78\xda", 2);
+    zlib += deflateRepeated('\0', 1023);
+    detail::putBE32(zlib, 0);
+    detail::pngChunk(png, "IDAT", zlib);
+    detail::pngChunk(png, "IEND", "");
+    return png;
+}
+
 // Peak resident memory of the process so far, in MiB.
 inline long peakMemoryMiB()
 {
