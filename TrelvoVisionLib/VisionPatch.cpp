@@ -476,8 +476,9 @@ int orthonormalizeAxes(float* a, float* b, float* c)
         const float ab = dot(a, b);
         const float bc = dot(b, c);
         const float ca = dot(c, a);
-        if (ab * ab + bc * bc + ca * ca < 0.000001 && dot(a, a) - 1.0f < 0.001 && dot(b, b) - 1.0f < 0.001 &&
-            dot(c, c) - 1.0f < 0.001)
+        // Every axis must have unit length within the tolerance, from either side.
+        auto unit = [&](const float* p) { return std::fabs(dot(p, p) - 1.0f) < 0.001f; };
+        if (ab * ab + bc * bc + ca * ca < 0.000001 && unit(a) && unit(b) && unit(c))
             return 0;
         if (iteration == 10)
             return 1;

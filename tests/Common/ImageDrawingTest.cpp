@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -78,11 +79,57 @@ TEST(ImageDrawingTest, DrawLineVisitsTheExpectedPixels)
         {"not a number", false, NAN, 0, 3, 1, true, {}},
         {"infinite", false, 0, 0, INFINITY, 1, false, {}},
         {"far away", false, -1e30f, -1e30f, 1e30f, -1e30f, true, {}},
+        {"whole line through points far outside", false, -50, -50, 50, 50, false,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}},
+        {"whole line from a million pixels away", false, -1e6f, 5, -999990.0f, 5, false,
+         {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}}},
+        {"whole line through points 1e7 away", false, -1e7f, -1e7f, 1e7f, 1e7f, false,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}},
+        {"whole line missing the image", false, -50, -50, 50, -40, false, {}},
     };
     for (const Case& c : cases) {
         Image image = greyImage(10, 10, c.upperLeft);
         drawLine(image, c.x0, c.y0, c.x1, c.y1, kWhite, c.segmentOnly);
         EXPECT_EQ(drawn(image), c.expected) << c.name;
+    }
+}
+
+// Whole lines against the stepping rule applied over every step: lines whose
+// points lie inside the image, near it, or hundreds of pixels away.
+TEST(ImageDrawingTest, WholeLinesDrawEveryStepThatLandsInTheImage)
+{
+    std::mt19937 gen(14);
+    std::uniform_real_distribution<float> near(-3.0f, 13.0f);
+    std::uniform_real_distribution<float> far(-400.0f, 400.0f);
+    for (int k = 0; k < 400; ++k) {
+        const bool farPoints = k % 2 == 1;
+        float x0 = farPoints ? far(gen) : near(gen), y0 = farPoints ? far(gen) : near(gen);
+        float x1 = farPoints ? far(gen) : near(gen), y1 = farPoints ? far(gen) : near(gen);
+        const int w = 10 + k % 7, h = 10 + k % 5;
+        Image image = greyImage(w, h, false);
+        drawLine(image, x0, y0, x1, y1, kWhite, false);
+        Pixels expected;
+        const float dx = x1 - x0, dy = y1 - y0;
+        const float sx = dx < 0 ? -1.0f : 1.0f, sy = dy < 0 ? -1.0f : 1.0f;
+        float stepX, stepY, X, Y;
+        if (std::fabs(dy) < std::fabs(dx)) {
+            stepX = sx;
+            stepY = sy * std::fabs(dy) / std::fabs(dx);
+            X = std::trunc(x0 + 0.5f);
+            Y = y0 + (dy / dx) * (X - x0);
+        } else {
+            stepX = sx * std::fabs(dx) / std::fabs(dy);
+            stepY = sy;
+            Y = std::trunc(y0 + 0.5f);
+            X = x0 + (dx / dy) * (Y - y0);
+        }
+        for (int i = -3000; i <= 3000; ++i) {
+            const float cx = X + static_cast<float>(i) * stepX + 0.5f;
+            const float cy = Y + static_cast<float>(i) * stepY + 0.5f;
+            if (cx > -1.0f && cx < static_cast<float>(w) && cy > -1.0f && cy < static_cast<float>(h))
+                expected.insert({static_cast<int>(cx), static_cast<int>(cy)});
+        }
+        ASSERT_EQ(drawn(image), expected) << x0 << "," << y0 << " " << x1 << "," << y1;
     }
 }
 
