@@ -264,12 +264,6 @@ bool sampleBilinear(const float* points, int count, const const_Image& image, fl
     return true;
 }
 
-void warpBilinearGray(unsigned char* dst, int dstWidth, int dstHeight, int dstStride, const unsigned char* src,
-                      int srcWidth, int srcHeight, int srcStride, const float H[9], unsigned char border)
-{
-    warpBilinear<1>(dst, dstWidth, dstHeight, dstStride, src, srcWidth, srcHeight, srcStride, H, border);
-}
-
 void warpBilinearRGB(unsigned char* dst, int dstWidth, int dstHeight, int dstStride, const unsigned char* src,
                      int srcWidth, int srcHeight, int srcStride, const float H[9], unsigned char border)
 {
