@@ -93,6 +93,25 @@ public:
     int frames = 0;
 };
 
+// Replays the shipped marker sequence under "MARKER ID=3 SIZE=60" and prints
+// the marker's pose (millimetres, camera coordinates) per tracked frame.
+void trackMarkerSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
+{
+    const std::string config = data + "/markers/recording.config";
+    const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(config.c_str()));
+    std::printf("marker recording %s: %dx%d\n", config.c_str(), size.x, size.y);
+    const bool loaded = sdk->setTrackingConfiguration(trelvo::stlcompat::String("MARKER ID=3 SIZE=60"), false);
+    std::printf("tracking configuration MARKER ID=3 SIZE=60: %s, sensor %s\n", loaded ? "loaded" : "failed",
+                sdk->getSensorType().c_str());
+    std::string lastValues;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+        sdk->render();
+        printTrackingValues(sdk->getTrackingValues(false), lastValues);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,6 +160,8 @@ int main(int argc, char** argv)
     std::printf("render steps: %d, camera frames shown: %d\n", steps + 1, callback.frames);
     std::printf("rendering frame rate %.0f, camera frame rate %.0f, tracking frame rate %.0f\n",
                 sdk->getRenderingFrameRate(), sdk->getCameraFrameRate(), sdk->getTrackingFrameRate());
+    trackMarkerSequence(sdk, data);
+
     // Unload first so that unregistering leaves no sensor needs behind.
     sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
     sdk->registerSensorsComponent(nullptr);
