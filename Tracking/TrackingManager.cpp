@@ -19,6 +19,7 @@
 #include "Tracking/SensorTypes.h"
 #include "Tracking/TrackingConfigurationKeywords.h"
 #include "Tracking/TrackingGraphicsContext.h"
+#include "engine/io/MemberLimits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -313,7 +314,9 @@ bool readPoseOffset(xml::IXml& xml, const std::string& xpath, math::FMatrix& pos
 
 xml::IXml* loadTrackingConfigurationFile(const Path& path)
 {
-    RefCountedPtr<IFileReader> reader = createArchiveFileReader(path);
+    // Read once, front to back: a member of a package inflates straight into
+    // the bytes, and one that inflates past the text limit is refused.
+    RefCountedPtr<IFileReader> reader = createArchiveFileReader(path, vela::io::MEMBER_LIMIT_TEXT, true);
     if (!reader || !reader->isOpen()) {
         logError("Could not create file reader for file '%s'.", path.asStringForLogging());
         return nullptr;

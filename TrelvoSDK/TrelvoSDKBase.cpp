@@ -27,6 +27,7 @@
 #include "Common/StringUtils.h"
 #include "Common/Timer.h"
 
+#include "engine/io/MemberLimits.h"
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/path.h"
@@ -77,7 +78,10 @@ bool memberOpens(const Path& file)
     vela::io::IFileSystem* fileSystem = trelvo::getSharedFileSystem();
     if (!fileSystem)
         return false;
-    vela::io::IReadFile* opened = fileSystem->createAndOpenFile(common::toEngineString(file));
+    // Opened as a stream, which costs nothing before it is read; the text
+    // limit refuses a member too large for a configuration at once.
+    vela::io::IReadFile* opened =
+        fileSystem->createAndOpenMember(common::toEngineString(file), vela::io::MEMBER_LIMIT_TEXT, true);
     if (!opened)
         return false;
     opened->drop();

@@ -16,11 +16,21 @@ int computeDescriptors36(FeatureDescriptor36* records, int32_t count, const int3
     if (!records || !orientations || !points)
         return 4;
 
-    const SectorTables36& tables = sectorTables36();
+    // The walk over the run-length tables, flattened: per inside position its
+    // offset from the keypoint and the offsets of its two comparisons.
+    const SectorPositions36& pos = sectorPositions36();
     const std::ptrdiff_t pitch = image->stride;
     std::ptrdiff_t ring[15];
     for (int d = 0; d < 15; ++d)
         ring[d] = kSectorRingDy[d] * pitch + kSectorRingDx[d];
+    std::ptrdiff_t at[kSectorPositions36], along[kSectorPositions36], across[kSectorPositions36];
+    for (int j = 0; j < pos.count; ++j) {
+        at[j] = (pos.row[j] - kSectorPatchRadius) * pitch + (pos.col[j] - kSectorPatchRadius);
+        along[j] = ring[pos.direction[j]];
+        across[j] = ring[pos.direction[j] + 3];
+    }
+    // Byte of the sector's triple by (a, b); neither goes to spare bytes past 36.
+    static const uint8_t kSlot[4] = {36, 2, 1, 0};
 
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = points[i].x;
@@ -32,19 +42,29 @@ int computeDescriptors36(FeatureDescriptor36* records, int32_t count, const int3
         if (bin > 35)
             return 6;
 
+        // Four interleaved histograms: neighbouring positions mostly hit the
+        // same byte, and separate copies keep the increments independent.
+        uint8_t counts[4][72] = {};
+        const uint8_t* centre = image->data + y * pitch + x;
+        const uint8_t* values = pos.value[bin];
+        const auto vote = [&](int j, uint8_t* h) {
+            const uint8_t* p = centre + at[j];
+            const int a = p[-along[j]] >= p[along[j]];
+            const int b = p[across[j]] > p[-across[j]];
+            ++h[values[j] + kSlot[2 * a + b]];
+        };
+        int j = 0;
+        for (; j + 4 <= pos.count; j += 4) {
+            vote(j, counts[0]);
+            vote(j + 1, counts[1]);
+            vote(j + 2, counts[2]);
+            vote(j + 3, counts[3]);
+        }
+        for (; j < pos.count; ++j)
+            vote(j, counts[0]);
         uint8_t* out = records[i].bytes;
-        std::memset(out, 0, sizeof(records[i].bytes));
-        const uint8_t* topLeft =
-            image->data + (y - kSectorPatchRadius) * pitch + (x - kSectorPatchRadius);
-        walkSectorPatch(tables.maps[bin], tables.directions, topLeft, pitch,
-                        [&](const uint8_t* p, uint8_t v, uint8_t d, uint8_t) {
-                            const bool a = p[-ring[d]] >= p[ring[d]];
-                            const bool b = p[ring[d + 3]] > p[-ring[d + 3]];
-                            if (a)
-                                ++out[b ? v : v + 1];
-                            else if (b)
-                                ++out[v + 2];
-                        });
+        for (int k = 0; k < 36; ++k)
+            out[k] = static_cast<uint8_t>(counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]);
         for (int s = 0; s < 36; s += 3) {
             const uint8_t c0 = out[s], c1 = out[s + 1], c2 = out[s + 2];
             out[s] = static_cast<uint8_t>(c1 + c2);

@@ -155,5 +155,38 @@ const SectorTables36& sectorTables36()
     return tables;
 }
 
+const SectorPositions36& sectorPositions36()
+{
+    static const SectorPositions36 positions = [] {
+        SectorPositions36 p{};
+        const SectorTables36& t = sectorTables36();
+        for (int n = 0; n < 36; ++n) {
+            int k = 0, j = 0;
+            for (int r = 0; r < kSectorPatchSize; ++r) {
+                int c = 0;
+                while (c < kSectorPatchSize) {
+                    const uint8_t v = t.maps[n][k];
+                    if (v > 100) {
+                        c += v - 100;
+                    } else {
+                        if (j < kSectorPositions36) {
+                            p.row[j] = static_cast<uint8_t>(r);
+                            p.col[j] = static_cast<uint8_t>(c);
+                            p.direction[j] = t.directions[k];
+                            p.value[n][j] = v;
+                        }
+                        ++j;
+                        ++c;
+                    }
+                    ++k;
+                }
+            }
+            p.count = j < kSectorPositions36 ? j : kSectorPositions36;
+        }
+        return p;
+    }();
+    return positions;
+}
+
 }  // namespace vision
 }  // namespace trelvo

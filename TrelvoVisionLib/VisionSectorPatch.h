@@ -83,6 +83,19 @@ void buildSectorTables36(SectorTables36& tables);
 // Built on first use, then only read (safe from any thread).
 const SectorTables36& sectorTables36();
 
+// The inside positions of the 36-byte tables in walk order, decoded from the
+// run-length form once: patch row and column, direction, and per bin the
+// sector value.
+constexpr int kSectorPositions36 = 480;
+struct SectorPositions36 {
+    uint8_t row[kSectorPositions36];
+    uint8_t col[kSectorPositions36];
+    uint8_t direction[kSectorPositions36];
+    uint8_t value[36][kSectorPositions36];
+    int count;
+};
+const SectorPositions36& sectorPositions36();
+
 }  // namespace vision
 }  // namespace trelvo
 

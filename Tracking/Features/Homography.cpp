@@ -42,6 +42,32 @@ void cornerOrder(const float* p, float* c) {
     }
 }
 
+// Householder QR of the rows x 9 row-major matrix in place: the first nine
+// rows become the upper-triangular R (below the diagonal zero).
+void householderTriangularize(float* a, int rows) {
+    std::vector<float> column(static_cast<size_t>(rows));
+    for (int k = 0; k < 9; ++k) {
+        float norm2 = 0.0f;
+        for (int i = k; i < rows; ++i) norm2 += a[i * 9 + k] * a[i * 9 + k];
+        const float norm = std::sqrt(norm2);
+        if (norm == 0.0f) continue;
+        const float alpha = a[k * 9 + k] > 0.0f ? -norm : norm;
+        // v = x - alpha e1, H = I - 2 v v^T / (v^T v).
+        for (int i = k; i < rows; ++i) column[size_t(i)] = a[i * 9 + k];
+        column[size_t(k)] -= alpha;
+        const float vv = norm2 - a[k * 9 + k] * a[k * 9 + k] + column[size_t(k)] * column[size_t(k)];
+        if (!(vv > 0.0f)) continue;
+        const float beta = 2.0f / vv;
+        for (int j = k; j < 9; ++j) {
+            float d = 0.0f;
+            for (int i = k; i < rows; ++i) d += column[size_t(i)] * a[i * 9 + j];
+            d *= beta;
+            for (int i = k; i < rows; ++i) a[i * 9 + j] -= d * column[size_t(i)];
+        }
+        for (int i = k + 1; i < rows; ++i) a[i * 9 + k] = 0.0f;
+    }
+}
+
 }  // namespace
 
 bool computeHomography(const float* src, const float* dst, int32_t n, float* H, int32_t) {
@@ -104,7 +130,14 @@ bool computeHomographyLeastSquares(const float* src, const float* dst, int32_t n
         r1[7] = -y * Y;
         r1[8] = -y;
     }
-    math::FSVD svd(a.data(), 2 * n, 9);
+    int rows = 2 * n;
+    if (rows > 9) {
+        // The right singular vectors of A are those of its triangular factor
+        // R (A = QR): decompose the 9 x 9 R instead of the tall A.
+        householderTriangularize(a.data(), rows);
+        rows = 9;
+    }
+    math::FSVD svd(a.data(), rows, 9);
     if (!svd.V) {
         for (int i = 0; i < 9; ++i) H[i] = 0.0f;
         return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/CAttributes.h"
 #include "engine/io/CFileList.h"
 #include "engine/io/CLimitReadFile.h"
 #include "engine/io/CMemoryFile.h"
@@ -16,12 +17,9 @@
 #include "engine/io/CXMLReader.h"
 #include "engine/io/CXMLWriter.h"
 #include "engine/io/CZipReader.h"
+#include "engine/io/MemberLimits.h"
 #include "engine/os.h"
 
-#if __has_include("engine/io/CAttributes.h")
-#include "engine/io/CAttributes.h"
-#define VELA_HAVE_ATTRIBUTES 1
-#endif
 
 namespace vela {
 namespace io {
@@ -108,8 +106,12 @@ CFileSystem::~CFileSystem() {
 }
 
 IReadFile* CFileSystem::createAndOpenFile(const path& filename) {
+  return createAndOpenMember(filename, MEMBER_LIMIT_DEFAULT, false);
+}
+
+IReadFile* CFileSystem::createAndOpenMember(const path& filename, s64 maxSize, bool streamed) {
   for (u32 i = 0; i < FileArchives.size(); ++i) {
-    IReadFile* file = FileArchives[i]->createAndOpenFile(filename);
+    IReadFile* file = FileArchives[i]->createAndOpenMember(filename, maxSize, streamed);
     if (file) return file;
   }
   return createReadFile(getAbsolutePath(filename));
@@ -432,12 +434,7 @@ IXMLWriter* CFileSystem::createXMLWriter(const path& filename) {
 }
 
 IAttributes* CFileSystem::createEmptyAttributes(video::IVideoDriver* driver) {
-#ifdef VELA_HAVE_ATTRIBUTES
   return new CAttributes(driver);
-#else
-  (void)driver;
-  return nullptr;
-#endif
 }
 
 IFileSystem* createFileSystem() { return new CFileSystem(); }

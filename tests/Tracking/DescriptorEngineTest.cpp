@@ -88,8 +88,9 @@ void expectEncodes(const uint8_t* runs, const uint8_t* dirs, const int* sector, 
                 for (int j = 0; j < v - 100; ++j)
                     ASSERT_EQ(sector[i + j], kOut) << "position " << i + j;
                 // Runs are maximal: the next position of the row is inside.
-                if (col + v - 100 < 25)
+                if (col + v - 100 < 25) {
                     ASSERT_NE(sector[i + v - 100], kOut);
+                }
                 col += v - 100;
             } else {
                 ASSERT_EQ(v, sector[i]) << "position " << i;
@@ -266,10 +267,12 @@ TEST(DescriptorEngineTest, RandomPatchesEqualTheDirectEvaluation)
                 int sum = 0;
                 for (int b = 0; b < got[i]->length(); ++b)
                     sum += *got[i]->at(b);
-                if (type == 1)
+                if (type == 1) {
                     EXPECT_EQ(sum, 452);
-                if (type == 2)
+                }
+                if (type == 2) {
                     EXPECT_LE(sum, 480);
+                }
             }
         }
     }
@@ -291,8 +294,9 @@ TEST(DescriptorEngineTest, FlatPatch)
     int sum1 = 0;
     for (int b = 0; b < 48; ++b) {
         sum1 += *d1[0]->at(b);
-        if (b % 4 != 0)
+        if (b % 4 != 0) {
             EXPECT_EQ(*d1[0]->at(b), 0) << b;
+        }
     }
     EXPECT_EQ(sum1, 452);
     for (int s = 0; s < 12; ++s) {

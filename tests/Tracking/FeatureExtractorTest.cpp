@@ -138,12 +138,15 @@ TEST(FeatureExtractorTest, GravityModeIsUprightForReferencesOnly)
             gravityBins += f.orientation == 9;
             bin27 += f.orientation == 27;
         }
-        if (mode == 1)
+        if (mode == 1) {
             EXPECT_EQ(bin27, direct.size());
-        if (mode == 2)
+        }
+        if (mode == 2) {
             EXPECT_EQ(gravityBins, direct.size());
-        if (mode >= 3)
+        }
+        if (mode >= 3) {
             EXPECT_LT(bin27, direct.size());
+        }
     }
 }
 

@@ -211,7 +211,7 @@ TEST(FuserParameters, PathWithOrWithoutTrailingSlash)
     std::unique_ptr<trelvo::xml::IXml> xml =
         fuserDocument("<Parameters><KeepPoseForNumberOfFrames>12</KeepPoseForNumberOfFrames>"
                       "<AlphaRotation>0.25</AlphaRotation></Parameters>");
-    for (const std::string path : {std::string(kFuserPath), std::string(kFuserPath) + "/"}) {
+    for (const std::string& path : {std::string(kFuserPath), std::string(kFuserPath) + "/"}) {
         SCOPED_TRACE(path);
         InspectableSmoothingFuser smoothing;
         ASSERT_TRUE(smoothing.readParameters(*xml, path));

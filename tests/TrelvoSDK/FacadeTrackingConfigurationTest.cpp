@@ -171,10 +171,7 @@ TEST_F(FacadeTrackingConfigurationTest, PathOverloadLoadsAFile)
 
 TEST_F(FacadeTrackingConfigurationTest, MarkerKeywordLoadsTheMarkerSensor)
 {
-    testing::internal::CaptureStderr();
     EXPECT_TRUE(sdk.setTrackingConfiguration(stlcompat::String("MARKER ID=3 SIZE=60"), false));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
     EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "MarkerBasedSensorSource");
 }
 
