@@ -1,8 +1,11 @@
 #include "Common/CameraCalibration.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -49,11 +52,104 @@ bool canOpenForReading(const Path& path)
     return true;
 }
 
-void readCalibrationResolution(xml::IXml& document, MobileCamera* target, int& width, int& height)
+// Largest calibration resolution side and largest magnitude of a focal
+// length or principal point: beyond them a camera is not plausible, and the
+// model's results stop being finite or precise.
+const long kMaxResolution = 65536;
+const float kMaxIntrinsic = 1e7f;
+
+// Reads the numbers of a calibration. A value whose text is missing or does
+// not start with a number reads as 0, as ever; a value that is not finite,
+// does not fit its type or lies outside its plausible range is refused with
+// an error line, and the whole read fails.
+class CalibrationValues {
+public:
+    explicit CalibrationValues(xml::IXml& document) : m_document(document) {}
+
+    bool ok() const { return m_ok; }
+
+    float real(const char* xpath, float bound = 0.0f)
+    {
+        const std::string text = m_document.getString(xpath);
+        if (text.empty())
+            return 0.0f;
+        const char* start = text.c_str();
+        char* end = nullptr;
+        const double value = std::strtod(start, &end);
+        if (end == start)
+            return stringToFloat(text);
+        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max() ||
+            (bound > 0.0f && std::fabs(value) > bound)) {
+            refuse(xpath, text, bound > 0.0f ? "is not a finite number of at most 1e7" : "is not a finite number");
+            return 0.0f;
+        }
+        return stringToFloat(text);
+    }
+
+    int resolution(const char* xpath)
+    {
+        const std::string text = m_document.getString(xpath);
+        if (text.empty())
+            return 0;
+        const char* start = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(start, &end, 10);
+        if (end == start)
+            return 0;
+        if (errno == ERANGE || value < 1 || value > kMaxResolution) {
+            refuse(xpath, text, "is not a whole number from 1 to 65536");
+            return 0;
+        }
+        return static_cast<int>(value);
+    }
+
+    void refuse(const char* xpath, const std::string& text, const char* why)
+    {
+        std::string name(xpath);
+        const std::string prefix = "/Camera/";
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            name.erase(0, prefix.size());
+        const std::size_t suffix = name.rfind("/text()");
+        if (suffix != std::string::npos)
+            name.erase(suffix);
+        logError("Camera calibration refused: %s (%s) %s", name.c_str(), text.c_str(), why);
+        m_ok = false;
+    }
+
+private:
+    xml::IXml& m_document;
+    bool m_ok = true;
+};
+
+void readCalibrationResolution(CalibrationValues& values, MobileCamera* target, int& width, int& height)
 {
-    width = document.getInt("/Camera/CalibrationResolution/X/text()");
-    height = document.getInt("/Camera/CalibrationResolution/Y/text()");
+    width = values.resolution("/Camera/CalibrationResolution/X/text()");
+    height = values.resolution("/Camera/CalibrationResolution/Y/text()");
     target->setImageSize(width, height);
+}
+
+// The camera the read built must give finite working values and projection.
+bool cameraIsFinite(const MobileCamera& camera)
+{
+    const float values[] = {camera.fx, camera.fy, camera.cx, camera.cy, camera.invFx, camera.invFy,
+                            camera.offsetX, camera.offsetY, camera.skew};
+    for (float v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    // Without a resolution (none in the file) there is no projection to check.
+    if (camera.width == 0 || camera.height == 0)
+        return true;
+    float projection[16];
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        camera.getProjectionMatrix(0.1f, 10000.0f, projection, rotation, true);
+        for (float v : projection) {
+            if (!std::isfinite(v))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,21 +206,24 @@ bool readPinholeCalibration(xml::IXml& document, MobileCamera* target)
 {
     if (!target)
         return false;
+    CalibrationValues values(document);
     int width = 0;
     int height = 0;
-    readCalibrationResolution(document, target, width, height);
+    readCalibrationResolution(values, target, width, height);
 
-    const float fx = document.getFloat("/Camera/FocalLength/X/text()");
-    const float fy = document.getFloat("/Camera/FocalLength/Y/text()");
-    const float cx = document.getFloat("/Camera/PrincipalPoint/X/text()");
-    const float cy = document.getFloat("/Camera/PrincipalPoint/Y/text()");
+    const float fx = values.real("/Camera/FocalLength/X/text()", kMaxIntrinsic);
+    const float fy = values.real("/Camera/FocalLength/Y/text()", kMaxIntrinsic);
+    const float cx = values.real("/Camera/PrincipalPoint/X/text()", kMaxIntrinsic);
+    const float cy = values.real("/Camera/PrincipalPoint/Y/text()", kMaxIntrinsic);
     target->setIntrinsics(fx, fy, cx, cy);
 
-    const float k1 = document.getFloat("/Camera/Distortion/k1/text()");
-    const float k2 = document.getFloat("/Camera/Distortion/k2/text()");
-    const float p1 = document.getFloat("/Camera/Distortion/p1/text()");
-    const float p2 = document.getFloat("/Camera/Distortion/p2/text()");
+    const float k1 = values.real("/Camera/Distortion/k1/text()");
+    const float k2 = values.real("/Camera/Distortion/k2/text()");
+    const float p1 = values.real("/Camera/Distortion/p1/text()");
+    const float p2 = values.real("/Camera/Distortion/p2/text()");
     target->setDistortion(Vector4d(k1, k2, p1, p2));
+    if (!values.ok())
+        return false;
 
     // The model looks along -z: it always gets the file's focal lengths negated.
     PinholeCameraModel model;
@@ -132,6 +231,10 @@ bool readPinholeCalibration(xml::IXml& document, MobileCamera* target)
     if (!model.init(-fx, -fy, cx, cy))
         return false;
     target->setCameraModel(model);
+    if (!cameraIsFinite(*target)) {
+        logError("Camera calibration refused: the camera it describes gives values that are not finite");
+        return false;
+    }
     return true;
 }
 
@@ -139,30 +242,47 @@ bool readScaramuzzaCalibration(xml::IXml& document, MobileCamera* target)
 {
     if (!target)
         return false;
+    CalibrationValues values(document);
     int width = 0;
     int height = 0;
-    readCalibrationResolution(document, target, width, height);
+    readCalibrationResolution(values, target, width, height);
     // Placeholder pinhole-style intrinsics; the model does the projection.
     target->setIntrinsics(1.0f, 1.0f, 0.0f, 0.0f);
 
-    const float cx = document.getFloat("/Camera/PrincipalPoint/X/text()");
-    const float cy = document.getFloat("/Camera/PrincipalPoint/Y/text()");
+    const float cx = values.real("/Camera/PrincipalPoint/X/text()", kMaxIntrinsic);
+    const float cy = values.real("/Camera/PrincipalPoint/Y/text()", kMaxIntrinsic);
 
     std::unique_ptr<ScaramuzzaCameraModel> model(new ScaramuzzaCameraModel());
     model->setImageSize(width, height);
 
-    const float C = document.getFloat("/Camera/ScaramuzzaParameters/C/text()");
-    const float D = document.getFloat("/Camera/ScaramuzzaParameters/D/text()");
-    const float E = document.getFloat("/Camera/ScaramuzzaParameters/E/text()");
+    const float C = values.real("/Camera/ScaramuzzaParameters/C/text()");
+    const float D = values.real("/Camera/ScaramuzzaParameters/D/text()");
+    const float E = values.real("/Camera/ScaramuzzaParameters/E/text()");
 
     std::vector<float> world2cam;
     std::vector<float> cam2world;
-    parseFloatList(document.getString("/Camera/ScaramuzzaParameters/World2cam/text()"), world2cam);
-    parseFloatList(document.getString("/Camera/ScaramuzzaParameters/Cam2world/text()"), cam2world);
+    const char* const lists[2] = {"/Camera/ScaramuzzaParameters/World2cam/text()",
+                                  "/Camera/ScaramuzzaParameters/Cam2world/text()"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = document.getString(lists[i]);
+        std::vector<float>& out = i == 0 ? world2cam : cam2world;
+        parseFloatList(text, out);
+        std::vector<std::string> pieces;
+        common::split(text, " ", &pieces);
+        for (const std::string& piece : pieces) {
+            const double value = std::strtod(piece.c_str(), nullptr);
+            if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+                values.refuse(lists[i], piece, "is not a finite number");
+                break;
+            }
+        }
+    }
 
-    float maxDistance = document.getFloat("/Camera/ScaramuzzaParameters/MaxToleratedDistanceFromCenter/text()");
+    float maxDistance = values.real("/Camera/ScaramuzzaParameters/MaxToleratedDistanceFromCenter/text()");
     if (maxDistance == 0.0f)
         maxDistance = 1e10f;
+    if (!values.ok())
+        return false;
 
     if (!model->setParameters(C, D, E, cx, cy, cam2world, world2cam, maxDistance))
         return false;

@@ -1,11 +1,13 @@
 #include "Common/FileReader.h"
 
+#include "Common/EngineLogBridge.h"
 #include "Common/FileSystem.h"
 #include "Common/Logging.h"
 #include "Common/Mutex.h"
 #include "Common/StringUtils.h"
 #include "Common/Xml.h"
 #include "engine/io/IFileSystem.h"
+#include "engine/io/MemberLimits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +31,10 @@ vela::io::IFileSystem* g_sharedFileSystem = nullptr;
 // Caller holds the mutex.
 vela::io::IFileSystem* sharedFileSystemLocked()
 {
-    if (!g_sharedFileSystem)
+    if (!g_sharedFileSystem) {
+        common::installEngineLogBridge();
         g_sharedFileSystem = vela::io::createFileSystem();
+    }
     return g_sharedFileSystem;
 }
 
@@ -64,14 +68,20 @@ uint32_t IFileWriter::write(const std::string& text)
 
 // ---------------------------------------------------------------------------
 
-ArchiveFileReader::ArchiveFileReader(const Path& path) : m_file(nullptr), m_path(path)
+ArchiveFileReader::ArchiveFileReader(const Path& path)
+    : ArchiveFileReader(path, vela::io::MEMBER_LIMIT_DEFAULT, false)
+{
+}
+
+ArchiveFileReader::ArchiveFileReader(const Path& path, int64_t maxSize, bool streamed)
+    : m_file(nullptr), m_path(path)
 {
     if (m_path.getFileNameWithoutDirectory().empty())
         return;
     const vela::core::stringw name = toEngineString(m_path);
     std::lock_guard<common::Mutex> lock(sharedFileSystemMutex());
     if (vela::io::IFileSystem* fileSystem = sharedFileSystemLocked())
-        m_file = fileSystem->createAndOpenFile(name);
+        m_file = fileSystem->createAndOpenMember(name, maxSize, streamed);
 }
 
 ArchiveFileReader::~ArchiveFileReader()
@@ -286,6 +296,15 @@ RefCountedPtr<IFileReader> createArchiveFileReader(const Path& path)
     }
 }
 
+RefCountedPtr<IFileReader> createArchiveFileReader(const Path& path, int64_t maxSize, bool streamed)
+{
+    try {
+        return RefCountedPtr<IFileReader>(new ArchiveFileReader(path, maxSize, streamed));
+    } catch (const std::exception&) {
+        return RefCountedPtr<IFileReader>();
+    }
+}
+
 RefCountedPtr<IFileReader> createMemoryReader(const void* bytes, std::size_t length)
 {
     try {
@@ -341,12 +360,24 @@ char* readLine(char* buffer, std::size_t size, RefCountedPtr<IFileReader> reader
 
 bool readAll(const Path& path, std::vector<unsigned char>& bytes)
 {
-    RefCountedPtr<IFileReader> reader = createArchiveFileReader(path);
+    return readAll(path, bytes, std::numeric_limits<uint32_t>::max());
+}
+
+bool readAll(const Path& path, std::vector<unsigned char>& bytes, int64_t maxSize)
+{
+    // Read front to back: a deflated member inflates straight into the bytes.
+    RefCountedPtr<IFileReader> reader = createArchiveFileReader(
+        path, std::min<int64_t>(maxSize, vela::io::MEMBER_LIMIT_DEFAULT), true);
     if (!reader || !reader->isOpen())
         return false;
     const int64_t size = reader->getSize();
     if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max())
         return false;
+    if (size > maxSize) {
+        logError("File %s is larger than the limit of %lld bytes for its content", path.asStringForLogging(),
+                 static_cast<long long>(maxSize));
+        return false;
+    }
     try {
         bytes.resize(static_cast<std::size_t>(size));
     } catch (const std::exception&) {

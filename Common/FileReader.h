@@ -165,6 +165,11 @@ public:
 class TRELVO_API ArchiveFileReader : public IFileReader {
 public:
     explicit ArchiveFileReader(const Path& path);
+    // For content of at most maxSize bytes (vela::io::MEMBER_LIMIT_*): a larger
+    // archive member is not opened (an error line names it). streamed opens
+    // a deflated member that inflates while it is read, for callers that
+    // read it front to back.
+    ArchiveFileReader(const Path& path, int64_t maxSize, bool streamed);
     ~ArchiveFileReader() override;
 
     ArchiveFileReader(const ArchiveFileReader&) = delete;
@@ -234,6 +239,7 @@ private:
 // Each answers a holder of one reference; empty only when no object could be
 // allocated. Check isOpen().
 TRELVO_API RefCountedPtr<IFileReader> createArchiveFileReader(const Path& path);
+TRELVO_API RefCountedPtr<IFileReader> createArchiveFileReader(const Path& path, int64_t maxSize, bool streamed);
 TRELVO_API RefCountedPtr<IFileReader> createMemoryReader(const void* bytes, std::size_t length);
 // Truncates or creates the file.
 TRELVO_API RefCountedPtr<IFileWriter> createSimpleFileWriter(const Path& path);
@@ -249,6 +255,8 @@ TRELVO_API char* readLine(char* buffer, std::size_t size, RefCountedPtr<IFileRea
 // The whole file (also inside a mounted archive). False when it cannot be
 // opened or read completely.
 TRELVO_API bool readAll(const Path& path, std::vector<unsigned char>& bytes);
+// As readAll, for content of at most maxSize bytes (also refused on disk).
+TRELVO_API bool readAll(const Path& path, std::vector<unsigned char>& bytes, int64_t maxSize);
 
 // Mounts a ZIP (or other engine) archive in the shared engine file system:
 // names inside are compared without case, folders inside are kept. Answers

@@ -1,5 +1,7 @@
 #include "Common/GzipMessageStream.h"
 
+#include "Common/Logging.h"
+
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/gzip_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
@@ -40,6 +42,12 @@ bool serializeToGzipString(const google::protobuf::MessageLite& message, int lev
 
 bool parseFromGzipString(google::protobuf::MessageLite& message, const std::string& input)
 {
+    return parseFromGzipString(message, input, kParseLimit);
+}
+
+bool parseFromGzipString(google::protobuf::MessageLite& message, const std::string& input, int maxInflatedBytes)
+{
+    const int limit = maxInflatedBytes < 0 ? 0 : (maxInflatedBytes < kParseLimit ? maxInflatedBytes : kParseLimit);
     if (input.empty() || input.size() > static_cast<std::size_t>(INT_MAX))
         return false;
     google::protobuf::io::ArrayInputStream arrayStream(input.data(), static_cast<int>(input.size()));
@@ -47,8 +55,10 @@ bool parseFromGzipString(google::protobuf::MessageLite& message, const std::stri
     bool ok;
     {
         google::protobuf::io::CodedInputStream coded(&gzipStream);
-        coded.SetTotalBytesLimit(kParseLimit);
+        coded.SetTotalBytesLimit(limit);
         ok = message.ParseFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+        if (!ok && coded.CurrentPosition() >= limit)
+            logError("Compressed message inflates past the limit of %d bytes", limit);
     }
     // The gzip stream stops quietly on bad data: only a stream that reached
     // its end counts.

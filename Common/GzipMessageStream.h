@@ -22,6 +22,9 @@ bool serializeToGzipString(const google::protobuf::MessageLite& message, int lev
 // complete compressed data, when it expands beyond 64 MiB or when the message
 // does not parse.
 bool parseFromGzipString(google::protobuf::MessageLite& message, const std::string& input);
+// As above for messages of at most maxInflatedBytes (up to 64 MiB): the data
+// is inflated no further, and an error line says so.
+bool parseFromGzipString(google::protobuf::MessageLite& message, const std::string& input, int maxInflatedBytes);
 
 }  // namespace trelvo
 

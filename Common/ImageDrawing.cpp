@@ -122,8 +122,9 @@ void drawLine(Image& image, float x0, float y0, float x1, float y1, const unsign
         Y = std::trunc(y0 + 0.5f);
         X = x0 + (dx / dy) * (Y - y0);
     }
-    double first = segmentOnly ? 0.0 : -static_cast<double>(width + height);
-    double last = segmentOnly ? n : static_cast<double>(width + height);
+    // The whole line runs without bound; the window below clips it to the image.
+    double first = segmentOnly ? 0.0 : -std::numeric_limits<double>::infinity();
+    double last = segmentOnly ? n : std::numeric_limits<double>::infinity();
     // The major coordinate moves one pixel a step: only a short run of steps
     // can land inside the image.
     {
@@ -140,6 +141,14 @@ void drawLine(Image& image, float x0, float y0, float x1, float y1, const unsign
     // Far-off coordinates have no pixel precision left.
     if (first > last || first < -1e12 || last > 1e12)
         return;
+    // Step counts a float holds exactly keep the start point; beyond them the
+    // start moves (in double) to the first step of the window.
+    if (std::fabs(first) > 4194304.0 || std::fabs(last) > 4194304.0) {
+        X = static_cast<float>(static_cast<double>(X) + first * stepX);
+        Y = static_cast<float>(static_cast<double>(Y) + first * stepY);
+        last -= first;
+        first = 0.0;
+    }
     const int stride = image.getStride();
     const int writeBytes = pixelSize <= 3 ? pixelSize : 3;
     for (long long i = static_cast<long long>(first); i <= static_cast<long long>(last); ++i) {
@@ -253,12 +262,6 @@ bool sampleBilinear(const float* points, int count, const const_Image& image, fl
         values[k] = (1.0f - fy) * (fx * r0[xi + 1] + (1.0f - fx) * r0[xi]) + fy * (fx * r1[xi + 1] + (1.0f - fx) * r1[xi]);
     }
     return true;
-}
-
-void warpBilinearGray(unsigned char* dst, int dstWidth, int dstHeight, int dstStride, const unsigned char* src,
-                      int srcWidth, int srcHeight, int srcStride, const float H[9], unsigned char border)
-{
-    warpBilinear<1>(dst, dstWidth, dstHeight, dstStride, src, srcWidth, srcHeight, srcStride, H, border);
 }
 
 void warpBilinearRGB(unsigned char* dst, int dstWidth, int dstHeight, int dstStride, const unsigned char* src,

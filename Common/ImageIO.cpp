@@ -1,5 +1,6 @@
 #include "Common/ImageIO.h"
 
+#include "Common/EngineLogBridge.h"
 #include "Common/FileReader.h"
 #include "Common/FileSystem.h"
 #include "Common/ImageStructCompression.h"
@@ -7,17 +8,20 @@
 #include "Common/StringUtils.h"
 #include "engine/core/velaEndian.h"
 #include "engine/io/IFileSystem.h"
+#include "engine/io/MemberLimits.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
 #include "engine/video/CColorConverter.h"
 #include "engine/video/CImage.h"
 #include "engine/video/IImageLoader.h"
 #include "engine/video/IImageWriter.h"
+#include "engine/video/CImageFileHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -31,19 +35,22 @@ using common::ECOLOR_FORMAT;
 const ev::ECOLOR_FORMAT ENGINE_NO_FORMAT = static_cast<ev::ECOLOR_FORMAT>(17);
 const int32_t RAW_MAGIC = 99999900;
 const int32_t PGM_MAX_SIDE = 1 << 16;
-const int64_t PGM_MAX_PIXELS = int64_t(1) << 28;
 
 // Holds a reference to the shared engine file system, or to one made for this call.
 class EngineFileSystem {
 public:
     EngineFileSystem() : m_fs(getSharedFileSystem())
     {
+        common::installEngineLogBridge();
         if (m_fs)
             m_fs->grab();
         else
             m_fs = vela::io::createFileSystem();
     }
-    explicit EngineFileSystem(bool ownOnly) : m_fs(ownOnly ? vela::io::createFileSystem() : nullptr) {}
+    explicit EngineFileSystem(bool ownOnly) : m_fs(ownOnly ? vela::io::createFileSystem() : nullptr)
+    {
+        common::installEngineLogBridge();
+    }
     ~EngineFileSystem()
     {
         if (m_fs)
@@ -94,8 +101,25 @@ void copyEngineRows(ev::IImage* source, graphics::Image& target)
     source->unlock();
 }
 
+// An image over the engine image's own pixels: it holds a reference to the
+// engine image and drops it with its last copy.
+class EngineBackedImage : public graphics::Image {
+public:
+    EngineBackedImage(ev::IImage* engineImage, ECOLOR_FORMAT format, int32_t w, int32_t h, int32_t pitch)
+        : graphics::Image(graphics::Image::View, static_cast<unsigned char*>(engineImage->lock()), w, h, pitch,
+                          format, 0)
+    {
+        engineImage->grab();
+        buffer.storage = std::shared_ptr<unsigned char>(buffer.storage.get(), [engineImage](unsigned char*) {
+            engineImage->unlock();
+            engineImage->drop();
+        });
+    }
+};
+
 // A new upper-left image holding the engine image's bytes in the mapped
-// format; null when the engine format has no counterpart.
+// format; null when the engine format has no counterpart. Rows laid out as
+// the image wants them are taken over, not copied.
 graphics::Image* imageFromEngine(ev::IImage* engineImage, bool originUpperLeft)
 {
     const ECOLOR_FORMAT format = ImageIO::fromEngineFormat(engineImage->getColorFormat());
@@ -103,14 +127,26 @@ graphics::Image* imageFromEngine(ev::IImage* engineImage, bool originUpperLeft)
         return nullptr;
     const int32_t w = static_cast<int32_t>(engineImage->getDimension().Width);
     const int32_t h = static_cast<int32_t>(engineImage->getDimension().Height);
-    graphics::Image* image = new (std::nothrow) graphics::Image(w, h, format);
-    if (!image)
-        return nullptr;
-    if (!image->getData()) {
-        delete image;
-        return nullptr;
+    const int32_t pitch = static_cast<int32_t>(engineImage->getPitch());
+    graphics::Image* image = nullptr;
+    if (engineImage->lock() && w > 0 && h > 0 && pitch == graphics::Image::getRowSize(w, format) &&
+        static_cast<int64_t>(engineImage->getDataSizeInBytes()) >=
+            static_cast<int64_t>(pitch) * graphics::getPlaneRows(h, format)) {
+        engineImage->unlock();
+        image = new (std::nothrow) graphics::Image(EngineBackedImage(engineImage, format, w, h, pitch));
+        if (!image)
+            return nullptr;
+    } else {
+        engineImage->unlock();
+        image = new (std::nothrow) graphics::Image(w, h, format);
+        if (!image)
+            return nullptr;
+        if (!image->getData()) {
+            delete image;
+            return nullptr;
+        }
+        copyEngineRows(engineImage, *image);
     }
-    copyEngineRows(engineImage, *image);
     image->setOriginIsUpperLeft(originUpperLeft);
     return image;
 }
@@ -203,10 +239,12 @@ bool nextNonEmptyLine(const std::vector<unsigned char>& bytes, std::size_t& pos,
     return true;
 }
 
+// 8-bit samples are kept as they are; 16-bit samples (maxval above 255, two
+// bytes each, most significant first) are scaled to 0..255.
 graphics::Image* readPGM(const Path& path)
 {
     std::vector<unsigned char> bytes;
-    if (!readAll(path, bytes) || bytes.size() < 2)
+    if (!readAll(path, bytes, vela::io::MEMBER_LIMIT_IMAGE) || bytes.size() < 2)
         return nullptr;
     const bool binary = bytes[0] == 'P' && bytes[1] == '5';
     const bool plain = bytes[0] == 'P' && bytes[1] == '2';
@@ -221,22 +259,40 @@ graphics::Image* readPGM(const Path& path)
     int width = 0, height = 0;
     if (std::sscanf(line.c_str(), "%d %d", &width, &height) != 2)
         return nullptr;
-    if (width <= 0 || height <= 0 || width > PGM_MAX_SIDE || height > PGM_MAX_SIDE ||
-        int64_t(width) * height > PGM_MAX_PIXELS)
+    if (width <= 0 || height <= 0 || width > PGM_MAX_SIDE || height > PGM_MAX_SIDE)
         return nullptr;
-    int maxValue = 0;
-    if (!nextNonEmptyLine(bytes, pos, line) || std::sscanf(line.c_str(), "%d", &maxValue) != 1)
+    if (!vela::video::checkDecodedImageSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                                            toEngineString(path)))
         return nullptr;
+    long maxValue = 0;
+    if (!nextNonEmptyLine(bytes, pos, line) || std::sscanf(line.c_str(), "%ld", &maxValue) != 1)
+        return nullptr;
+    if (maxValue <= 0 || maxValue > 65535) {
+        logError("PGM file %s has a maximum value of %ld, outside 1 to 65535", path.asStringForLogging(), maxValue);
+        return nullptr;
+    }
+    const bool wide = maxValue > 255;
 
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<unsigned char> values;
     const unsigned char* rows = nullptr;
-    if (binary) {
+    if (binary && !wide) {
         if (bytes.size() - pos < pixels)
             return nullptr;
         rows = bytes.data() + pos;
+    } else if (binary) {
+        if ((bytes.size() - pos) / 2 < pixels)
+            return nullptr;
+        values.resize(pixels);
+        const unsigned char* in = bytes.data() + pos;
+        for (std::size_t i = 0; i < pixels; ++i, in += 2) {
+            const long value = std::min<long>((in[0] << 8) | in[1], maxValue);
+            values[i] = static_cast<unsigned char>((value * 255 + maxValue / 2) / maxValue);
+        }
+        rows = values.data();
     } else {
         values.reserve(pixels);
+        const long largest = wide ? maxValue : 255;
         const char* p = reinterpret_cast<const char*>(bytes.data()) + pos;
         const char* end = reinterpret_cast<const char*>(bytes.data()) + bytes.size();
         while (values.size() < pixels) {
@@ -245,11 +301,11 @@ graphics::Image* readPGM(const Path& path)
             if (p >= end || *p < '0' || *p > '9')
                 return nullptr;
             long value = 0;
-            while (p < end && *p >= '0' && *p <= '9' && value <= 255)
+            while (p < end && *p >= '0' && *p <= '9' && value <= largest)
                 value = value * 10 + (*p++ - '0');
-            if (value > 255)
+            if (value > largest)
                 return nullptr;
-            values.push_back(static_cast<unsigned char>(value));
+            values.push_back(static_cast<unsigned char>(wide ? (value * 255 + maxValue / 2) / maxValue : value));
         }
         rows = values.data();
     }
@@ -319,6 +375,12 @@ graphics::Image* readRaw(const Path& path, ECOLOR_FORMAT format)
     const int32_t height = getInt32(header + 8);
     const int32_t byteCount = getInt32(header + 12);
     if (format == common::ECF_UNKNOWN) {
+        std::fclose(file);
+        return nullptr;
+    }
+    if (width > 0 && height > 0 &&
+        !vela::video::checkDecodedImageSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                                            toEngineString(path))) {
         std::fclose(file);
         return nullptr;
     }
@@ -469,7 +531,7 @@ graphics::Image* ImageIO::loadImage(const Path& path, common::ECOLOR_FORMAT form
         return nullptr;
     }
     const vela::io::path name = toEngineString(path);
-    vela::io::IReadFile* file = fs.get()->createAndOpenFile(name);
+    vela::io::IReadFile* file = fs.get()->createAndOpenMember(name, vela::io::MEMBER_LIMIT_IMAGE, false);
     if (!file)
         return nullptr;
 

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
 #include <utility>
 
 #include "Common/FloatArray.h"
 #include "Common/Logging.h"
 #include "Common/SVD.h"
+#include "TrelvoVisionLib/VisionCpu.h"
 
 namespace trelvo {
 namespace math {
@@ -182,7 +184,12 @@ Vector<float> Vector<float>::cross(const Vector& other) const {
 
 void FMatrix::allocate(uint32_t r, uint32_t c) {
     const uint64_t n = uint64_t(r) * uint64_t(c);
-    data = allocateFloats(n);
+    if (n != 0 && n <= kInlineElements) {
+        data = inlineData;
+        std::memset(inlineData, 0, sizeof(inlineData));
+    } else {
+        data = allocateFloats(n);
+    }
     if (n != 0 && !data) {
         logError("Could not allocate a %u x %u matrix", r, c);
         rows = 0;
@@ -192,6 +199,27 @@ void FMatrix::allocate(uint32_t r, uint32_t c) {
         cols = c;
     }
     cursor = 0;
+}
+
+void FMatrix::release() {
+    if (data != inlineData) delete[] data;
+    data = nullptr;
+}
+
+void FMatrix::takeFrom(FMatrix& other) {
+    if (other.data == other.inlineData) {
+        data = inlineData;
+        std::memcpy(inlineData, other.inlineData, sizeof(inlineData));
+    } else {
+        data = other.data;
+    }
+    rows = other.rows;
+    cols = other.cols;
+    cursor = 0;
+    other.data = nullptr;
+    other.rows = 0;
+    other.cols = 0;
+    other.cursor = 0;
 }
 
 FMatrix::FMatrix() : data(nullptr), rows(0), cols(0), cursor(0) {}
@@ -205,48 +233,48 @@ FMatrix::FMatrix(uint32_t r, uint32_t c, float value) {
 
 FMatrix::FMatrix(const FMatrix& other) {
     allocate(other.rows, other.cols);
-    if (data) std::memcpy(data, other.data, sizeof(float) * rows * cols);
+    // Equal shapes: both keep their elements inside or both on the heap.
+    if (data == inlineData)
+        std::memcpy(inlineData, other.inlineData, sizeof(inlineData));
+    else if (data)
+        std::memcpy(data, other.data, sizeof(float) * rows * cols);
 }
 
-FMatrix::FMatrix(FMatrix&& other) noexcept
-    : data(other.data), rows(other.rows), cols(other.cols), cursor(0) {
-    other.data = nullptr;
-    other.rows = 0;
-    other.cols = 0;
-    other.cursor = 0;
-}
+FMatrix::FMatrix(FMatrix&& other) noexcept { takeFrom(other); }
 
-FMatrix::~FMatrix() { delete[] data; }
+FMatrix::~FMatrix() { release(); }
 
 FMatrix& FMatrix::operator=(const FMatrix& other) {
     if (this == &other) return *this;
     if (rows != other.rows || cols != other.cols) {
-        delete[] data;
+        release();
         allocate(other.rows, other.cols);
     }
-    if (data) std::memcpy(data, other.data, sizeof(float) * rows * cols);
+    if (data == inlineData)
+        std::memcpy(inlineData, other.inlineData, sizeof(inlineData));
+    else if (data)
+        std::memcpy(data, other.data, sizeof(float) * rows * cols);
     cursor = 0;
     return *this;
 }
 
 FMatrix& FMatrix::operator=(FMatrix&& other) noexcept {
     if (this != &other) {
-        delete[] data;
-        data = other.data;
-        rows = other.rows;
-        cols = other.cols;
-        cursor = 0;
-        other.data = nullptr;
-        other.rows = 0;
-        other.cols = 0;
-        other.cursor = 0;
+        release();
+        takeFrom(other);
     }
     return *this;
 }
 
 void FMatrix::resize(uint32_t r, uint32_t c) {
     if (r != rows || c != cols) {
+        // Inline elements are set aside first: the new shape may reuse that storage.
+        float saved[kInlineElements];
         float* old = data;
+        if (old == inlineData) {
+            std::memcpy(saved, inlineData, sizeof(saved));
+            old = saved;
+        }
         const uint32_t oldRows = rows, oldCols = cols;
         allocate(r, c);
         if (data && old) {
@@ -255,7 +283,7 @@ void FMatrix::resize(uint32_t r, uint32_t c) {
             for (uint32_t i = 0; i < keepRows; ++i)
                 std::memcpy(data + i * cols, old + i * oldCols, sizeof(float) * keepCols);
         }
-        delete[] old;
+        if (old != saved) delete[] old;
     }
     cursor = 0;
 }
@@ -408,70 +436,133 @@ Eigen::MatrixXf FMatrix::toEigen() const {
     return m;
 }
 
-// Cofactors and the determinant (rule of Sarrus) in double precision.
-bool FMatrix::inverse3x3(FMatrix& out, bool checkDeterminant) const {
-    const float* m = data;
+namespace {
+
+// Cofactors and the determinant (rule of Sarrus) in double precision; out may be m.
+bool inverse3x3(const float* m, float* out, bool checkDeterminant) {
     const double a = m[0], b = m[1], c = m[2];
     const double d = m[3], e = m[4], f = m[5];
     const double g = m[6], h = m[7], i = m[8];
     const double det = a * e * i + b * f * g + c * d * h - c * e * g - b * d * i - a * f * h;
     if (checkDeterminant && !(std::fabs(det) > 1e-9)) return false;
     const double inv = 1.0 / det;
-    if (out.rows != 3 || out.cols != 3) out.resize(3, 3);
-    if (!out.data) return true;
-    float* o = out.data;
-    o[0] = float((e * i - f * h) * inv);
-    o[1] = float((c * h - b * i) * inv);
-    o[2] = float((b * f - c * e) * inv);
-    o[3] = float((f * g - d * i) * inv);
-    o[4] = float((a * i - c * g) * inv);
-    o[5] = float((c * d - a * f) * inv);
-    o[6] = float((d * h - e * g) * inv);
-    o[7] = float((b * g - a * h) * inv);
-    o[8] = float((a * e - b * d) * inv);
-    out.cursor = 0;
+    out[0] = float((e * i - f * h) * inv);
+    out[1] = float((c * h - b * i) * inv);
+    out[2] = float((b * f - c * e) * inv);
+    out[3] = float((f * g - d * i) * inv);
+    out[4] = float((a * i - c * g) * inv);
+    out[5] = float((c * d - a * f) * inv);
+    out[6] = float((d * h - e * g) * inv);
+    out[7] = float((b * g - a * h) * inv);
+    out[8] = float((a * e - b * d) * inv);
     return true;
 }
 
-namespace {
+// ((p0 + p1) + p2) + p3.
+inline float sumLeftToRight(__m128 p) {
+    __m128 s = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    s = _mm_add_ss(s, _mm_movehl_ps(p, p));
+    return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3))));
+}
 
-inline float det3(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
-    return a * e * i + b * f * g + c * d * h - c * e * g - b * d * i - a * f * h;
+// The 3 x 3 determinant a e i + b f g + c d h - c e g - b d i - a f h, term
+// by term from the left, in each of four lanes.
+inline __m128 det3(__m128 a, __m128 b, __m128 c, __m128 d, __m128 e, __m128 f, __m128 g, __m128 h, __m128 i) {
+    __m128 r = _mm_mul_ps(_mm_mul_ps(a, e), i);
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(b, f), g));
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(c, d), h));
+    r = _mm_sub_ps(r, _mm_mul_ps(_mm_mul_ps(c, e), g));
+    r = _mm_sub_ps(r, _mm_mul_ps(_mm_mul_ps(b, d), i));
+    return _mm_sub_ps(r, _mm_mul_ps(_mm_mul_ps(a, f), h));
+}
+
+// The four cofactors of row r from the other three rows p, q, t (in order):
+// lane c is the determinant of columns other than c, with the sign (-1)^(r + c).
+inline __m128 cofactorRow(__m128 p, __m128 q, __m128 t, __m128 sign) {
+    // Lane c takes the columns (1, 2, 3), (0, 2, 3), (0, 1, 3), (0, 1, 2).
+#define TRELVO_COLUMNS(v) _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 1)), _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 2, 2)), \
+                          _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 3, 3))
+    const __m128 d = det3(TRELVO_COLUMNS(p), TRELVO_COLUMNS(q), TRELVO_COLUMNS(t));
+#undef TRELVO_COLUMNS
+    return _mm_xor_ps(d, sign);
+}
+
+// The same with AVX: two rows of cofactors per pass.
+__attribute__((target("avx"))) inline __m256 det3Avx(__m256 a, __m256 b, __m256 c, __m256 d, __m256 e, __m256 f,
+                                                     __m256 g, __m256 h, __m256 i) {
+    __m256 r = _mm256_mul_ps(_mm256_mul_ps(a, e), i);
+    r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(b, f), g));
+    r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(c, d), h));
+    r = _mm256_sub_ps(r, _mm256_mul_ps(_mm256_mul_ps(c, e), g));
+    r = _mm256_sub_ps(r, _mm256_mul_ps(_mm256_mul_ps(b, d), i));
+    return _mm256_sub_ps(r, _mm256_mul_ps(_mm256_mul_ps(a, f), h));
+}
+
+__attribute__((target("avx"))) inline __m256 cofactorRowsAvx(__m256 p, __m256 q, __m256 t, __m256 sign) {
+#define TRELVO_COLUMNS(v) _mm256_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 1)), \
+                          _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 2, 2)), \
+                          _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 3, 3))
+    const __m256 d = det3Avx(TRELVO_COLUMNS(p), TRELVO_COLUMNS(q), TRELVO_COLUMNS(t));
+#undef TRELVO_COLUMNS
+    return _mm256_xor_ps(d, sign);
+}
+
+__attribute__((target("avx"))) bool inverse4x4Avx(const float* m, float* out, bool checkDeterminant) {
+    const __m128 r0 = _mm_loadu_ps(m);
+    const __m128 r1 = _mm_loadu_ps(m + 4);
+    const __m128 r2 = _mm_loadu_ps(m + 8);
+    const __m128 r3 = _mm_loadu_ps(m + 12);
+    const int neg = int(0x80000000u);
+    // Rows 0 and 1 (signs + - + - and - + - +), then rows 2 and 3.
+    const __m256 sign = _mm256_castsi256_ps(_mm256_setr_epi32(0, neg, 0, neg, neg, 0, neg, 0));
+    const __m256 c01 = cofactorRowsAvx(_mm256_setr_m128(r1, r0), _mm256_setr_m128(r2, r2), _mm256_setr_m128(r3, r3), sign);
+    __m128 c0 = _mm256_castps256_ps128(c01);
+    const float det = sumLeftToRight(_mm_mul_ps(r0, c0));
+    if (checkDeterminant && !(std::fabs(det) > 1e-9f)) return false;
+    const __m256 c23 = cofactorRowsAvx(_mm256_setr_m128(r0, r0), _mm256_setr_m128(r1, r1), _mm256_setr_m128(r3, r2), sign);
+    __m128 c1 = _mm256_extractf128_ps(c01, 1);
+    __m128 c2 = _mm256_castps256_ps128(c23);
+    __m128 c3 = _mm256_extractf128_ps(c23, 1);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 inv = _mm_set1_ps(1.0f / det);
+    _mm_storeu_ps(out, _mm_mul_ps(c0, inv));
+    _mm_storeu_ps(out + 4, _mm_mul_ps(c1, inv));
+    _mm_storeu_ps(out + 8, _mm_mul_ps(c2, inv));
+    _mm_storeu_ps(out + 12, _mm_mul_ps(c3, inv));
+    return true;
+}
+
+// The 16 cofactors by 3x3 determinants, the determinant along the first row,
+// each element cofactor x (1 / determinant); four cofactors at a time, with
+// the scalar operation order in every lane. out may be m.
+bool inverse4x4Sse2(const float* m, float* out, bool checkDeterminant) {
+    const __m128 r0 = _mm_loadu_ps(m);
+    const __m128 r1 = _mm_loadu_ps(m + 4);
+    const __m128 r2 = _mm_loadu_ps(m + 8);
+    const __m128 r3 = _mm_loadu_ps(m + 12);
+    const __m128 even = _mm_castsi128_ps(_mm_setr_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+    const __m128 odd = _mm_castsi128_ps(_mm_setr_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    __m128 c0 = cofactorRow(r1, r2, r3, even);
+    const float det = sumLeftToRight(_mm_mul_ps(r0, c0));
+    if (checkDeterminant && !(std::fabs(det) > 1e-9f)) return false;
+    __m128 c1 = cofactorRow(r0, r2, r3, odd);
+    __m128 c2 = cofactorRow(r0, r1, r3, even);
+    __m128 c3 = cofactorRow(r0, r1, r2, odd);
+    // Transposed cofactors: element (r, c) is cofactor (c, r).
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 inv = _mm_set1_ps(1.0f / det);
+    _mm_storeu_ps(out, _mm_mul_ps(c0, inv));
+    _mm_storeu_ps(out + 4, _mm_mul_ps(c1, inv));
+    _mm_storeu_ps(out + 8, _mm_mul_ps(c2, inv));
+    _mm_storeu_ps(out + 12, _mm_mul_ps(c3, inv));
+    return true;
+}
+
+bool inverse4x4(const float* m, float* out, bool checkDeterminant) {
+    return vision::cpuHasAvx2() ? inverse4x4Avx(m, out, checkDeterminant) : inverse4x4Sse2(m, out, checkDeterminant);
 }
 
 }  // namespace
-
-// The 16 cofactors by 3x3 determinants, the determinant along the first row.
-bool FMatrix::inverse4x4(FMatrix& out, bool checkDeterminant) const {
-    const float* m = data;
-    const float c00 = det3(m[5], m[6], m[7], m[9], m[10], m[11], m[13], m[14], m[15]);
-    const float c01 = -det3(m[4], m[6], m[7], m[8], m[10], m[11], m[12], m[14], m[15]);
-    const float c02 = det3(m[4], m[5], m[7], m[8], m[9], m[11], m[12], m[13], m[15]);
-    const float c03 = -det3(m[4], m[5], m[6], m[8], m[9], m[10], m[12], m[13], m[14]);
-    const float det = m[0] * c00 + m[1] * c01 + m[2] * c02 + m[3] * c03;
-    if (checkDeterminant && !(std::fabs(det) > 1e-9f)) return false;
-    const float c10 = -det3(m[1], m[2], m[3], m[9], m[10], m[11], m[13], m[14], m[15]);
-    const float c11 = det3(m[0], m[2], m[3], m[8], m[10], m[11], m[12], m[14], m[15]);
-    const float c12 = -det3(m[0], m[1], m[3], m[8], m[9], m[11], m[12], m[13], m[15]);
-    const float c13 = det3(m[0], m[1], m[2], m[8], m[9], m[10], m[12], m[13], m[14]);
-    const float c20 = det3(m[1], m[2], m[3], m[5], m[6], m[7], m[13], m[14], m[15]);
-    const float c21 = -det3(m[0], m[2], m[3], m[4], m[6], m[7], m[12], m[14], m[15]);
-    const float c22 = det3(m[0], m[1], m[3], m[4], m[5], m[7], m[12], m[13], m[15]);
-    const float c23 = -det3(m[0], m[1], m[2], m[4], m[5], m[6], m[12], m[13], m[14]);
-    const float c30 = -det3(m[1], m[2], m[3], m[5], m[6], m[7], m[9], m[10], m[11]);
-    const float c31 = det3(m[0], m[2], m[3], m[4], m[6], m[7], m[8], m[10], m[11]);
-    const float c32 = -det3(m[0], m[1], m[3], m[4], m[5], m[7], m[8], m[9], m[11]);
-    const float c33 = det3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
-    const float inv = 1.0f / det;
-    // Transposed cofactors: element (r, c) is cofactor (c, r).
-    const float r[16] = {c00 * inv, c10 * inv, c20 * inv, c30 * inv, c01 * inv, c11 * inv, c21 * inv, c31 * inv,
-                         c02 * inv, c12 * inv, c22 * inv, c32 * inv, c03 * inv, c13 * inv, c23 * inv, c33 * inv};
-    if (out.rows != 4 || out.cols != 4) out.resize(4, 4);
-    if (!out.data) return true;
-    std::memcpy(out.data, r, sizeof(r));
-    out.cursor = 0;
-    return true;
-}
 
 // V diag(s') transpose(U), s' = 1/s where |s| > threshold, else 0. A matrix
 // with fewer rows than columns is handled through its transpose.
@@ -504,13 +595,9 @@ FMatrix FMatrix::pseudoInverse(float threshold) const {
 
 void FMatrix::invert() {
     if (rows == 3 && cols == 3) {
-        FMatrix r(3, 3);
-        inverse3x3(r, false);
-        *this = std::move(r);
+        if (data) inverse3x3(data, data, false);
     } else if (rows == 4 && cols == 4) {
-        FMatrix r(4, 4);
-        inverse4x4(r, false);
-        *this = std::move(r);
+        if (data) inverse4x4(data, data, false);
     } else {
         *this = pseudoInverse(0.0f);
     }
@@ -518,13 +605,17 @@ void FMatrix::invert() {
 }
 
 FMatrix FMatrix::inverse() const {
+    // One named result, so that it is built in place of the caller's matrix.
     FMatrix r;
-    if (rows == 3 && cols == 3) {
-        if (inverse3x3(r, true)) return r;
-    } else if (rows == 4 && cols == 4) {
-        if (inverse4x4(r, true)) return r;
+    if ((rows == 3 && cols == 3) || (rows == 4 && cols == 4)) {
+        // Every element is written below, or r is replaced.
+        r.data = r.inlineData;
+        r.rows = rows;
+        r.cols = cols;
+        if (rows == 3 ? inverse3x3(data, r.data, true) : inverse4x4(data, r.data, true)) return r;
     }
-    return pseudoInverse(1e-9f);
+    r = pseudoInverse(1e-9f);
+    return r;
 }
 
 }  // namespace math

@@ -57,7 +57,9 @@ private:
 typedef Vector<float> FVector;
 
 // Small dense float matrix stored row by row: element (r, c) at r * cols + c.
-// Operand shapes are the caller's business and are not checked.
+// Operand shapes are the caller's business and are not checked. Matrices of
+// up to 16 elements (poses, intrinsics) keep them inside the object, larger
+// ones on the heap; data points at them either way (null when empty).
 class FMatrix {
 public:
     float* data;
@@ -115,10 +117,15 @@ public:
     FMatrix inverse() const;
 
 private:
+    static const uint32_t kInlineElements = 16;
+
     void allocate(uint32_t rows, uint32_t cols);
-    bool inverse3x3(FMatrix& out, bool checkDeterminant) const;
-    bool inverse4x4(FMatrix& out, bool checkDeterminant) const;
+    void release();
+    // Takes other's elements (copied when they live inside it) and leaves it empty.
+    void takeFrom(FMatrix& other);
     FMatrix pseudoInverse(float threshold) const;
+
+    float inlineData[kInlineElements];
 };
 
 }  // namespace math

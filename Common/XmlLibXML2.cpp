@@ -2,6 +2,7 @@
 
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
+#include "Common/XmlEntityLimit.h"
 #include "Common/XmlLibrary.h"
 
 #include <libxml/entities.h>
@@ -336,6 +337,14 @@ bool XML_libXML2::load(xmlDocPtr document, bool caseInsensitive, const char* fil
     if (!document) {
         if (fileForMessages)
             logError("Error: unable to parse file '%s'", fileForMessages);
+        return false;
+    }
+    // No entity reference may reach XPath or a tree walker that expands it
+    // past what the text getters deliver.
+    if (!entityExpansionWithin(document, kMaxTextLength)) {
+        logError("XML document refused: its entity references expand to more than %zu bytes%s%s",
+                 kMaxTextLength, fileForMessages ? " in " : "", fileForMessages ? fileForMessages : "");
+        xmlFreeDoc(document);
         return false;
     }
     m_document = document;

@@ -2,12 +2,20 @@
 
 #include "Common/FileReader.h"
 #include "Common/FileSystem.h"
+#include "Common/Logging.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace trelvo {
 
@@ -57,9 +65,80 @@ bool isUnsafeMemberName(const std::string& name)
     return false;
 }
 
+const char* methodName(unsigned long method)
+{
+    switch (method) {
+    case 1: return "Shrink";
+    case 6: return "Implode";
+    case 9: return "Deflate64";
+    case 12: return "bzip2";
+    case 14: return "LZMA";
+    case 93: return "Zstandard";
+    case 95: return "XZ";
+    case 98: return "PPMd";
+    case 99: return "AES encryption";
+    default: return "unknown";
+    }
+}
+
+void closeFd(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The folders of the member below the destination, each created when
+// missing and opened relative to its parent without following a link.
+// Answers the innermost folder's descriptor (the caller closes it), or -1.
+int openMemberFolder(const std::string& destination, const std::vector<std::string>& folders,
+                     const std::string& memberForMessages)
+{
+    int fd = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    for (const std::string& folder : folders) {
+        if (::mkdirat(fd, folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            closeFd(fd);
+            return -1;
+        }
+        const int next = ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st;
+            if (::fstatat(fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                logError("Not extracting %s: its folder %s is a symbolic link", memberForMessages.c_str(),
+                         folder.c_str());
+            closeFd(fd);
+            return -1;
+        }
+        closeFd(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Path components of a member name, without empty and "." ones.
+std::vector<std::string> components(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
 }  // namespace
 
-ZipArchive::ZipArchive() : m_zipWriter(nullptr), m_unzipReader(nullptr) {}
+ZipArchive::ZipArchive()
+    : m_zipWriter(nullptr), m_unzipReader(nullptr), m_extractionLimit(DEFAULT_EXTRACTION_LIMIT), m_extracted(0)
+{
+}
 
 ZipArchive::~ZipArchive()
 {
@@ -79,6 +158,7 @@ int ZipArchive::open(const Path& archive, int mode)
             m_unzipReader = nullptr;
         }
         m_unzipReader = unzOpen64(text);
+        m_extracted = 0;
         return m_unzipReader ? ZIP_OK : ZIP_ERROR_OPEN_READ;
     }
 
@@ -155,8 +235,10 @@ int ZipArchive::extractCurrentFile(const Path& destination)
         return ZIP_ERROR_MEMBER_INFO;
     const std::string nameBytes(rawName, static_cast<std::size_t>(info.size_filename));
 
-    if (isUnsafeMemberName(nameBytes))
-        return ZIP_OK;
+    if (isUnsafeMemberName(nameBytes)) {
+        logError("Not extracting %s: absolute names and \"..\" are not allowed in an archive", nameBytes.c_str());
+        return ZIP_ERROR_UNSAFE_NAME;
+    }
 
     Path name;
     if (info.flag & 0x800) {
@@ -166,45 +248,103 @@ int ZipArchive::extractCurrentFile(const Path& destination)
         decodeCP437Name(nameBytes.data(), nameBytes.size(), codePoints);
         name = Path::fromUCS4(codePoints.data(), static_cast<unsigned int>(codePoints.size()));
     }
+    const std::string memberName = name.asUTF8() ? name.asUTF8() : nameBytes;
 
-    Path memberFolder = destination;
-    Path base;
-    if (name.getBasePath(base))
-        memberFolder = destination.join(base);
-    if (!common::createDirectories(memberFolder))
+    // Nothing is written for a member that cannot be read as it is meant.
+    if (info.flag & 0x1) {
+        logError("Not extracting %s: the member is encrypted", memberName.c_str());
+        return ZIP_ERROR_UNSUPPORTED_MEMBER;
+    }
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        logError("Not extracting %s: compression method %lu (%s) is not supported", memberName.c_str(),
+                 static_cast<unsigned long>(info.compression_method), methodName(info.compression_method));
+        return ZIP_ERROR_UNSUPPORTED_MEMBER;
+    }
+    if (info.uncompressed_size > m_extractionLimit - std::min(m_extractionLimit, m_extracted)) {
+        logError("Not extracting %s: the archive holds more than the extraction limit of %llu bytes",
+                 memberName.c_str(), m_extractionLimit);
+        return ZIP_ERROR_SIZE_LIMIT;
+    }
+
+    std::vector<std::string> folders = components(memberName);
+    const bool isFolder = memberName.empty() || memberName.back() == '/';
+    std::string fileName;
+    if (!isFolder && !folders.empty()) {
+        fileName = folders.back();
+        folders.pop_back();
+    }
+    // The destination itself is the caller's: created as it is named.
+    if (!common::createDirectories(destination))
+        return ZIP_ERROR_CREATE_MEMBER_FOLDER;
+    const Path destinationFolder = common::toLongPath(destination);
+    const std::string destinationText = destinationFolder.asUTF8() ? destinationFolder.asUTF8() : "";
+    const int folderFd = openMemberFolder(destinationText.empty() ? "." : destinationText, folders, memberName);
+    if (folderFd < 0)
         return ZIP_ERROR_CREATE_MEMBER_FOLDER;
 
-    if (unzOpenCurrentFile(m_unzipReader) != UNZ_OK)
+    if (unzOpenCurrentFile(m_unzipReader) != UNZ_OK) {
+        closeFd(folderFd);
         return ZIP_ERROR_OPEN_MEMBER;
-
-    const Path fileName = name.getFileNameWithoutDirectory();
+    }
     if (fileName.empty()) {
+        closeFd(folderFd);
         unzCloseCurrentFile(m_unzipReader);
         return ZIP_OK;
     }
 
-    RefCountedPtr<IFileWriter> writer = createSimpleFileWriter(memberFolder.join(fileName));
-    if (!writer || !writer->isOpen()) {
+    const int fileFd =
+        ::openat(folderFd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fileFd < 0) {
+        struct stat st;
+        if (::fstatat(folderFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            logError("Not extracting %s: a symbolic link is in its place", memberName.c_str());
+        closeFd(folderFd);
         unzCloseCurrentFile(m_unzipReader);
         return ZIP_ERROR_OPEN_TARGET;
     }
 
+    int result = ZIP_OK;
     std::vector<char> buffer(kCopyBlockSize);
     for (;;) {
         const int got = unzReadCurrentFile(m_unzipReader, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0) {
-            unzCloseCurrentFile(m_unzipReader);
-            return ZIP_ERROR_READ_MEMBER;
+            result = ZIP_ERROR_READ_MEMBER;
+            break;
         }
         if (got == 0)
             break;
-        if (writer->write(buffer.data(), static_cast<uint32_t>(got)) < static_cast<uint32_t>(got)) {
-            unzCloseCurrentFile(m_unzipReader);
-            return ZIP_ERROR_WRITE_MEMBER;
+        // The stated size may be false: what is written counts.
+        if (static_cast<unsigned long long>(got) > m_extractionLimit - std::min(m_extractionLimit, m_extracted)) {
+            logError("Not extracting %s: the archive holds more than the extraction limit of %llu bytes",
+                     memberName.c_str(), m_extractionLimit);
+            ::unlinkat(folderFd, fileName.c_str(), 0);
+            result = ZIP_ERROR_SIZE_LIMIT;
+            break;
+        }
+        m_extracted += static_cast<unsigned long long>(got);
+        const char* out = buffer.data();
+        std::size_t left = static_cast<std::size_t>(got);
+        while (left > 0) {
+            const ssize_t written = ::write(fileFd, out, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            out += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        if (left > 0) {
+            result = ZIP_ERROR_WRITE_MEMBER;
+            break;
         }
     }
-    writer.reset();
-
+    if (::close(fileFd) != 0 && result == ZIP_OK)
+        result = ZIP_ERROR_WRITE_MEMBER;
+    closeFd(folderFd);
+    if (result != ZIP_OK) {
+        unzCloseCurrentFile(m_unzipReader);
+        return result;
+    }
     if (unzCloseCurrentFile(m_unzipReader) != UNZ_OK)
         return ZIP_ERROR_CLOSE_MEMBER;
     return ZIP_OK;
@@ -225,19 +365,25 @@ int ZipArchive::extractAll(const Path& archive, const Path& destination)
         close();
         return ZIP_ERROR_CREATE_DESTINATION;
     }
+    m_extracted = 0;
+    bool skipped = false;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         if (i > 0 && unzGoToNextFile(m_unzipReader) != UNZ_OK) {
             close();
             return ZIP_ERROR_NEXT_MEMBER;
         }
         const int result = extractCurrentFile(destination);
+        if (result == ZIP_ERROR_UNSAFE_NAME) {
+            skipped = true;
+            continue;
+        }
         if (result != ZIP_OK) {
             close();
             return result;
         }
     }
     close();
-    return ZIP_OK;
+    return skipped ? ZIP_ERROR_UNSAFE_NAME : ZIP_OK;
 }
 
 }  // namespace trelvo

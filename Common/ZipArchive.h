@@ -3,7 +3,7 @@
 
 // ZIP files through minizip: extraction of whole archives into a folder, and
 // archives opened for writing. Every operation answers a result code (0 is
-// success); the class logs nothing itself.
+// success); extraction also logs an error line for each member it refuses.
 
 #include <trelvo/Config.h>
 #include <trelvo/Path.h>
@@ -34,6 +34,12 @@ public:
         ZIP_ERROR_READ_MEMBER = 23,
         ZIP_ERROR_WRITE_MEMBER = 24,
         ZIP_ERROR_CLOSE_MEMBER = 25,
+        // Members with an absolute name or a ".." component were skipped.
+        ZIP_ERROR_UNSAFE_NAME = 26,
+        // A member's compression method cannot be read, or it is encrypted.
+        ZIP_ERROR_UNSUPPORTED_MEMBER = 27,
+        // Extraction would write more than the extraction limit.
+        ZIP_ERROR_SIZE_LIMIT = 28,
     };
 
     // Open modes.
@@ -45,6 +51,8 @@ public:
 
     // Member names are read up to this many bytes; longer ones are refused.
     static const std::size_t MAX_NAME_LENGTH = 255;
+    // Bytes one extraction may write unless setExtractionLimit says otherwise.
+    static const unsigned long long DEFAULT_EXTRACTION_LIMIT = 4ULL << 30;
 
     ZipArchive();
     // Closes both handles, ignoring the results.
@@ -64,10 +72,21 @@ public:
     int closeHandles();
 
     // Writes the reader's current member below the destination folder.
-    // Members named absolutely or with a ".." component are skipped (0).
+    // Members named absolutely or with a ".." component are skipped (26);
+    // members of a method other than stored or deflated, and encrypted ones,
+    // are refused before anything is written for them (27). Folders and the
+    // file below the destination are opened one component at a time without
+    // following symbolic links: a link in the way refuses the member (21 or
+    // 22). Every refusal logs an error line naming the member.
     int extractCurrentFile(const Path& destination);
     // Every member of the archive into the destination, which is created.
+    // Stops at the first member that fails; members skipped for their names
+    // do not stop it, but the result is then 26 instead of 0.
     int extractAll(const Path& archive, const Path& destination);
+    // Most bytes one extractAll (or the extractCurrentFile calls after one
+    // open) may write; past it the member is removed again and 28 answered.
+    void setExtractionLimit(unsigned long long bytes) { m_extractionLimit = bytes; }
+    unsigned long long getExtractionLimit() const { return m_extractionLimit; }
 
     // One code point per byte: ASCII as it is, the rest by IBM code page 437.
     static void decodeCP437Name(const char* bytes, std::size_t length, std::vector<unsigned int>& codePoints);
@@ -84,6 +103,8 @@ public:
 private:
     void* m_zipWriter;
     void* m_unzipReader;
+    unsigned long long m_extractionLimit;
+    unsigned long long m_extracted;
 };
 
 }  // namespace trelvo

@@ -8,6 +8,7 @@
 #include "Common/Matrix.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace trelvo {
 
@@ -22,6 +23,23 @@ uint32_t packARGB(int red, int green, int blue, int alpha)
 bool isPlanarYUV(common::ECOLOR_FORMAT format)
 {
     return format == common::ECF_NV21 || format == common::ECF_NV12 || format == common::ECF_YV12;
+}
+
+// Planar YUV images: the part of the rectangle inside the image, in the
+// luminance plane (one byte per pixel, rows of stride bytes).
+void fillLumaRect(graphics::Image& image, const graphics::Rect& rect, unsigned char grey)
+{
+    unsigned char* data = image.getData();
+    if (!data)
+        return;
+    const long long x0 = std::max<long long>(rect.x, 0);
+    const long long y0 = std::max<long long>(rect.y, 0);
+    const long long x1 = std::min<long long>(static_cast<long long>(rect.x) + rect.width, image.getWidth());
+    const long long y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.height, image.getHeight());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (long long y = y0; y < y1; ++y)
+        std::memset(data + y * image.getStride() + x0, grey, static_cast<std::size_t>(x1 - x0));
 }
 
 }  // namespace
@@ -345,10 +363,10 @@ void NullRenderer::paintVisualization(graphics::Image& image)
         rect.y = y - 1;
         rect.width = 3;
         rect.height = 3;
-        // fillRect clips to the image and, for the planar YUV formats, writes
-        // the first colour byte into the luminance plane.
-        (void)isPlanarYUV;
-        graphics::fillRect(image, rect, colour);
+        if (isPlanarYUV(format))
+            fillLumaRect(image, rect, colour[0]);
+        else
+            graphics::fillRect(image, rect, colour);
     }
     for (const VisualizationLines::Line& line : visualizationLines) {
         unsigned char colour[4];

@@ -12,6 +12,9 @@
 #define TRELVO_TRACKING_HOOKS          \
     TRELVO_SENSOR_HOOK(DummySensor)    \
     TRELVO_SENSOR_HOOK(GPSCompassSensorSource) \
+    TRELVO_SENSOR_HOOK(MarkerSensor)   \
+    TRELVO_SENSOR_HOOK(LLAMarkerSensor) \
+    TRELVO_SENSOR_HOOK(LLACompassSensorSource) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 

@@ -1,6 +1,7 @@
 #include "TrelvoVisionLib/VisionPatch.h"
 
 #include "TrelvoVisionLib/VisionCpu.h"
+#include "TrelvoVisionLib/VisionGather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +331,81 @@ void warpRowScalar(const ImageU8& s, const float* inv, float fy, uint8_t* __rest
     }
 }
 
+// Four pixels at a time with SSE2 only; lanes whose four neighbours are not
+// all inside the source take the scalar rule. The products of the blend are
+// formed by 16-bit multiply-adds, exact for these ranges (fractions below
+// 1024, differences within +-510).
+void warpRowSse2(const ImageU8& s, const float* inv, float fy, uint8_t* __restrict out, int32_t begin, int32_t end)
+{
+    const float ax = inv[1] * fy;
+    const float ay = inv[4] * fy;
+    const __m128 i0 = _mm_set1_ps(inv[0]);
+    const __m128 i2 = _mm_set1_ps(inv[2]);
+    const __m128 i3 = _mm_set1_ps(inv[3]);
+    const __m128 i5 = _mm_set1_ps(inv[5]);
+    const __m128 vax = _mm_set1_ps(ax);
+    const __m128 vay = _mm_set1_ps(ay);
+    const __m128 k1024 = _mm_set1_ps(1024.0f);
+    const __m128i frac = _mm_set1_epi32(1023);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i lastX = _mm_set1_epi32(s.width - 1);
+    const __m128i lastY = _mm_set1_epi32(s.height - 1);
+    const bool shortRows = s.stride < 32768 && s.height < 32768;
+    alignas(16) int32_t xs[4];
+    alignas(16) int32_t ys[4];
+    int32_t x = begin;
+    for (; x + 4 <= end; x += 4) {
+        const __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 xsf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(i0, fx), vax), i2);
+        const __m128 ysf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(i3, fx), vay), i5);
+        const __m128i X = _mm_cvttps_epi32(_mm_mul_ps(k1024, xsf));
+        const __m128i Y = _mm_cvttps_epi32(_mm_mul_ps(k1024, ysf));
+        const __m128i ix = _mm_srai_epi32(X, 10);
+        const __m128i iy = _mm_srai_epi32(Y, 10);
+        const __m128i inside =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(ix, minusOne), _mm_cmpgt_epi32(lastX, ix)),
+                          _mm_and_si128(_mm_cmpgt_epi32(iy, minusOne), _mm_cmpgt_epi32(lastY, iy)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
+            for (int i = 0; i < 4; ++i)
+                warpPixel(s, xs[i], ys[i], out + x + i);
+            continue;
+        }
+        alignas(16) int32_t off[4];
+        if (shortRows) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(off), pixelOffsets4(ix, iy, s.stride));
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
+            for (int i = 0; i < 4; ++i)
+                off[i] = static_cast<int32_t>(pixelAt(s, xs[i], ys[i]) - s.data);
+        }
+        const __m128i q = loadNeighbourhoods4(s.data, s.stride, off);
+        const __m128i p00 = _mm_and_si128(q, byte);
+        const __m128i p01 = _mm_and_si128(_mm_srli_epi32(q, 8), byte);
+        const __m128i p10 = _mm_and_si128(_mm_srli_epi32(q, 16), byte);
+        const __m128i p11 = _mm_srli_epi32(q, 24);
+        const __m128i fxi = _mm_and_si128(X, frac);
+        const __m128i fyi = _mm_and_si128(Y, frac);
+        const __m128i d1 = _mm_sub_epi32(p01, p00);
+        const __m128i d2 = _mm_sub_epi32(p10, p00);
+        const __m128i d3 = _mm_sub_epi32(_mm_sub_epi32(p11, p01), d2);
+        // Each 32-bit lane as a pair of 16-bit values: (fx, fy) . (d1, d2), (fx, 0) . (fy, 0), (fxy, 0) . (d3, 0).
+        const __m128i fxfy = _mm_or_si128(fxi, _mm_slli_epi32(fyi, 16));
+        const __m128i d12 = _mm_or_si128(_mm_and_si128(d1, low16), _mm_slli_epi32(d2, 16));
+        const __m128i fxy = _mm_srai_epi32(_mm_madd_epi16(fxi, fyi), 10);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(fxfy, d12), _mm_madd_epi16(fxy, _mm_and_si128(d3, low16)));
+        const __m128i v = _mm_and_si128(_mm_add_epi32(p00, _mm_srai_epi32(sum, 10)), byte);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+        const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        std::memcpy(out + x, &bytes, 4);
+    }
+    warpRowScalar(s, inv, fy, out, x, end);
+}
+
 // Eight pixels at a time; lanes whose four neighbours are not all safely
 // inside the source (and whole groups near the end of the buffer) take the
 // scalar rule. The float arithmetic is the scalar one, lane by lane.
@@ -412,8 +488,9 @@ void warpAffineBilinear(ImageU8* destination, const ImageU8* source, const RowSp
 {
     if (!destination || !source || !spans || !inv || !destination->data || !source->data)
         return;
-    // The vector path addresses the source with 32-bit offsets.
-    const bool avx2 = cpuHasAvx2() && static_cast<int64_t>(source->stride) * source->height < (int64_t{1} << 31);
+    // The vector paths address the source with 32-bit offsets.
+    const bool vector = static_cast<int64_t>(source->stride) * source->height < (int64_t{1} << 31);
+    const bool avx2 = vector && cpuHasAvx2();
     for (int32_t y = 0; y < destination->height; ++y) {
         const int32_t begin = std::max(spans[y].begin, 0);
         const int32_t end = std::min(spans[y].end, destination->width);
@@ -422,6 +499,8 @@ void warpAffineBilinear(ImageU8* destination, const ImageU8* source, const RowSp
         uint8_t* out = destination->data + static_cast<std::ptrdiff_t>(y) * destination->stride;
         if (avx2)
             warpRowAvx2(*source, inv, static_cast<float>(y), out, begin, end);
+        else if (vector)
+            warpRowSse2(*source, inv, static_cast<float>(y), out, begin, end);
         else
             warpRowScalar(*source, inv, static_cast<float>(y), out, begin, end);
     }
@@ -476,8 +555,9 @@ int orthonormalizeAxes(float* a, float* b, float* c)
         const float ab = dot(a, b);
         const float bc = dot(b, c);
         const float ca = dot(c, a);
-        if (ab * ab + bc * bc + ca * ca < 0.000001 && dot(a, a) - 1.0f < 0.001 && dot(b, b) - 1.0f < 0.001 &&
-            dot(c, c) - 1.0f < 0.001)
+        // Every axis must have unit length within the tolerance, from either side.
+        auto unit = [&](const float* p) { return std::fabs(dot(p, p) - 1.0f) < 0.001f; };
+        if (ab * ab + bc * bc + ca * ca < 0.000001 && unit(a) && unit(b) && unit(c))
             return 0;
         if (iteration == 10)
             return 1;

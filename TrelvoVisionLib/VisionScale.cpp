@@ -367,6 +367,95 @@ __attribute__((target("avx2"))) void blurRowsAvx2(const ImageU8& s, uint8_t* out
     }
 }
 
+// ---------------------------------------------------------------------------
+// Method 4 in one pass: only the blurred pixels that the decimation keeps are
+// computed (even columns of even rows, the last column and the last row).
+
+// Three-row sums of source row y into v[0, w), with the mirrored columns at
+// v[-1] and v[w].
+void columnSums(const ImageU8& s, int32_t y, uint16_t* v)
+{
+    const int32_t w = s.width;
+    const int32_t h = s.height;
+    const int32_t ya = y > 0 ? y - 1 : (h > 1 ? 1 : 0);
+    const int32_t yb = y + 1 < h ? y + 1 : (h > 1 ? h - 2 : 0);
+    const uint8_t* __restrict r0 = rowOf(s, ya);
+    const uint8_t* __restrict r1 = rowOf(s, y);
+    const uint8_t* __restrict r2 = rowOf(s, yb);
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x),
+                         _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                       _mm_unpacklo_epi8(c, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x + 8),
+                         _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                       _mm_unpackhi_epi8(c, zero)));
+    }
+    for (; x < w; ++x)
+        v[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x]);
+    v[-1] = v[w > 1 ? 1 : 0];
+    v[w] = v[w > 1 ? w - 2 : 0];
+}
+
+// Four sums v[2k - 1] + v[2k] + v[2k + 1] as 32-bit lanes, from the pairs at
+// p (v[2k], v[2k + 1]) and p - 1 (v[2k - 1], v[2k]).
+inline __m128i evenTriples4(const uint16_t* p)
+{
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    return _mm_add_epi32(_mm_add_epi32(_mm_and_si128(a, low), _mm_srli_epi32(a, 16)), _mm_and_si128(c, low));
+}
+
+// d[x] = (v[2x - 1] + v[2x] + v[2x + 1]) / 9 for x < n, then the blurred last
+// column for the columns up to width.
+void blurredEvenColumns(const uint16_t* v, int32_t w, uint8_t* __restrict d, int32_t n, int32_t width)
+{
+    const __m128i nineth = _mm_set1_epi16(7282);  // floor(x * 7282 / 65536) == x / 9 for x <= 2295
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const uint16_t* p = v + 2 * x;
+        const __m128i s0 = _mm_packs_epi32(evenTriples4(p), evenTriples4(p + 8));
+        const __m128i s1 = _mm_packs_epi32(evenTriples4(p + 16), evenTriples4(p + 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         _mm_packus_epi16(_mm_mulhi_epu16(s0, nineth), _mm_mulhi_epu16(s1, nineth)));
+    }
+    for (; x < n; ++x)
+        d[x] = static_cast<uint8_t>((v[2 * x - 1] + v[2 * x] + v[2 * x + 1]) / 9);
+    if (n < width) {
+        const uint8_t last = static_cast<uint8_t>((v[w - 2] + v[w - 1] + v[w]) / 9);
+        for (x = n; x < width; ++x)
+            d[x] = last;
+    }
+}
+
+int scaleBlurDecimate(const ImageU8& d, const ImageU8& s)
+{
+    const int32_t w = s.width;
+    const int32_t h = s.height;
+    const int32_t n = minOf(w / 2, d.width);
+    const int32_t m = minOf(h / 2, d.height);
+    std::unique_ptr<uint16_t[]> vsum(new (std::nothrow) uint16_t[static_cast<std::size_t>(w) + 2]);
+    if (!vsum)
+        return 2;
+    uint16_t* v = vsum.get() + 1;
+    for (int32_t y = 0; y < m; ++y) {
+        columnSums(s, 2 * y, v);
+        blurredEvenColumns(v, w, rowOf(d, y), n, d.width);
+    }
+    if (m < d.height) {
+        columnSums(s, h - 1, v);
+        blurredEvenColumns(v, w, rowOf(d, m), n, d.width);
+        for (int32_t y = m + 1; y < d.height; ++y)
+            std::memcpy(rowOf(d, y), rowOf(d, m), static_cast<std::size_t>(d.width));
+    }
+    return 0;
+}
+
 int boxBlur(const ImageU8& s, uint8_t* out)
 {
     std::unique_ptr<uint16_t[]> vsum(new (std::nothrow) uint16_t[static_cast<std::size_t>(s.width) + 2]);
@@ -410,14 +499,13 @@ int scaleImage(ImageU8* destination, const ImageU8* source, float scale, int32_t
         const uint64_t need = method == SM_BLUR_TWO_THIRDS ? 2 * plane : plane;
         if (!scratch || scratchSize < need)
             return 2;
+        if (method == SM_BLUR_DECIMATE)
+            return scaleBlurDecimate(*destination, *source);
         ImageU8 blurred{static_cast<uint8_t*>(scratch), source->width, source->height, source->stride};
         rc = boxBlur(*source, blurred.data);
         if (rc != 0)
             return rc;
-        if (method == SM_BLUR_TWO_THIRDS)
-            scaleTwoThirds(*destination, blurred);
-        else
-            scaleDecimate(*destination, blurred);
+        scaleTwoThirds(*destination, blurred);
         return 0;
     }
     default:

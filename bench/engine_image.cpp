@@ -80,6 +80,8 @@ void BM_EnginePngDecode(benchmark::State& state) { engineDecode(state, false); }
 void BM_LibjpegDecode(benchmark::State& state) {
   const std::vector<u8>& file = encoded(true);
   std::vector<u8> out(W * H * 3);
+  std::vector<JSAMPROW> rows(H);
+  for (u32 y = 0; y < H; ++y) rows[y] = out.data() + y * W * 3;
   for (auto _ : state) {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
@@ -90,10 +92,9 @@ void BM_LibjpegDecode(benchmark::State& state) {
     d.out_color_space = JCS_RGB;
     d.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW row = out.data() + d.output_scanline * W * 3;
-      jpeg_read_scanlines(&d, &row, 1);
-    }
+    // All remaining rows per call, as the engine's loader asks for them.
+    while (d.output_scanline < d.output_height)
+      jpeg_read_scanlines(&d, rows.data() + d.output_scanline, d.output_height - d.output_scanline);
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     benchmark::DoNotOptimize(out.data());

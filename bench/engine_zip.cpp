@@ -9,6 +9,7 @@
 
 #include "engine/io/CMemoryFile.h"
 #include "engine/io/CZipReader.h"
+#include "engine/io/MemberLimits.h"
 
 using namespace vela;
 using namespace vela::io;
@@ -91,6 +92,25 @@ void BM_EngineZipMember(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.plain.size()));
 }
 BENCHMARK(BM_EngineZipMember)->Unit(benchmark::kMillisecond);
+
+// The same member opened as a stream: inflated straight into the reader's buffer.
+void BM_EngineZipMemberStreamed(benchmark::State& state) {
+  const Fixture& f = fixture();
+  IReadFile* file = createMemoryReadFile(f.zip.data(), static_cast<s32>(f.zip.size()), L"bench.zip", false);
+  CArchiveLoaderZIP loader(nullptr);
+  IFileArchive* archive = loader.createArchive(file, true, false);
+  file->drop();
+  std::vector<char> out(f.plain.size());
+  for (auto _ : state) {
+    IReadFile* member = archive->createAndOpenMember(L"mesh/model.obj", MEMBER_LIMIT_DEFAULT, true);
+    const s32 got = member ? member->read(out.data(), static_cast<s32>(out.size())) : 0;
+    benchmark::DoNotOptimize(got);
+    if (member) member->drop();
+  }
+  archive->drop();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.plain.size()));
+}
+BENCHMARK(BM_EngineZipMemberStreamed)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibInflate(benchmark::State& state) {
   const Fixture& f = fixture();

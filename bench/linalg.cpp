@@ -99,6 +99,31 @@ void BM_FMatrixInverse4x4(benchmark::State& state) {
     }
 }
 
+void BM_FMatrixInvert4x4InPlace(benchmark::State& state) {
+    const FMatrix a = randomMatrix(4, 13);
+    FMatrix m(a);
+    for (auto _ : state) {
+        m.invert();
+        benchmark::DoNotOptimize(m.data[0]);
+    }
+}
+
+void BM_FMatrixInverse3x3(benchmark::State& state) {
+    const FMatrix a = randomMatrix(3, 17);
+    for (auto _ : state) {
+        FMatrix inv = a.inverse();
+        benchmark::DoNotOptimize(inv.data[0]);
+    }
+}
+
+void BM_EigenInverse3x3(benchmark::State& state) {
+    const Eigen::Matrix3f a = randomMatrix(3, 17).toEigen();
+    for (auto _ : state) {
+        Eigen::Matrix3f inv = a.inverse();
+        benchmark::DoNotOptimize(inv(0, 0));
+    }
+}
+
 void BM_EigenInverse4x4(benchmark::State& state) {
     const Eigen::Matrix4f a = randomMatrix(4, 13).toEigen();
     for (auto _ : state) {
@@ -169,3 +194,6 @@ BENCHMARK(BM_EigenInverse)->Arg(6)->Arg(9);
 BENCHMARK(BM_EigenPseudoInverse)->Arg(6)->Arg(9);
 BENCHMARK(BM_FMatrixInverse4x4);
 BENCHMARK(BM_EigenInverse4x4);
+BENCHMARK(BM_FMatrixInvert4x4InPlace);
+BENCHMARK(BM_FMatrixInverse3x3);
+BENCHMARK(BM_EigenInverse3x3);

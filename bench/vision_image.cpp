@@ -1,7 +1,13 @@
-// Hot paths of the vision image library, each beside OpenCV's nearest
-// equivalent (single-threaded) when OpenCV is available.
+// Hot paths of the vision image library and the foundation's grey warp, each
+// beside OpenCV's nearest equivalent (single-threaded) when OpenCV is
+// available. A peer whose output differs from ours says how in its name; where
+// one exists, a second peer computes the same output. Cases ending in _SSE2 run
+// with the AVX2 and SSSE3 paths forbidden. The run's context lists the SIMD
+// paths chosen.
 
+#include "Common/ImageDrawing.h"
 #include "TrelvoVisionLib/VisionConvert.h"
+#include "TrelvoVisionLib/VisionCpu.h"
 #include "TrelvoVisionLib/VisionImage.h"
 #include "TrelvoVisionLib/VisionPatch.h"
 #include "TrelvoVisionLib/VisionScale.h"
@@ -10,6 +16,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #ifdef TRELVO_BENCH_WITH_OPENCV
@@ -48,6 +55,24 @@ void setPixels(benchmark::State& state, int w, int h)
 
 #define SIZES ->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond)
 
+// Forbids the AVX2 and SSSE3 paths while a benchmark runs.
+struct Sse2Only {
+    Sse2Only() { allowCpuExtensions(false); }
+    ~Sse2Only() { allowCpuExtensions(true); }
+};
+
+const bool g_pathsListed = [] {
+    const bool avx2 = cpuHasAvx2();
+    const bool ssse3 = cpuHasSsse3();
+    std::string paths = std::string("grey warp ") + (avx2 ? "AVX2" : "SSE2") + ", patch warp " +
+                        (avx2 ? "AVX2" : "SSE2") + ", colour to grey " + (avx2 ? "AVX2" : "SSE2") + ", rgb to grey " +
+                        (ssse3 ? "SSSE3" : "SSE2") + ", YUV to RGBA " + (avx2 ? "AVX2" : "SSE2") +
+                        ", box blur " + (avx2 ? "AVX2" : "SSE2") + ", two thirds " + (ssse3 ? "SSSE3" : "scalar") +
+                        ", blur-decimate, decimate, 2x2 mean SSE2; _SSE2 cases: SSE2 only";
+    benchmark::AddCustomContext("simd_paths", paths);
+    return true;
+}();
+
 // A 10 degree rotation with a slight zoom about the image centre.
 void warpMatrix(int w, int h, float m[9])
 {
@@ -73,6 +98,12 @@ void Nv21ToRgba(benchmark::State& state)
     setPixels(state, w, h);
 }
 BENCHMARK(Nv21ToRgba) SIZES;
+void Nv21ToRgba_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    Nv21ToRgba(state);
+}
+BENCHMARK(Nv21ToRgba_SSE2) SIZES;
 
 void RgbaToGray(benchmark::State& state)
 {
@@ -88,6 +119,33 @@ void RgbaToGray(benchmark::State& state)
     setPixels(state, w, h);
 }
 BENCHMARK(RgbaToGray) SIZES;
+void RgbaToGray_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    RgbaToGray(state);
+}
+BENCHMARK(RgbaToGray_SSE2) SIZES;
+
+void RgbToGray(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
+    std::vector<uint8_t> dst(static_cast<size_t>(w) * h);
+    Image s{src.data(), w, h, 3 * w, PF_RGB24, 0, 0};
+    Image d{dst.data(), w, h, w, PF_GRAY8, 0, 0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convertImage(&d, &s));
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(RgbToGray) SIZES;
+void RgbToGray_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    RgbToGray(state);
+}
+BENCHMARK(RgbToGray_SSE2) SIZES;
 
 // Four-level pyramids; levels sized as the library's size rule gives them.
 struct PyramidStore {
@@ -133,6 +191,12 @@ BENCHMARK(PyramidFactor2Decimate) SIZES;
 BENCHMARK(PyramidFactor2Blurred) SIZES;
 BENCHMARK(PyramidFactor15TwoThirds) SIZES;
 BENCHMARK(PyramidFactor15Blurred) SIZES;
+void PyramidFactor2Blurred_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    PyramidFactor2Blurred(state);
+}
+BENCHMARK(PyramidFactor2Blurred_SSE2) SIZES;
 
 void Box2Halving(benchmark::State& state)
 {
@@ -166,6 +230,56 @@ void WarpBilinear(benchmark::State& state)
     setPixels(state, w, h);
 }
 BENCHMARK(WarpBilinear) SIZES;
+void WarpBilinear_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    WarpBilinear(state);
+}
+BENCHMARK(WarpBilinear_SSE2) SIZES;
+
+// A perspective map close to the rotation above.
+void perspectiveMatrix(int w, int h, float m[9])
+{
+    warpMatrix(w, h, m);
+    m[6] = 0.00012f;
+    m[7] = -0.00009f;
+    m[8] = 1.0f - m[6] * w / 2 - m[7] * h / 2;
+}
+
+// The foundation's grey warp: destination pixel (j, i) samples the source at
+// H (j, i, 1), neighbours off the source take the border value.
+void WarpGray(benchmark::State& state, bool perspective)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = picture(w, h);
+    std::vector<uint8_t> dst(static_cast<size_t>(w) * h);
+    float m[9];
+    if (perspective)
+        perspectiveMatrix(w, h, m);
+    else
+        warpMatrix(w, h, m);
+    for (auto _ : state) {
+        trelvo::graphics::warpBilinearGray(dst.data(), w, h, w, src.data(), w, h, w, m, 0);
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+void WarpBilinearGrayAffine(benchmark::State& state) { WarpGray(state, false); }
+void WarpBilinearGrayPerspective(benchmark::State& state) { WarpGray(state, true); }
+void WarpBilinearGrayAffine_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    WarpGray(state, false);
+}
+void WarpBilinearGrayPerspective_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    WarpGray(state, true);
+}
+BENCHMARK(WarpBilinearGrayAffine) SIZES;
+BENCHMARK(WarpBilinearGrayAffine_SSE2) SIZES;
+BENCHMARK(WarpBilinearGrayPerspective) SIZES;
+BENCHMARK(WarpBilinearGrayPerspective_SSE2) SIZES;
 
 #ifdef TRELVO_BENCH_WITH_OPENCV
 
@@ -188,7 +302,8 @@ void OpenCV_Nv21ToRgba(benchmark::State& state)
 }
 BENCHMARK(OpenCV_Nv21ToRgba) SIZES;
 
-void OpenCV_RgbaToGray(benchmark::State& state)
+// BT.601 weights (0.299, 0.587, 0.114), not ours.
+void OpenCV_RgbaToGray_cvtColorOtherWeights(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = randomBytes(static_cast<size_t>(w) * h * 4, 2);
@@ -200,9 +315,78 @@ void OpenCV_RgbaToGray(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_RgbaToGray) SIZES;
+BENCHMARK(OpenCV_RgbaToGray_cvtColorOtherWeights) SIZES;
 
-void OpenCV_PyrDown4Levels(benchmark::State& state)
+// Our weights (R / 4 + G / 2 + G / 8 + B / 8) as one weighted sum, rounded
+// instead of truncated term by term.
+void OpenCV_RgbaToGray_transformOurWeights(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 4, 2);
+    cv::Mat s(h, w, CV_8UC4, src.data());
+    cv::Mat d(h, w, CV_8UC1);
+    const cv::Matx14f weights(0.25f, 0.625f, 0.125f, 0.0f);
+    for (auto _ : state) {
+        cv::transform(s, d, weights);
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(OpenCV_RgbaToGray_transformOurWeights) SIZES;
+
+void OpenCV_RgbToGray_cvtColorOtherWeights(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
+    cv::Mat s(h, w, CV_8UC3, src.data());
+    cv::Mat d(h, w, CV_8UC1);
+    for (auto _ : state) {
+        cv::cvtColor(s, d, cv::COLOR_RGB2GRAY);
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(OpenCV_RgbToGray_cvtColorOtherWeights) SIZES;
+
+void OpenCV_RgbToGray_transformOurWeights(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
+    cv::Mat s(h, w, CV_8UC3, src.data());
+    cv::Mat d(h, w, CV_8UC1);
+    const cv::Matx13f weights(0.25f, 0.625f, 0.125f);
+    for (auto _ : state) {
+        cv::transform(s, d, weights);
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(OpenCV_RgbToGray_transformOurWeights) SIZES;
+
+// Four levels of 3 x 3 box blur (mirrored borders, as ours) and decimation:
+// the same output as PyramidFactor2Blurred.
+void OpenCV_Blur3Decimate4Levels(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = picture(w, h);
+    cv::Mat levels[4];
+    levels[0] = cv::Mat(h, w, CV_8UC1, src.data());
+    for (int i = 1; i < 4; ++i)
+        levels[i].create((levels[i - 1].rows + 1) / 2, (levels[i - 1].cols + 1) / 2, CV_8UC1);
+    cv::Mat blurred;
+    for (auto _ : state) {
+        for (int i = 1; i < 4; ++i) {
+            cv::blur(levels[i - 1], blurred, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REFLECT_101);
+            cv::resize(blurred, levels[i], levels[i].size(), 0, 0, cv::INTER_NEAREST);
+        }
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(OpenCV_Blur3Decimate4Levels) SIZES;
+
+// Gaussian 5 x 5 levels: another filter than any of ours.
+void OpenCV_PyrDown4Levels_Gaussian5x5(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = picture(w, h);
@@ -214,7 +398,7 @@ void OpenCV_PyrDown4Levels(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_PyrDown4Levels) SIZES;
+BENCHMARK(OpenCV_PyrDown4Levels_Gaussian5x5) SIZES;
 
 void ResizeLevels(benchmark::State& state, double factor, int interpolation)
 {
@@ -234,14 +418,16 @@ void ResizeLevels(benchmark::State& state, double factor, int interpolation)
 }
 void OpenCV_Resize2Nearest4Levels(benchmark::State& state) { ResizeLevels(state, 2.0, cv::INTER_NEAREST); }
 void OpenCV_Resize2Area4Levels(benchmark::State& state) { ResizeLevels(state, 2.0, cv::INTER_AREA); }
-void OpenCV_Resize15Linear4Levels(benchmark::State& state) { ResizeLevels(state, 1.5, cv::INTER_LINEAR); }
-void OpenCV_Resize15Area4Levels(benchmark::State& state) { ResizeLevels(state, 1.5, cv::INTER_AREA); }
+// Factor 1.5: OpenCV's weights differ from our 3 x 3 to 2 x 2 block rule.
+void OpenCV_Resize15Linear4Levels_OtherWeights(benchmark::State& state) { ResizeLevels(state, 1.5, cv::INTER_LINEAR); }
+void OpenCV_Resize15Area4Levels_OtherWeights(benchmark::State& state) { ResizeLevels(state, 1.5, cv::INTER_AREA); }
 BENCHMARK(OpenCV_Resize2Nearest4Levels) SIZES;
 BENCHMARK(OpenCV_Resize2Area4Levels) SIZES;
-BENCHMARK(OpenCV_Resize15Linear4Levels) SIZES;
-BENCHMARK(OpenCV_Resize15Area4Levels) SIZES;
+BENCHMARK(OpenCV_Resize15Linear4Levels_OtherWeights) SIZES;
+BENCHMARK(OpenCV_Resize15Area4Levels_OtherWeights) SIZES;
 
-void OpenCV_Box2Halving(benchmark::State& state)
+// The 2 x 2 mean, rounded to nearest where ours truncates.
+void OpenCV_Box2Halving_AreaRounds(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = picture(w, h);
@@ -253,7 +439,7 @@ void OpenCV_Box2Halving(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_Box2Halving) SIZES;
+BENCHMARK(OpenCV_Box2Halving_AreaRounds) SIZES;
 
 void OpenCV_Warp(benchmark::State& state, bool perspective)
 {
@@ -273,6 +459,35 @@ void OpenCV_Warp(benchmark::State& state, bool perspective)
     }
     setPixels(state, w, h);
 }
+// The peers of the grey warp: the matrix maps destination to source, constant
+// border. OpenCV interpolates with 5-bit weights, ours in float.
+void OpenCV_WarpGray(benchmark::State& state, bool perspective)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = picture(w, h);
+    cv::Mat s(h, w, CV_8UC1, src.data());
+    cv::Mat d(h, w, CV_8UC1);
+    float m[9];
+    if (perspective)
+        perspectiveMatrix(w, h, m);
+    else
+        warpMatrix(w, h, m);
+    cv::Mat mat(3, 3, CV_32F, m);
+    const int flags = cv::INTER_LINEAR | cv::WARP_INVERSE_MAP;
+    for (auto _ : state) {
+        if (perspective)
+            cv::warpPerspective(s, d, mat, d.size(), flags, cv::BORDER_CONSTANT, cv::Scalar(0));
+        else
+            cv::warpAffine(s, d, mat.rowRange(0, 2), d.size(), flags, cv::BORDER_CONSTANT, cv::Scalar(0));
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+void OpenCV_WarpAffineInverseMap_5bitWeights(benchmark::State& state) { OpenCV_WarpGray(state, false); }
+void OpenCV_WarpPerspectiveInverseMap_5bitWeights(benchmark::State& state) { OpenCV_WarpGray(state, true); }
+BENCHMARK(OpenCV_WarpAffineInverseMap_5bitWeights) SIZES;
+BENCHMARK(OpenCV_WarpPerspectiveInverseMap_5bitWeights) SIZES;
+
 void OpenCV_WarpPerspective(benchmark::State& state) { OpenCV_Warp(state, true); }
 void OpenCV_WarpAffine(benchmark::State& state) { OpenCV_Warp(state, false); }
 BENCHMARK(OpenCV_WarpPerspective) SIZES;

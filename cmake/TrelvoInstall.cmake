@@ -14,5 +14,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrelvoSDKConfigVersion.cm
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/TrelvoSDKConfig.cmake ${PROJECT_BINARY_DIR}/TrelvoSDKConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/TrelvoSDK)
+# trelvo.pc is relocatable: its prefix is found from its own folder.
+file(RELATIVE_PATH TRELVO_PC_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" TRELVO_PC_PREFIX "${TRELVO_PC_PREFIX}")
+foreach(d LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${d}}")
+    set(TRELVO_PC_${d} "${CMAKE_INSTALL_${d}}")
+  else()
+    set(TRELVO_PC_${d} "\${prefix}/${CMAKE_INSTALL_${d}}")
+  endif()
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/trelvo.pc.in ${PROJECT_BINARY_DIR}/trelvo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/trelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -2,6 +2,8 @@
 // the SDK with the null renderer, replays the recording in <data>/recording,
 // tracks it under the "GPS" configuration, runs the frame loop and prints the
 // tracked coordinate system per frame, every callback and the frame rates.
+//
+//   trelvo_sample [data folder]     (default: "data")
 #include <trelvo/ITrelvoSDK.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/ITrelvoSDKWin32.h>
@@ -9,8 +11,11 @@
 #include <trelvo/STLCompat.h>
 #include <trelvo/SensorsComponentFactory.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -39,7 +44,6 @@ const char* stateName(trelvo::ETRACKING_STATE state)
 }
 
 // State, translation (mm) and rotation (quaternion x, y, z, w) of each
-// coordinate system.
 // coordinate system, once per tracked camera frame (when they change).
 void printTrackingValues(const trelvo::stlcompat::Vector<trelvo::TrackingValues>& values, std::string& last)
 {
@@ -93,11 +97,47 @@ public:
     int frames = 0;
 };
 
+void printUsage(std::FILE* out, const char* program)
+{
+    std::fprintf(out,
+                 "usage: %s [data folder]\n"
+                 "Replays <data folder>/recording/recording.config through the Trelvo SDK under the\n"
+                 "\"GPS\" tracking configuration and prints the tracked coordinate system per frame,\n"
+                 "the SDK's callbacks and the frame rates. The data folder defaults to \"data\".\n",
+                 program);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* rendererName(trelvo::ERENDER_SYSTEM type)
+{
+    return type == trelvo::ERENDER_SYSTEM_NULL ? "null renderer" : "OpenGL renderer";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* program = argc > 0 ? argv[0] : "trelvo_sample";
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage(stdout, program);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        printUsage(stderr, program);
+        return 2;
+    }
     const std::string data = argc > 1 ? argv[1] : "data";
+    const std::string config = data + "/recording/recording.config";
+    if (!isRegularFile(config)) {
+        std::fprintf(stderr, "%s: no sample data in \"%s\": %s is missing (see --help)\n", program, data.c_str(),
+                     config.c_str());
+        return 1;
+    }
 
     std::printf("%s\n", trelvo::ITrelvoSDK::getVersion().c_str());
     std::printf("sample data folder: %s\n", data.c_str());
@@ -110,9 +150,9 @@ int main(int argc, char** argv)
     }
     PrintingCallback callback;
     sdk->registerCallback(&callback);
-    std::printf("renderer type %d (null renderer)\n", static_cast<int>(sdk->getRendererType()));
+    const trelvo::ERENDER_SYSTEM renderer = sdk->getRendererType();
+    std::printf("renderer type %d (%s)\n", static_cast<int>(renderer), rendererName(renderer));
 
-    const std::string config = data + "/recording/recording.config";
     const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(config.c_str()));
     std::printf("recording %s: %dx%d\n", config.c_str(), size.x, size.y);
 
@@ -135,7 +175,9 @@ int main(int argc, char** argv)
         printTrackingValues(sdk->getTrackingValues(false), lastValues);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    sdk->requestScreenshot(trelvo::Path());
+    // Only a drawing renderer can take a screenshot.
+    if (renderer != trelvo::ERENDER_SYSTEM_NULL)
+        sdk->requestScreenshot(trelvo::Path());
     sdk->render();
 
     std::printf("render steps: %d, camera frames shown: %d\n", steps + 1, callback.frames);

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs that are missing. Quiet when
-# nothing is missing; safe to run again.
+# Installs the Debian packages that are missing.
+#   deps.sh        what building and running the library and the sample need
+#   deps.sh test   that, plus the test and benchmark packages
+# Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
-PACKAGES=(
+# Build tools, the libraries the SDK links and what it uses at run time
+# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources).
+BASE=(
   build-essential cmake ninja-build pkg-config ccache
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
-  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  ffmpeg
+  libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   linux-libc-dev libopenni2-dev
+  ffmpeg
+)
+TEST=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 
+case "${1:-}" in
+  "") packages=("${BASE[@]}") ;;
+  test) packages=("${BASE[@]}" "${TEST[@]}") ;;
+  *) echo "usage: $0 [test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
     missing+=("$p")
   fi
@@ -24,11 +36,11 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO=sudo
-else
-  SUDO=
+  echo "scripts/deps.sh needs root to install the missing packages: ${missing[*]}" >&2
+  echo "Run it as root (or install them yourself), then run this command again." >&2
+  exit 1
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

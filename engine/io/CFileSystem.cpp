@@ -17,6 +17,7 @@
 #include "engine/io/CXMLReader.h"
 #include "engine/io/CXMLWriter.h"
 #include "engine/io/CZipReader.h"
+#include "engine/io/MemberLimits.h"
 #include "engine/os.h"
 
 
@@ -105,8 +106,12 @@ CFileSystem::~CFileSystem() {
 }
 
 IReadFile* CFileSystem::createAndOpenFile(const path& filename) {
+  return createAndOpenMember(filename, MEMBER_LIMIT_DEFAULT, false);
+}
+
+IReadFile* CFileSystem::createAndOpenMember(const path& filename, s64 maxSize, bool streamed) {
   for (u32 i = 0; i < FileArchives.size(); ++i) {
-    IReadFile* file = FileArchives[i]->createAndOpenFile(filename);
+    IReadFile* file = FileArchives[i]->createAndOpenMember(filename, maxSize, streamed);
     if (file) return file;
   }
   return createReadFile(getAbsolutePath(filename));

@@ -13,6 +13,7 @@ class CFileSystem : public IFileSystem {
   ~CFileSystem() override;
 
   IReadFile* createAndOpenFile(const path& filename) override;
+  IReadFile* createAndOpenMember(const path& filename, s64 maxSize, bool streamed) override;
   IReadFile* createMemoryReadFile(const void* memory, s32 len, const path& fileName,
                                   bool deleteMemoryWhenDropped = false) override;
   IReadFile* createLimitReadFile(const path& fileName, IReadFile* alreadyOpenedFile, s32 pos,

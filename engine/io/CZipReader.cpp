@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/core/velaEndian.h"
+#include "engine/io/CInflateReadFile.h"
 #include "engine/io/CLimitReadFile.h"
 #include "engine/io/CMemoryFile.h"
 #include "engine/io/IFileSystem.h"
+#include "engine/io/MemberLimits.h"
 #include "engine/os.h"
 
 namespace vela {
@@ -30,9 +32,9 @@ path widenBytes(const u8* bytes, u32 length) {
   return out;
 }
 
-// Length of the raw deflate stream that starts at offset, or -1 when it does
-// not end before the end of the file.
-s64 measureDeflateStream(IReadFile* file, s64 offset) {
+// Length of the raw deflate stream that starts at offset; -1 when it does not
+// end before the end of the file, -2 when it inflates to more than maxOut.
+s64 measureDeflateStream(IReadFile* file, s64 offset, s64 maxOut) {
   if (!file->seek(offset)) return -1;
   z_stream stream = {};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return -1;
@@ -50,6 +52,10 @@ s64 measureDeflateStream(IReadFile* file, s64 offset) {
     stream.avail_out = static_cast<uInt>(out.size());
     result = inflate(&stream, Z_NO_FLUSH);
     if (result == Z_BUF_ERROR && stream.avail_in == 0) result = Z_OK;  // needs more input
+    if (static_cast<s64>(stream.total_out) > maxOut) {
+      inflateEnd(&stream);
+      return -2;
+    }
   }
   const s64 length = result == Z_STREAM_END ? static_cast<s64>(stream.total_in) : -1;
   inflateEnd(&stream);
@@ -130,10 +136,10 @@ const IFileList* CZipReader::getFileList() const { return this; }
 
 ArchiveType CZipReader::getType() const { return IsGZip ? ArchiveType::GZip : ArchiveType::Zip; }
 
-bool CZipReader::scanGZipHeader() {
+bool CZipReader::readGZipHeader(path* name, u8& method) {
   u8 header[10];
   if (!readExactly(File, header, 10) || header[0] != 0x1f || header[1] != 0x8b) return false;
-  const u8 method = header[2];
+  method = header[2];
   const u8 flags = header[3];
 
   if (flags & 0x04) {  // FEXTRA
@@ -141,21 +147,20 @@ bool CZipReader::scanGZipHeader() {
     if (!readExactly(File, len, 2) || !File->seek(core::readLE16(len), true)) return false;
   }
 
-  path name;
   if (flags & 0x08) {  // FNAME, ends at a zero byte or the end of the file
     std::string bytes;
     u8 c;
     while (File->read(&c, 1) == 1 && c != 0) bytes += static_cast<char>(c);
-    name = widenBytes(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()));
-  } else {
-    name = File->getFileName();
-    core::removePathFromName(name);
-    if (core::isFileExtension(name, path("tgz"), path(""), path("")) != 0 && name.size() >= 2) {
-      name[name.size() - 2] = L'a';
-      name[name.size() - 1] = L'r';
-    } else if (core::isFileExtension(name, path("gz"), path(""), path("")) != 0) {
-      const s32 keep = static_cast<s32>(name.size()) - 3;
-      name = keep > 0 ? name.subString(0, keep) : path();
+    if (name) *name = widenBytes(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()));
+  } else if (name) {
+    *name = File->getFileName();
+    core::removePathFromName(*name);
+    if (core::isFileExtension(*name, path("tgz"), path(""), path("")) != 0 && name->size() >= 2) {
+      (*name)[name->size() - 2] = L'a';
+      (*name)[name->size() - 1] = L'r';
+    } else if (core::isFileExtension(*name, path("gz"), path(""), path("")) != 0) {
+      const s32 keep = static_cast<s32>(name->size()) - 3;
+      *name = keep > 0 ? name->subString(0, keep) : path();
     }
   }
 
@@ -164,26 +169,80 @@ bool CZipReader::scanGZipHeader() {
     while (File->read(&c, 1) == 1 && c != 0) {
     }
   }
-  if ((flags & 0x02) && !File->seek(2, true)) return false;  // FHCRC
+  return !(flags & 0x02) || File->seek(2, true);  // FHCRC
+}
+
+bool CZipReader::scanGZipHeader() {
+  path name;
+  u8 method = 0;
+  if (!readGZipHeader(&name, method)) return false;
 
   SZipFileEntry entry;
   const s64 pos = File->getPos();
   if (pos < 0 || pos > 0x7fffffff) return false;
-  // A deflate stream must end inside the file, followed by its trailer: a
-  // cut-off file has no member. Other methods cannot be read; their data is
-  // taken to run up to the trailer.
-  const s64 compressed = method == 8 ? measureDeflateStream(File, pos) : File->getSize() - pos - 8;
-  if (compressed < 0 || compressed > 0x7fffffff) return false;
   entry.Offset = static_cast<u32>(pos);
   entry.Header.CompressionMethod = method;
   entry.Header.FilenameLength = static_cast<u16>(name.size());
-  entry.Header.DataDescriptorCompressedSize = static_cast<u32>(compressed);
 
-  if (!File->seek(pos + compressed)) return false;
-  u8 trailer[8];
-  if (!readExactly(File, trailer, 8)) return false;
-  entry.Header.CRC32 = core::readLE32(trailer);
-  entry.Header.DataDescriptorUncompressedSize = core::readLE32(trailer + 4);
+  if (method != 8) {
+    // Other methods cannot be read; their data is taken to run up to the trailer.
+    const s64 compressed = File->getSize() - pos - 8;
+    if (compressed < 0 || compressed > 0x7fffffff || !File->seek(pos + compressed)) return false;
+    u8 trailer[8];
+    if (!readExactly(File, trailer, 8)) return false;
+    entry.Header.DataDescriptorCompressedSize = static_cast<u32>(compressed);
+    entry.Header.CRC32 = core::readLE32(trailer);
+    entry.Header.DataDescriptorUncompressedSize = core::readLE32(trailer + 4);
+  } else {
+    // Every deflate stream must end inside the file, followed by its trailer:
+    // a cut-off file has no member. Members written one after the other
+    // ("cat a.gz b.gz") form one member holding all their data.
+    // The last trailer's size alone may tell that the data is too large (a
+    // value deflate could not reach is taken for bytes behind the data).
+    u8 lastSize[4];
+    const s64 lastInflated = File->getSize() >= pos + 8 && File->seek(File->getSize() - 4) &&
+                                     readExactly(File, lastSize, 4)
+                                 ? static_cast<s64>(core::readLE32(lastSize))
+                                 : 0;
+    if (lastInflated > MEMBER_LIMIT_DEFAULT && lastInflated <= (File->getSize() - pos) * 1032 + 1024) {
+      logMemberError("Error decompressing ", name, ": the data inflates past the size limit");
+      return false;
+    }
+    std::vector<SInflateSegment> segments;
+    s64 dataStart = pos;
+    s64 total = 0;
+    for (;;) {
+      const s64 compressed = measureDeflateStream(File, dataStart, MEMBER_LIMIT_DEFAULT - total);
+      if (compressed == -2) {
+        logMemberError("Error decompressing ", name, ": the data inflates past the size limit");
+        return false;
+      }
+      if (compressed < 0 || compressed > 0x7fffffff || !File->seek(dataStart + compressed)) return false;
+      u8 trailer[8];
+      if (!readExactly(File, trailer, 8)) return false;
+      SInflateSegment segment;
+      segment.Offset = dataStart;
+      segment.CompressedSize = compressed;
+      segment.InflatedSize = core::readLE32(trailer + 4);
+      segment.CheckCrc = true;
+      segment.Crc = core::readLE32(trailer);
+      segments.push_back(segment);
+      total += segment.InflatedSize;
+      if (total > MEMBER_LIMIT_DEFAULT) {
+        logMemberError("Error decompressing ", name, ": the data inflates past the size limit");
+        return false;
+      }
+      u8 magic[2];
+      if (!readExactly(File, magic, 2) || magic[0] != 0x1f || magic[1] != 0x8b) break;
+      u8 nextMethod = 0;
+      if (!File->seek(-2, true) || !readGZipHeader(nullptr, nextMethod) || nextMethod != 8) return false;
+      dataStart = File->getPos();
+    }
+    entry.Header.DataDescriptorCompressedSize = static_cast<u32>(segments[0].CompressedSize);
+    entry.Header.CRC32 = segments[0].Crc;
+    entry.Header.DataDescriptorUncompressedSize = static_cast<u32>(total);
+    GZipSegments = segments;
+  }
 
   addItem(name, entry.Header.DataDescriptorUncompressedSize, false, 0);
   FileInfo.push_back(entry);
@@ -298,8 +357,12 @@ bool CZipReader::scanCentralDirectoryHeader() {
 }
 
 IReadFile* CZipReader::createAndOpenFile(const path& filename) {
+  return createAndOpenMember(filename, MEMBER_LIMIT_DEFAULT, false);
+}
+
+IReadFile* CZipReader::createAndOpenMember(const path& filename, s64 maxSize, bool streamed) {
   s32 index = findFile(filename, false);
-  if (index != -1) return createAndOpenFile(static_cast<u32>(index));
+  if (index != -1) return createAndOpenMember(static_cast<u32>(index), maxSize, streamed);
 
   static const wchar_t* const markers[3][2] = {
       {L".zip/", L".zip\\"}, {L".3dmap/", L".3dmap\\"}, {L".lumora3dmap/", L".lumora3dmap\\"}};
@@ -311,13 +374,15 @@ IReadFile* CZipReader::createAndOpenFile(const path& filename) {
       const u32 start = static_cast<u32>(m) + static_cast<u32>(wcslen(marker[0]));
       const path member = filename.subString(start, static_cast<s32>(filename.size() - start));
       index = findFile(member, false);
-      return index == -1 ? nullptr : createAndOpenFile(static_cast<u32>(index));
+      return index == -1 ? nullptr : createAndOpenMember(static_cast<u32>(index), maxSize, streamed);
     }
   }
   return nullptr;
 }
 
-IReadFile* CZipReader::createAndOpenFile(u32 index) {
+IReadFile* CZipReader::createAndOpenFile(u32 index) { return createAndOpenMember(index, MEMBER_LIMIT_DEFAULT, false); }
+
+IReadFile* CZipReader::createAndOpenMember(u32 index, s64 maxSize, bool streamed) {
   if (index >= Files.size() || !File) return nullptr;
   const u32 id = Files[index].ID;
   if (id >= FileInfo.size()) return nullptr;
@@ -339,6 +404,13 @@ IReadFile* CZipReader::createAndOpenFile(u32 index) {
   const s64 compressedSize = e.Header.DataDescriptorCompressedSize;
   const s64 uncompressedSize = e.Header.DataDescriptorUncompressedSize;
   const bool inside = static_cast<s64>(e.Offset) + compressedSize <= fileSize;
+  const bool known = method == 0 || method == 8;
+  if (known && inside && uncompressedSize > maxSize) {
+    const std::string limit = std::to_string(maxSize);
+    logMemberError("Error decompressing ", name,
+                   (std::string(": larger than the limit of ") + limit + " bytes for this content").c_str());
+    return nullptr;
+  }
 
   switch (method) {
     case 0:  // stored
@@ -347,48 +419,27 @@ IReadFile* CZipReader::createAndOpenFile(u32 index) {
         return nullptr;
       }
       return io::createLimitReadFile(name, File, static_cast<s32>(e.Offset), static_cast<s32>(compressedSize));
-    case 8: {  // deflated
-      // Deflate cannot expand beyond about 1032:1: a larger stated size is false.
-      if (!inside || uncompressedSize > 0x7fffffff || uncompressedSize > compressedSize * 1032 + 1024) {
+    case 8: {  // deflated: a raw stream, or gzip data read with its headers and trailers
+      if (!inside || uncompressedSize > 0x7fffffff) {
         logMemberError("Error decompressing ", name);
         return nullptr;
       }
-      const size_t usize = static_cast<size_t>(uncompressedSize);
-      const size_t csize = static_cast<size_t>(compressedSize);
-      c8* out = new (std::nothrow) c8[usize ? usize : 1];
-      if (!out) {
-        logMemberError("Not enough memory for decompressing ", name);
-        return nullptr;
+      std::vector<SInflateSegment> segments = GZipSegments;
+      if (!IsGZip) {
+        segments.assign(1, SInflateSegment());
+        segments[0].Offset = e.Offset;
+        segments[0].CompressedSize = compressedSize;
+        segments[0].InflatedSize = uncompressedSize;
       }
-      c8* in = new (std::nothrow) c8[csize ? csize : 1];
-      if (!in) {
-        logMemberError("Not enough memory for decompressing ", name);
-        delete[] out;
-        return nullptr;
-      }
-      bool ok = File->seek(e.Offset) && File->read(in, static_cast<s32>(csize)) == static_cast<s32>(csize);
-      if (ok) {
-        z_stream stream = {};
-        stream.next_in = reinterpret_cast<Bytef*>(in);
-        stream.avail_in = static_cast<uInt>(csize);
-        stream.next_out = reinterpret_cast<Bytef*>(out);
-        stream.avail_out = static_cast<uInt>(usize);
-        if (inflateInit2(&stream, -MAX_WBITS) == Z_OK) {
-          const int result = inflate(&stream, Z_FINISH);
-          // Exactly the stated size and the end of the stream, or nothing.
-          ok = result == Z_STREAM_END && stream.total_out == usize;
-          inflateEnd(&stream);
-        } else {
-          ok = false;
+      if (streamed) {
+        CInflateReadFile* file = new (std::nothrow) CInflateReadFile(File, segments, name);
+        if (file && !file->isGood()) {
+          file->drop();
+          return nullptr;
         }
+        return file;
       }
-      delete[] in;
-      if (!ok) {
-        delete[] out;
-        logMemberError("Error decompressing ", name);
-        return nullptr;
-      }
-      return io::createMemoryReadFile(out, static_cast<s32>(usize), name, true);
+      return inflateToMemoryFile(File, segments, name);
     }
     case 12:
       os::Printer::log("bzip2 decompression not supported. File cannot be read.", ELL_ERROR);

@@ -1,8 +1,11 @@
 #ifndef VELA_IO_C_ZIP_READER_H
 #define VELA_IO_C_ZIP_READER_H
 
+#include <vector>
+
 #include "engine/core/velaArray.h"
 #include "engine/io/CFileList.h"
+#include "engine/io/CInflateReadFile.h"
 #include "engine/io/IFileArchive.h"
 
 namespace vela {
@@ -47,8 +50,11 @@ class CArchiveLoaderZIP : public IArchiveLoader {
   IFileSystem* FileSystem;
 };
 
-// A ZIP file, or a gzip file as an archive of one member. Stored members open
-// as windows onto the archive file, deflated ones are inflated into memory.
+// A ZIP file, or a gzip file as an archive of one member (the data of all its
+// gzip members in turn). Stored members open as windows onto the archive
+// file, deflated ones are inflated into memory, or while they are read when
+// the caller asks for a stream. Members above the caller's size limit
+// (MEMBER_LIMIT_DEFAULT for the plain calls) are refused.
 class CZipReader : public virtual IFileArchive, public CFileList {
  public:
   CZipReader(IReadFile* file, bool ignoreCase, bool ignorePaths, bool isGZip = false);
@@ -58,6 +64,8 @@ class CZipReader : public virtual IFileArchive, public CFileList {
   // Names not in the archive are looked up behind a ".zip/", ".3dmap/" or
   // ".lumora3dmap/" component (either separator).
   IReadFile* createAndOpenFile(const path& filename) override;
+  IReadFile* createAndOpenMember(const path& filename, s64 maxSize, bool streamed) override;
+  IReadFile* createAndOpenMember(u32 index, s64 maxSize, bool streamed);
   const IFileList* getFileList() const override;
   ArchiveType getType() const override;
 
@@ -65,6 +73,7 @@ class CZipReader : public virtual IFileArchive, public CFileList {
 
  private:
   bool scanGZipHeader();
+  bool readGZipHeader(path* name, u8& method);
   bool scanZipHeader(bool ignoreGPBits = false);
   bool scanCentralDirectory();
   bool scanCentralDirectoryHeader();
@@ -72,6 +81,8 @@ class CZipReader : public virtual IFileArchive, public CFileList {
   IReadFile* File;
   core::array<SZipFileEntry> FileInfo;
   bool IsGZip;
+  // gzip: the deflate stream of every member in the file, in turn.
+  std::vector<SInflateSegment> GZipSegments;
 };
 
 }  // namespace io

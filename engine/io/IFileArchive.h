@@ -33,6 +33,15 @@ class IFileArchive : public virtual IReferenceCounted {
   // The members; its getPath() is the archive's own file name.
   virtual const IFileList* getFileList() const = 0;
   virtual ArchiveType getType() const { return ArchiveType::Unknown; }
+  // As createAndOpenFile(filename), for a caller that reads at most maxSize
+  // bytes of such content: a larger member is refused with an error line.
+  // streamed asks for a member that is inflated while it is read (cheap to
+  // open, costly to seek backwards) instead of at once into memory.
+  virtual IReadFile* createAndOpenMember(const path& filename, s64 maxSize, bool streamed) {
+    (void)maxSize;
+    (void)streamed;
+    return createAndOpenFile(filename);
+  }
 
   // Set when mounting; not used by the ZIP reader.
   core::stringc Password;

@@ -69,6 +69,11 @@ class IFileSystem : public virtual IReferenceCounted {
   virtual IXMLWriter* createXMLWriter(const path& filename) = 0;
   // A new empty attribute set bound to the driver (which may be null).
   virtual IAttributes* createEmptyAttributes(video::IVideoDriver* driver = nullptr) = 0;
+  // As createAndOpenFile, for content of at most maxSize bytes: an archive
+  // member above it is refused with an error line (see
+  // IFileArchive::createAndOpenMember, also for streamed). createAndOpenFile
+  // itself uses MEMBER_LIMIT_DEFAULT.
+  virtual IReadFile* createAndOpenMember(const path& filename, s64 maxSize, bool streamed) = 0;
 };
 
 // A new file system: Native, the process's current directory, no archive

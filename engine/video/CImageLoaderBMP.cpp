@@ -235,6 +235,8 @@ IImage* CImageLoaderBMP::loadImage(io::IReadFile* file) const
 		return 0;
 	const u32 width = static_cast<u32>(header.Width);
 	const u32 height = topDown ? 0u - static_cast<u32>(header.Height) : static_cast<u32>(header.Height);
+	if (!checkDecodedImageSize(width, height, file->getFileName()))
+		return 0;
 
 	const s64 fileSize = file->getSize();
 	const s64 dataOffset = header.BitmapDataOffset;

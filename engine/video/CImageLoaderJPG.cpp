@@ -17,44 +17,67 @@ namespace
 {
 // End-of-image marker handed to the decoder when the data runs out.
 const JOCTET FAKE_EOI[2] = {0xFF, JPEG_EOI};
+const size_t INPUT_CHUNK = 1 << 16;
+
+// Compressed data taken from the file in chunks, as the decoder asks.
+struct SFileSource
+{
+	jpeg_source_mgr pub;
+	io::IReadFile* file;
+	JOCTET* buffer;
+};
 
 void init_source(j_decompress_ptr) {}
 
 boolean fill_input_buffer(j_decompress_ptr cinfo)
 {
-	// Out of data: the image ends here.
-	cinfo->src->next_input_byte = FAKE_EOI;
-	cinfo->src->bytes_in_buffer = 2;
+	SFileSource* src = reinterpret_cast<SFileSource*>(cinfo->src);
+	const s32 got = src->file->read(src->buffer, static_cast<s32>(INPUT_CHUNK));
+	if (got <= 0)
+	{
+		// Out of data: the image ends here.
+		src->pub.next_input_byte = FAKE_EOI;
+		src->pub.bytes_in_buffer = 2;
+		return TRUE;
+	}
+	src->pub.next_input_byte = src->buffer;
+	src->pub.bytes_in_buffer = static_cast<size_t>(got);
 	return TRUE;
 }
 
 void skip_input_data(j_decompress_ptr cinfo, long count)
 {
-	jpeg_source_mgr* src = cinfo->src;
+	SFileSource* src = reinterpret_cast<SFileSource*>(cinfo->src);
 	if (count <= 0)
 		return;
-	if (static_cast<size_t>(count) > src->bytes_in_buffer)
+	if (static_cast<size_t>(count) > src->pub.bytes_in_buffer)
 	{
-		src->next_input_byte += src->bytes_in_buffer;
-		src->bytes_in_buffer = 0;
+		const s64 rest = count - static_cast<s64>(src->pub.bytes_in_buffer);
+		src->pub.next_input_byte += src->pub.bytes_in_buffer;
+		src->pub.bytes_in_buffer = 0;
+		// Past the end the next fill ends the image.
+		if (!src->file->seek(rest, true))
+			src->file->seek(src->file->getSize());
 		return;
 	}
-	src->next_input_byte += count;
-	src->bytes_in_buffer -= static_cast<size_t>(count);
+	src->pub.next_input_byte += count;
+	src->pub.bytes_in_buffer -= static_cast<size_t>(count);
 }
 
 void term_source(j_decompress_ptr) {}
 
-void setMemorySource(j_decompress_ptr cinfo, jpeg_source_mgr* src, const u8* data, size_t size)
+void setFileSource(j_decompress_ptr cinfo, SFileSource* src, io::IReadFile* file, JOCTET* buffer)
 {
-	src->init_source = init_source;
-	src->fill_input_buffer = fill_input_buffer;
-	src->skip_input_data = skip_input_data;
-	src->resync_to_restart = jpeg_resync_to_restart;
-	src->term_source = term_source;
-	src->next_input_byte = data;
-	src->bytes_in_buffer = size;
-	cinfo->src = src;
+	src->pub.init_source = init_source;
+	src->pub.fill_input_buffer = fill_input_buffer;
+	src->pub.skip_input_data = skip_input_data;
+	src->pub.resync_to_restart = jpeg_resync_to_restart;
+	src->pub.term_source = term_source;
+	src->pub.next_input_byte = 0;
+	src->pub.bytes_in_buffer = 0;
+	src->file = file;
+	src->buffer = buffer;
+	cinfo->src = &src->pub;
 }
 
 } // namespace
@@ -79,24 +102,18 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 {
 	if (!file)
 		return 0;
-	const s64 remaining = file->getSize() - file->getPos();
-	if (remaining <= 0 || remaining > 0x7FFFFFFF)
+	if (file->getSize() - file->getPos() <= 0)
 		return 0;
-	u8* input = new (std::nothrow) u8[static_cast<size_t>(remaining)];
+	JOCTET* input = new (std::nothrow) JOCTET[INPUT_CHUNK];
 	if (!input)
 		return 0;
-	const s32 inputSize = file->read(input, static_cast<s32>(remaining));
-	if (inputSize <= 0)
-	{
-		delete[] input;
-		return 0;
-	}
 
 	jpeg_decompress_struct cinfo;
 	SJpegErrorManager jerr;
-	jpeg_source_mgr source;
+	SFileSource source;
 	// Written after setjmp and read after a longjmp back.
-	u8* volatile output = 0;
+	CImage* volatile image = 0;
+	u8* volatile cmykRows = 0;
 	u8** volatile rowPtr = 0;
 
 	cinfo.err = initJpegErrorManager(&jerr);
@@ -104,15 +121,17 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 	{
 		jpeg_destroy_decompress(&cinfo);
 		delete[] input;
-		delete[] output;
+		delete[] cmykRows;
 		delete[] rowPtr;
+		if (image)
+			image->drop();
 		return 0;
 	}
 
 	jpeg_create_decompress(&cinfo);
 	// Working memory beyond this fails the decode instead of the process.
 	cinfo.mem->max_memory_to_use = static_cast<long>(2 * MAX_DECODED_IMAGE_BYTES);
-	setMemorySource(&cinfo, &source, input, static_cast<size_t>(inputSize));
+	setFileSource(&cinfo, &source, file, input);
 	jpeg_read_header(&cinfo, TRUE);
 
 	const bool useCMYK = cinfo.jpeg_color_space == JCS_CMYK;
@@ -129,8 +148,8 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 	cinfo.do_fancy_upsampling = FALSE;
 
 	// Refuse oversized pictures before the decoder allocates for them.
-	if (u64(cinfo.image_width) * cinfo.out_color_components > 0xFFFF ||
-	    u64(cinfo.image_width) * cinfo.image_height * cinfo.out_color_components > MAX_DECODED_IMAGE_BYTES)
+	if (!checkDecodedImageSize(cinfo.image_width, cinfo.image_height, file->getFileName()) ||
+	    u64(cinfo.image_width) * cinfo.out_color_components > 0xFFFF)
 	{
 		jpeg_destroy_decompress(&cinfo);
 		delete[] input;
@@ -143,7 +162,7 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 	const u32 height = cinfo.output_height;
 	const u64 rowLength = u64(width) * cinfo.out_color_components;
 	// Rows are limited to 65535 bytes.
-	if (rowLength == 0 || height == 0 || rowLength > 0xFFFF || rowLength * height > MAX_DECODED_IMAGE_BYTES ||
+	if (rowLength == 0 || height == 0 || rowLength > 0xFFFF || !checkDecodedImageSize(width, height, file->getFileName()) ||
 	    cinfo.output_components != cinfo.out_color_components)
 	{
 		jpeg_destroy_decompress(&cinfo);
@@ -151,67 +170,65 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 		return 0;
 	}
 
-	output = new (std::nothrow) u8[rowLength * height];
-	rowPtr = new (std::nothrow) u8*[height];
-	if (!output || !rowPtr)
+	// RGB rows are decoded straight into the image; CMYK rows a few at a time
+	// into a small buffer and converted from there.
+	CImage* img = new (std::nothrow) CImage(ECF_RGB8, core::dimension2d<u32>(width, height));
+	u8* data = img ? static_cast<u8*>(img->lock()) : 0;
+	const u32 batch = useCMYK ? (cinfo.rec_outbuf_height > 0 ? static_cast<u32>(cinfo.rec_outbuf_height) : 1) : height;
+	if (useCMYK)
+		cmykRows = new (std::nothrow) u8[rowLength * batch];
+	rowPtr = new (std::nothrow) u8*[batch];
+	if (!data || !rowPtr || (useCMYK && !cmykRows))
 	{
 		jpeg_destroy_decompress(&cinfo);
 		delete[] input;
-		delete[] output;
+		delete[] cmykRows;
 		delete[] rowPtr;
+		if (img)
+			img->drop();
 		return 0;
 	}
-	for (u32 i = 0; i < height; ++i)
-		rowPtr[i] = output + i * rowLength;
+	image = img;
+	const u32 pitch = img->getPitch();
+	for (u32 i = 0; i < batch; ++i)
+		rowPtr[i] = useCMYK ? cmykRows + i * rowLength : data + u64(i) * pitch;
 
-	while (cinfo.output_scanline < cinfo.output_height)
+	while (cinfo.output_scanline < height)
 	{
-		const JDIMENSION got = jpeg_read_scanlines(&cinfo, reinterpret_cast<JSAMPARRAY>(&rowPtr[cinfo.output_scanline]),
-		                                           cinfo.output_height - cinfo.output_scanline);
+		const u32 first = cinfo.output_scanline;
+		const u32 want = height - first < batch ? height - first : batch;
+		u8** rows = useCMYK ? rowPtr : rowPtr + first;
+		const JDIMENSION got = jpeg_read_scanlines(&cinfo, reinterpret_cast<JSAMPARRAY>(rows), want);
 		if (got == 0)
 			break;
+		if (useCMYK)
+		{
+			for (u32 r = 0; r < got; ++r)
+			{
+				const u8* s = cmykRows + r * rowLength;
+				u8* d = data + u64(first + r) * pitch;
+				for (u32 x = 0; x < width; ++x, s += 4, d += 3)
+				{
+					// Inverted (Adobe) CMYK: each channel scaled by the key.
+					const double k = s[3] / 255.0;
+					d[0] = static_cast<u8>(static_cast<int>(s[0] * k));
+					d[1] = static_cast<u8>(static_cast<int>(s[1] * k));
+					d[2] = static_cast<u8>(static_cast<int>(s[2] * k));
+				}
+			}
+		}
 	}
 	// Rows the decoder did not deliver stay black.
 	if (cinfo.output_scanline < height)
-		std::memset(output + u64(cinfo.output_scanline) * rowLength, 0, (height - cinfo.output_scanline) * rowLength);
+		std::memset(data + u64(cinfo.output_scanline) * pitch, 0, u64(height - cinfo.output_scanline) * pitch);
 
 	jpeg_finish_decompress(&cinfo);
 	jpeg_destroy_decompress(&cinfo);
 	delete[] rowPtr;
-	rowPtr = 0;
+	delete[] cmykRows;
 	delete[] input;
-
-	const core::dimension2d<u32> dim(width, height);
-	IImage* image = 0;
-	if (useCMYK)
-	{
-		CImage* rgb = new (std::nothrow) CImage(ECF_RGB8, dim);
-		u8* data = rgb ? static_cast<u8*>(rgb->lock()) : 0;
-		if (data)
-		{
-			const u8* s = output;
-			for (u64 i = 0, n = u64(width) * height; i < n; ++i, s += 4, data += 3)
-			{
-				// Inverted (Adobe) CMYK: each channel scaled by the key.
-				const double k = s[3] / 255.0;
-				data[0] = static_cast<u8>(static_cast<int>(s[0] * k));
-				data[1] = static_cast<u8>(static_cast<int>(s[1] * k));
-				data[2] = static_cast<u8>(static_cast<int>(s[2] * k));
-			}
-			rgb->unlock();
-			image = rgb;
-		}
-		else if (rgb)
-			rgb->drop();
-		delete[] output;
-	}
-	else
-	{
-		image = new (std::nothrow) CImage(ECF_RGB8, dim, output);
-		if (!image)
-			delete[] output;
-	}
-	return image;
+	img->unlock();
+	return img;
 }
 
 IImageLoader* createImageLoaderJPG()

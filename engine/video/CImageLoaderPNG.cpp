@@ -101,6 +101,11 @@ IImage* CImageLoaderPng::loadImage(io::IReadFile* file) const
 	s32 BitDepth;
 	s32 ColorType;
 	png_get_IHDR(png_ptr, info_ptr, &Width, &Height, &BitDepth, &ColorType, 0, 0, 0);
+	if (!checkDecodedImageSize(Width, Height, file->getFileName()))
+	{
+		png_destroy_read_struct(&png_ptr, &info_ptr, 0);
+		return 0;
+	}
 
 	if (ColorType == PNG_COLOR_TYPE_PALETTE)
 		png_set_palette_to_rgb(png_ptr);

@@ -149,6 +149,8 @@ IImage* CImageLoaderPPM::loadImage(io::IReadFile* file) const
 	const u64 height = in.number();
 	if (width == 0 || height == 0 || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu)
 		return 0;
+	if (!checkDecodedImageSize(width, height, file->getFileName()))
+		return 0;
 	const u64 size = width * height;
 	if (size > MAX_DECODED_IMAGE_BYTES / 4)
 		return 0;

@@ -160,7 +160,11 @@ TEST_F(ZipArchiveTest, UnsafeMemberNamesAreNeverWritten)
     writeZip(m_root / "evil.zip", members);
 
     ZipArchive zip;
-    EXPECT_EQ(0, zip.extractAll(path("evil.zip"), path("box/out")));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ZipArchive::ZIP_ERROR_UNSAFE_NAME, zip.extractAll(path("evil.zip"), path("box/out")));
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const std::string& name : unsafe)
+        EXPECT_NE(std::string::npos, log.find("Not extracting " + name + ":")) << name;
     EXPECT_EQ((std::set<std::string>{"evil.zip", "box/", "box/out/", "box/out/good.txt", "box/out/a..b/",
                                      "box/out/a..b/..c/", "box/out/a..b/..c/d...txt"}),
               listTree(m_root));

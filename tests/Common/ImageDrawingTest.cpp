@@ -4,11 +4,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "Common/ImageDrawing.h"
+#include "TrelvoVisionLib/VisionCpu.h"
 
 using namespace trelvo;
 using namespace trelvo::common;
@@ -78,11 +80,57 @@ TEST(ImageDrawingTest, DrawLineVisitsTheExpectedPixels)
         {"not a number", false, NAN, 0, 3, 1, true, {}},
         {"infinite", false, 0, 0, INFINITY, 1, false, {}},
         {"far away", false, -1e30f, -1e30f, 1e30f, -1e30f, true, {}},
+        {"whole line through points far outside", false, -50, -50, 50, 50, false,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}},
+        {"whole line from a million pixels away", false, -1e6f, 5, -999990.0f, 5, false,
+         {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}}},
+        {"whole line through points 1e7 away", false, -1e7f, -1e7f, 1e7f, 1e7f, false,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}},
+        {"whole line missing the image", false, -50, -50, 50, -40, false, {}},
     };
     for (const Case& c : cases) {
         Image image = greyImage(10, 10, c.upperLeft);
         drawLine(image, c.x0, c.y0, c.x1, c.y1, kWhite, c.segmentOnly);
         EXPECT_EQ(drawn(image), c.expected) << c.name;
+    }
+}
+
+// Whole lines against the stepping rule applied over every step: lines whose
+// points lie inside the image, near it, or hundreds of pixels away.
+TEST(ImageDrawingTest, WholeLinesDrawEveryStepThatLandsInTheImage)
+{
+    std::mt19937 gen(14);
+    std::uniform_real_distribution<float> near(-3.0f, 13.0f);
+    std::uniform_real_distribution<float> far(-400.0f, 400.0f);
+    for (int k = 0; k < 400; ++k) {
+        const bool farPoints = k % 2 == 1;
+        float x0 = farPoints ? far(gen) : near(gen), y0 = farPoints ? far(gen) : near(gen);
+        float x1 = farPoints ? far(gen) : near(gen), y1 = farPoints ? far(gen) : near(gen);
+        const int w = 10 + k % 7, h = 10 + k % 5;
+        Image image = greyImage(w, h, false);
+        drawLine(image, x0, y0, x1, y1, kWhite, false);
+        Pixels expected;
+        const float dx = x1 - x0, dy = y1 - y0;
+        const float sx = dx < 0 ? -1.0f : 1.0f, sy = dy < 0 ? -1.0f : 1.0f;
+        float stepX, stepY, X, Y;
+        if (std::fabs(dy) < std::fabs(dx)) {
+            stepX = sx;
+            stepY = sy * std::fabs(dy) / std::fabs(dx);
+            X = std::trunc(x0 + 0.5f);
+            Y = y0 + (dy / dx) * (X - x0);
+        } else {
+            stepX = sx * std::fabs(dx) / std::fabs(dy);
+            stepY = sy;
+            Y = std::trunc(y0 + 0.5f);
+            X = x0 + (dx / dy) * (Y - y0);
+        }
+        for (int i = -3000; i <= 3000; ++i) {
+            const float cx = X + static_cast<float>(i) * stepX + 0.5f;
+            const float cy = Y + static_cast<float>(i) * stepY + 0.5f;
+            if (cx > -1.0f && cx < static_cast<float>(w) && cy > -1.0f && cy < static_cast<float>(h))
+                expected.insert({static_cast<int>(cx), static_cast<int>(cy)});
+        }
+        ASSERT_EQ(drawn(image), expected) << x0 << "," << y0 << " " << x1 << "," << y1;
     }
 }
 
@@ -263,6 +311,96 @@ TEST(ImageDrawingTest, BilinearWarpBlendsWithTheBorderOutside)
         warpBilinearGray(dst.data(), 3, 2, 3, src.getData(), 3, 2, 3, c.H, 100);
         EXPECT_EQ(std::vector<unsigned char>(dst.begin(), dst.begin() + 3), c.row0) << c.name;
     }
+}
+
+// The grey warp's vector paths (AVX2, SSE2) against the per-pixel rule, run
+// here by the RGB kernel on a picture whose three channels hold the same grey
+// values: every byte must agree. Affine and perspective maps, maps that leave
+// the source on every side, odd sizes and padded strides.
+TEST(ImageDrawingTest, GreyWarpPathsEqualThePerPixelRule)
+{
+    struct Case {
+        const char* name;
+        float H[9];
+    } cases[] = {
+        {"identity", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {"rotation and zoom", {0.9f, -0.17f, 4.3f, 0.17f, 0.9f, -2.1f, 0, 0, 1}},
+        {"shrink with border all round", {1.7f, 0.2f, -9.5f, -0.1f, 1.6f, -7.25f, 0, 0, 1}},
+        {"half-pixel shift", {1, 0, -0.5f, 0, 1, -0.5f, 0, 0, 1}},
+        {"perspective", {1.1f, 0.05f, -3, 0.02f, 0.95f, 1.5f, 0.004f, -0.003f, 1.02f}},
+        {"strong perspective", {0.8f, 0.3f, 2, -0.2f, 1.2f, -4, 0.03f, 0.02f, 0.7f}},
+        {"mirror", {-1, 0, 36, 0, -1, 20, 0, 0, 1}},
+        {"upscale", {0.31f, 0.02f, 1.3f, -0.01f, 0.29f, 0.7f, 0, 0, 1}},
+        {"singular", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"far off", {1, 0, 1e9f, 0, 1, 0, 0, 0, 1}},
+        {"not a number", {NAN, 0, 0, 0, 1, 0, 0, 0, 1}},
+    };
+    const int sizes[][4] = {{37, 21, 37, 21}, {37, 21, 40, 23}, {16, 16, 31, 9}, {5, 3, 64, 7}, {2, 2, 19, 5}, {1, 1, 9, 2}};
+    std::mt19937 gen(7);
+    for (bool extensions : {true, false}) {
+        vision::allowCpuExtensions(extensions);
+        for (const auto& size : sizes) {
+            const int sw = size[0], sh = size[1], dw = size[2], dh = size[3];
+            for (int pad : {0, 3}) {
+                const int ss = sw + pad;
+                std::vector<unsigned char> grey(static_cast<size_t>(ss) * (sh - 1) + sw);
+                for (auto& v : grey)
+                    v = static_cast<unsigned char>(gen());
+                std::vector<unsigned char> rgb(static_cast<size_t>(sw) * sh * 3);
+                for (int y = 0; y < sh; ++y)
+                    for (int x = 0; x < sw; ++x)
+                        for (int k = 0; k < 3; ++k)
+                            rgb[(static_cast<size_t>(y) * sw + x) * 3 + k] = grey[static_cast<size_t>(y) * ss + x];
+                for (const Case& c : cases) {
+                    const int ds = dw + pad;
+                    std::vector<unsigned char> out(static_cast<size_t>(ds) * dh, 0xEE);
+                    std::vector<unsigned char> ref(static_cast<size_t>(dw) * dh * 3);
+                    warpBilinearGray(out.data(), dw, dh, ds, grey.data(), sw, sh, ss, c.H, 77);
+                    warpBilinearRGB(ref.data(), dw, dh, dw * 3, rgb.data(), sw, sh, sw * 3, c.H, 77);
+                    for (int y = 0; y < dh; ++y) {
+                        for (int x = 0; x < dw; ++x)
+                            ASSERT_EQ(out[static_cast<size_t>(y) * ds + x], ref[(static_cast<size_t>(y) * dw + x) * 3])
+                                << c.name << " " << sw << "x" << sh << " -> " << dw << "x" << dh << " pad " << pad
+                                << " at " << x << "," << y << (extensions ? "" : " (SSE2)");
+                        for (int x = dw; x < ds; ++x)
+                            ASSERT_EQ(out[static_cast<size_t>(y) * ds + x], 0xEE) << "wrote past the row";
+                    }
+                }
+            }
+        }
+    }
+    vision::allowCpuExtensions(true);
+}
+
+// Inside the source the warp is within one grey level of exact bilinear
+// interpolation (rounded to nearest).
+TEST(ImageDrawingTest, GreyWarpIsWithinOneLevelOfExactBilinear)
+{
+    const int w = 64, h = 48;
+    std::mt19937 gen(3);
+    std::vector<unsigned char> src(static_cast<size_t>(w) * h);
+    for (auto& v : src)
+        v = static_cast<unsigned char>(gen());
+    const float H[9] = {0.93f, -0.21f, 9.7f, 0.19f, 0.91f, 2.3f, 0.0007f, -0.0004f, 1.01f};
+    std::vector<unsigned char> out(static_cast<size_t>(w) * h);
+    warpBilinearGray(out.data(), w, h, w, src.data(), w, h, w, H, 0);
+    int checked = 0;
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) {
+            const double den = H[6] * double(j) + H[7] * double(i) + H[8];
+            const double sx = (H[0] * double(j) + H[1] * double(i) + H[2]) / den;
+            const double sy = (H[3] * double(j) + H[4] * double(i) + H[5]) / den;
+            if (!(sx >= 0.01 && sy >= 0.01 && sx < w - 1.01 && sy < h - 1.01))
+                continue;
+            const int x0 = int(sx), y0 = int(sy);
+            const double fx = sx - x0, fy = sy - y0;
+            auto p = [&](int x, int y) { return double(src[static_cast<size_t>(y) * w + x]); };
+            const double exact = (1 - fy) * ((1 - fx) * p(x0, y0) + fx * p(x0 + 1, y0)) +
+                                 fy * ((1 - fx) * p(x0, y0 + 1) + fx * p(x0 + 1, y0 + 1));
+            EXPECT_LE(std::fabs(out[static_cast<size_t>(i) * w + j] - std::floor(exact + 0.5)), 1.0) << j << "," << i;
+            ++checked;
+        }
+    EXPECT_GT(checked, w * h / 2);
 }
 
 TEST(ImageDrawingTest, NearestWarpCopiesOrTakesTheBorder)

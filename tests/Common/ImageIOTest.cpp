@@ -135,6 +135,18 @@ TEST_F(ImageIOTest, PgmReading)
         {"size missing", "P5\n#c\n", false, 0, 0, {}},
         {"colour PPM magic", "P6\n1 1\n255\nabc", false, 0, 0, {}},
         {"one byte", "P", false, 0, 0, {}},
+        // Samples of two bytes, most significant first, scaled to 8 bits.
+        {"16-bit samples", std::string("P5\n3 1\n65535\n") + std::string("\xff\xff\x80\x00\x00\x01", 6), true, 3, 1,
+         {255, 128, 0}},
+        {"16-bit samples, maxval 1000", std::string("P5\n2 1\n1000\n") + std::string("\x01\xf4\x03\xe8", 4), true, 2,
+         1, {128, 255}},
+        {"16-bit samples above maxval", std::string("P5\n1 1\n300\n") + std::string("\xff\xff", 2), true, 1, 1, {255}},
+        {"16-bit samples cut short", std::string("P5\n2 1\n65535\n") + std::string("\xff\xff\x80", 3), false, 0, 0, {}},
+        {"plain 16-bit values", "P2\n2 1\n1023\n1023 0\n", true, 2, 1, {255, 0}},
+        {"plain value above maxval", "P2\n1 1\n1023\n1024\n", false, 0, 0, {}},
+        {"maxval 0", "P5\n1 1\n0\nz", false, 0, 0, {}},
+        {"maxval above 65535", "P5\n1 1\n70000\nzz", false, 0, 0, {}},
+        {"above the pixel limit", "P5\n8192 8193\n255\nab", false, 0, 0, {}},
     };
     for (const Case& c : cases) {
         writeFile("case.pgm", c.bytes);

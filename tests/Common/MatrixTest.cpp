@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -8,6 +9,7 @@
 #include "Common/Matrix.h"
 #include "Common/PoseMatrix.h"
 #include "Common/SVD.h"
+#include "TrelvoVisionLib/VisionCpu.h"
 
 using trelvo::math::FMatrix;
 using trelvo::math::FMatrixSVD;
@@ -179,6 +181,103 @@ TEST(FMatrixTest, ClosedFormInverses) {
         FMatrix b(a);
         b.invert();
         expectNear(b, c.n, c.n, c.inv, 1e-5f);
+    }
+}
+
+// The 4x4 closed form, cofactor by cofactor in scalar floats: the vector
+// inverse must give exactly these bits.
+std::vector<float> plainInverse4x4(const std::vector<float>& m) {
+    auto det3 = [](float a, float b, float c, float d, float e, float f, float g, float h, float i) {
+        return a * e * i + b * f * g + c * d * h - c * e * g - b * d * i - a * f * h;
+    };
+    float cof[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float v[9];
+            int k = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    if (i != r && j != c) v[k++] = m[i * 4 + j];
+            const float d = det3(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+            cof[r * 4 + c] = (r + c) % 2 ? -d : d;
+        }
+    const float det = m[0] * cof[0] + m[1] * cof[1] + m[2] * cof[2] + m[3] * cof[3];
+    const float inv = 1.0f / det;
+    std::vector<float> out(16);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = cof[c * 4 + r] * inv;
+    return out;
+}
+
+TEST(FMatrixTest, InverseOf4x4EqualsThePlainCofactorFormBitForBit) {
+    unsigned x = 99;
+    for (int trial = 0; trial < 1000; ++trial) {
+        // Half the trials with the AVX path forbidden (SSE2).
+        trelvo::vision::allowCpuExtensions(trial % 2 == 0);
+        std::vector<float> a(16);
+        for (float& v : a) {
+            x = x * 1664525u + 1013904223u;
+            v = float(int(x >> 8) % 2001 - 1000) / float(1 + (x & 63));
+        }
+        const std::vector<float> want = plainInverse4x4(a);
+        const FMatrix m = make(4, 4, a);
+        const FMatrix inv = m.inverse();
+        FMatrix inPlace(m);
+        inPlace.invert();
+        for (int i = 0; i < 16; ++i) {
+            // The pseudo-inverse takes over below |det| 1e-9; these matrices are far from it.
+            ASSERT_EQ(std::memcmp(&inv.data[i], &want[i], sizeof(float)), 0) << "trial " << trial << " element " << i;
+            ASSERT_EQ(std::memcmp(&inPlace.data[i], &want[i], sizeof(float)), 0) << "trial " << trial << " element " << i;
+        }
+    }
+    trelvo::vision::allowCpuExtensions(true);
+}
+
+// Matrices of up to 16 elements live inside the object: copies, moves and
+// reshapes across that limit keep every element.
+TEST(FMatrixTest, ElementsSurviveCopiesMovesAndReshapesAcrossStorageKinds) {
+    FMatrix small = make(2, 2, {1, 2, 3, 4});
+    FMatrix grown(small);
+    grown.resize(5, 5);  // inside the object -> heap
+    EXPECT_EQ(grown(1, 1), 4.0f);
+    EXPECT_EQ(grown(4, 4), 0.0f);
+    FMatrix shrunk(grown);
+    shrunk.resize(3, 3);  // heap -> inside
+    EXPECT_EQ(elements(shrunk), (std::vector<float>{1, 2, 0, 3, 4, 0, 0, 0, 0}));
+    shrunk.resize(4, 4);  // inside -> inside, rows move within the same storage
+    EXPECT_EQ(elements(shrunk), (std::vector<float>{1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    shrunk.resize(1, 2);
+    EXPECT_EQ(elements(shrunk), (std::vector<float>{1, 2}));
+
+    FMatrix moved(std::move(small));
+    EXPECT_EQ(elements(moved), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(small.data, nullptr);
+    EXPECT_EQ(small.rows, 0u);
+    FMatrix target(6, 6, 1.0f);
+    target = std::move(moved);  // heap -> inside
+    EXPECT_EQ(elements(target), (std::vector<float>{1, 2, 3, 4}));
+    target = std::move(grown);  // inside -> heap
+    EXPECT_EQ(target.rows, 5u);
+    EXPECT_EQ(target(1, 0), 3.0f);
+    FMatrix& self = target;
+    target = std::move(self);
+    EXPECT_EQ(target(1, 0), 3.0f);
+    FMatrix copy(2, 2);
+    copy = target;  // inside -> heap by copy
+    EXPECT_EQ(copy.rows, 5u);
+    EXPECT_EQ(copy(1, 1), 4.0f);
+    copy = make(4, 4, std::vector<float>(16, 7.0f));
+    EXPECT_EQ(copy(3, 3), 7.0f);
+
+    // A growing list moves its pose matrices.
+    std::vector<FMatrix> poses;
+    for (int i = 0; i < 40; ++i) {
+        poses.emplace_back(4, 4);
+        poses.back().setDiagonal(float(i));
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(poses[i](2, 2), float(i));
+        EXPECT_EQ(poses[i](0, 1), 0.0f);
     }
 }
 

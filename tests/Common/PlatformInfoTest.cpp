@@ -189,3 +189,20 @@ TEST(GzipMessageStream, ExpansionIsBounded)
     google::protobuf::FileDescriptorProto parsed;
     EXPECT_FALSE(trelvo::parseFromGzipString(parsed, bytes));
 }
+
+TEST(GzipMessageStream, TheCallerStatesTheLimit)
+{
+    google::protobuf::FileDescriptorProto message;
+    message.set_name(std::string(1000, 'n'));
+    std::string bytes;
+    ASSERT_TRUE(trelvo::serializeToGzipString(message, -1, bytes));
+    google::protobuf::FileDescriptorProto parsed;
+    EXPECT_TRUE(trelvo::parseFromGzipString(parsed, bytes, 2000));
+    EXPECT_EQ(message.name(), parsed.name());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(trelvo::parseFromGzipString(parsed, bytes, 500));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Compressed message inflates past the limit of 500 bytes"),
+              std::string::npos);
+    // Above 64 MiB the limit stays 64 MiB.
+    EXPECT_TRUE(trelvo::parseFromGzipString(parsed, bytes, 1 << 30));
+}

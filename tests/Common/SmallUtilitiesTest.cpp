@@ -295,8 +295,9 @@ TEST(BoxFilterTest, ImagesOfEqualSizeAndOneByte)
         Image destination(c.width, c.height, c.format);
         destination.fill(77);
         EXPECT_EQ(boxFilter(source, destination, 1), c.result) << c.width << "x" << c.height;
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(destination.getData()[0], 77);
+        }
     }
 }
 

@@ -232,6 +232,43 @@ TEST_F(NullRendererTest, UpperLeftImagesCountPointRowsFromTheBottom)
     EXPECT_EQ(frame.pixel(5, 5)[0], 0);
 }
 
+TEST_F(NullRendererTest, PlanarImagesGetPointsInTheLuminancePlaneOnly)
+{
+    // Left half, right half (past the middle of the row) and a clipped corner.
+    VisualizationLines lines;
+    lines.addPoint(3, 4, 200, 100, 50, 255);
+    lines.addPoint(25, 10, 90, 100, 50, 255);
+    lines.addPoint(31, 0, 77, 100, 50, 255);
+    renderer->setVisualizationLines(&lines);
+    for (common::ECOLOR_FORMAT format : {common::ECF_NV21, common::ECF_NV12, common::ECF_YV12}) {
+        TestFrame frame(32, 16);
+        graphics::Image* planar = new graphics::Image(32, 16, format);
+        planar->fill(0);
+        frame.frame.setRenderingImage(planar);
+        bool changed = false;
+        renderer->updateCameraImage(&frame.frame, true, &changed);
+        const graphics::Image* image = frame.frame.getRenderingImage();
+        ASSERT_EQ(image, planar);
+        const unsigned char* data = image->getData();
+        const int stride = image->getStride();
+        auto expected = [](int x, int y) -> int {
+            if (x >= 2 && x <= 4 && y >= 3 && y <= 5)
+                return 200;
+            if (x >= 24 && x <= 26 && y >= 9 && y <= 11)
+                return 90;
+            if (x >= 30 && y <= 1)
+                return 77;
+            return 0;
+        };
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(data[y * stride + x], expected(x, y)) << format << " " << x << "," << y;
+        // The chroma planes stay as they were.
+        for (int k = 0; k < stride * 8; ++k)
+            ASSERT_EQ(data[16 * stride + k], 0) << format << " chroma byte " << k;
+    }
+}
+
 TEST_F(NullRendererTest, HandEyeCalibrationSelectsCamerasByBit)
 {
     setGlobalLogLevel(1);

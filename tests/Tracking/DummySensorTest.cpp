@@ -345,8 +345,9 @@ TEST_F(DummySensorTest, SetTransformationValidatesTheMatrix)
         CaptureStderr();
         EXPECT_EQ(c.answer, sensor->sensorCommand("setTransformationWorld", c.parameter));
         const std::string log = GetCapturedStderr();
-        if (std::string(c.answer) == "Error")
+        if (std::string(c.answer) == "Error") {
             EXPECT_THAT(log, HasSubstr("ERROR: DummySensor: Given transformation matrix is invalid."));
+        }
         expectNumbersNear(c.expected, sensor->sensorCommand("getTransformationWorld", ""), 1e-6f);
     }
 

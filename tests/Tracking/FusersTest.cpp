@@ -146,6 +146,9 @@ using trelvo::ETS_LOST;
 using trelvo::ETS_NOT_TRACKING;
 using trelvo::ETS_TRACKING;
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const BestQualityCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BestQualityFuserSequence,
     testing::Values(
@@ -211,7 +214,7 @@ TEST(FuserParameters, PathWithOrWithoutTrailingSlash)
     std::unique_ptr<trelvo::xml::IXml> xml =
         fuserDocument("<Parameters><KeepPoseForNumberOfFrames>12</KeepPoseForNumberOfFrames>"
                       "<AlphaRotation>0.25</AlphaRotation></Parameters>");
-    for (const std::string path : {std::string(kFuserPath), std::string(kFuserPath) + "/"}) {
+    for (const std::string& path : {std::string(kFuserPath), std::string(kFuserPath) + "/"}) {
         SCOPED_TRACE(path);
         InspectableSmoothingFuser smoothing;
         ASSERT_TRUE(smoothing.readParameters(*xml, path));
@@ -270,6 +273,9 @@ TEST_P(SmoothingFuserParameters, ReadsValuesAndDefaults)
     EXPECT_FLOAT_EQ(c.maximumCorrection, fuser.maximumCorrection());
     EXPECT_EQ(c.requiredSensors, fuser.getRequiredSensors());
 }
+
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmoothingFuserParameters,
@@ -384,6 +390,9 @@ TEST_P(SmoothingFuserSequence, StatesAndPoses)
 }
 
 const float kLostPose = NAN;
+
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const SmoothingCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmoothingFuserSequence,

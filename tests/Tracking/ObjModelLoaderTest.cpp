@@ -262,7 +262,9 @@ TEST_F(ObjModelLoaderTest, AutoConversion) {
         ASSERT_TRUE(model) << c.name << "\n" << log;
         auto buffer = bufferOf(model);
         EXPECT_EQ(buffer->getIndexArray(), c.indices) << c.name;
-        if (!c.vertices.empty()) EXPECT_EQ(buffer->getVertexArray(), c.vertices) << c.name;
+        if (!c.vertices.empty()) {
+            EXPECT_EQ(buffer->getVertexArray(), c.vertices) << c.name;
+        }
         EXPECT_EQ(log, header() + c.warnings) << c.name;
     }
 

@@ -13,10 +13,12 @@ namespace facadetest {
 namespace {
 
 // The repository root, from this file's place in tests/TrelvoSDK/.
+// The source tree holds tests/data and examples/data side by side (__FILE__
+// may be relative when the compiler cache rewrites paths).
 std::string sourceDir()
 {
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/"));
+    const std::string data = TRELVO_TEST_DATA_DIR;
+    return data.substr(0, data.rfind("/tests/data"));
 }
 
 Path recordingFolder()

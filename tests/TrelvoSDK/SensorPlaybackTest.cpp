@@ -559,11 +559,8 @@ TEST(SensorPlayback, ShippedExampleRecordingReplays)
         ImageCaptureComponentSensorPlayback::create(Path::fromUTF8((folder + "recording.config").c_str())));
     const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_NE(c, nullptr) << errors;
-    // Only the magnetometer and attitude logs are absent.
-    EXPECT_EQ(errors, "ERROR: Could not open the sensor log file (might be ok). File was '" + folder +
-                          "recording.magnetometer'.\n"
-                          "ERROR: Could not open the sensor log file (might be ok). File was '" +
-                          folder + "recording.attitude'.\n");
+    // Every log its configuration expects is there.
+    EXPECT_EQ(errors, "");
     int frames = 0;
     double last = 0.0;
     while (Frame* f = c->getNextFrame()) {
@@ -575,6 +572,8 @@ TEST(SensorPlayback, ShippedExampleRecordingReplays)
         EXPECT_TRUE(f->sensorValues.hasHeading());
         EXPECT_TRUE(f->sensorValues.hasGravity());
         EXPECT_FALSE(f->sensorValues.historicalGyroscopeVector.size() == 0);
+        EXPECT_TRUE(f->sensorValues.hasAttitude());
+        EXPECT_EQ(f->sensorValues.historicalMagnetometerVector.size(), 1u);
         c->doneWithFrame(f->index, IImageCaptureComponent::THREAD_MASK_ALL);
         ++frames;
     }

@@ -354,6 +354,28 @@ TEST(VisionMatrix, OrthonormalizeAxes)
         float a[3] = {1, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 0, 0};
         EXPECT_EQ(orthonormalizeAxes(a, b, c), 1);
     }
+    {
+        // Orthogonal but too short or too long: converged only once every axis has unit length.
+        struct Case {
+            float length;
+        } cases[] = {{0.5f}, {0.9f}, {1.2f}, {3.0f}};
+        for (const Case& k : cases) {
+            float a[3] = {k.length, 0, 0}, b[3] = {0, k.length, 0}, c[3] = {0, 0, k.length};
+            EXPECT_EQ(orthonormalizeAxes(a, b, c), 0) << k.length;
+            for (const float* p : {a, b, c})
+                EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f, 1e-3f) << k.length;
+            EXPECT_NEAR(a[0], 1.0f, 1e-3f);
+            EXPECT_NEAR(b[1], 1.0f, 1e-3f);
+            EXPECT_NEAR(c[2], 1.0f, 1e-3f);
+        }
+    }
+    {
+        // Zero axes never pass.
+        float a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, c[3] = {0, 0, 0};
+        EXPECT_EQ(orthonormalizeAxes(a, b, c), 1);
+        float d[3] = {1, 0, 0}, e[3] = {0, 1, 0}, f[3] = {0, 0, 0};
+        EXPECT_EQ(orthonormalizeAxes(d, e, f), 1);
+    }
     float v[3] = {1, 0, 0};
     EXPECT_EQ(orthonormalizeAxes(nullptr, v, v), 4);
     EXPECT_EQ(orthonormalizeAxes(v, v, nullptr), 4);

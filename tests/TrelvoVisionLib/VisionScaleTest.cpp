@@ -118,9 +118,13 @@ TEST(VisionScale, BoxBlurMirrorsWithoutRepeatingTheEdge)
 {
     Gray src(6, 5);
     src.at(1, 0) = 90;
-    std::vector<uint8_t> scratch(6 * 5);
+    // The two-thirds method leaves the blurred picture in its scratch buffer;
+    // the decimating one computes only the pixels it keeps.
+    std::vector<uint8_t> scratch(2 * 6 * 5);
+    Gray third(4, 3);
+    ASSERT_EQ(scaleImage(&third.image, &src.image, 1.5f, SM_BLUR_TWO_THIRDS, scratch.data(), scratch.size()), 0);
     Gray dst(3, 3);
-    ASSERT_EQ(scaleImage(&dst.image, &src.image, 2.0f, SM_BLUR_DECIMATE, scratch.data(), scratch.size()), 0);
+    ASSERT_EQ(scaleImage(&dst.image, &src.image, 2.0f, SM_BLUR_DECIMATE, scratch.data(), 6 * 5), 0);
     auto blurred = [&](int x, int y) { return scratch[y * 6 + x]; };
     EXPECT_EQ(blurred(0, 0), 20);  // column -1 reads column 1, row -1 reads row 1
     EXPECT_EQ(blurred(1, 1), 10);
@@ -151,6 +155,36 @@ TEST(VisionScale, BlurredMethodsMatchReference)
                 for (int y = 0; y < dh; ++y)
                     for (int x = 0; x < dw; ++x)
                         ASSERT_EQ(small.at(x, y), twoThirdsRef(ref, x, y)) << w << "x" << h << " at " << x << "," << y;
+            }
+        }
+    }
+    allowCpuExtensions(true);
+}
+
+// The one-pass blur and decimation against the blurred picture decimated:
+// every width class of the vector loop, odd sizes, padded strides and
+// destinations larger than half the source.
+TEST(VisionScale, BlurDecimateEqualsBlurThenDecimate)
+{
+    for (bool extensions : {true, false}) {
+        allowCpuExtensions(extensions);
+        for (int w : {1, 2, 3, 5, 16, 17, 31, 32, 33, 40, 63, 64, 65, 77, 96, 129}) {
+            for (int h : {1, 2, 3, 7, 8}) {
+                Gray src(w, h, w + 5);
+                src.randomise(static_cast<uint32_t>(w * 100 + h));
+                const Gray ref = blurRef(src);
+                std::vector<uint8_t> scratch(static_cast<size_t>(w + 5) * h);
+                const int dw = static_cast<int>(w / 2.0f + 0.5), dh = static_cast<int>(h / 2.0f + 0.5);
+                for (int extra : {0, 2}) {
+                    Gray small(dw + extra, dh + extra, dw + extra + 3, 0xEE);
+                    ASSERT_EQ(scaleImage(&small.image, &src.image, 2.0f, SM_BLUR_DECIMATE, scratch.data(),
+                                         scratch.size()),
+                              0);
+                    for (int y = 0; y < dh + extra; ++y)
+                        for (int x = 0; x < dw + extra; ++x)
+                            ASSERT_EQ(small.at(x, y), decimateRef(ref, x, y))
+                                << w << "x" << h << " +" << extra << " at " << x << "," << y;
+                }
             }
         }
     }

@@ -400,15 +400,15 @@ TEST(GzipReader, TruncatedFilesAreEmptyArchives) {
   }
 }
 
-TEST(GzipReader, OnlyTheFirstMemberIsRead) {
+TEST(GzipReader, ConcatenatedMembersAreReadInTurn) {
   GzipOptions first;
   first.name = "first.txt";
   GzipOptions second;
   second.name = "second.txt";
   IFileArchive* archive = openArchive(buildGzip("one", first) + buildGzip("two and more", second), L"two.gz");
   ASSERT_EQ(1u, archive->getFileList()->getFileCount());
-  EXPECT_EQ(3u, archive->getFileList()->getFileSize(0));
-  EXPECT_EQ("one", member(archive, L"first.txt"));
+  EXPECT_EQ(15u, archive->getFileList()->getFileSize(0));
+  EXPECT_EQ("onetwo and more", member(archive, L"first.txt"));
   archive->drop();
 }
 

@@ -303,8 +303,9 @@ TEST(SensorApiLayer, ReadingsInLayerUnits)
         ASSERT_EQ(r->getSensorValue(SENSOR_DATA_TYPE_TIMESTAMP, &t), kOk);
         ASSERT_EQ(t.vt, VT_FILETIME);
         EXPECT_NEAR(unixSecondsFromFileTime(t.filetime), before, 5.0);
-        if (c.device == 2)
+        if (c.device == 2) {
             EXPECT_NEAR(value(r, SENSOR_DATA_TYPE_MAGNETIC_HEADING_MAGNETIC_NORTH_DEGREES), 90.0, 1e-9);
+        }
     }
 
     // Both orientation devices give a quaternion of a quarter turn about z.

@@ -1,0 +1,58 @@
+#ifndef TRELVO_TRACKING_SLAM_TRACKEDCORRESPONDENCE_H
+#define TRELVO_TRACKING_SLAM_TRACKEDCORRESPONDENCE_H
+
+// One 2D-3D correspondence of the current frame as the navigation tracker
+// finds it: a map point (world coordinates), its pixel position in the image,
+// the pyramid level and weight of the match, and the tracked point and map
+// feature it belongs to. Feeds pose estimation through ICorrespondence.
+
+#include <cstdint>
+
+#include "Tracking/EdgeBased/Correspondence.h"
+#include "Tracking/Features/UniqueID.h"
+
+namespace trelvo {
+namespace tracking {
+
+class TrackedCorrespondence : public ICorrespondence
+{
+public:
+    using TrackedPointID = UniqueID<UNIQUE_ID_TRACKED_POINT>;
+    using FeatureID = UniqueID<UNIQUE_ID_MAP_FEATURE>;
+
+    TrackedCorrespondence(float x, float y, float z, float imageX, float imageY, int32_t level, float weight,
+                          const TrackedPointID& trackedPointId, const FeatureID& featureId)
+        : m_x(x), m_y(y), m_z(z), m_imageX(imageX), m_imageY(imageY), m_level(level), m_weight(weight),
+          m_trackedPointId(trackedPointId), m_featureId(featureId)
+    {
+    }
+    TrackedCorrespondence(const TrackedCorrespondence&) = default;
+    TrackedCorrespondence& operator=(const TrackedCorrespondence&) = default;
+
+    float getX() const override { return m_x; }
+    float getY() const override { return m_y; }
+    float getZ() const override { return m_z; }
+    float getImageX() const override { return m_imageX; }
+    float getImageY() const override { return m_imageY; }
+    float getWeight() const override { return m_weight; }
+    int32_t getLevel() const override { return m_level; }
+
+    FeatureID getFeatureID() const { return m_featureId; }
+    TrackedPointID getTrackedPointID() const { return m_trackedPointId; }
+
+private:
+    float m_x;
+    float m_y;
+    float m_z;
+    float m_imageX;
+    float m_imageY;
+    int32_t m_level;
+    float m_weight;
+    TrackedPointID m_trackedPointId;
+    FeatureID m_featureId;
+};
+
+}  // namespace tracking
+}  // namespace trelvo
+
+#endif

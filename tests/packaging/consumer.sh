@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the SDK from a build folder, moves the installed tree elsewhere,
+# builds the sample program against it the way an application does and runs it
+# on the shipped data. Its output must be the README's sample output and it must
+# print nothing on standard error.
+#   consumer.sh cmake|pkg-config <build folder> <work folder> [link flags]
+set -euo pipefail
+kind=$1
+build=$2
+work=$3
+linkflags=${4:-}
+src=$(cd "$(dirname "$0")/../.." && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+case "$kind" in
+  cmake)
+    cmake --install "$build" --prefix "$work/installed" >/dev/null
+    mv "$work/installed" "$prefix"
+    cmake -S "$src/examples" -B "$work/sample" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+      ${linkflags:+"-DCMAKE_EXE_LINKER_FLAGS=$linkflags"} >/dev/null
+    cmake --build "$work/sample" >/dev/null
+    exe=$work/sample/trelvo_sample
+    ;;
+  pkg-config)
+    cmake --install "$build" --prefix "$work/installed" --strip >/dev/null
+    mv "$work/installed" "$prefix"
+    read -r -a flags <<<"$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs trelvo)"
+    c++ -std=c++17 -o "$work/trelvo_sample" "$src/examples/sample.cpp" "${flags[@]}" $linkflags
+    exe=$work/trelvo_sample
+    ;;
+  *)
+    echo "usage: $0 cmake|pkg-config <build folder> <work folder> [link flags]" >&2
+    exit 2
+    ;;
+esac
+
+(cd "$src/examples" && LD_LIBRARY_PATH="$prefix/lib" "$exe" data) >"$work/stdout" 2>"$work/stderr"
+if [ -s "$work/stderr" ]; then
+  echo "the sample wrote to standard error:" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+
+# The README's block under "## Sample output"; render steps and frame rates
+# depend on timing.
+mask() { sed -E '/^(render steps|rendering frame rate)/ s/[0-9]+/N/g'; }
+awk '/^## /{on = ($0 == "## Sample output"); next} on && /^    /{print substr($0, 5)}' "$src/README.md" |
+  mask >"$work/expected"
+mask <"$work/stdout" >"$work/actual"
+if [ ! -s "$work/expected" ]; then
+  echo "README.md has no sample output block" >&2
+  exit 1
+fi
+if ! diff -u "$work/expected" "$work/actual"; then
+  echo "the sample's output differs from README.md's sample output (above: - README, + sample)" >&2
+  exit 1
+fi
+
+# The usage text, and a clear failure without data.
+LD_LIBRARY_PATH="$prefix/lib" "$exe" --help | grep -q '^usage: '
+if LD_LIBRARY_PATH="$prefix/lib" "$exe" "$work/no-such-folder" >/dev/null 2>"$work/missing"; then
+  echo "the sample succeeded without its data folder" >&2
+  exit 1
+fi
+grep -q 'no sample data' "$work/missing"
+echo "$kind consumer: built against the installed package and printed the README's output"
