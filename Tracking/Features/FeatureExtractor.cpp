@@ -115,7 +115,7 @@ FeatureExtractor::FeatureExtractor(int32_t type, int32_t orientationMode)
         descriptorExtractor.reset(createDescriptorExtractor(descriptorType));
     }
     buildOrientationKernels();
-    table = acquireOrientationTable(36);
+    table = buildOrientationTable(36);
 }
 
 FeatureExtractor::~FeatureExtractor()
