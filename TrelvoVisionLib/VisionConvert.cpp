@@ -322,50 +322,55 @@ int convertPacked(Image* d, const Image* s)
     return 0;
 }
 
-// Three-byte colour to grey: pixels widened to 32-bit lanes by a shuffle.
-template <int RShift, int BShift>
-__attribute__((target("ssse3"))) void gray24RowSsse3(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
+// Three-byte colour to grey, 32 pixels (96 bytes, six registers) a step.
+//
+// One riffle (registers k and k + 3 interleaved bytewise into 2k and 2k + 1)
+// moves the byte at stream index i to 2 i mod 95; five riffles move it to
+// 32 i mod 95, which is m + 32 c for i = 3 m + c. So the first two registers
+// then hold channel 0 of the 32 pixels in order, the next two channel 1 and
+// the last two channel 2. Each term of the grey formula fits a byte, so the
+// formula runs on 16 pixels per operation.
+inline void riffle(__m128i v[6])
 {
-    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    int x = 0;
-    // The last load of a step reads 4 bytes past its 12 pixels' bytes.
-    for (; 3 * x + 52 <= 3 * width; x += 16) {
-        const uint8_t* p = s + 3 * x;
-        const __m128i a = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), widen));
-        const __m128i b = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), widen));
-        const __m128i c = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), widen));
-        const __m128i e = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36)), widen));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
-    }
-    for (; x < width; ++x) {
-        const uint8_t* p = s + 3 * x;
-        d[x] = grayOf(p[RShift / 8], p[1], p[BShift / 8]);
-    }
+    const __m128i a0 = _mm_unpacklo_epi8(v[0], v[3]);
+    const __m128i a1 = _mm_unpackhi_epi8(v[0], v[3]);
+    const __m128i a2 = _mm_unpacklo_epi8(v[1], v[4]);
+    const __m128i a3 = _mm_unpackhi_epi8(v[1], v[4]);
+    const __m128i a4 = _mm_unpacklo_epi8(v[2], v[5]);
+    const __m128i a5 = _mm_unpackhi_epi8(v[2], v[5]);
+    v[0] = a0;
+    v[1] = a1;
+    v[2] = a2;
+    v[3] = a3;
+    v[4] = a4;
+    v[5] = a5;
 }
 
-// The same with SSE2 only: four pixels' three bytes moved into 32-bit lanes
-// by whole-register byte shifts (the fourth byte of a lane is not read).
+// R / 4 + G / 2 + G / 8 + B / 8 of 16 pixels, bytewise (at most 252).
+inline __m128i grayBytes(__m128i r, __m128i g, __m128i b)
+{
+    const __m128i r2 = _mm_and_si128(_mm_srli_epi16(r, 2), _mm_set1_epi8(0x3F));
+    const __m128i g1 = _mm_and_si128(_mm_srli_epi16(g, 1), _mm_set1_epi8(0x7F));
+    const __m128i g3 = _mm_and_si128(_mm_srli_epi16(g, 3), _mm_set1_epi8(0x1F));
+    const __m128i b3 = _mm_and_si128(_mm_srli_epi16(b, 3), _mm_set1_epi8(0x1F));
+    return _mm_add_epi8(_mm_add_epi8(r2, g1), _mm_add_epi8(g3, b3));
+}
+
 template <int RShift, int BShift>
 void gray24RowSse2(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
 {
-    auto lanes = [](const uint8_t* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-        const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-        return gray4Sse2<RShift, BShift>(_mm_unpacklo_epi64(p01, p23));
-    };
     int x = 0;
-    // A step reads 16 bytes from its last group of four pixels (12 bytes).
-    for (; 3 * x + 52 <= 3 * width; x += 16) {
-        const uint8_t* p = s + 3 * x;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                         _mm_packus_epi16(_mm_packs_epi32(lanes(p), lanes(p + 12)),
-                                          _mm_packs_epi32(lanes(p + 24), lanes(p + 36))));
+    for (; x + 32 <= width; x += 32) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(s + 3 * x);
+        __m128i v[6];
+        for (int k = 0; k < 6; ++k)
+            v[k] = _mm_loadu_si128(p + k);
+        for (int round = 0; round < 5; ++round)
+            riffle(v);
+        const int r = RShift / 4;  // first register of the red plane: 0 or 4
+        const int b = BShift / 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), grayBytes(v[r], v[2], v[b]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 16), grayBytes(v[r + 1], v[3], v[b + 1]));
     }
     for (; x < width; ++x) {
         const uint8_t* p = s + 3 * x;
@@ -379,16 +384,8 @@ int convertToGray3(Image* d, const Image* s)
     const int rc = checkPair(d, s, SF, PF_GRAY8);
     if (rc != 0)
         return rc;
-    const int w = s->width;
-    const bool ssse3 = cpuHasSsse3();
-    for (int32_t r = 0; r < s->height; ++r) {
-        const uint8_t* __restrict sp = rowOf(*s, r);
-        uint8_t* __restrict dp = rowOf(*d, r);
-        if (ssse3)
-            gray24RowSsse3<RI * 8, BI * 8>(sp, dp, w);
-        else
-            gray24RowSse2<RI * 8, BI * 8>(sp, dp, w);
-    }
+    for (int32_t r = 0; r < s->height; ++r)
+        gray24RowSse2<RI * 8, BI * 8>(rowOf(*s, r), rowOf(*d, r), s->width);
     return 0;
 }
 

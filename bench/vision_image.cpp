@@ -64,11 +64,11 @@ struct Sse2Only {
 const bool g_pathsListed = [] {
     const bool avx2 = cpuHasAvx2();
     const bool ssse3 = cpuHasSsse3();
-    std::string paths = std::string("grey warp ") + (avx2 ? "AVX2" : "SSE2") + ", patch warp " +
-                        (avx2 ? "AVX2" : "SSE2") + ", colour to grey " + (avx2 ? "AVX2" : "SSE2") + ", rgb to grey " +
-                        (ssse3 ? "SSSE3" : "SSE2") + ", YUV to RGBA " + (avx2 ? "AVX2" : "SSE2") +
-                        ", box blur " + (avx2 ? "AVX2" : "SSE2") + ", two thirds " + (ssse3 ? "SSSE3" : "scalar") +
-                        ", blur-decimate, decimate, 2x2 mean SSE2; _SSE2 cases: SSE2 only";
+    const std::string wide = avx2 ? "AVX2" : "SSE2";
+    const std::string paths = "grey warp " + wide + ", patch warp " + wide + ", colour to grey " + wide +
+                              ", rgb to grey SSE2, YUV to RGBA " + wide + ", box blur " + wide + ", two thirds " +
+                              (ssse3 ? "SSSE3" : "scalar") +
+                              ", blur-decimate, decimate, 2x2 mean SSE2; _SSE2 cases: SSE2 only";
     benchmark::AddCustomContext("simd_paths", paths);
     return true;
 }();
