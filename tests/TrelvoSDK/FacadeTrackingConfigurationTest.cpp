@@ -169,14 +169,10 @@ TEST_F(FacadeTrackingConfigurationTest, PathOverloadLoadsAFile)
     EXPECT_EQ(std::string(sdk.getCoordinateSystemName(1).c_str()), "First");
 }
 
-TEST_F(FacadeTrackingConfigurationTest, MarkerKeywordExpandsButItsSensorIsUnknown)
+TEST_F(FacadeTrackingConfigurationTest, MarkerKeywordLoadsTheMarkerSensor)
 {
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(sdk.setTrackingConfiguration(stlcompat::String("MARKER ID=3 SIZE=60"), false));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("MarkerBasedSensorSource"), std::string::npos) << err;
-    EXPECT_NE(err.find("ERROR: 300: Could not load MARKER ID=3 SIZE=60"), std::string::npos) << err;
-    EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "");
+    EXPECT_TRUE(sdk.setTrackingConfiguration(stlcompat::String("MARKER ID=3 SIZE=60"), false));
+    EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "MarkerBasedSensorSource");
 }
 
 TEST_F(FacadeTrackingConfigurationTest, ArchiveMemberChoice)

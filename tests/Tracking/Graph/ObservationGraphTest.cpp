@@ -475,3 +475,19 @@ TEST(ObservationGraph, DestructionTellsSelfUnregisteringListeners)
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(plain.log, (std::vector<std::string>{"frameAdded 0", "graphDestroyed"}));
 }
+
+TEST(ObservationGraph, OwnersObservationMapFollowsObservations)
+{
+    Scene s;
+    ObservationGraph& g = s.g;
+    ObservationGraph::ObservationMap<double> weights(g.graph(), -1.0);
+    const int h0 = g.addObservation(s.f0, s.r0, ObservationGraph::Measurement(0, 0), 0);
+    const int h1 = g.addObservation(s.f1, s.r0, ObservationGraph::Measurement(0, 0), 0);
+    weights[h0 / 2] = 0.0;
+    weights[h1 / 2] = 2.5;
+    g.removeFrame(s.f0);
+    const int again = g.addObservation(s.f1, s.r1, ObservationGraph::Measurement(0, 0), 0);
+    EXPECT_EQ(again, h0) << "the freed edge comes back";
+    EXPECT_EQ(weights[again / 2], -1.0);
+    EXPECT_EQ(weights[h1 / 2], 2.5);
+}
