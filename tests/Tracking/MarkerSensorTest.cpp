@@ -215,6 +215,19 @@ TEST(MarkerSensorConfiguration, PictureKeysBinaryAttributeAndAspect)
     load(l, document("", pictureCos("P4", p)));
     ASSERT_TRUE(l.result);
     EXPECT_EQ(-3, l.sensor->getDefinitions()[0].key);
+
+    // "(null)" names no image: an ID marker, sized by the picture rule without Size.
+    load(l, document("", pictureCos("N", "<Parameters><MarkerParameters><MatrixID>6</MatrixID><ReferenceImage "
+                                         "WidthMM=\"40\" HeightMM=\"20\">(null)</ReferenceImage>"
+                                         "</MarkerParameters></Parameters>")));
+    ASSERT_TRUE(l.result) << l.log;
+    const MarkerDefinition& n = l.sensor->getDefinitions()[0];
+    EXPECT_EQ(6, n.key);
+    EXPECT_FALSE(n.isPicture());
+    EXPECT_FALSE(n.markerTemplate);
+    EXPECT_FALSE(n.sizeFromSizeElement);
+    EXPECT_EQ(40.0f, n.widthMM);
+    EXPECT_EQ(20.0f, n.heightMM);
 }
 
 TEST(MarkerSensorConfiguration, CosSizeCommandAndWrittenConfiguration)
