@@ -21,7 +21,8 @@ int32_t clampLevel(int32_t level) { return std::min(std::max(level, 0), RansacPo
 
 // Table index per correspondence, or 'none' for a term that adds nothing.
 // Kept free of branches so that the compiler vectorises it.
-__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void pinholeTableIndices(
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default"))) void
+pinholeTableIndices(
     const float* p, const PinholeCameraModel& pinhole, size_t n, const float* X, const float* Y, const float* Z,
     const float* ox, const float* oy, const float* factor, float inverseStep, float limit, int32_t none,
     int32_t* idx) {
