@@ -100,6 +100,7 @@ void RansacPoseEstimator::prepareScoring() const {
     m_observed.resize(2 * n);
     m_factors.resize(n);
     m_indices.resize(n);
+    m_terms.resize(n + 1);
     for (size_t i = 0; i < n; ++i) {
         const BearingCorrespondence& c = correspondences[i];
         m_points[i] = c.X;
@@ -149,11 +150,19 @@ float RansacPoseEstimator::scorePose(const float* pose) const {
     const float* oy = ox + n;
     const float* factor = m_factors.data();
     int32_t* idx = m_indices.data();
-    pinholeTableIndices(p, *pinhole, n, X, Y, Z, ox, oy, factor, scoreTable.inverseStep, limit,
-                        int32_t(scoreTable.values.size()), idx);
+    const int32_t none = int32_t(scoreTable.values.size());
+    pinholeTableIndices(p, *pinhole, n, X, Y, Z, ox, oy, factor, scoreTable.inverseStep, limit, none, idx);
+    // Terms that add nothing are dropped (adding 0 changes no sum), the rest
+    // summed in list order.
     const float* values = m_paddedValues.data();
+    float* terms = m_terms.data();
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        terms[k] = values[idx[i]];
+        k += idx[i] != none ? 1 : 0;
+    }
     float score = 0.f;
-    for (size_t i = 0; i < n; ++i) score += values[idx[i]];
+    for (size_t i = 0; i < k; ++i) score += terms[i];
     return score;
 }
 
