@@ -19,10 +19,10 @@ namespace tracking {
 
 class FeatureMatcher {
 public:
-    static const int32_t MAX_MATCHES = 1000;
+    static constexpr int32_t MAX_MATCHES = 1000;
     // Per polarity on the accelerator path.
-    static const int32_t MAX_ACC_QUERIES = 512;
-    static const int32_t MAX_ACC_REFERENCES = 65534;
+    static constexpr int32_t MAX_ACC_QUERIES = 512;
+    static constexpr int32_t MAX_ACC_REFERENCES = 65534;
 
     FeatureMatcher();
     ~FeatureMatcher();
