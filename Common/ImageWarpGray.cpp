@@ -11,6 +11,7 @@
 #include "Common/ImageDrawing.h"
 
 #include "TrelvoVisionLib/VisionCpu.h"
+#include "TrelvoVisionLib/VisionGather.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,33 +168,12 @@ uint32_t grayEdge4(const GraySource& s, __m128 sx, __m128 sy)
     return packBytes(selectEpi32(valid, v, _mm_set1_epi32(s.border)));
 }
 
-inline int load16(const unsigned char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-// For four pixel offsets: (top-left, top-right) in the low and (bottom-left,
-// bottom-right) in the high half of each 32-bit lane.
-inline __m128i loadQuads4(const unsigned char* base, int stride, const int32_t* off)
-{
-    __m128i v = _mm_cvtsi32_si128(load16(base + off[0]));
-    v = _mm_insert_epi16(v, load16(base + off[0] + stride), 1);
-    v = _mm_insert_epi16(v, load16(base + off[1]), 2);
-    v = _mm_insert_epi16(v, load16(base + off[1] + stride), 3);
-    v = _mm_insert_epi16(v, load16(base + off[2]), 4);
-    v = _mm_insert_epi16(v, load16(base + off[2] + stride), 5);
-    v = _mm_insert_epi16(v, load16(base + off[3]), 6);
-    return _mm_insert_epi16(v, load16(base + off[3] + stride), 7);
-}
-
 // Four pixels whose 2 x 2 neighbourhoods lie inside the source.
 inline uint32_t grayInterior4(const GraySource& s, __m128 sx, __m128 sy, __m128i xi, __m128i yi, const int32_t* off)
 {
     const __m128i byte = _mm_set1_epi32(0xFF);
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i q = loadQuads4(s.data, s.stride, off);
+    const __m128i q = vision::loadNeighbourhoods4(s.data, s.stride, off);
     const __m128 tl = _mm_cvtepi32_ps(_mm_and_si128(q, byte));
     const __m128 tr = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(q, 8), byte));
     const __m128 bl = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(q, 16), byte));
@@ -206,6 +186,7 @@ inline uint32_t grayInterior4(const GraySource& s, __m128 sx, __m128 sy, __m128i
 void grayRowSse2(const GraySource& s, const float H[9], const RowTerms& t, unsigned char* out, int width)
 {
     const bool affine = H[6] == 0.0f && t.w == 1.0f;
+    const bool shortRows = s.stride >= 0 && s.stride < 32768 && s.height < 32768;
     const __m128 h0 = _mm_set1_ps(H[0]);
     const __m128 h3 = _mm_set1_ps(H[3]);
     const __m128 h6 = _mm_set1_ps(H[6]);
@@ -241,13 +222,17 @@ void grayRowSse2(const GraySource& s, const float H[9], const RowTerms& t, unsig
             if (validBits != 0xF || _mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
                 bytes = grayEdge4(s, sx, sy);
             } else {
-                alignas(16) int32_t cx[4];
-                alignas(16) int32_t cy[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(cx), xi);
-                _mm_store_si128(reinterpret_cast<__m128i*>(cy), yi);
-                int32_t off[4];
-                for (int k = 0; k < 4; ++k)
-                    off[k] = cy[k] * s.stride + cx[k];
+                alignas(16) int32_t off[4];
+                if (shortRows) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(off), vision::pixelOffsets4(xi, yi, s.stride));
+                } else {
+                    alignas(16) int32_t cx[4];
+                    alignas(16) int32_t cy[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cx), xi);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cy), yi);
+                    for (int k = 0; k < 4; ++k)
+                        off[k] = cy[k] * s.stride + cx[k];
+                }
                 bytes = grayInterior4(s, sx, sy, xi, yi, off);
             }
         }
@@ -318,7 +303,7 @@ __attribute__((target("avx2"))) void grayRowAvx2(const GraySource& s, const floa
         }
         alignas(32) int32_t off[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(off), _mm256_add_epi32(_mm256_mullo_epi32(yi, stride), xi));
-        const __m256i q = _mm256_set_m128i(loadQuads4(s.data, s.stride, off + 4), loadQuads4(s.data, s.stride, off));
+        const __m256i q = _mm256_set_m128i(vision::loadNeighbourhoods4(s.data, s.stride, off + 4), vision::loadNeighbourhoods4(s.data, s.stride, off));
         const __m256 tl = _mm256_cvtepi32_ps(_mm256_and_si256(q, byte));
         const __m256 tr = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(q, 8), byte));
         const __m256 bl = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(q, 16), byte));

@@ -17,6 +17,7 @@
 #include "Tracking/SensorFactory.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -127,6 +128,18 @@ bool GPSCompassSensorSource::readConfiguration(xml::IXml& xml, const std::string
         }
         const double latitude = xml.getDouble(xpath, "/Parameters/OriginCoordinates/Latitude");
         const double longitude = xml.getDouble(xpath, "/Parameters/OriginCoordinates/Longitude");
+        // The text itself decides: a value out of the number range reads as 0.
+        const std::string latitudeText = xml.getString(xpath, "/Parameters/OriginCoordinates/Latitude");
+        const std::string longitudeText = xml.getString(xpath, "/Parameters/OriginCoordinates/Longitude");
+        const double latitudeRead = std::strtod(latitudeText.c_str(), nullptr);
+        const double longitudeRead = std::strtod(longitudeText.c_str(), nullptr);
+        if (!std::isfinite(latitudeRead) || !std::isfinite(longitudeRead) || std::fabs(latitudeRead) > 90.0 ||
+            std::fabs(longitudeRead) > 180.0 || std::fabs(latitude) > 90.0 || std::fabs(longitude) > 180.0) {
+            logError("GPS origin refused: latitude %s and longitude %s must lie within -90 to 90 and -180 to 180 "
+                     "degrees",
+                     latitudeText.c_str(), longitudeText.c_str());
+            return false;
+        }
         origin = LLACoordinate(latitude, longitude, 0.0, 0.0);
     }
 

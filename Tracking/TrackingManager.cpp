@@ -25,6 +25,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -39,6 +41,27 @@ typedef std::lock_guard<common::Mutex> Lock;
 bool isValidState(ETRACKING_STATE state)
 {
     return state == ETS_TRACKING || state == ETS_FOUND || state == ETS_EXTRAPOLATED;
+}
+
+bool isFinitePose(const math::FMatrix& pose)
+{
+    if (pose.rows != 4 || pose.cols != 4)
+        return false;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (!std::isfinite(pose(r, c)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool isFinitePose(const TrackingValues& values)
+{
+    const Vector4d q = values.rotation.getQuaternion();
+    return std::isfinite(values.translation.x) && std::isfinite(values.translation.y) &&
+           std::isfinite(values.translation.z) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+           std::isfinite(q.w);
 }
 
 // Three capital letters A to Z at the start: possibly a keyword.
@@ -302,6 +325,20 @@ bool readPoseOffset(xml::IXml& xml, const std::string& xpath, math::FMatrix& pos
 
     if (pose.rows != 4 || pose.cols != 4)
         pose = math::FMatrix(4, 4);
+    // The texts decide: a value out of the float range would read as 0.
+    static const char* const components[7] = {"/TranslationOffset/X", "/TranslationOffset/Y", "/TranslationOffset/Z",
+                                              "/RotationOffset/X",    "/RotationOffset/Y",    "/RotationOffset/Z",
+                                              "/RotationOffset/W"};
+    for (const char* component : components) {
+        const std::string text = xml.getString(xpath, component);
+        const double value = text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
+        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+            logError("Pose offset %s refused: %s (%s) is not a finite number", xpath.c_str(), component + 1,
+                     text.c_str());
+            pose.setDiagonal(1.0f);
+            return false;
+        }
+    }
     if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && (q.w == 0.0f || q.w == 1.0f) && t.x == 0.0f &&
         t.y == 0.0f && t.z == 0.0f) {
         pose.setDiagonal(1.0f);
@@ -462,9 +499,13 @@ void TrackingManager::fuseTrackingValues(double trackingTimeMs, double timestamp
         values.coordinateSystemID = k;
         values.cosName = fuser->getName().c_str();
         values.quality = fuser->getQuality();
+        bool finite = true;
         if (values.quality > 0.0f) {
-            if (fused.rows == 4 && fused.cols == 4)
+            if (fused.rows == 4 && fused.cols == 4) {
+                finite = isFinitePose(fused);
                 math::matrixToPose(values, fused);
+                finite = finite && isFinitePose(values);
+            }
             {
                 Lock again(configurationMutex);
                 sensor->getLLA(values.llaCoordinate);
@@ -472,6 +513,19 @@ void TrackingManager::fuseTrackingValues(double trackingTimeMs, double timestamp
             std::string additional;
             if (sensor->getAdditionalValues(k, additional) > 0)
                 values.additionalValues = additional.c_str();
+        }
+        // A pose that is not finite is never reported with a tracking state.
+        if (!finite && isValidState(values.state)) {
+            if (nonFinitePoses.insert(k).second)
+                logError("Coordinate system %d (%s) is reported as not tracked: its pose is not finite (check the "
+                         "offsets and hand-eye calibration in the tracking configuration)",
+                         k, fuser->getName().c_str());
+            values.state = ETS_NOT_TRACKING;
+            values.quality = 0.0f;
+            values.translation = Vector3d();
+            values.rotation = Rotation();
+        } else if (finite) {
+            nonFinitePoses.erase(k);
         }
         values.timeElapsed = static_cast<double>(static_cast<float>(fuser->getTimeElapsed()));
         values.trackingTimeMs = trackingTimeMs;
@@ -611,7 +665,7 @@ bool TrackingManager::getCosPose(int index, math::FMatrix& pose, std::string& ad
         return false;
     const ETRACKING_STATE state = fuser->getPose(pose);
     sensor->getAdditionalValues(index, additionalValues);
-    return isValidState(state);
+    return isValidState(state) && isFinitePose(pose);
 }
 
 bool TrackingManager::getCosRelation(int a, int b, math::FMatrix& pose)
@@ -636,7 +690,10 @@ bool TrackingManager::getCosRelation(int a, int b, math::FMatrix& pose)
         return false;
     math::FMatrix inverseB(4, 4);
     math::invertRigidTransform(inverseB, poseB);
-    pose = inverseB * poseA;
+    const math::FMatrix relation = inverseB * poseA;
+    if (!isFinitePose(relation))
+        return false;
+    pose = relation;
     return true;
 }
 
@@ -723,12 +780,16 @@ std::string TrackingManager::handleLoggerCommand(const std::string& command, con
         if (!parameter.empty()) {
             prefix = Path::fromUTF8(parameter.c_str());
         } else {
-            // Without a temp folder the file goes to the current folder.
+            // Only into the private temp folder, never into the current folder.
             const Path temp = common::getTempDirectory();
+            if (temp.empty()) {
+                logError("Pose logging not started: the private temp folder cannot be used; pass a file prefix");
+                return "OK";
+            }
             char stamp[32];
             std::snprintf(stamp, sizeof(stamp), "%lld_",
                           static_cast<long long>(std::floor(common::getSystemTimeSeconds())));
-            prefix = temp.empty() ? Path::fromUTF8(stamp) : temp.withSeparatorAtEnd().joinUTF8(stamp);
+            prefix = temp.withSeparatorAtEnd().joinUTF8(stamp);
         }
         for (size_t i = 0; i < loggers.size(); ++i)
             loggers[i]->start(prefix);

@@ -109,6 +109,8 @@ private:
     std::map<int, IFuser*> coordinateSystems;
     std::set<std::string> cosNameSet;
     std::map<int32_t, TrackingValues> trackingValues;
+    // Coordinate systems whose last pose was not finite (logged once).
+    std::set<int> nonFinitePoses;
     bool hasConnections;
     math::FMatrix identityPose;
     common::IMonotonicTimer* frameTimer;

@@ -497,8 +497,11 @@ void TrelvoSDKBase::serveCameraImageRequest(ImageStruct& image)
             if (cameraImagePath.empty()) {
                 // No target given: a fixed name in the private temp folder,
                 // created without following a link planted there.
-                Path target = common::getTempDirectory().joinUTF8("cameraImage.jpg");
-                FILE* file = common::openFileNoFollow(target, "wb", false);
+                const Path folder = common::getTempDirectory();
+                if (folder.empty())
+                    trelvo::logError("Camera image not saved: the private temp folder cannot be used");
+                Path target = folder.empty() ? Path() : folder.joinUTF8("cameraImage.jpg");
+                FILE* file = folder.empty() ? nullptr : common::openFileNoFollow(target, "wb", false);
                 if (file) {
                     const size_t written = fwrite(jpeg->buffer, 1, static_cast<size_t>(jpeg->length), file);
                     succeeded = fclose(file) == 0 && written == static_cast<size_t>(jpeg->length);
@@ -660,8 +663,20 @@ void TrelvoSDKBase::requestScreenshot(int frameBuffer, int renderBuffer)
 
 void TrelvoSDKBase::requestScreenshot(const Path& file, int frameBuffer, int renderBuffer)
 {
+    Path target = file;
+    if (target.empty()) {
+        // Only into the private temp folder, never into the current folder.
+        const Path folder = common::getTempDirectory();
+        if (folder.empty()) {
+            trelvo::logError("Screenshot not saved: the private temp folder cannot be used");
+            if (ITrelvoSDKCallback* receiver = callback.load())
+                receiver->onScreenshotSaved(Path());
+            return;
+        }
+        target = folder.joinUTF8("screenshot.jpg");
+    }
     Lock lock(rendererMutex);
-    screenshotPath = file.empty() ? common::getTempDirectory().joinUTF8("screenshot.jpg") : file;
+    screenshotPath = target;
     if (frameBuffer != 0)
         frameBuffers[0] = frameBuffer;
     if (renderBuffer != 0)
@@ -1073,7 +1088,15 @@ Vector2di TrelvoSDKBase::setImage(const Path& file)
     if (common::endsWith(lowered, ".config")) {
         component = capture::ImageCaptureComponentSensorPlayback::create(file);
     } else {
-        component = new capture::ImageCaptureComponentFiles(file);
+        capture::ImageCaptureComponentFiles* files = new capture::ImageCaptureComponentFiles(file);
+        // A file that does not decode replaces nothing.
+        if (!files->loadedAtConstruction()) {
+            files->release();
+            delete files;
+            logError(0x105, "ITrelvoSDK.setImage: Could not decode image %s", file.asStringForLogging());
+            return Vector2di(0, 0);
+        }
+        component = files;
     }
     if (!component) {
         logError(0x105, "ITrelvoSDK.setImage: Could not setup capturing for %s", file.asStringForLogging());
@@ -1585,7 +1608,7 @@ void TrelvoSDKBase::startInstantTrackingInternal(const Path& file, const stlcomp
         if (skipMapping)
             return;
         if (output.empty()) {
-            trelvo::logError("Failed to start instant tracking");
+            trelvo::logError("Failed to start instant tracking: the private temp folder cannot be used");
             if (receiver)
                 receiver->onInstantTrackingEvent(false, Path());
             return;
@@ -1736,6 +1759,13 @@ bool TrelvoSDKBase::getProjectionMatrix(float* matrix, bool rightHanded, int cam
     if (!valid || camera.width == 0 || camera.height == 0)
         camera.setDefault();
     camera.getProjectionMatrix(nearPlane, farPlane, matrix, rotation, rightHanded);
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(matrix[i])) {
+            trelvo::logError("The projection matrix is not finite (clipping planes %g and %g)",
+                             static_cast<double>(nearPlane), static_cast<double>(farPlane));
+            return false;
+        }
+    }
     return valid;
 }
 

@@ -348,6 +348,31 @@ __attribute__((target("ssse3"))) void gray24RowSsse3(const uint8_t* __restrict s
     }
 }
 
+// The same with SSE2 only: four pixels' three bytes moved into 32-bit lanes
+// by whole-register byte shifts (the fourth byte of a lane is not read).
+template <int RShift, int BShift>
+void gray24RowSse2(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
+{
+    auto lanes = [](const uint8_t* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+        const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+        return gray4Sse2<RShift, BShift>(_mm_unpacklo_epi64(p01, p23));
+    };
+    int x = 0;
+    // A step reads 16 bytes from its last group of four pixels (12 bytes).
+    for (; 3 * x + 52 <= 3 * width; x += 16) {
+        const uint8_t* p = s + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         _mm_packus_epi16(_mm_packs_epi32(lanes(p), lanes(p + 12)),
+                                          _mm_packs_epi32(lanes(p + 24), lanes(p + 36))));
+    }
+    for (; x < width; ++x) {
+        const uint8_t* p = s + 3 * x;
+        d[x] = grayOf(p[RShift / 8], p[1], p[BShift / 8]);
+    }
+}
+
 template <int32_t SF, int RI, int BI>
 int convertToGray3(Image* d, const Image* s)
 {
@@ -359,12 +384,10 @@ int convertToGray3(Image* d, const Image* s)
     for (int32_t r = 0; r < s->height; ++r) {
         const uint8_t* __restrict sp = rowOf(*s, r);
         uint8_t* __restrict dp = rowOf(*d, r);
-        if (ssse3) {
+        if (ssse3)
             gray24RowSsse3<RI * 8, BI * 8>(sp, dp, w);
-            continue;
-        }
-        for (int x = 0; x < w; ++x)
-            dp[x] = grayOf(sp[3 * x + RI], sp[3 * x + 1], sp[3 * x + BI]);
+        else
+            gray24RowSse2<RI * 8, BI * 8>(sp, dp, w);
     }
     return 0;
 }

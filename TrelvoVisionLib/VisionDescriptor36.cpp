@@ -23,15 +23,15 @@ int computeDescriptors36(FeatureDescriptor36* records, int32_t count, const int3
     std::ptrdiff_t ring[15];
     for (int d = 0; d < 15; ++d)
         ring[d] = kSectorRingDy[d] * pitch + kSectorRingDx[d];
-    std::ptrdiff_t at[kSectorPositions36], along[kSectorPositions36], across[kSectorPositions36];
+    struct Offsets {
+        std::ptrdiff_t at, along, across;
+    };
+    Offsets off[kSectorPositions36];
     for (int j = 0; j < pos.count; ++j) {
-        at[j] = (pos.row[j] - kSectorPatchRadius) * pitch + (pos.col[j] - kSectorPatchRadius);
-        along[j] = ring[pos.direction[j]];
-        across[j] = ring[pos.direction[j] + 3];
+        off[j].at = (pos.row[j] - kSectorPatchRadius) * pitch + (pos.col[j] - kSectorPatchRadius);
+        off[j].along = ring[pos.direction[j]];
+        off[j].across = ring[pos.direction[j] + 3];
     }
-    // Byte of the sector's triple by (a, b); neither goes to spare bytes past 36.
-    static const uint8_t kSlot[4] = {36, 2, 1, 0};
-
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = points[i].x;
         const int32_t y = points[i].y;
@@ -42,34 +42,29 @@ int computeDescriptors36(FeatureDescriptor36* records, int32_t count, const int3
         if (bin > 35)
             return 6;
 
-        // Four interleaved histograms: neighbouring positions mostly hit the
-        // same byte, and separate copies keep the increments independent.
-        uint8_t counts[4][72] = {};
+        // With a = (outer <= inner along the radius) and b = (rising across
+        // it) the triple of a sector, after its pairwise sums, is the number of
+        // its pixels with a != b, with b and with a. Each sector has 40
+        // positions (the templates are checked for it), so the counts fit their bytes.
         const uint8_t* centre = image->data + y * pitch + x;
-        const uint8_t* values = pos.value[bin];
-        const auto vote = [&](int j, uint8_t* h) {
-            const uint8_t* p = centre + at[j];
-            const int a = p[-along[j]] >= p[along[j]];
-            const int b = p[across[j]] > p[-across[j]];
-            ++h[values[j] + kSlot[2 * a + b]];
-        };
-        int j = 0;
-        for (; j + 4 <= pos.count; j += 4) {
-            vote(j, counts[0]);
-            vote(j + 1, counts[1]);
-            vote(j + 2, counts[2]);
-            vote(j + 3, counts[3]);
-        }
-        for (; j < pos.count; ++j)
-            vote(j, counts[0]);
         uint8_t* out = records[i].bytes;
-        for (int k = 0; k < 36; ++k)
-            out[k] = static_cast<uint8_t>(counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]);
-        for (int s = 0; s < 36; s += 3) {
-            const uint8_t c0 = out[s], c1 = out[s + 1], c2 = out[s + 2];
-            out[s] = static_cast<uint8_t>(c1 + c2);
-            out[s + 1] = static_cast<uint8_t>(c0 + c2);
-            out[s + 2] = static_cast<uint8_t>(c0 + c1);
+        {
+            const uint16_t* order = pos.bySector[bin];
+            for (int sector = 0; sector < 12; ++sector) {
+                int ca = 0, cb = 0, cx = 0;
+                for (int k = 40 * sector; k < 40 * sector + 40; ++k) {
+                    const Offsets& o = off[order[k]];
+                    const uint8_t* p = centre + o.at;
+                    const int a = p[-o.along] >= p[o.along];
+                    const int b = p[o.across] > p[-o.across];
+                    ca += a;
+                    cb += b;
+                    cx += a ^ b;
+                }
+                out[3 * sector] = static_cast<uint8_t>(cx);
+                out[3 * sector + 1] = static_cast<uint8_t>(cb);
+                out[3 * sector + 2] = static_cast<uint8_t>(ca);
+            }
         }
     }
     return 0;

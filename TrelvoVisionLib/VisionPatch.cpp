@@ -1,6 +1,7 @@
 #include "TrelvoVisionLib/VisionPatch.h"
 
 #include "TrelvoVisionLib/VisionCpu.h"
+#include "TrelvoVisionLib/VisionGather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +352,7 @@ void warpRowSse2(const ImageU8& s, const float* inv, float fy, uint8_t* __restri
     const __m128i minusOne = _mm_set1_epi32(-1);
     const __m128i lastX = _mm_set1_epi32(s.width - 1);
     const __m128i lastY = _mm_set1_epi32(s.height - 1);
+    const bool shortRows = s.stride < 32768 && s.height < 32768;
     alignas(16) int32_t xs[4];
     alignas(16) int32_t ys[4];
     int32_t x = begin;
@@ -365,23 +367,23 @@ void warpRowSse2(const ImageU8& s, const float* inv, float fy, uint8_t* __restri
         const __m128i inside =
             _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(ix, minusOne), _mm_cmpgt_epi32(lastX, ix)),
                           _mm_and_si128(_mm_cmpgt_epi32(iy, minusOne), _mm_cmpgt_epi32(lastY, iy)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
         if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
             for (int i = 0; i < 4; ++i)
                 warpPixel(s, xs[i], ys[i], out + x + i);
             continue;
         }
-        uint32_t quad[4];
-        for (int i = 0; i < 4; ++i) {
-            const uint8_t* p = pixelAt(s, xs[i] >> 10, ys[i] >> 10);
-            uint16_t top;
-            uint16_t bottom;
-            std::memcpy(&top, p, 2);
-            std::memcpy(&bottom, p + s.stride, 2);
-            quad[i] = static_cast<uint32_t>(top) | (static_cast<uint32_t>(bottom) << 16);
+        alignas(16) int32_t off[4];
+        if (shortRows) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(off), pixelOffsets4(ix, iy, s.stride));
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
+            for (int i = 0; i < 4; ++i)
+                off[i] = static_cast<int32_t>(pixelAt(s, xs[i], ys[i]) - s.data);
         }
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quad));
+        const __m128i q = loadNeighbourhoods4(s.data, s.stride, off);
         const __m128i p00 = _mm_and_si128(q, byte);
         const __m128i p01 = _mm_and_si128(_mm_srli_epi32(q, 8), byte);
         const __m128i p10 = _mm_and_si128(_mm_srli_epi32(q, 16), byte);
@@ -486,8 +488,9 @@ void warpAffineBilinear(ImageU8* destination, const ImageU8* source, const RowSp
 {
     if (!destination || !source || !spans || !inv || !destination->data || !source->data)
         return;
-    // The vector path addresses the source with 32-bit offsets.
-    const bool avx2 = cpuHasAvx2() && static_cast<int64_t>(source->stride) * source->height < (int64_t{1} << 31);
+    // The vector paths address the source with 32-bit offsets.
+    const bool vector = static_cast<int64_t>(source->stride) * source->height < (int64_t{1} << 31);
+    const bool avx2 = vector && cpuHasAvx2();
     for (int32_t y = 0; y < destination->height; ++y) {
         const int32_t begin = std::max(spans[y].begin, 0);
         const int32_t end = std::min(spans[y].end, destination->width);
@@ -496,8 +499,10 @@ void warpAffineBilinear(ImageU8* destination, const ImageU8* source, const RowSp
         uint8_t* out = destination->data + static_cast<std::ptrdiff_t>(y) * destination->stride;
         if (avx2)
             warpRowAvx2(*source, inv, static_cast<float>(y), out, begin, end);
-        else
+        else if (vector)
             warpRowSse2(*source, inv, static_cast<float>(y), out, begin, end);
+        else
+            warpRowScalar(*source, inv, static_cast<float>(y), out, begin, end);
     }
 }
 

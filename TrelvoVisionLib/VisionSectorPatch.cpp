@@ -183,6 +183,13 @@ const SectorPositions36& sectorPositions36()
             }
             p.count = j < kSectorPositions36 ? j : kSectorPositions36;
         }
+        for (int n = 0; n < 36; ++n) {
+            int k = 0;
+            for (int sector = 0; sector < 12; ++sector)
+                for (int j = 0; j < p.count; ++j)
+                    if (p.value[n][j] == 3 * sector && k < kSectorPositions36)
+                        p.bySector[n][k++] = static_cast<uint16_t>(j);
+        }
         return p;
     }();
     return positions;

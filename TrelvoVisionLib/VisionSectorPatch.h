@@ -92,6 +92,9 @@ struct SectorPositions36 {
     uint8_t col[kSectorPositions36];
     uint8_t direction[kSectorPositions36];
     uint8_t value[36][kSectorPositions36];
+    // Per bin the positions ordered by sector: sector s holds entries
+    // bySector[n][40 s] to bySector[n][40 s + 39] (indices into the arrays above).
+    uint16_t bySector[36][kSectorPositions36];
     int count;
 };
 const SectorPositions36& sectorPositions36();

@@ -66,7 +66,7 @@ const bool g_pathsListed = [] {
     const bool ssse3 = cpuHasSsse3();
     std::string paths = std::string("grey warp ") + (avx2 ? "AVX2" : "SSE2") + ", patch warp " +
                         (avx2 ? "AVX2" : "SSE2") + ", colour to grey " + (avx2 ? "AVX2" : "SSE2") + ", rgb to grey " +
-                        (ssse3 ? "SSSE3" : "scalar") + ", YUV to RGBA " + (avx2 ? "AVX2" : "SSE2") +
+                        (ssse3 ? "SSSE3" : "SSE2") + ", YUV to RGBA " + (avx2 ? "AVX2" : "SSE2") +
                         ", box blur " + (avx2 ? "AVX2" : "SSE2") + ", two thirds " + (ssse3 ? "SSSE3" : "scalar") +
                         ", blur-decimate, decimate, 2x2 mean SSE2; _SSE2 cases: SSE2 only";
     benchmark::AddCustomContext("simd_paths", paths);
@@ -125,6 +125,27 @@ void RgbaToGray_SSE2(benchmark::State& state)
     RgbaToGray(state);
 }
 BENCHMARK(RgbaToGray_SSE2) SIZES;
+
+void RgbToGray(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
+    std::vector<uint8_t> dst(static_cast<size_t>(w) * h);
+    Image s{src.data(), w, h, 3 * w, PF_RGB24, 0, 0};
+    Image d{dst.data(), w, h, w, PF_GRAY8, 0, 0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convertImage(&d, &s));
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(RgbToGray) SIZES;
+void RgbToGray_SSE2(benchmark::State& state)
+{
+    Sse2Only sse2;
+    RgbToGray(state);
+}
+BENCHMARK(RgbToGray_SSE2) SIZES;
 
 // Four-level pyramids; levels sized as the library's size rule gives them.
 struct PyramidStore {
@@ -312,6 +333,35 @@ void OpenCV_RgbaToGray_transformOurWeights(benchmark::State& state)
     setPixels(state, w, h);
 }
 BENCHMARK(OpenCV_RgbaToGray_transformOurWeights) SIZES;
+
+void OpenCV_RgbToGray_cvtColorOtherWeights(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
+    cv::Mat s(h, w, CV_8UC3, src.data());
+    cv::Mat d(h, w, CV_8UC1);
+    for (auto _ : state) {
+        cv::cvtColor(s, d, cv::COLOR_RGB2GRAY);
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(OpenCV_RgbToGray_cvtColorOtherWeights) SIZES;
+
+void OpenCV_RgbToGray_transformOurWeights(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
+    cv::Mat s(h, w, CV_8UC3, src.data());
+    cv::Mat d(h, w, CV_8UC1);
+    const cv::Matx13f weights(0.25f, 0.625f, 0.125f);
+    for (auto _ : state) {
+        cv::transform(s, d, weights);
+        benchmark::ClobberMemory();
+    }
+    setPixels(state, w, h);
+}
+BENCHMARK(OpenCV_RgbToGray_transformOurWeights) SIZES;
 
 // Four levels of 3 x 3 box blur (mirrored borders, as ours) and decimation:
 // the same output as PyramidFactor2Blurred.

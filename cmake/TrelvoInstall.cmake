@@ -16,6 +16,7 @@ install(FILES ${PROJECT_BINARY_DIR}/TrelvoSDKConfig.cmake ${PROJECT_BINARY_DIR}/
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/TrelvoSDK)
 # trelvo.pc is relocatable: its prefix is found from its own folder.
 file(RELATIVE_PATH TRELVO_PC_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" TRELVO_PC_PREFIX "${TRELVO_PC_PREFIX}")
 foreach(d LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${d}}")
     set(TRELVO_PC_${d} "${CMAKE_INSTALL_${d}}")

@@ -35,5 +35,7 @@ function(trelvo_test folder)
   add_executable(${exe} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/PrivateTempDir.cpp)
   target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE TRELVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Parameterised tests are named by their generators; the parameter bytes stay
+  # out of the CTest names.
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endfunction()

@@ -103,7 +103,9 @@ void printUsage(std::FILE* out, const char* program)
                  "usage: %s [data folder]\n"
                  "Replays <data folder>/recording/recording.config through the Trelvo SDK under the\n"
                  "\"GPS\" tracking configuration and prints the tracked coordinate system per frame,\n"
-                 "the SDK's callbacks and the frame rates. The data folder defaults to \"data\".\n",
+                 "the SDK's callbacks and the frame rates, then <data folder>/markers/recording.config\n"
+                 "under \"MARKER ID=3 SIZE=60\" and prints the marker's pose per frame. The data folder\n"
+                 "defaults to \"data\".\n",
                  program);
 }
 
@@ -116,6 +118,25 @@ bool isRegularFile(const std::string& path)
 const char* rendererName(trelvo::ERENDER_SYSTEM type)
 {
     return type == trelvo::ERENDER_SYSTEM_NULL ? "null renderer" : "OpenGL renderer";
+}
+
+// Replays the shipped marker sequence under "MARKER ID=3 SIZE=60" and prints
+// the marker's pose (millimetres, camera coordinates) per tracked frame.
+void trackMarkerSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
+{
+    const std::string config = data + "/markers/recording.config";
+    const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(config.c_str()));
+    std::printf("marker recording %s: %dx%d\n", config.c_str(), size.x, size.y);
+    const bool loaded = sdk->setTrackingConfiguration(trelvo::stlcompat::String("MARKER ID=3 SIZE=60"), false);
+    std::printf("tracking configuration MARKER ID=3 SIZE=60: %s, sensor %s\n", loaded ? "loaded" : "failed",
+                sdk->getSensorType().c_str());
+    std::string lastValues;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+        sdk->render();
+        printTrackingValues(sdk->getTrackingValues(false), lastValues);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace
@@ -183,6 +204,8 @@ int main(int argc, char** argv)
     std::printf("render steps: %d, camera frames shown: %d\n", steps + 1, callback.frames);
     std::printf("rendering frame rate %.0f, camera frame rate %.0f, tracking frame rate %.0f\n",
                 sdk->getRenderingFrameRate(), sdk->getCameraFrameRate(), sdk->getTrackingFrameRate());
+    trackMarkerSequence(sdk, data);
+
     // Unload first so that unregistering leaves no sensor needs behind.
     sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
     sdk->registerSensorsComponent(nullptr);

@@ -6,7 +6,15 @@
 #include <vector>
 
 namespace trelvo {
+
+class MobileCamera;
+
 namespace tracking {
+
+class Feature3D;
+template <class F>
+class UniqueFeatureContainer;
+
 namespace scene {
 
 // A surface made of mesh buffers.
@@ -23,6 +31,11 @@ public:
     virtual const std::vector<IntrusivePointer<MeshBuffer3D>>& getMeshBuffers() const;
     virtual const BoundingBox& getBoundingBox() const;
     virtual void setBoundingBox(const BoundingBox& box);
+
+    // Moves every feature whose viewing ray (through its image position,
+    // from the camera's centre) meets the mesh to the nearest hit. false
+    // without a buffer or without features.
+    bool projectFeaturesOntoMesh(const MobileCamera& camera, UniqueFeatureContainer<Feature3D>* features);
 
 protected:
     std::vector<IntrusivePointer<MeshBuffer3D>> meshBuffers;

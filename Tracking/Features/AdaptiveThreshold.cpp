@@ -71,7 +71,10 @@ void FeatureExtractor::detectWithAdaptiveThreshold(const graphics::const_Image& 
             t = 5.0f;
         const int32_t threshold = static_cast<int32_t>(t + 0.5f);
         --left;
-        result = fastDetector.detect(image, threshold, found, mask);
+        // A higher threshold on the same level selects from the candidates
+        // of the step before: the same corners as a new detection.
+        result = !first && fastDetector.canRedetect(threshold) ? fastDetector.redetect(threshold, found)
+                                                               : fastDetector.detect(image, threshold, found, mask);
         d = static_cast<float>(found);
 
         const float g = (d - dp) / (t - tp);

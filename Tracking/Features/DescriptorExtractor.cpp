@@ -43,13 +43,16 @@ inline float ringAngle(int position, bool& inside)
     return static_cast<float>(std::atan2(static_cast<double>(w), static_cast<double>(u)));
 }
 
+// Descriptors of another length than the engine's are left alone.
 template <class Rule>
 void describeAll(const graphics::const_Image& image, const std::vector<FeatureKeypoint>& keypoints,
-                 Descriptor* const* descriptors, Rule&& rule)
+                 Descriptor* const* descriptors, int length, Rule&& rule)
 {
     for (std::size_t i = 0; i < keypoints.size(); ++i) {
         Descriptor* desc = descriptors[i];
-        std::memset(desc->data(), 0, static_cast<std::size_t>(descriptorLength(desc->getType())));
+        if (!desc || desc->length() != length)
+            continue;
+        std::memset(desc->data(), 0, static_cast<std::size_t>(length));
         const int x = static_cast<int>(keypoints[i].x);
         const int y = static_cast<int>(keypoints[i].y);
         if (!insideBorder(image, x, y) || keypoints[i].orientation > 35)
@@ -102,7 +105,7 @@ void DescriptorExtractor48::computeDescriptors(const graphics::const_Image& imag
                                                Descriptor* const* descriptors)
 {
     const RingOffsets ring(image.getStride());
-    describeAll(image, keypoints, descriptors, [&](const uint8_t* topLeft, uint8_t bin, uint8_t* out) {
+    describeAll(image, keypoints, descriptors, 48, [&](const uint8_t* topLeft, uint8_t bin, uint8_t* out) {
         vision::walkSectorPatch(sectorMaps[bin], directions, topLeft, image.getStride(),
                                 [&](const uint8_t* p, uint8_t v, uint8_t d, uint8_t next) {
                                     const int r = p[ring.o[d]] > p[-ring.o[d]];
@@ -122,7 +125,7 @@ void DescriptorExtractor36A::computeDescriptors(const graphics::const_Image& ima
                                                 Descriptor* const* descriptors)
 {
     const RingOffsets ring(image.getStride());
-    describeAll(image, keypoints, descriptors, [&](const uint8_t* topLeft, uint8_t bin, uint8_t* out) {
+    describeAll(image, keypoints, descriptors, 36, [&](const uint8_t* topLeft, uint8_t bin, uint8_t* out) {
         vision::walkSectorPatch(tables.maps[bin], tables.directions, topLeft, image.getStride(),
                                 [&](const uint8_t* p, uint8_t v, uint8_t d, uint8_t) {
                                     const bool a = p[-ring.o[d]] >= p[ring.o[d]];
@@ -155,7 +158,8 @@ void DescriptorExtractor36B::computeDescriptors(const graphics::const_Image& ima
         vision::computeDescriptors36(records.data(), static_cast<int32_t>(n), orientations.data(), points.data(),
                                      &view);
     for (std::size_t i = 0; i < n; ++i)
-        descriptors[i]->setData(records[i].bytes);
+        if (descriptors[i] && descriptors[i]->length() == 36)
+            descriptors[i]->setData(records[i].bytes);
 }
 
 void DescriptorExtractor64::computeDescriptors(const graphics::const_Image&, const std::vector<FeatureKeypoint>&,

@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "Tracking/Features/FastRowAvx2.h"
+#include "Tracking/Features/FastRowKernel.h"
+
 namespace trelvo {
 namespace tracking {
 
@@ -39,9 +42,40 @@ inline int maxArcMin(const int* v)
     return best;
 }
 
+#if defined(__SSE2__)
+struct Sse2 {
+    using Reg = __m128i;
+    static constexpr int kLanes = 16;
+    static Reg set1(int v) { return _mm_set1_epi8(static_cast<char>(static_cast<unsigned char>(v))); }
+    static Reg zero() { return _mm_setzero_si128(); }
+    static Reg load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Reg bxor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+    static Reg band(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg bor(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg addsat(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
+    static Reg subsat(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm_sub_epi8(a, b); }
+    static Reg gt(Reg a, Reg b) { return _mm_cmpgt_epi8(a, b); }
+    static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+    static Reg maxu(Reg a, Reg b) { return _mm_max_epu8(a, b); }
+    static unsigned movemask(Reg a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+};
+#endif
+
+bool processorHasAvx2()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
-Fast::Fast() : offsets(), candidateBuffer(kMaxCorners), resultBuffer(kMaxCorners)
+Fast::Fast()
+    : offsets(), candidateBuffer(kMaxCorners), resultBuffer(kMaxCorners), useAvx2(processorHasAvx2())
 {
     for (int k = 0; k < 8; ++k) {
         weights[k] = kCircleDx[k];
@@ -157,7 +191,7 @@ int32_t Fast::scan(const graphics::const_Image& image, int32_t threshold, const 
     const unsigned char* data = image.getData();
     const unsigned char* maskData = Masked ? mask->getData() : nullptr;
     const std::ptrdiff_t maskStride = Masked ? mask->getStride() : 0;
-    std::ptrdiff_t off[16];
+    long off[16];
     for (int k = 0; k < 16; ++k)
         off[k] = offsets[k];
     const std::ptrdiff_t o0 = off[0], o4 = off[4], o8 = off[8], o12 = off[12];
@@ -177,95 +211,29 @@ int32_t Fast::scan(const graphics::const_Image& image, int32_t threshold, const 
         return true;
     };
 
-#if defined(__SSE2__)
-    // 16 positions at a time for thresholds a byte can hold: the same rule
-    // with saturated c + t and c - t, and runs counted over 25 circle steps
-    // (every cyclic arc of 9 lies within them).
+    // Whole vectors of positions through the row kernel, the rest one by one.
     const bool vector = threshold >= 0 && threshold <= 255;
-    const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i tv = _mm_set1_epi8(static_cast<char>(static_cast<uint8_t>(vector ? threshold : 0)));
-    const __m128i eight = _mm_set1_epi8(8);
-    const __m128i zero = _mm_setzero_si128();
-#endif
+    rowColumns.resize(static_cast<std::size_t>(w > 0 ? w : 0) + 1);
+    int* xs = rowColumns.data();
 
     const int32_t x0 = kBorder, x1 = w - kBorder;
     for (int32_t y = kBorder; y < h - kBorder; ++y) {
         const unsigned char* row = data + y * stride;
         const unsigned char* maskRow = Masked ? maskData + y * maskStride : nullptr;
         int32_t x = x0;
-#if defined(__SSE2__)
         if (vector) {
-            for (; x + 16 <= x1; x += 16) {
-                const unsigned char* p = row + x;
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i hi = _mm_xor_si128(_mm_adds_epu8(c, tv), sign);
-                const __m128i lo = _mm_xor_si128(_mm_subs_epu8(c, tv), sign);
-                const auto at = [&](int k) {
-                    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off[k])), sign);
-                };
-                const __m128i a0 = at(0), a4 = at(4), a8 = at(8), a12 = at(12);
-                const __m128i maybeBright =
-                    _mm_and_si128(_mm_or_si128(_mm_cmpgt_epi8(a0, hi), _mm_cmpgt_epi8(a8, hi)),
-                                  _mm_or_si128(_mm_cmpgt_epi8(a4, hi), _mm_cmpgt_epi8(a12, hi)));
-                const __m128i maybeDark =
-                    _mm_and_si128(_mm_or_si128(_mm_cmpgt_epi8(lo, a0), _mm_cmpgt_epi8(lo, a8)),
-                                  _mm_or_si128(_mm_cmpgt_epi8(lo, a4), _mm_cmpgt_epi8(lo, a12)));
-                int brightBits = _mm_movemask_epi8(maybeBright);
-                int darkBits = _mm_movemask_epi8(maybeDark);
-                if (Masked && (brightBits | darkBits)) {
-                    const int keep = ~_mm_movemask_epi8(
-                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(maskRow + x)), zero));
-                    brightBits &= keep;
-                    darkBits &= keep;
-                }
-                if (!(brightBits | darkBits))
-                    continue;
-                __m128i circle[16];
-                _Pragma("GCC unroll 32")
-                for (int k = 0; k < 16; ++k)
-                    circle[k] = at(k);
-                // Runs of 9 or more: the largest run count over 25 steps exceeds 8.
-                const auto longRun = [&](bool dark) {
-                    __m128i run = zero, best = zero;
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 25; ++k) {
-                        const __m128i a = circle[k & 15];
-                        const __m128i m = dark ? _mm_cmpgt_epi8(lo, a) : _mm_cmpgt_epi8(a, hi);
-                        run = _mm_and_si128(_mm_sub_epi8(run, m), m);
-                        best = _mm_max_epu8(best, run);
-                    }
-                    return _mm_movemask_epi8(_mm_cmpgt_epi8(best, eight));
-                };
-                // An arc of 9 holds 4 cyclically consecutive even positions.
-                const auto evenRun = [&](bool dark) {
-                    __m128i e[8];
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 8; ++k)
-                        e[k] = dark ? _mm_cmpgt_epi8(lo, circle[2 * k]) : _mm_cmpgt_epi8(circle[2 * k], hi);
-                    __m128i pair[8];
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 8; ++k)
-                        pair[k] = _mm_and_si128(e[k], e[(k + 1) & 7]);
-                    __m128i any = zero;
-                    _Pragma("GCC unroll 32")
-                    for (int k = 0; k < 8; ++k)
-                        any = _mm_or_si128(any, _mm_and_si128(pair[k], pair[(k + 2) & 7]));
-                    return _mm_movemask_epi8(any);
-                };
-                int bits = 0;
-                if (brightBits)
-                    bits |= brightBits & longRun(false);
-                if (darkBits)
-                    bits |= darkBits & longRun(true);
-                while (bits) {
-                    const int i = __builtin_ctz(static_cast<unsigned>(bits));
-                    bits &= bits - 1;
-                    if (!push(p + i, x + i, y))
-                        return kMaxCorners - 1;  // the buffer would overflow: stop here
-                }
-            }
-        }
+            int found = 0;
+#if defined(__x86_64__)
+            if (useAvx2)
+                found = fastRowCandidatesAvx2(row, maskRow, x, x1, off, threshold, xs);
 #endif
+#if defined(__SSE2__)
+            found += fastkernel::rowCandidates<Sse2>(row, maskRow, x, x1, off, threshold, xs + found);
+#endif
+            for (int i = 0; i < found; ++i)
+                if (!push(row + xs[i], xs[i], y))
+                    return kMaxCorners - 1;  // the buffer would overflow: stop here
+        }
         for (; x < x1; ++x) {
             if (Masked && maskRow[x] == 0)
                 continue;
@@ -309,44 +277,68 @@ int32_t Fast::nonMaxSuppression(const FastCorner* c, int32_t n, FastCorner* out)
 {
     if (n <= 0)
         return 0;
-    const int32_t lastRow = c[n - 1].y;
-    rowIndex.assign(static_cast<std::size_t>(lastRow) + 1, -1);
-    for (int32_t i = n - 1; i >= 0; --i)
-        rowIndex[c[i].y] = i;
+    // Scores of the rows above, at and below the current one by column (-1
+    // where there is no candidate). A neighbour at (x - 1, y) is the previous
+    // candidate and one at (x + 1, y) the next, so the row lines give the
+    // same decisions as the list: ties go to the left or upper candidate.
+    int32_t maxX = 0;
+    for (int32_t i = 0; i < n; ++i)
+        maxX = std::max(maxX, c[i].x);
+    const std::size_t width = static_cast<std::size_t>(maxX) + 2;
+    rowIndex.assign(3 * width, -1);
+    int32_t* lines[3] = {rowIndex.data(), rowIndex.data() + width, rowIndex.data() + 2 * width};
+    const auto groupEnd = [&](int32_t b) {
+        int32_t e = b;
+        while (e < n && c[e].y == c[b].y)
+            ++e;
+        return e;
+    };
+    const auto fill = [&](int32_t* line, int32_t b, int32_t e, bool set) {
+        for (int32_t i = b; i < e; ++i)
+            line[c[i].x] = set ? c[i].score : -1;
+    };
 
-    int32_t above = 0, below = 0, kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = c[i].x, y = c[i].y, s = c[i].score;
-        if (i > 0 && c[i - 1].y == y && c[i - 1].x == x - 1 && c[i - 1].score >= s)
-            continue;
-        if (i + 1 < n && c[i + 1].y == y && c[i + 1].x == x + 1 && c[i + 1].score > s)
-            continue;
-
-        bool suppressed = false;
-        if (y > 0 && rowIndex[y - 1] >= 0) {
-            if (c[above].y < y - 1)
-                above = rowIndex[y - 1];
-            while (c[above].y == y - 1 && c[above].x < x - 1)
-                ++above;
-            for (int32_t j = above; j < n && c[j].y == y - 1 && c[j].x <= x + 1; ++j)
-                if (c[j].score >= s) {
-                    suppressed = true;
-                    break;
-                }
+    int32_t* above = lines[0];
+    int32_t* here = lines[1];
+    int32_t* below = lines[2];
+    int32_t aboveB = 0, aboveE = 0, aboveRow = -2;
+    int32_t b = 0, e = groupEnd(0);
+    fill(here, b, e, true);
+    int32_t kept = 0;
+    while (b < n) {
+        const int32_t row = c[b].y;
+        const int32_t nb = e, ne = nb < n ? groupEnd(nb) : nb;
+        const bool hasBelow = nb < n && c[nb].y == row + 1;
+        if (hasBelow)
+            fill(below, nb, ne, true);
+        const bool hasAbove = aboveRow == row - 1;
+        for (int32_t i = b; i < e; ++i) {
+            const int32_t x = c[i].x, sc = c[i].score;
+            bool keep = here[x - 1] < sc && here[x + 1] <= sc;
+            if (keep && hasAbove)
+                keep = above[x - 1] < sc && above[x] < sc && above[x + 1] < sc;
+            if (keep && hasBelow)
+                keep = below[x - 1] <= sc && below[x] <= sc && below[x + 1] <= sc;
+            if (keep)
+                out[kept++] = c[i];
         }
-        if (!suppressed && y != lastRow && rowIndex[y + 1] >= 0) {
-            if (c[below].y < y + 1)
-                below = rowIndex[y + 1];
-            while (below < n && c[below].y == y + 1 && c[below].x < x - 1)
-                ++below;
-            for (int32_t j = below; j < n && c[j].y == y + 1 && c[j].x <= x + 1; ++j)
-                if (c[j].score > s) {
-                    suppressed = true;
-                    break;
-                }
+        // Move down one row group.
+        fill(above, aboveB, aboveE, false);
+        int32_t* freed = above;
+        above = here;
+        aboveB = b;
+        aboveE = e;
+        aboveRow = row;
+        if (hasBelow) {
+            here = below;
+            below = freed;
+        } else {
+            here = freed;
+            if (nb < n)
+                fill(here, nb, ne, true);
         }
-        if (!suppressed)
-            out[kept++] = c[i];
+        b = nb;
+        e = ne;
     }
     return kept;
 }
@@ -375,10 +367,20 @@ void Fast::computeCentroidVectors(FastCorner* corners, int32_t number)
     }
 }
 
+const FastCorner* Fast::finish(int32_t n, int32_t& count)
+{
+    count = nonMaxSuppression(candidateBuffer.data(), n, resultBuffer.data());
+    computePolarity(resultBuffer.data(), count);
+    computeCentroidVectors(resultBuffer.data(), count);
+    return resultBuffer.data();
+}
+
 const FastCorner* Fast::detect(const graphics::const_Image& image, int32_t threshold, int32_t& count,
                                const graphics::const_Image* mask)
 {
     count = 0;
+    heldCandidates = 0;
+    heldComplete = false;
     if (!image.getData() || image.getBytesPerPixel() != 1)
         return resultBuffer.data();
     int32_t n = 0;
@@ -392,10 +394,27 @@ const FastCorner* Fast::detect(const graphics::const_Image& image, int32_t thres
     FastCorner* cand = candidateBuffer.data();
     for (int32_t i = 0; i < n; ++i)
         cand[i].score = cornerScore(cand[i], 0);
-    count = nonMaxSuppression(cand, n, resultBuffer.data());
-    computePolarity(resultBuffer.data(), count);
-    computeCentroidVectors(resultBuffer.data(), count);
-    return resultBuffer.data();
+    heldCandidates = n;
+    heldThreshold = threshold;
+    heldComplete = n < kMaxCorners - 1;
+    return finish(n, count);
+}
+
+bool Fast::canRedetect(int32_t threshold) const
+{
+    return heldComplete && heldThreshold >= 0 && threshold >= heldThreshold;
+}
+
+const FastCorner* Fast::redetect(int32_t threshold, int32_t& count)
+{
+    FastCorner* cand = candidateBuffer.data();
+    int32_t n = 0;
+    for (int32_t i = 0; i < heldCandidates; ++i)
+        if (cand[i].score >= threshold)
+            cand[n++] = cand[i];
+    heldCandidates = n;
+    heldThreshold = threshold;
+    return finish(n, count);
 }
 
 uint8_t Fast::polarityAt(const graphics::const_Image& image, int32_t x, int32_t y)

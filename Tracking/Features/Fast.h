@@ -48,6 +48,14 @@ public:
     const FastCorner* detect(const graphics::const_Image& image, int32_t threshold, int32_t& count,
                              const graphics::const_Image* mask);
 
+    // The result detect would give on the image and mask of the last detect
+    // at a threshold not below that detect's, from its scored candidates
+    // (candidates at a threshold t >= 0 are those with a score of at least t).
+    // Only valid while that image is unchanged; canRedetect tells whether the
+    // candidates allow it (the last scan was complete).
+    bool canRedetect(int32_t threshold) const;
+    const FastCorner* redetect(int32_t threshold, int32_t& count);
+
     // Polarity of the circle around (x, y) of the image, as for a corner record.
     uint8_t polarityAt(const graphics::const_Image& image, int32_t x, int32_t y);
 
@@ -69,6 +77,7 @@ public:
     const FastCorner* candidates() const { return candidateBuffer.data(); }
 
 private:
+    const FastCorner* finish(int32_t candidates, int32_t& count);
     template <bool Masked>
     int32_t scan(const graphics::const_Image& image, int32_t threshold, const graphics::const_Image* mask);
 
@@ -77,6 +86,17 @@ private:
     std::vector<FastCorner> candidateBuffer;
     std::vector<FastCorner> resultBuffer;
     std::vector<int32_t> rowIndex;
+    std::vector<int> rowColumns;
+    // Candidates of the last scan still held, the threshold they were
+    // selected at, and whether that scan was complete.
+    int32_t heldCandidates = 0;
+    int32_t heldThreshold = 0;
+    bool heldComplete = false;
+
+public:
+    // Whether the wide row kernel is used (the processor has AVX2); tests
+    // switch it off to compare both kernels.
+    bool useAvx2;
 };
 
 }  // namespace tracking

@@ -16,7 +16,7 @@ ImageCaptureComponentFiles::ImageCaptureComponentFiles(const Path& path) : m_pat
     Camera camera;
     camera.fps = Vector2d(1.0f, 1.0f);
     ImageCaptureComponentBase::initialize(camera);
-    loadAndDeliver();
+    m_loadedAtConstruction = loadAndDeliver();
 }
 
 ImageCaptureComponentFiles::~ImageCaptureComponentFiles()

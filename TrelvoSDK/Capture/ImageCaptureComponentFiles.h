@@ -25,6 +25,8 @@ public:
     void release() override;
     // When the frame becomes free its loaded image is freed.
     bool doneWithFrame(int frameIndex, int threadMask) override;
+    // Whether the file decoded when the component was made.
+    bool loadedAtConstruction() const { return m_loadedAtConstruction; }
 
 private:
     bool loadAndDeliver();
@@ -33,6 +35,7 @@ private:
     Path m_path;
     graphics::Image* m_loadedImages[KX_IMAGECAPTURECOMPONENTBASE_NUMFRAMES];
     ImageStruct* m_loadedStructs[KX_IMAGECAPTURECOMPONENTBASE_NUMFRAMES];
+    bool m_loadedAtConstruction = false;
 };
 
 }  // namespace capture

@@ -29,6 +29,9 @@ CInflateReadFile::CInflateReadFile(IReadFile* archive, const std::vector<SInflat
   bool valid = Archive != nullptr;
   for (const SInflateSegment& s : Segments) {
     if (s.Offset < 0 || s.CompressedSize < 0 || s.InflatedSize < 0 || s.InflatedSize > 0x7fffffff) valid = false;
+    // Deflate expands at most about 1032:1: a larger stated size is false,
+    // and nothing is allocated for it.
+    if (s.InflatedSize > s.CompressedSize * 1032 + 1024) valid = false;
     Size += s.InflatedSize;
   }
   Input = new (std::nothrow) u8[InputChunk];

@@ -197,10 +197,14 @@ bool CZipReader::scanGZipHeader() {
     // Every deflate stream must end inside the file, followed by its trailer:
     // a cut-off file has no member. Members written one after the other
     // ("cat a.gz b.gz") form one member holding all their data.
-    // The last trailer's size alone may tell that the data is too large.
+    // The last trailer's size alone may tell that the data is too large (a
+    // value deflate could not reach is taken for bytes behind the data).
     u8 lastSize[4];
-    if (File->getSize() >= pos + 8 && File->seek(File->getSize() - 4) && readExactly(File, lastSize, 4) &&
-        core::readLE32(lastSize) > static_cast<u64>(MEMBER_LIMIT_DEFAULT)) {
+    const s64 lastInflated = File->getSize() >= pos + 8 && File->seek(File->getSize() - 4) &&
+                                     readExactly(File, lastSize, 4)
+                                 ? static_cast<s64>(core::readLE32(lastSize))
+                                 : 0;
+    if (lastInflated > MEMBER_LIMIT_DEFAULT && lastInflated <= (File->getSize() - pos) * 1032 + 1024) {
       logMemberError("Error decompressing ", name, ": the data inflates past the size limit");
       return false;
     }

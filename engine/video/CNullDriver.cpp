@@ -9,10 +9,7 @@
 #include "engine/scene/CMeshManipulator.h"
 #include "engine/video/CImage.h"
 
-#if __has_include("engine/io/CAttributes.h")
 #include "engine/io/CAttributes.h"
-#define VELA_NULL_DRIVER_HAS_ATTRIBUTES 1
-#endif
 
 namespace vela {
 namespace video {
@@ -619,9 +616,124 @@ void CNullDriver::setMaterialRendererName(s32 idx, const c8* name) {
   MaterialRenderers[static_cast<u32>(idx)].Name = name;
 }
 
-io::IAttributes* CNullDriver::createAttributesFromMaterial(const SMaterial&) { return nullptr; }
+namespace {
+core::stringc numbered(const c8* name, u32 n) {
+  core::stringc s = name;
+  s += core::stringc(n);
+  return s;
+}
+}  // namespace
 
-void CNullDriver::fillMaterialStructureFromAttributes(SMaterial&, io::IAttributes*) {}
+io::IAttributes* CNullDriver::createAttributesFromMaterial(const SMaterial& material) {
+  io::CAttributes* attr = new io::CAttributes(this);
+  attr->addEnum("Type", material.MaterialType, sBuiltInMaterialTypeNames);
+  attr->addColor("Ambient", material.AmbientColor);
+  attr->addColor("Diffuse", material.DiffuseColor);
+  attr->addColor("Emissive", material.EmissiveColor);
+  attr->addColor("Specular", material.SpecularColor);
+  attr->addFloat("Shininess", material.Shininess);
+  attr->addFloat("Param1", material.MaterialTypeParam);
+  attr->addFloat("Param2", material.MaterialTypeParam2);
+  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+    attr->addTexture(numbered("Texture", i + 1).c_str(), material.getTexture(i));
+  attr->addBool("Wireframe", material.Wireframe);
+  attr->addBool("GouraudShading", material.GouraudShading);
+  attr->addBool("Lighting", material.Lighting);
+  attr->addBool("ZWriteEnable", material.ZWriteEnable);
+  attr->addInt("ZBuffer", material.ZBuffer);
+  attr->addBool("BackfaceCulling", material.BackfaceCulling);
+  attr->addBool("FrontfaceCulling", material.FrontfaceCulling);
+  attr->addBool("FogEnable", material.FogEnable);
+  attr->addBool("NormalizeNormals", material.NormalizeNormals);
+  attr->addInt("AntiAliasing", material.AntiAliasing);
+  attr->addInt("ColorMask", material.ColorMask);
+  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) {
+    const SMaterialLayer& l = material.TextureLayer[i];
+    attr->addBool(numbered("BilinearFilter", i + 1).c_str(), l.BilinearFilter);
+    attr->addBool(numbered("TrilinearFilter", i + 1).c_str(), l.TrilinearFilter);
+    attr->addInt(numbered("AnisotropicFilter", i + 1).c_str(), l.AnisotropicFilter);
+    attr->addEnum(numbered("TextureWrapU", i + 1).c_str(), l.TextureWrapU, aTextureClampNames);
+    attr->addEnum(numbered("TextureWrapV", i + 1).c_str(), l.TextureWrapV, aTextureClampNames);
+    attr->addInt(numbered("LODBias", i + 1).c_str(), l.LODBias);
+  }
+  return attr;
+}
+
+void CNullDriver::fillMaterialStructureFromAttributes(SMaterial& outMaterial, io::IAttributes* attr) {
+  if (!attr) return;
+  outMaterial.MaterialType = EMT_SOLID;
+  const core::stringc name = attr->getAttributeAsString("Type");
+  for (u32 i = 0; i < MaterialRenderers.size(); ++i) {
+    if (name == MaterialRenderers[i].Name) {
+      outMaterial.MaterialType = static_cast<E_MATERIAL_TYPE>(i);
+      break;
+    }
+  }
+  outMaterial.AmbientColor = attr->getAttributeAsColor("Ambient");
+  outMaterial.DiffuseColor = attr->getAttributeAsColor("Diffuse");
+  outMaterial.EmissiveColor = attr->getAttributeAsColor("Emissive");
+  outMaterial.SpecularColor = attr->getAttributeAsColor("Specular");
+  outMaterial.Shininess = attr->getAttributeAsFloat("Shininess");
+  outMaterial.MaterialTypeParam = attr->getAttributeAsFloat("Param1");
+  outMaterial.MaterialTypeParam2 = attr->getAttributeAsFloat("Param2");
+  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+    outMaterial.setTexture(i, attr->getAttributeAsTexture(numbered("Texture", i + 1).c_str()));
+  outMaterial.Wireframe = attr->getAttributeAsBool("Wireframe");
+  outMaterial.GouraudShading = attr->getAttributeAsBool("GouraudShading");
+  outMaterial.Lighting = attr->getAttributeAsBool("Lighting");
+  outMaterial.ZWriteEnable = attr->getAttributeAsBool("ZWriteEnable");
+  outMaterial.ZBuffer = static_cast<u8>(attr->getAttributeAsInt("ZBuffer"));
+  outMaterial.BackfaceCulling = attr->getAttributeAsBool("BackfaceCulling");
+  outMaterial.FrontfaceCulling = attr->getAttributeAsBool("FrontfaceCulling");
+  outMaterial.FogEnable = attr->getAttributeAsBool("FogEnable");
+  outMaterial.NormalizeNormals = attr->getAttributeAsBool("NormalizeNormals");
+  outMaterial.AntiAliasing = static_cast<u8>(attr->getAttributeAsInt("AntiAliasing"));
+  if (attr->existsAttribute("ColorMask"))
+    outMaterial.ColorMask = static_cast<u8>(attr->getAttributeAsInt("ColorMask") & 0xF);
+
+  if (attr->existsAttribute("BilinearFilter")) {
+    const bool v = attr->getAttributeAsBool("BilinearFilter");
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) outMaterial.TextureLayer[i].BilinearFilter = v;
+  } else {
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+      outMaterial.TextureLayer[i].BilinearFilter = attr->getAttributeAsBool(numbered("BilinearFilter", i + 1).c_str());
+  }
+  if (attr->existsAttribute("TrilinearFilter")) {
+    const bool v = attr->getAttributeAsBool("TrilinearFilter");
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) outMaterial.TextureLayer[i].TrilinearFilter = v;
+  } else {
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+      outMaterial.TextureLayer[i].TrilinearFilter =
+          attr->getAttributeAsBool(numbered("TrilinearFilter", i + 1).c_str());
+  }
+  if (attr->existsAttribute("AnisotropicFilter")) {
+    const u8 v = attr->getAttributeAsBool("AnisotropicFilter") ? 0xFF : 0;
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) outMaterial.TextureLayer[i].AnisotropicFilter = v;
+  } else {
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+      outMaterial.TextureLayer[i].AnisotropicFilter =
+          static_cast<u8>(attr->getAttributeAsInt(numbered("AnisotropicFilter", i + 1).c_str()));
+  }
+  // A wrap mode read as an enumeration; one outside the names counts as the first.
+  auto wrap = [attr](const core::stringc& n) -> u8 {
+    const s32 v = attr->getAttributeAsEnumeration(n.c_str(), aTextureClampNames);
+    return static_cast<u8>(v < 0 ? 0 : v);
+  };
+  if (attr->existsAttribute("TextureWrap")) {
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) {
+      const u8 w = wrap(numbered("TextureWrap", i + 1));
+      outMaterial.TextureLayer[i].TextureWrapU = w;
+      outMaterial.TextureLayer[i].TextureWrapV = w;
+    }
+  } else {
+    for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) {
+      outMaterial.TextureLayer[i].TextureWrapU = wrap(numbered("TextureWrapU", i + 1));
+      outMaterial.TextureLayer[i].TextureWrapV = wrap(numbered("TextureWrapV", i + 1));
+    }
+  }
+  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+    outMaterial.TextureLayer[i].LODBias = static_cast<s8>(attr->getAttributeAsInt(numbered("LODBias", i + 1).c_str()));
+}
 
 const SExposedVideoData& CNullDriver::getExposedVideoData() { return ExposedData; }
 E_DRIVER_TYPE CNullDriver::getDriverType() const { return EDT_NULL; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -331,5 +332,21 @@ TEST(DescriptorEngineTest, KeypointsNearTheBorderKeepZeroDescriptors)
             for (int b = 0; b < d[0]->length(); ++b)
                 sum += *d[0]->at(b);
             EXPECT_EQ(sum > 0, c.described) << "type " << type << " at " << c.x << "," << c.y;
+        }
+}
+
+TEST(DescriptorEngineTest, DescriptorsOfAnotherLengthAreLeftAlone)
+{
+    const graphics::Image image = testsupport::makeSyntheticTexture(60, 60, 4);
+    DescriptorExtractor48 e1;
+    DescriptorExtractor36B e3;
+    for (DescriptorExtractor* engine : {static_cast<DescriptorExtractor*>(&e1), static_cast<DescriptorExtractor*>(&e3)})
+        for (int type : {1, 3, 4}) {
+            std::unique_ptr<Descriptor> d(createDescriptor(type));
+            std::memset(d->data(), 0xAB, static_cast<std::size_t>(d->length()));
+            Descriptor* raw = d.get();
+            engine->computeDescriptors(image, {keypoint(30, 30, 3)}, &raw);
+            const bool own = (engine == &e1) == (type == 1) && type != 4;
+            EXPECT_EQ(*d->at(0) == 0xAB && *d->at(35) == 0xAB, !own) << type;
         }
 }

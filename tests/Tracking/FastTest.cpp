@@ -281,9 +281,12 @@ TEST(FastTest, EqualsBruteForceSegmentTestOnRandomImages)
 {
     Fast fast;
     for (uint32_t seed = 1; seed <= 6; ++seed) {
-        const graphics::Image image = randomImage(90, 70, seed);
-        for (int t : {5, 20, 60}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " threshold " << t);
+        // 90 columns: vector blocks and a scalar tail in every row.
+        const graphics::Image image = randomImage(90 + static_cast<int>(seed) * 7, 70, seed);
+        for (int t : {-1, 0, 5, 20, 60, 300}) {
+          for (bool wide : {true, false}) {
+            fast.useAvx2 = wide && Fast().useAvx2;
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " threshold " << t << " wide " << wide);
             const std::vector<Scored> expected = bruteDetect(image, t);
             const std::vector<FastCorner> got = detectAll(fast, image, t);
             ASSERT_EQ(got.size(), expected.size());
@@ -291,7 +294,7 @@ TEST(FastTest, EqualsBruteForceSegmentTestOnRandomImages)
                 ASSERT_EQ(got[i].x, expected[i].x);
                 ASSERT_EQ(got[i].y, expected[i].y);
                 ASSERT_EQ(got[i].score, expected[i].score);
-                ASSERT_GE(got[i].score, t);
+                ASSERT_GE(got[i].score, std::max(t, 0));
                 ASSERT_LE(got[i].score, 254);
                 int brighter = 0, sx = 0, sy = 0;
                 for (int k = 0; k < 16; ++k) {
@@ -305,6 +308,7 @@ TEST(FastTest, EqualsBruteForceSegmentTestOnRandomImages)
                 EXPECT_EQ(got[i].vx, sx / 32);
                 EXPECT_EQ(got[i].vy, sy / 32);
             }
+          }
         }
     }
 }
@@ -332,4 +336,46 @@ TEST(FastTest, CornerScoreMatchesBisectionFromAnyStart)
             ASSERT_EQ(Fast::cornerScore(c, start), bmin);
         }
     }
+}
+
+TEST(FastTest, RedetectAtAHigherThresholdEqualsANewDetection)
+{
+    const graphics::Image image = testsupport::makeSyntheticTexture(320, 240, 8);
+    graphics::Image mask(320, 240, common::ECF_GRAY8);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            setPixel(mask, x, y, (x / 40 + y / 30) % 2 ? 255 : 0);
+    for (const graphics::const_Image* m : {static_cast<const graphics::const_Image*>(nullptr),
+                                           static_cast<const graphics::const_Image*>(&mask)}) {
+        Fast held, fresh;
+        int32_t count = 0;
+        held.detect(image, 10, count, m);
+        for (int t : {10, 12, 15, 15, 30, 80, 254, 255}) {
+            ASSERT_TRUE(held.canRedetect(t));
+            int32_t a = 0;
+            const FastCorner* ca = held.redetect(t, a);
+            const std::vector<FastCorner> b = detectAll(fresh, image, t, m);
+            ASSERT_EQ(static_cast<std::size_t>(a), b.size()) << t;
+            for (int32_t i = 0; i < a; ++i) {
+                EXPECT_EQ(ca[i].x, b[i].x);
+                EXPECT_EQ(ca[i].y, b[i].y);
+                EXPECT_EQ(ca[i].score, b[i].score);
+                EXPECT_EQ(ca[i].polarity, b[i].polarity);
+                EXPECT_EQ(ca[i].vx, b[i].vx);
+            }
+        }
+        EXPECT_FALSE(held.canRedetect(254));
+    }
+    // Not from a truncated scan, a negative threshold or before any detection.
+    Fast fast;
+    EXPECT_FALSE(fast.canRedetect(10));
+    graphics::Image dots = flatImage(640, 480, 30);
+    for (int y = 18; y < 462; y += 4)
+        for (int x = 18; x < 622; x += 4)
+            setPixel(dots, x, y, 220);
+    int32_t count = 0;
+    fast.detect(dots, 20, count, nullptr);
+    EXPECT_FALSE(fast.canRedetect(30));
+    fast.detect(image, -3, count, nullptr);
+    EXPECT_FALSE(fast.canRedetect(10));
 }

@@ -175,3 +175,34 @@ TEST(FeatureOrientationTest, ExtractorsComeAndGoOnSeveralThreads)
     for (int w : wrong)
         EXPECT_EQ(w, 0);
 }
+
+TEST(FeatureOrientationTest, HistogramModeEqualsTheRuleOnTextures)
+{
+    FeatureExtractor fx(3, 0);
+    const int32_t* table = fx.orientationTable();
+    for (uint32_t seed = 0; seed < 3; ++seed) {
+        const graphics::Image image = testsupport::makeSyntheticTexture(120, 90, 40 + seed);
+        auto I = [&](int x, int y) { return static_cast<int>(image.getData()[y * image.getStride() + x]); };
+        for (int level = 0; level < 4; ++level)
+            for (int y = 8; y < 82; y += 5)
+                for (int x = 8; x < 112; x += 3) {
+                    int64_t h[37] = {};
+                    for (int i = -7; i <= 7; ++i)
+                        for (int j = -7; j <= 7; ++j) {
+                            const int w = static_cast<int>(std::round(2048.0 * std::exp(-(i * i + j * j) / (6.0 * (level + 1)))));
+                            const int dx = I(x + j + 1, y + i) - I(x + j - 1, y + i);
+                            const int dy = I(x + j, y + i + 1) - I(x + j, y + i - 1);
+                            const int g = (w * (dx * dx + dy * dy)) >> 11;
+                            const int q = orientationLookup(table, dy, dx);
+                            h[q >> 11] += static_cast<int64_t>(2048 - (q & 2047)) * g;
+                            h[(q >> 11) + 1] += static_cast<int64_t>(q & 2047) * g;
+                        }
+                    h[0] += h[36];
+                    int best = 0;
+                    for (int b = 35; b >= 1; --b)
+                        if (h[b] > h[best])
+                            best = b;
+                    ASSERT_EQ(orient(fx, image, x, y, level, 0), best) << x << "," << y << " level " << level;
+                }
+    }
+}

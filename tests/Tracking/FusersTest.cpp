@@ -146,6 +146,9 @@ using trelvo::ETS_LOST;
 using trelvo::ETS_NOT_TRACKING;
 using trelvo::ETS_TRACKING;
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const BestQualityCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BestQualityFuserSequence,
     testing::Values(
@@ -271,6 +274,9 @@ TEST_P(SmoothingFuserParameters, ReadsValuesAndDefaults)
     EXPECT_EQ(c.requiredSensors, fuser.getRequiredSensors());
 }
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmoothingFuserParameters,
     testing::Values(
@@ -384,6 +390,9 @@ TEST_P(SmoothingFuserSequence, StatesAndPoses)
 }
 
 const float kLostPose = NAN;
+
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const SmoothingCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmoothingFuserSequence,

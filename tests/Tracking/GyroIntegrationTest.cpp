@@ -73,6 +73,9 @@ TEST_P(GyroscopeCallsTest, EachCallCoversTheTimeSinceTheLastOne)
     }
 }
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, GyroscopeCallsTest,
     testing::Values(

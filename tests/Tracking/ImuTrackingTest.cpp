@@ -97,6 +97,9 @@ TEST_P(GyroscopeStepTest, TurnsByTheAngularVelocityAndKeepsTheCentre)
     EXPECT_LT((centre1 - centre0).norm(), 1e-5f);
 }
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, GyroscopeStepTest,
     testing::Values(StepCase{"still", Eigen::Vector3f::Zero(), 0.01, 0.05, true},
@@ -154,6 +157,9 @@ TEST_P(GravityCorrectionTest, TiltsTowardTheMeasuredUp)
         EXPECT_NEAR((angleBetween(up, zBefore) - angleBetween(up, zAfter)) / kDeg, c.expectedTurnDegrees, 1e-3f);
     }
 }
+
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const GravityCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Tilts, GravityCorrectionTest,

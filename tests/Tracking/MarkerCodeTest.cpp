@@ -214,8 +214,9 @@ TEST(GeoMarkerCode, AcceptanceRules)
         for (int f : c.flips)
             w[static_cast<size_t>(f)] ^= 1;
         EXPECT_EQ(c.accepted, acceptGeoWord(w.data()));
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(original, w);
+        }
     }
     // A codeword whose latitude and longitude parities both fail is rejected.
     std::array<uint8_t, 77> bad = ts::geoWord(5, 6, 7);

@@ -40,6 +40,9 @@ TEST_P(PredictorSequenceTest, LevelTrendAndPrediction)
     }
 }
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Sequences, PredictorSequenceTest,
     testing::Values(

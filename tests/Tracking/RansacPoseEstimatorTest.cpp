@@ -133,6 +133,32 @@ TEST(RansacPoseEstimator, TooFewCorrespondencesOrHypothesesGiveZero) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(float(i), pose[i]);
 }
 
+// Coincident, collinear or non-finite matches: no pose, and never a
+// non-finite one.
+TEST(RansacPoseEstimator, DegenerateMatchesGiveNoPose) {
+    trelvo::seedSharedRandom(6);
+    SceneOptions o;
+    o.numPoints = 30;
+    SyntheticScene s = makeScene(13, o);
+    float pose[16];
+    for (int i = 0; i < 16; ++i) pose[i] = float(i);
+    RansacPoseEstimator same, line, broken;
+    for (RansacPoseEstimator* e : {&same, &line, &broken}) {
+        e->init(400, 3.f);
+        e->setCamera(s.camera);
+    }
+    for (int i = 0; i < s.size(); ++i) {
+        same.addCorrespondence(DummyCorrespondence(s.pixels[0], s.pixels[1], s.model[0], s.model[1], s.model[2]));
+        line.addCorrespondence(DummyCorrespondence(s.pixels[2 * i], s.pixels[2 * i + 1], float(i), 2.f * float(i), 1.f));
+        broken.addCorrespondence(DummyCorrespondence(std::numeric_limits<float>::quiet_NaN(), s.pixels[2 * i + 1],
+                                                     s.model[3 * i], s.model[3 * i + 1], s.model[3 * i + 2]));
+    }
+    EXPECT_EQ(0.f, same.estimatePose(pose));
+    EXPECT_EQ(0.f, line.estimatePose(pose));
+    EXPECT_EQ(0.f, broken.estimatePose(pose));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(float(i), pose[i]);
+}
+
 TEST(RansacPoseEstimator, ThreeCorrespondencesUseAllThree) {
     trelvo::seedSharedRandom(2);
     int answered = 0;

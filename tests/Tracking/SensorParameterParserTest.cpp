@@ -57,6 +57,9 @@ TEST_P(OlderParameterNames, NewNameWinsOlderNameAccepted)
     EXPECT_EQ(c.warns ? (c.track ? kTrackBoth : kDetectBoth) : std::string(), err);
 }
 
+// Failure messages name the case instead of printing its bytes.
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, OlderParameterNames,
     testing::Values(

@@ -281,7 +281,7 @@ TEST_F(TrackingManagerCommandTest, UnopenableLogFileWarnsAndStaysIdle)
     EXPECT_EQ(readFile(target), "keep");
 }
 
-TEST_F(TrackingManagerCommandTest, EmptyPrefixUsesTheTempFolderOrTheCurrentOne)
+TEST_F(TrackingManagerCommandTest, EmptyPrefixUsesOnlyThePrivateTempFolder)
 {
     // Restores TMPDIR and the current folder however the test ends.
     struct Restore {
@@ -328,10 +328,19 @@ TEST_F(TrackingManagerCommandTest, EmptyPrefixUsesTheTempFolderOrTheCurrentOne)
         manager.sensorCommand("addLogger", "PoseLogger");
         ::testing::internal::CaptureStderr();
         manager.sensorCommand("startLogging", "");
-        ::testing::internal::GetCapturedStderr();
+        const std::string log = ::testing::internal::GetCapturedStderr();
         manager.sensorCommand("stopLogging", "");
 
-        const std::string expectedFolder = c.usableTemp ? base + "/trelvo-" + std::to_string(geteuid()) + "/" : work;
+        if (!c.usableTemp) {
+            // Never into the current folder: no log, and an error line says why.
+            EXPECT_TRUE(filesIn(work, "_poses.csv").empty());
+            EXPECT_NE(log.find("Pose logging not started: the private temp folder cannot be used"),
+                      std::string::npos)
+                << log;
+            ASSERT_EQ(chdir(restore.cwd.c_str()), 0);
+            continue;
+        }
+        const std::string expectedFolder = base + "/trelvo-" + std::to_string(geteuid()) + "/";
         const std::vector<std::string> logs = filesIn(expectedFolder, "_poses.csv");
         ASSERT_EQ(logs.size(), 1u) << expectedFolder;
         const std::string stamp = logs[0].substr(0, logs[0].size() - std::string("_poses.csv").size());

@@ -6,7 +6,7 @@ target_link_libraries(tests_packaging PRIVATE GTest::gtest GTest::gtest_main)
 target_compile_definitions(tests_packaging PRIVATE
   TRELVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TRELVO_SDK_LIBRARY="$<TARGET_FILE:TrelvoSDK>")
 add_dependencies(tests_packaging TrelvoSDK)
-gtest_discover_tests(tests_packaging DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(tests_packaging DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
 set(_consumer_flags "")
 if(TRELVO_SANITIZE)

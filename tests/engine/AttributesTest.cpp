@@ -151,7 +151,9 @@ TEST_F(AttributesTest, EveryTypeAsTextAndThroughXml) {
     EXPECT_EQ(out->getAttributeType(r.name), r.type);
     EXPECT_EQ(out->getAttributeType(static_cast<s32>(i)), r.type);
     EXPECT_STREQ(out->getAttributeTypeString(r.name), r.typeString);
-    if (r.type != EAT_USER_POINTER) EXPECT_EQ(narrow(out->getAttributeAsStringW(r.name)), r.text);
+    if (r.type != EAT_USER_POINTER) {
+      EXPECT_EQ(narrow(out->getAttributeAsStringW(r.name)), r.text);
+    }
   }
   // "%p": sixteen upper-case hexadecimal digits.
   const std::string up = narrow(out->getAttributeAsStringW("up"));

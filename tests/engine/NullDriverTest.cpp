@@ -3,6 +3,7 @@
 #include <string>
 
 #include "EngineIoTestSupport.h"
+#include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/video/CImage.h"
@@ -214,6 +215,53 @@ TEST_F(NullDriverTest, LightsResizeAndPrimitiveCounting) {
   EXPECT_TRUE(driver->isHardwareBufferRecommended(mb));
   EXPECT_EQ(driver->getBufferLink(mb), nullptr);
   mb->drop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NullDriverTest, MaterialAttributesRoundTrip) {
+  ITexture* t = driver->addTexture(core::dimension2du(2, 2), L"layer2");
+  SMaterial m;
+  m.MaterialType = EMT_TRANSPARENT_ALPHA_CHANNEL;
+  m.DiffuseColor = SColor(10, 20, 30, 40);
+  m.Shininess = 12.5f;
+  m.setTexture(1, t);
+  m.Wireframe = true;
+  m.ZBuffer = ECFN_ALWAYS;
+  m.ColorMask = ECP_RED;
+  m.TextureLayer[3].TextureWrapU = ETC_MIRROR;
+  m.TextureLayer[3].LODBias = -2;
+  m.TextureLayer[5].TrilinearFilter = true;
+  io::IAttributes* a = driver->createAttributesFromMaterial(m);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->getAttributeName(0), "Type");
+  EXPECT_STREQ(a->getAttributeAsEnumeration("Type"), "trans_alphach");
+  EXPECT_STREQ(a->getAttributeName(8), "Texture1");
+  EXPECT_STREQ(a->getAttributeAsEnumeration("TextureWrapU4"), "texture_clamp_mirror");
+
+  SMaterial back;
+  driver->fillMaterialStructureFromAttributes(back, a);
+  EXPECT_EQ(back, m);
+
+  // An unknown type name gives type 0; an unnumbered filter goes to every layer.
+  a->setAttribute("Type", "no_such_renderer");
+  a->addBool("BilinearFilter", false);
+  SMaterial other;
+  other.MaterialType = EMT_LIGHTMAP;
+  driver->fillMaterialStructureFromAttributes(other, a);
+  EXPECT_EQ(other.MaterialType, EMT_SOLID);
+  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) EXPECT_FALSE(other.TextureLayer[i].BilinearFilter) << i;
+  a->drop();
+
+  // Without "ColorMask" the mask stays as it was.
+  io::IAttributes* empty = fs->createEmptyAttributes(driver);
+  SMaterial keep;
+  keep.ColorMask = ECP_GREEN;
+  driver->fillMaterialStructureFromAttributes(keep, empty);
+  EXPECT_EQ(keep.ColorMask, ECP_GREEN);
+  empty->drop();
 }
 
 }  // namespace

@@ -156,13 +156,27 @@ TEST_F(DrawAllTest, TransparentOrderAndOneDepthClearPerFlaggedOrder) {
 }
 
 TEST_F(DrawAllTest, StatisticsCullingModesAndAutomaticPass) {
-  smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100));
+  // An active camera outside the graph culls but registers nothing itself.
+  CCameraSceneNode* detached = new CCameraSceneNode(nullptr, smgr, -1, core::vector3df(0, 0, 0),
+                                                    core::vector3df(0, 0, 100));
+  smgr->setActiveCamera(detached);
+  detached->drop();
   node("front1", ESNRP_SOLID, core::vector3df(0, 0, 50));
   node("front2", ESNRP_SOLID, core::vector3df(5, 0, 50));
   node("behind", ESNRP_SOLID, core::vector3df(0, 0, -50));
   smgr->drawAll();
   io::IAttributes* p = smgr->getParameters();
-  EXPECT_EQ(p->getAttributeAsInt("calls"), 4);  // the camera registers too
+  EXPECT_EQ(p->getAttributeAsInt("calls"), 3);
+  EXPECT_EQ(p->getAttributeAsInt("culled"), 1);
+  EXPECT_EQ(p->getAttributeAsInt("drawn_solid"), 2);
+  Log drawn = renders();  // equal sort keys keep no particular order
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (Log{"render front1", "render front2"}));
+
+  // A camera in the graph registers for the camera pass as well.
+  smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100));
+  smgr->drawAll();
+  EXPECT_EQ(p->getAttributeAsInt("calls"), 4);
   EXPECT_EQ(p->getAttributeAsInt("culled"), 1);
   EXPECT_EQ(p->getAttributeAsInt("drawn_solid"), 2);
   EXPECT_FLOAT_EQ(p->getAttributeAsFloat("DEBUG_Normal_Length"), 5.f);

@@ -8,10 +8,12 @@
 
 #include "engine/io/IReadFile.h"
 #include "engine/video/IImageLoader.h"
+#include "tests/fuzz/FuzzLogReceiver.h"
 
 inline int fuzzImageLoader(vela::video::IImageLoader* loader, const uint8_t* data, size_t size) {
   using namespace vela;
   if (size > 0x7FFFFFFF) return 0;
+  FuzzLogReceiver::install();
   io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), io::path("fuzz.img"), false);
   if (!file) return 0;
   loader->canLoadFileContent(file);

@@ -7,6 +7,8 @@
 
 #include "engine/io/CMemoryFile.h"
 #include "engine/io/CZipReader.h"
+#include "engine/io/MemberLimits.h"
+#include "tests/fuzz/FuzzLogReceiver.h"
 
 using namespace vela;
 using namespace vela::io;
@@ -23,6 +25,7 @@ static void drain(IReadFile* file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
+  FuzzLogReceiver::install();
   IReadFile* file = createMemoryReadFile(data, static_cast<s32>(size), L"fuzz.zip", false);
   CArchiveLoaderZIP loader(nullptr);
   loader.canLoadFile(file);
@@ -37,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drain(archive->createAndOpenFile(name));
     drain(archive->createAndOpenFile(path(L"outer.zip/") + name));
     drain(archive->createAndOpenFile(path(L"map.lumora3dmap\\") + name));
+    // Streamed, and under a small limit.
+    drain(archive->createAndOpenMember(name, MEMBER_LIMIT_TEXT, true));
+    drain(archive->createAndOpenMember(name, 100, (size & 4) != 0));
   }
   drain(archive->createAndOpenFile(count + 1));
   archive->drop();

@@ -395,6 +395,13 @@ std::string entityOf(std::string d)
             }
         }
     }
+    // ABI tags ("name[abi:cxx11]") are not part of the name.
+    for (size_t tag = d.find("[abi:"); tag != std::string::npos; tag = d.find("[abi:", tag)) {
+        const size_t close = d.find(']', tag);
+        if (close == std::string::npos)
+            break;
+        d.erase(tag, close + 1 - tag);
+    }
     // "construction vtable for Base-in-Derived" belongs to Derived.
     const size_t in = d.find("-in-");
     if (in != std::string::npos)
@@ -502,6 +509,9 @@ TEST(ExportedSymbolsHelpers, EntityOfDemangledNames)
                        "trelvo::Path const&>(int)"),
               "std::vector::_M_realloc_insert");
     EXPECT_EQ(entityOf("trelvo::stlcompat::String::npos"), "trelvo::stlcompat::String::npos");
+    EXPECT_EQ(entityOf("trelvo::common::toText[abi:cxx11](int)"), "trelvo::common::toText");
+    EXPECT_EQ(entityOf("trelvo::Path::operator new(unsigned long)"), "trelvo::Path::operator new");
+    EXPECT_EQ(entityOf("guard variable for trelvo::getShared()::instance"), "trelvo::getShared");
     EXPECT_EQ(entityOf("construction vtable for trelvo::ITrelvoSDK-in-trelvo::TrelvoSDKWin32"),
               "trelvo::TrelvoSDKWin32");
 }

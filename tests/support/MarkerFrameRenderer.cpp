@@ -150,6 +150,19 @@ int MarkerScene::addPictureMarker(const graphics::const_Image& picture, float si
     return add(m);
 }
 
+int MarkerScene::addCellGridMarker(const std::vector<uint8_t>& cells, int n, float sizeMM, const MarkerPose& pose,
+                                   float quietCells)
+{
+    Marker m{};
+    m.kind = MarkerKind::Grid;
+    m.grid = cells;
+    m.gridSize = n;
+    m.quiet = quietCells / static_cast<float>(n);
+    m.size = sizeMM;
+    m.pose = pose;
+    return add(m);
+}
+
 void MarkerScene::addOccluder(int x, int y, int width, int height, unsigned char value)
 {
     occluders.push_back({x, y, width, height, value});
@@ -158,6 +171,19 @@ void MarkerScene::addOccluder(int x, int y, int width, int height, unsigned char
 bool MarkerScene::shade(const Marker& m, float x, float y, float& value) const
 {
     const float a = std::max(std::fabs(x), std::fabs(y));
+    if (m.kind == MarkerKind::Grid) {
+        if (a > 0.5f + m.quiet)
+            return false;
+        if (a > 0.5f) {
+            value = 1.0f;
+            return true;
+        }
+        const int n = m.gridSize;
+        const int column = std::min(n - 1, std::max(0, static_cast<int>(std::floor((x + 0.5f) * n))));
+        const int row = std::min(n - 1, std::max(0, static_cast<int>(std::floor((0.5f - y) * n))));
+        value = m.grid[static_cast<size_t>(row * n + column)] ? 0.0f : 1.0f;
+        return true;
+    }
     if (a > 0.5f)
         return false;
     switch (m.kind) {
@@ -186,6 +212,8 @@ bool MarkerScene::shade(const Marker& m, float x, float y, float& value) const
         }
         return true;
     }
+    case MarkerKind::Grid:
+        return false;
     case MarkerKind::Picture: {
         if (a > 1.0f / 3.0f) {
             value = 0.0f;
@@ -233,7 +261,8 @@ graphics::Image MarkerScene::render(const RenderOptions& o) const
     const float range = static_cast<float>(o.bright) - dark;
     for (const Marker& m : markers) {
         float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-        const float cornersModel[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
+        const float e = 0.5f + (m.kind == MarkerKind::Grid ? m.quiet : 0.0f);
+        const float cornersModel[4][2] = {{-e, -e}, {-e, e}, {e, e}, {e, -e}};
         for (const auto& c : cornersModel) {
             float x, y;
             apply(m.G, c[0], c[1], x, y);

@@ -36,7 +36,7 @@ struct ImagePoint {
     float y;
 };
 
-enum class MarkerKind { Id, Geo, Picture };
+enum class MarkerKind { Id, Geo, Picture, Grid };
 
 struct RenderOptions {
     unsigned char dark = 30;
@@ -64,6 +64,11 @@ public:
     // picture: 8-bit grey, top row first; drawn inside a black frame (model
     // square +-1/4, white ring to +-1/3, frame to +-1/2).
     int addPictureMarker(const graphics::const_Image& picture, float sizeMM, const MarkerPose& pose);
+    // A grid of n x n cells (1 dark, row 0 at the top of the print) covering
+    // the model square +-1/2, with a white quiet zone of quietCells around it:
+    // for peers' markers (their own borders included in the cells).
+    int addCellGridMarker(const std::vector<uint8_t>& cells, int n, float sizeMM, const MarkerPose& pose,
+                          float quietCells);
     // Rectangle in frame pixels (x, row from the top) painted with a grey value.
     void addOccluder(int x, int y, int width, int height, unsigned char value);
 
@@ -87,6 +92,9 @@ private:
         std::vector<unsigned char> picture;  // rows from the bottom
         int pictureWidth;
         int pictureHeight;
+        std::vector<uint8_t> grid;
+        int gridSize;
+        float quiet;
         float size;
         MarkerPose pose;
         float G[9];     // model units -> image
