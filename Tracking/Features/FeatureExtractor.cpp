@@ -8,6 +8,7 @@
 #include "Common/Logging.h"
 #include "Common/Matrix.h"
 #include "Tracking/Features/OrientationTable.h"
+#include "Tracking/Features/RepresentativeFeatureSetFinder.h"
 
 namespace trelvo {
 namespace tracking {
@@ -423,6 +424,14 @@ void FeatureExtractor::keepScaleConsistentFeatures(FeatureContainer<Feature2D>& 
 void FeatureExtractor::keepScaleConsistentFeatures(UniqueFeatureContainer<Feature3D>& container)
 {
     keepScaleConsistent(container);
+}
+
+void FeatureExtractor::selectRepresentativeFeatures(const graphics::const_Image& image,
+                                                    FeatureContainer<Feature2D>& container, int32_t count,
+                                                    const std::atomic<bool>* stopRequested)
+{
+    RepresentativeFeatureSetFinder finder;
+    finder.findRepresentativeFeatures(image, *this, count, container, stopRequested);
 }
 
 }  // namespace tracking
