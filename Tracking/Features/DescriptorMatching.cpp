@@ -75,23 +75,37 @@ struct Sad36 {
 struct Sad48 {
     TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t bound) const
     {
+#if defined(__SSE2__)
+        (void)bound;  // the whole sum is cheaper than stopping early
+        return dist::sadChunk(q, c) + dist::sadChunk(q + 16, c + 16) + dist::sadChunk(q + 32, c + 32);
+#else
         int32_t s = dist::sadChunk(q, c);
         if (s > bound) return s;
         s += dist::sadChunk(q + 16, c + 16);
         if (s > bound) return s;
         return s + dist::sadChunk(q + 32, c + 32);
+#endif
     }
 };
 
-// Three chunks (the padding of 36-byte descriptors adds nothing).
+// Three chunks (the padding of 36-byte descriptors adds nothing). With SSE2
+// the whole sum is cheaper than stopping early, and a sum past the bound
+// selects nothing either way.
 struct Ssd3Chunks {
     TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t bound) const
     {
+#if defined(__SSE2__)
+        (void)bound;
+        return dist::horizontalSum(_mm_add_epi32(_mm_add_epi32(dist::ssdChunkVector(q, c),
+                                                               dist::ssdChunkVector(q + 16, c + 16)),
+                                                 dist::ssdChunkVector(q + 32, c + 32)));
+#else
         int32_t s = dist::ssdChunk(q, c);
         if (s > bound) return s;
         s += dist::ssdChunk(q + 16, c + 16);
         if (s > bound) return s;
         return s + dist::ssdChunk(q + 32, c + 32);
+#endif
     }
 };
 
