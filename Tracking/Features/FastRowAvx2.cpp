@@ -1,5 +1,6 @@
 // The FAST row kernel in AVX2 (32 positions at a time), chosen at run time on
 // processors that have it.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include "Tracking/Features/FastRowAvx2.h"
@@ -44,3 +45,4 @@ int fastRowCandidatesAvx2(const unsigned char* row, const unsigned char* maskRow
 }  // namespace trelvo
 
 #pragma GCC pop_options
+#endif

@@ -203,10 +203,59 @@ def feature_maps():
     write("fuzz_feature_map", "planar_v3.bin", struct.pack("<iiii", 20222020, 3, 1, 0))
 
 
+MARKER_CONFIG = (
+    "<TrackingData><Sensors><Sensor Type=\"MarkerBasedSensorSource\"><SensorID>M</SensorID><Parameters>"
+    "<MarkerTrackingParameters><TrackingQuality>robust</TrackingQuality><ThresholdOffset>100</ThresholdOffset>"
+    "<NumberOfSearchIterations>3</NumberOfSearchIterations></MarkerTrackingParameters></Parameters>"
+    "<SensorCOS><SensorCosID>A</SensorCosID><Parameters><MarkerParameters><Size>60</Size><MatrixID>3</MatrixID>"
+    "</MarkerParameters></Parameters></SensorCOS>"
+    "<SensorCOS><SensorCosID>P</SensorCosID><Parameters><MarkerParameters><ReferenceImage Type=\"base64Binary\" "
+    "WidthPX=\"4\" HeightPX=\"4\" BytesPerPixel=\"1\" Binary=\"1\" QualityThreshold=\"0.5\" WidthMM=\"40\" "
+    "HeightMM=\"40\">AAECAwQFBgcICQoLDA0ODw==</ReferenceImage></MarkerParameters></Parameters></SensorCOS>"
+    "<SensorCOS><SensorCosID>Q</SensorCosID><Parameters><MarkerParameters><Size>30</Size><ReferenceImage "
+    "Type=\"base64Binary\" WidthPX=\"3\" HeightPX=\"2\" Format=\"bin\">AAEC</ReferenceImage></MarkerParameters>"
+    "</Parameters></SensorCOS></Sensor></Sensors></TrackingData>")
+
+LLA_CONFIG = (
+    "<TrackingData><Sensors><Sensor Type=\"LLACompassSensorSource\"><SensorID>L</SensorID><Parameters>"
+    "<IgnoreCompass>true</IgnoreCompass><MarkerTrackingParameters><TrackingQuality>robust</TrackingQuality>"
+    "<NumberOfSearchIterations>14</NumberOfSearchIterations></MarkerTrackingParameters></Parameters>"
+    "<SensorCOS><SensorCosID>C</SensorCosID></SensorCOS><SensorCOS><SensorCosID>G</SensorCosID><Parameters>"
+    "<MarkerParameters><Size>300</Size><MatrixID>1</MatrixID></MarkerParameters></Parameters></SensorCOS>"
+    "</Sensor></Sensors></TrackingData>")
+
+
+def marker_frame(flags):
+    # Header: width - 1, height - 1, format (0 grey), flags (1 upper-left, 2 robust); then the pixels
+    # of a dark square frame with a bright ring and a few dark cells.
+    w, h = 64, 48
+    rows = []
+    for y in range(h):
+        row = bytearray()
+        for x in range(w):
+            u, v = x - 32, y - 24
+            a = max(abs(u), abs(v))
+            value = 140
+            if a <= 18:
+                value = 25 if a > 12 else 230
+                if a <= 9 and ((u // 3 + v // 3) % 3 == 0):
+                    value = 25
+            row.append(value)
+        rows.append(bytes(row))
+    return bytes([w - 1, h - 1, 0, flags]) + b"".join(rows)
+
+
+def markers():
+    write("fuzz_marker_config", "markers.xml", MARKER_CONFIG)
+    write("fuzz_marker_config", "lla.xml", LLA_CONFIG)
+    write("fuzz_marker_frames", "fast_top_down.bin", marker_frame(1))
+    write("fuzz_marker_frames", "robust_bottom_up.bin", marker_frame(2))
+
+
 def main():
     if os.path.isdir(OUT):
         shutil.rmtree(OUT)
-    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps):
+    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, markers):
         make()
     return 0
 
