@@ -1,0 +1,4 @@
+# Planar-target tracking tests: the synthetic planar sequence generator.
+if(TARGET tests_Tracking)
+  target_sources(tests_Tracking PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/PlanarSequence.cpp)
+endif()
