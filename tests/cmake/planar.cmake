@@ -2,3 +2,7 @@
 if(TARGET tests_Tracking)
   target_sources(tests_Tracking PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/PlanarSequence.cpp)
 endif()
+# Classification data written on the test side.
+if(TARGET tests_Tracking)
+  target_sources(tests_Tracking PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ClassificationData.cpp)
+endif()
