@@ -295,3 +295,58 @@ TEST_F(GLMaterialTest, SamplerUniformAndTextureLayers) {
 }  // namespace
 }  // namespace gltest
 }  // namespace vela
+
+namespace vela {
+namespace gltest {
+namespace {
+
+TEST_F(GLMaterialTest, PointsLinesAndImages) {
+  Driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+  glUseProgram(ColorProgram);
+  video::SMaterial m;
+  m.BackfaceCulling = false;
+  Driver->setMaterial(m);
+  // A point takes gl_PointSize (4): the 4 x 4 pixels around its centre.
+  video::S3DVertex point(2.0f * 10 / Width - 1.0f, 1.0f - 2.0f * 10 / Height, 0, 0, 0, -1,
+                         video::SColor(255, 255, 0, 0), 0, 0);
+  Driver->drawVertexPrimitiveList(&point, 1, nullptr, 1, video::EVT_STANDARD, video::EPT_POINTS);
+  EXPECT_TRUE(near(pixel(8, 8), Rgba{255, 0, 0, 255}));
+  EXPECT_TRUE(near(pixel(11, 11), Rgba{255, 0, 0, 255}));
+  EXPECT_TRUE(near(pixel(13, 13), Rgba{0, 0, 0, 255}));
+  // A line, its colour in the colour array.
+  Driver->draw3DLine(core::vector3df(-1, 1.0f - 2.0f * 30.5f / Height, 0), core::vector3df(1, 1.0f - 2.0f * 30.5f / Height, 0),
+                     video::SColor(255, 0, 255, 0));
+  EXPECT_TRUE(near(pixel(40, 30), Rgba{0, 255, 0, 255}));
+  // Unindexed triangles are drawn in order.
+  video::S3DVertex tri[4];
+  quad(tri, 40, 40, 48, 48, video::SColor(255, 0, 0, 255));
+  video::S3DVertex fan[4] = {tri[0], tri[1], tri[2], tri[3]};
+  Driver->drawVertexPrimitiveList(fan, 4, nullptr, 2, video::EVT_STANDARD, video::EPT_TRIANGLE_FAN);
+  EXPECT_TRUE(near(pixel(44, 44), Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Driver->getPrimitiveCountDrawn(), 0u);  // counted at the frame end
+  Driver->endScene();
+  EXPECT_EQ(Driver->getPrimitiveCountDrawn(), 3u);
+
+  // A 2-D image: the source rectangle at the destination, through the current program.
+  video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(8, 8));
+  image->fill(video::SColor(255, 10, 20, 200));
+  video::ITexture* tex = Driver->addTexture("image2d", image);
+  image->drop();
+  GLuint textured = makeProgram(passThroughVS(), textureFS());
+  glUseProgram(textured);
+  Driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+  Driver->draw2DImage(tex, core::position2di(20, 4), core::recti(0, 0, 8, 8));
+  EXPECT_TRUE(near(pixel(20, 4), Rgba{10, 20, 200, 255}));
+  EXPECT_TRUE(near(pixel(27, 11), Rgba{10, 20, 200, 255}));
+  EXPECT_TRUE(near(pixel(28, 4), Rgba{0, 0, 0, 255}));
+  const core::recti clip(0, 0, 30, 64);
+  Driver->draw2DImage(tex, core::recti(26, 30, 34, 38), core::recti(0, 0, 8, 8), &clip);
+  EXPECT_TRUE(near(pixel(27, 32), Rgba{10, 20, 200, 255}));
+  EXPECT_TRUE(near(pixel(31, 32), Rgba{0, 0, 0, 255}));  // scissored
+  glUseProgram(0);
+  glDeleteProgram(textured);
+}
+
+}  // namespace
+}  // namespace gltest
+}  // namespace vela
