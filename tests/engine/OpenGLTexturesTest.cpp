@@ -281,3 +281,43 @@ TEST_F(GLRenderTargetTest, WrapModesShadowMapsAndNoGLNamesLeft) {
 }  // namespace
 }  // namespace gltest
 }  // namespace vela
+
+namespace vela {
+namespace gltest {
+namespace {
+
+TEST_F(GLDriverTest, WithoutDepthTexturesTargetsUseRenderBuffersAndNoShadowMaps) {
+  Driver->FeatureAvailable[video::COpenGLExtensionHandler::VELA_ARB_depth_texture] = false;
+  video::ITexture* rt = Driver->addRenderTargetTexture(core::dimension2du(16, 16), "rb");
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(rt->getDepthTexture(), nullptr);
+  ASSERT_TRUE(Driver->setRenderTarget(rt, true, true, video::SColor(255, 1, 2, 3)));
+  EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  Driver->setRenderTarget(nullptr, false, false);
+  Log.clear();
+  EXPECT_EQ(Driver->addShadowMap(core::dimension2du(16, 16)), nullptr);
+  EXPECT_EQ(Log.count("Depth texture is not supported"), 1);
+  Driver->FeatureAvailable[video::COpenGLExtensionHandler::VELA_ARB_depth_texture] = true;
+}
+
+TEST_F(GLDriverTest, TexturesKeepTheirAspectWithinTheMaximumSize) {
+  Driver->MaxTextureSize = 1024;
+  struct Case {
+    u32 w, h;
+    core::dimension2du size;
+  } cases[] = {{4096, 2048, {1024, 512}}, {2048, 4096, {512, 1024}}, {1024, 1024, {1024, 1024}}};
+  for (const Case& c : cases) {
+    video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(c.w, c.h));
+    image->fill(video::SColor(255, 9, 8, 7));
+    video::ITexture* t = Driver->addTexture(("big" + std::to_string(c.w)).c_str(), image);
+    image->drop();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getSize(), c.size);
+    EXPECT_EQ(t->getImageSize(), core::dimension2du(c.w, c.h));
+    Driver->removeTexture(t);
+  }
+}
+
+}  // namespace
+}  // namespace gltest
+}  // namespace vela
