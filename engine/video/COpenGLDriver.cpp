@@ -813,6 +813,9 @@ s32 COpenGLDriver::addShaderMaterial(const c8*, const c8*, IShaderConstantSetCal
 void COpenGLDriver::resetMaterialRenderers() {
   os::Printer::log("COpenGLDriver::resetMaterialRenderers() delete old", ELL_INFORMATION);
   dropMaterialRenderers();
+  // Deleting the old context's programs in a new one only raises GL errors.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   os::Printer::log("COpenGLDriver::resetMaterialRenderers() load new", ELL_INFORMATION);
   createMaterialRenderers();
   os::Printer::log("COpenGLDriver::resetMaterialRenderers() leaving", ELL_INFORMATION);

@@ -203,6 +203,8 @@ TEST_F(GLRecoveryTest, EverythingIsRebuiltAfterTheContextIsLost) {
     EXPECT_EQ(Log.count("\treloading texture " + std::to_string(i) + " " + name.c_str()), 1) << i;
   }
   EXPECT_EQ(Log.levelOf("\treloading texture "), ELL_INFORMATION);
+  EXPECT_EQ(Log.count("Could not bind Texture"), 0);
+  EXPECT_EQ(Log.count("Could not glTexImage2D"), 0);
   Driver->releaseAllHardwareBuffers();
 
   const std::vector<u8> imageB = drawScene(type, texture, rt, left, right);
