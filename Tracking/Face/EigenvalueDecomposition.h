@@ -8,9 +8,9 @@
 // (real part, then imaginary part). Eigenvalues stay where they split off.
 //
 // The iteration always ends: an exactly zero subdiagonal element splits, and
-// an eigenvalue that has not split off after 30 QR steps ends the
-// iteration, giving NaN for it and every eigenvalue not yet found and NaN
-// eigenvectors.
+// an eigenvalue that has not split off after 31 QR steps (the last one with
+// the second exceptional shift) ends the iteration, giving NaN for it and
+// every eigenvalue not yet found, and NaN eigenvectors.
 
 #include <cstdint>
 

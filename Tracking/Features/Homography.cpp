@@ -42,30 +42,53 @@ void cornerOrder(const float* p, float* c) {
     }
 }
 
-// Householder QR of the rows x 9 row-major matrix in place: the first nine
-// rows become the upper-triangular R (below the diagonal zero).
+// Sum of x[i] y[i] over [begin, end) in four running sums.
+float dotRange(const float* x, const float* y, int begin, int end) {
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    int i = begin;
+    for (; i + 3 < end; i += 4) {
+        s0 += x[i] * y[i];
+        s1 += x[i + 1] * y[i + 1];
+        s2 += x[i + 2] * y[i + 2];
+        s3 += x[i + 3] * y[i + 3];
+    }
+    for (; i < end; ++i) s0 += x[i] * y[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// Householder QR of the rows x 9 row-major matrix: its first nine rows
+// become the upper-triangular R. Works on a column-major copy so that the
+// column loops run over contiguous memory.
 void householderTriangularize(float* a, int rows) {
-    std::vector<float> column(static_cast<size_t>(rows));
+    std::vector<float> cm(size_t(rows) * 9);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < 9; ++j) cm[size_t(j) * size_t(rows) + size_t(i)] = a[i * 9 + j];
     for (int k = 0; k < 9; ++k) {
-        float norm2 = 0.0f;
-        for (int i = k; i < rows; ++i) norm2 += a[i * 9 + k] * a[i * 9 + k];
+        float* ck = &cm[size_t(k) * size_t(rows)];
+        const float norm2 = dotRange(ck, ck, k, rows);
         const float norm = std::sqrt(norm2);
         if (norm == 0.0f) continue;
-        const float alpha = a[k * 9 + k] > 0.0f ? -norm : norm;
-        // v = x - alpha e1, H = I - 2 v v^T / (v^T v).
-        for (int i = k; i < rows; ++i) column[size_t(i)] = a[i * 9 + k];
-        column[size_t(k)] -= alpha;
-        const float vv = norm2 - a[k * 9 + k] * a[k * 9 + k] + column[size_t(k)] * column[size_t(k)];
-        if (!(vv > 0.0f)) continue;
-        const float beta = 2.0f / vv;
-        for (int j = k; j < 9; ++j) {
-            float d = 0.0f;
-            for (int i = k; i < rows; ++i) d += column[size_t(i)] * a[i * 9 + j];
-            d *= beta;
-            for (int i = k; i < rows; ++i) a[i * 9 + j] -= d * column[size_t(i)];
+        const float alpha = ck[k] > 0.0f ? -norm : norm;
+        // v = x - alpha e1 (kept in column k), H = I - 2 v v^T / (v^T v).
+        const float xk = ck[k];
+        ck[k] = xk - alpha;
+        const float vv = norm2 - xk * xk + ck[k] * ck[k];
+        if (!(vv > 0.0f)) {
+            ck[k] = xk;
+            continue;
         }
-        for (int i = k + 1; i < rows; ++i) a[i * 9 + k] = 0.0f;
+        const float beta = 2.0f / vv;
+        for (int j = k + 1; j < 9; ++j) {
+            float* cj = &cm[size_t(j) * size_t(rows)];
+            const float d = dotRange(ck, cj, k, rows) * beta;
+            for (int i = k; i < rows; ++i) cj[i] -= d * ck[i];
+        }
+        // Column k itself becomes (alpha, 0, ..., 0).
+        ck[k] = alpha;
+        for (int i = k + 1; i < rows; ++i) ck[i] = 0.0f;
     }
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) a[i * 9 + j] = cm[size_t(j) * size_t(rows) + size_t(i)];
 }
 
 }  // namespace

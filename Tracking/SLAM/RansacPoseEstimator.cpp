@@ -21,8 +21,7 @@ int32_t clampLevel(int32_t level) { return std::min(std::max(level, 0), RansacPo
 
 // Table index per correspondence, or 'none' for a term that adds nothing.
 // Kept free of branches so that the compiler vectorises it.
-__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default"))) void
-pinholeTableIndices(
+inline __attribute__((always_inline)) void pinholeTableIndicesBody(
     const float* p, const PinholeCameraModel& pinhole, size_t n, const float* X, const float* Y, const float* Z,
     const float* ox, const float* oy, const float* factor, float inverseStep, float limit, int32_t none,
     int32_t* idx) {
@@ -43,6 +42,31 @@ pinholeTableIndices(
         idx[i] = counts ? truncated : none;
     }
 }
+
+// The same loop built twice, plain and for AVX2, chosen once at run time (no
+// ifunc resolver: sanitizer runtimes cannot start under one).
+#define TRELVO_PINHOLE_INDEX_ARGS                                                                                  \
+    const float *p, const PinholeCameraModel &pinhole, size_t n, const float *X, const float *Y, const float *Z, \
+        const float *ox, const float *oy, const float *factor, float inverseStep, float limit, int32_t none,    \
+        int32_t *idx
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void pinholeTableIndicesPlain(
+    TRELVO_PINHOLE_INDEX_ARGS) {
+    pinholeTableIndicesBody(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+}
+
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target("avx2"))) void
+pinholeTableIndicesAvx2(TRELVO_PINHOLE_INDEX_ARGS) {
+    pinholeTableIndicesBody(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+}
+
+void pinholeTableIndices(TRELVO_PINHOLE_INDEX_ARGS) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        pinholeTableIndicesAvx2(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+    else
+        pinholeTableIndicesPlain(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+}
+#undef TRELVO_PINHOLE_INDEX_ARGS
 
 }  // namespace
 
@@ -100,6 +124,7 @@ void RansacPoseEstimator::prepareScoring() const {
     m_observed.resize(2 * n);
     m_factors.resize(n);
     m_indices.resize(n);
+    m_terms.resize(n + 1);
     for (size_t i = 0; i < n; ++i) {
         const BearingCorrespondence& c = correspondences[i];
         m_points[i] = c.X;
@@ -149,11 +174,19 @@ float RansacPoseEstimator::scorePose(const float* pose) const {
     const float* oy = ox + n;
     const float* factor = m_factors.data();
     int32_t* idx = m_indices.data();
-    pinholeTableIndices(p, *pinhole, n, X, Y, Z, ox, oy, factor, scoreTable.inverseStep, limit,
-                        int32_t(scoreTable.values.size()), idx);
+    const int32_t none = int32_t(scoreTable.values.size());
+    pinholeTableIndices(p, *pinhole, n, X, Y, Z, ox, oy, factor, scoreTable.inverseStep, limit, none, idx);
+    // Terms that add nothing are dropped (adding 0 changes no sum), the rest
+    // summed in list order.
     const float* values = m_paddedValues.data();
+    float* terms = m_terms.data();
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        terms[k] = values[idx[i]];
+        k += idx[i] != none ? 1 : 0;
+    }
     float score = 0.f;
-    for (size_t i = 0; i < n; ++i) score += values[idx[i]];
+    for (size_t i = 0; i < k; ++i) score += terms[i];
     return score;
 }
 

@@ -82,6 +82,7 @@ private:
     mutable std::vector<float> m_observed;
     mutable std::vector<float> m_factors;
     mutable std::vector<int32_t> m_indices;
+    mutable std::vector<float> m_terms;
     mutable std::vector<float> m_paddedValues;
 };
 
