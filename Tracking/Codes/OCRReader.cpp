@@ -95,7 +95,11 @@ void OCRReader::setUp(const Path& dataPath, const std::string& whiteList, const 
         return;
     }
     // The line recogniser has no numeric mode of its own: digits only is a white list.
-    const std::string allowed = numericOnly && whiteList.empty() ? std::string("0123456789") : whiteList;
+    std::string allowed = numericOnly && whiteList.empty() ? std::string("0123456789") : whiteList;
+    // The line recogniser treats the blank as a character: a list without it
+    // would drop every word gap and leave a confidence of 0.
+    if (!allowed.empty() && allowed.find(' ') == std::string::npos)
+        allowed += ' ';
     engine->SetVariable("tessedit_char_whitelist", allowed.c_str());
     engine->SetVariable("tessedit_char_blacklist", blackList.c_str());
     engine->SetVariable("classify_bln_numeric_mode", numericOnly ? "1" : "0");
@@ -183,11 +187,20 @@ OCRResult OCRReader::recognizePatch()
     if (extractProductCodes && !result.text.empty())
         result.text = extractProductCode(result.text);
     engine->Clear();
-    if (confidenceThreshold > 0 && result.confidence < confidenceThreshold)
-        result.confidence = 0;
-    if (result.confidence < 0)
-        result.confidence = 0;
+    result.confidence = applyConfidenceThreshold(result.confidence, confidenceThreshold);
     return result;
+}
+
+int OCRReader::applyConfidenceThreshold(int confidence, int threshold)
+{
+    if (confidence < 0 || (threshold > 0 && confidence < threshold))
+        return 0;
+    return confidence;
+}
+
+bool OCRReader::getEngineVariable(const char* name, std::string& value) const
+{
+    return engine && engine->GetVariableAsString(name, &value);
 }
 
 OCRResult OCRReader::read(const graphics::const_Image& image, const TextQuad& quad)

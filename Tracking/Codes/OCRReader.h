@@ -56,6 +56,11 @@ public:
     // Reads the current patch; confidence 0 means no reading.
     OCRResult recognizePatch();
 
+    // Below a positive threshold a confidence counts as 0.
+    static int applyConfidenceThreshold(int confidence, int threshold);
+    // An engine variable as text; false without an engine or for an unknown name.
+    bool getEngineVariable(const char* name, std::string& value) const;
+
     // Removes blanks and line breaks and groups eight characters as ddd.ddd.dd.
     static std::string extractProductCode(const std::string& text);
 

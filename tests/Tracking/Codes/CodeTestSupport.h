@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 namespace trelvo {
@@ -90,6 +93,33 @@ std::string capturedLog(F&& f)
     setGlobalLogLevel(level);
     return log;
 }
+
+// A private configuration folder with tessdata/eng.traineddata linked from
+// Debian's data; empty path when the data is not installed.
+struct TessdataFolder {
+    std::string path;  // with a trailing "/"
+    TessdataFolder()
+    {
+#ifdef TRELVO_ENG_TRAINEDDATA
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvo-ocr-XXXXXX";
+        if (!::mkdtemp(&pattern[0]))
+            return;
+        std::error_code ec;
+        std::filesystem::create_directory(pattern + "/tessdata", ec);
+        std::filesystem::create_symlink(TRELVO_ENG_TRAINEDDATA, pattern + "/tessdata/eng.traineddata", ec);
+        if (!ec)
+            path = pattern + "/";
+#endif
+    }
+    ~TessdataFolder()
+    {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
 
 }  // namespace codetest
 }  // namespace trelvo
