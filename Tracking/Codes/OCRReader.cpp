@@ -113,6 +113,15 @@ void OCRReader::readVariableFile(const Path& file)
     std::ifstream in(file.asFSEncoding().c_str());
     if (!in)
         return;
+    tesseract::TessBaseAPI* api = engine;
+    readVariables(in, [api](const std::string& name, const std::string& value) {
+        return api->SetVariable(name.c_str(), value.c_str());
+    });
+}
+
+void OCRReader::readVariables(std::istream& in,
+                              const std::function<bool(const std::string&, const std::string&)>& set)
+{
     std::string name;
     std::string value;
     while (in >> name >> value) {
@@ -121,7 +130,7 @@ void OCRReader::readVariableFile(const Path& file)
             if (!(in >> value))
                 break;
         }
-        if (!engine->SetVariable(name.c_str(), value.c_str()))
+        if (!set(name, value))
             logError("Unable to set variable '%s' with value '%s' in tesseract. Only tesseract2 variables are "
                      "supported.",
                      name.c_str(), value.c_str());

@@ -12,6 +12,8 @@
 
 #include <trelvo/Path.h>
 
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,12 @@ public:
     static int applyConfidenceThreshold(int confidence, int threshold);
     // An engine variable as text; false without an engine or for an unknown name.
     bool getEngineVariable(const char* name, std::string& value) const;
+
+    // Reads a variable file: whitespace-separated name and value tokens; a
+    // name starting with "[" is a section header and is dropped. Each pair
+    // goes to set; a refused pair is logged and reading goes on.
+    static void readVariables(std::istream& in,
+                              const std::function<bool(const std::string&, const std::string&)>& set);
 
     // Removes blanks and line breaks and groups eight characters as ddd.ddd.dd.
     static std::string extractProductCode(const std::string& text);
