@@ -50,10 +50,14 @@ struct Published {
 
 // Feeds the same picture until the sensor publishes for the coordinate
 // system (at most a few seconds); the frames before publish nothing for it.
-Published runUntilPublished(BarcodeOCRSensor& sensor, const graphics::Image& picture, int cos, int maxFrames = 400)
+// Frames until the workers publish: at least minFrames, then on until the
+// workers answer or 30 s have passed (OCR is slow on a loaded machine).
+Published runUntilPublished(BarcodeOCRSensor& sensor, const graphics::Image& picture, int cos, int minFrames = 400,
+                            bool waitLonger = true)
 {
     Published p;
-    for (int i = 0; i < maxFrames && !p.any; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; !p.any && (i < minFrames || (waitLonger && std::chrono::steady_clock::now() < deadline)); ++i) {
         CodeFrame f(picture, 1.0 + i);
         sensor.processFrame(&f.frame);
         std::map<int, math::FMatrix> poses;
@@ -247,7 +251,7 @@ TEST(BarcodeOCRPublishing, Itf14CheckDigitDecidesTextAndQuality)
     BarCodeSensorSource probe;
     probe.processImage(six, nullptr);
     ASSERT_EQ(probe.getResultText(), "ITF::123457");
-    EXPECT_FALSE(runUntilPublished(*s.sensor, six, 1, 60).any);
+    EXPECT_FALSE(runUntilPublished(*s.sensor, six, 1, 60, false).any);
 }
 
 TEST(BarcodeOCRPublishing, RecognisedPointsJoinThePublishingFrame)
