@@ -19,6 +19,7 @@ BASE=(
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3-protobuf
 )
 
 case "${1:-}" in

@@ -240,7 +240,8 @@ bool CSkinnedMesh::readSkinnedMeshMessage(io::IAttributes* attributes, io::SAttr
     google::protobuf::io::GzipInputStream gz(&raw, google::protobuf::io::GzipInputStream::AUTO);
     google::protobuf::io::CodedInputStream coded(&gz);
     coded.SetTotalBytesLimit(MaxTfbxMessageBytes);
-    const bool parsed = message->MergePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+    const bool parsed =
+        message->MergePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage() && gz.ZlibErrorCode() >= 0;
     if (!parsed) {
       os::Printer::log("tfbx file could not be parsed", modelPath, ELL_ERROR);
       return false;

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ILogger.h"
-#include "engine/os.h"
+#include "EngineIoTestSupport.h"
 #include "engine/video/CSkinnedMesh.h"
 
 namespace vela_skin_test {
@@ -14,21 +13,9 @@ using namespace vela;
 using scene::CSkinnedMesh;
 using scene::ISkinnedMesh;
 
-// Collects engine log lines ("text" or "text hint") while installed.
-class CapturingLogger : public ILogger {
+// The engine log with exact-line queries.
+class CapturingLogger : public vela_io_test::CaptureLogger {
  public:
-  CapturingLogger() : Previous(os::Printer::Logger.load()) { os::Printer::Logger = this; }
-  ~CapturingLogger() override { os::Printer::Logger = Previous; }
-  ELogLevel getLogLevel() const override { return ELL_INFORMATION; }
-  void setLogLevel(ELogLevel) override {}
-  void log(const wchar_t* text, ELogLevel ll) override { add(narrow(text), ll); }
-  void log(const wchar_t* text, const wchar_t* hint, ELogLevel ll) override {
-    add(narrow(text) + " " + narrow(hint), ll);
-  }
-  void log(const c8* text, const wchar_t* hint, ELogLevel ll) override { add(std::string(text) + " " + narrow(hint), ll); }
-  void log(const c8* text, const c8* hint, ELogLevel ll) override { add(std::string(text) + " " + hint, ll); }
-  void log(const c8* text, ELogLevel ll) override { add(text, ll); }
-
   bool has(const std::string& line, ELogLevel ll) const {
     for (size_t i = 0; i < Lines.size(); ++i)
       if (Lines[i] == line && Levels[i] == ll) return true;
@@ -39,21 +26,6 @@ class CapturingLogger : public ILogger {
     for (const std::string& l : Lines) n += l == line ? 1 : 0;
     return n;
   }
-
-  std::vector<std::string> Lines;
-  std::vector<ELogLevel> Levels;
-
- private:
-  static std::string narrow(const wchar_t* t) {
-    std::string s;
-    for (; t && *t; ++t) s.push_back(static_cast<char>(*t));
-    return s;
-  }
-  void add(const std::string& s, ELogLevel ll) {
-    Lines.push_back(s);
-    Levels.push_back(ll);
-  }
-  ILogger* Previous;
 };
 
 inline scene::SSkinMeshBuffer* addQuadBuffer(CSkinnedMesh* mesh, u32 vertexCount, f32 x0 = 0.f) {
