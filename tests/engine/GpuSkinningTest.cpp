@@ -179,6 +179,10 @@ class GpuSkinningTest : public gltest::GLDriverTest {
     else
       glUseProgram(PlainProgram);
     Driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+    video::SMaterial material;
+    material.Lighting = false;
+    material.BackfaceCulling = false;
+    Driver->setMaterial(material);
     Driver->drawVertexPrimitiveList(b->getVertices(), b->getVertexCount(), b->getIndices(), b->getIndexCount() / 3,
                                     b->getVertexType(), video::EPT_TRIANGLES, video::EIT_16BIT);
     std::vector<u8> pixels(Width * Height * 4);
