@@ -206,7 +206,7 @@ void CAnimatedMeshSceneNode::render() {
       if (!mb) continue;
       const bool transparent = isTransparentType(driver, getMaterial(i));
       if (transparent != isTransparentPass && !isSkyPass) continue;
-      const video::SMaterial& material = ReadOnlyMaterials ? mb->getMaterial() : Materials[i];
+      const video::SMaterial& material = ReadOnlyMaterials ? mb->getMaterial() : getMaterial(i);
       if (RenderFromIdentity) {
         driver->setTransform(video::ETS_WORLD, core::IdentityMatrix());
       } else if (skinned) {
