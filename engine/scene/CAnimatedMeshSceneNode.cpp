@@ -583,8 +583,9 @@ void CAnimatedMeshSceneNode::serializeAttributes(io::IAttributes* out, io::SAttr
   out->addFloat("FramesPerSecond", FramesPerSecond);
   out->addInt("StartFrame", StartFrame);
   out->addInt("EndFrame", EndFrame);
+  // A skinned mesh goes to the tfbx file the options name.
   CSkinnedMesh* skinned = asSkinned(Mesh);
-  if (skinned) {
+  if (skinned && options && options->Filename) {
     skinned->setSceneManager(SceneManager);
     skinned->writeSkinnedMeshMessage(out, options);
     skinned->setSceneManager(nullptr);

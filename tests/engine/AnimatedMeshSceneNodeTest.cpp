@@ -168,7 +168,9 @@ TEST_F(AnimatedMeshNodeTest, JointNodesAndTransitions) {
   EXPECT_EQ(c->getJointMode(), 2);
 
   // Joint nodes of another mesh kind: none.
-  CAnimatedMeshSceneNode* plain = node(new scene::SAnimatedMesh(new scene::SMesh()));
+  scene::SMesh* staticMesh = new scene::SMesh();
+  CAnimatedMeshSceneNode* plain = node(new scene::SAnimatedMesh(staticMesh));
+  staticMesh->drop();
   EXPECT_EQ(plain->getJointNode(0u), nullptr);
   EXPECT_TRUE(logger.has("No mesh, or mesh not of skinned mesh type", ELL_WARNING));
 }
