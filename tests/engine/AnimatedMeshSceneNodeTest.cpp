@@ -3,6 +3,7 @@
 #include "SceneTestSupport.h"
 #include "SkinnedMeshTestSupport.h"
 #include "engine/io/CAttributes.h"
+#include "engine/io/IReadFile.h"
 #include "engine/scene/CAnimatedMeshSceneNode.h"
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/scene/CSceneManager.h"
@@ -230,6 +231,21 @@ TEST_F(AnimatedMeshNodeTest, AttributesAreReadWithClampedFrames) {
   EXPECT_EQ(n->getStartFrame(), 0);
   EXPECT_EQ(n->getEndFrame(), 24);
   attr->drop();
+
+  // Writing the attributes writes the skinned mesh to the file the options name.
+  vela_io_test::TempDir dir;
+  const io::path file = dir.wide("node.tfbx");
+  io::SAttributeReadWriteOptions options;
+  options.Filename = file.c_str();
+  io::CAttributes* out = new io::CAttributes();
+  n->serializeAttributes(out, &options);
+  EXPECT_EQ(out->getAttributeAsInt("EndFrame"), 24);
+  out->drop();
+  CSkinnedMesh* back = new CSkinnedMesh();
+  back->readSkinnedMeshMessage(nullptr, &options, io::createReadFile(file));
+  EXPECT_EQ(back->getJointCount(), 2u);
+  EXPECT_EQ(back->getAnimationLoopCount(), 2u);
+  back->drop();
 }
 
 }  // namespace
