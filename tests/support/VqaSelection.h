@@ -9,8 +9,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace vqatest {
 
@@ -37,6 +45,70 @@ inline void reportsToStderr()
 {
     std::fflush(stdout);
     ::dup2(2, 1);
+}
+
+// Runs the disabled test `test` of this executable in a child process whose
+// working directory holds vqa.ini with the given text (none for null), with
+// VQA_SCENARIO set to `scenario`. Returns the child's standard output and
+// standard error ("" when it could not be started or did not end with 0).
+inline std::string runChildTest(const std::string& test, const char* ini, const std::string& scenario)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/vqa-child-XXXXXX";
+    if (!::mkdtemp(&dir[0])) return "";
+    if (ini) {
+        std::FILE* f = std::fopen((dir + "/vqa.ini").c_str(), "w");
+        if (!f) return "";
+        std::fputs(ini, f);
+        std::fclose(f);
+    }
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=" + test;
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()),
+                    const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    std::vector<std::string> env{"VQA_SCENARIO=" + scenario};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("VQA_SCENARIO=", 0) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; rc == 0 && (n = ::read(fds[0], buf, sizeof(buf))) > 0;) out.append(buf, size_t(n));
+    ::close(fds[0]);
+    int status = 1;
+    if (rc == 0) ::waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+}
+
+// The value of the line "@key=value" of a child's output ("" when missing).
+inline std::string childValue(const std::string& output, const std::string& key)
+{
+    const std::string tag = "@" + key + "=";
+    const size_t p = output.find(tag);
+    if (p == std::string::npos) return "";
+    const size_t end = output.find('\n', p);
+    return output.substr(p + tag.size(), end == std::string::npos ? std::string::npos : end - p - tag.size());
+}
+
+inline std::string scenario()
+{
+    const char* s = std::getenv("VQA_SCENARIO");
+    return s ? s : "";
 }
 
 }  // namespace vqatest
