@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vqa/VqaDebug.h"
 #include "vqa/VqaPicture.h"
 
@@ -27,6 +31,22 @@ bool byRank(const CornerCandidate& a, const CornerCandidate& b)
     if (a.cx != b.cx) return a.cx < b.cx;
     if (a.cy != b.cy) return a.cy < b.cy;
     return uint8_t(a.level) < uint8_t(b.level);
+}
+
+// Sum of absolute differences of bytes 0 to 47 (exact in either form).
+inline uint32_t sad48(const uint8_t* a, const uint8_t* b)
+{
+#if defined(__SSE2__)
+    __m128i sum = _mm_setzero_si128();
+    for (int k = 0; k < 48; k += 16)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+    return uint32_t(_mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+#else
+    uint32_t D = 0;
+    for (int k = 0; k < 48; ++k) D += uint32_t(a[k] > b[k] ? a[k] - b[k] : b[k] - a[k]);
+    return D;
+#endif
 }
 
 inline uint32_t scaledDistance(uint32_t v) { return uint32_t((uint64_t(v * v * 16u) * 65535u) >> 19); }
@@ -150,8 +170,7 @@ int32_t matchLists(const FtPoint* pRef, int32_t nR, const FtPoint* pCur, int32_t
         const uint8_t* r = pRef[i].d;
         for (int32_t j = 0; j < nCur; ++j) {
             const uint8_t* c = pCur[j].d;
-            uint32_t D = 0;
-            for (int k = 0; k < 48; ++k) D += uint32_t(r[k] > c[k] ? r[k] - c[k] : c[k] - r[k]);
+            const uint32_t D = sad48(r, c);
             if (D < best) {
                 second = best;
                 best = D;

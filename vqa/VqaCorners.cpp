@@ -103,17 +103,105 @@ int32_t detectCornersRow(const uint8_t* const rows[6], int32_t width, int32_t T,
     return count;
 }
 
+namespace {
+
+// Gradient products of one row at columns 1 to W - 2.
+void productRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, int32_t W, int16_t* xx, int16_t* xy,
+                int16_t* yy)
+{
+    for (int32_t x = 1; x <= W - 2; ++x) {
+        const int16_t gx = int16_t(-above[x - 1] + above[x + 1] - 2 * at[x - 1] + 2 * at[x + 1] - below[x - 1] +
+                                   below[x + 1]);
+        const int16_t gy = int16_t(-above[x - 1] - 2 * above[x] - above[x + 1] + below[x - 1] + 2 * below[x] +
+                                   below[x + 1]);
+        const int16_t sx = int16_t(gx >> 3), sy = int16_t(gy >> 3);
+        xx[x] = int16_t(sx * sx);
+        xy[x] = int16_t(sx * sy);
+        yy[x] = int16_t(sy * sy);
+    }
+}
+
+struct ProductRows {
+    int16_t xx[2048], xy[2048], yy[2048];
+};
+
+// Responses at columns 2 to W - 3 of the tensors centred on the middle row.
+void responseRow(const ProductRows& a, const ProductRows& m, const ProductRows& b, int32_t W, uint16_t* R)
+{
+    for (int32_t x = 2; x <= W - 3; ++x) {
+        int32_t s[3];
+        const int16_t* const rows[3][3] = {{a.xx, m.xx, b.xx}, {a.xy, m.xy, b.xy}, {a.yy, m.yy, b.yy}};
+        for (int k = 0; k < 3; ++k) {
+            const int16_t* t = rows[k][0];
+            const int16_t* c = rows[k][1];
+            const int16_t* u = rows[k][2];
+            const int32_t sum = (t[x - 1] + 2 * t[x] + t[x + 1]) + 2 * (c[x - 1] + 2 * c[x] + c[x + 1]) +
+                                (u[x - 1] + 2 * u[x] + u[x + 1]);
+            s[k] = sum >> 4;
+        }
+        const int32_t det = int32_t(uint32_t(s[0]) * uint32_t(s[2]) - uint32_t(s[1]) * uint32_t(s[1]));
+        const uint16_t tr = uint16_t(s[0] + s[2]);
+        R[x] = tr != 0 && det > 0 ? uint16_t(det / int32_t(tr)) : 0;
+    }
+}
+
+}  // namespace
+
+// The same passes as detectCornersRow, with every product and response
+// computed once: each picture row's products serve three tensors, each
+// tensor row's responses two passes.
 int32_t detectCorners(const tPic* V, int32_t T, int32_t level, CornerCandidate* cands, int32_t capacity)
 {
     uint8_t flags[1024];
     std::memset(flags, 255, sizeof(flags));
     if (V->Dy <= 5) return 0;
+    int32_t W = V->Dx < 8 ? 0 : (V->Dx & ~7);
+    if (W > 2048) W = 2048;
+    if (W < 8) return 0;
+    ProductRows products[3];
+    uint16_t responses[2][2048];
+    auto row = [V](int32_t y) { return V->Pel + ptrdiff_t(y) * V->S; };
+    auto products_of = [&](int32_t y) -> ProductRows& {
+        ProductRows& p = products[y % 3];
+        productRow(row(y - 1), row(y), row(y + 1), W, p.xx, p.xy, p.yy);
+        return p;
+    };
+    products_of(1);
+    products_of(2);
+    products_of(3);
+    responseRow(products[1], products[2], products[0], W, responses[0]);  // row 2
+    const uint16_t t = uint16_t(T);
     int32_t total = 0;
     for (int32_t y = 4; y + 1 < V->Dy; ++y) {
-        const uint8_t* rows[6];
-        for (int k = 0; k < 6; ++k) rows[k] = V->Pel + ptrdiff_t(y - 4 + k) * V->S;
-        total += detectCornersRow(rows, V->Dx, T, uint16_t(y - 2), uint16_t(level), flags, cands + total,
-                                  capacity - total);
+        // Tensor rows y - 2 (A) and y - 1 (B).
+        products_of(y);
+        const uint16_t* Ar = responses[y % 2];
+        uint16_t* Br = responses[(y + 1) % 2];
+        responseRow(products[(y - 2) % 3], products[(y - 1) % 3], products[y % 3], W, Br);
+        setFlag(flags, 0, false);
+        setFlag(flags, 1, false);
+        setFlag(flags, W - 2, false);
+        setFlag(flags, W - 1, false);
+        const uint16_t tag = uint16_t(y - 2), lv = uint16_t(level);
+        uint16_t pA = 0, pB = 0;
+        bool flagB = false;
+        auto emit = [&](uint16_t score, int32_t column) {
+            if (total >= capacity) return;
+            cands[total++] = CornerCandidate{score, uint16_t(column), lv, tag};
+        };
+        for (int32_t x = 2; x <= W - 3; ++x) {
+            const uint16_t A = Ar[x], B = Br[x];
+            if (pA > A && pA > B && pA > pB && pA >= t && flagOf(flags, x - 1)) emit(pA, x - 1);
+            if (A < pA || A <= B || A <= pB || A < t)
+                setFlag(flags, x, false);
+            else if (x == W - 3 && flagOf(flags, x))
+                emit(A, x);
+            setFlag(flags, x - 1, pB >= A && pB > B && pB >= pA && pB >= t && flagB);
+            flagB = B >= A && B >= pB && B >= pA && B >= t;
+            if (x == W - 3) setFlag(flags, x, flagB);
+            pA = A;
+            pB = B;
+        }
     }
     return total;
 }

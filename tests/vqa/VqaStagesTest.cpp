@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -216,4 +217,35 @@ TEST(VqaDescriptorDeathTest, SliceSelectOutsideZeroToTwoIsAFailedCheck)
     std::vector<uint8_t> patch(32 * 32);
     uint8_t h[64];
     EXPECT_VQA_REPORT(describePatch(h, patch.data(), 3, 0), "desc:[0-9]+: sliceSelect=3 not in \\[0,2\\]=\\[0,2\\]");
+}
+
+TEST(VqaCorners, TheLevelSearchEqualsTheRowPassesBitForBit)
+{
+    std::mt19937 rng(12);
+    struct Size {
+        int32_t dx, dy;
+    } sizes[] = {{64, 48}, {61, 33}, {2100, 14}, {200, 6}, {9, 40}};
+    for (const Size& sz : sizes) {
+        for (int kind = 0; kind < 2; ++kind) {
+            Picture pic(sz.dx, sz.dy);
+            for (int32_t y = 0; y < sz.dy; ++y)
+                for (int32_t x = 0; x < sz.dx; ++x)
+                    pic.at(x, y) = uint8_t(kind ? rng() >> 24 : ((x / 5 + y / 4) % 2) * 180 + (rng() >> 29));
+            for (int32_t T : {0, 3, 40}) {
+                const std::vector<CornerCandidate> got = corners(pic, T, 2);
+                std::vector<CornerCandidate> expected(MaxCandidates);
+                uint8_t flags[1024];
+                std::memset(flags, 255, sizeof(flags));
+                int32_t n = 0;
+                for (int32_t y = 4; y + 1 < sz.dy; ++y) {
+                    const uint8_t* rows[6];
+                    for (int k = 0; k < 6; ++k) rows[k] = &pic.at(0, y - 4 + k);
+                    n += detectCornersRow(rows, sz.dx, T, uint16_t(y - 2), 2, flags, expected.data() + n,
+                                          MaxCandidates - n);
+                }
+                ASSERT_EQ(size_t(n), got.size()) << sz.dx << "x" << sz.dy << " T " << T;
+                EXPECT_EQ(0, std::memcmp(expected.data(), got.data(), got.size() * sizeof(CornerCandidate)));
+            }
+        }
+    }
 }
