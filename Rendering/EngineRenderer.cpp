@@ -1,5 +1,8 @@
 #include "Rendering/EngineRenderer.h"
 
+#include "Rendering/CameraSceneNode.h"
+#include "Rendering/EngineRendererHooks.h"
+
 #include "Common/FileSystem.h"
 #include "Common/Logging.h"
 #include "Common/Timer.h"
@@ -8,7 +11,6 @@
 #include "engine/SDeviceCreationParameters.h"
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/vela.h"
 #include "engine/video/IImage.h"
@@ -66,6 +68,14 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       driver(nullptr),
       sceneManager(nullptr),
       cameraNode(nullptr),
+      cameraTexture(nullptr),
+      chromaTexture(nullptr),
+      chromaVFirst(1.0f),
+      shaderCallback(nullptr),
+      lightManagerHook(nullptr),
+      nodeBeingDrawn(nullptr),
+      forceShaderRefresh(false),
+      transparentMaterialType(0),
       contentRootNode(nullptr),
       screenNode(nullptr),
       screenRotationNode(nullptr),
@@ -129,8 +139,13 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
     driver->disableFeature(static_cast<vela::video::E_VIDEO_DRIVER_FEATURE>(21), false);
     driver->disableFeature(static_cast<vela::video::E_VIDEO_DRIVER_FEATURE>(2), false);
     sceneManager = device->getSceneManager();
+    lightManagerHook = new LightManagerHook(this);
+    sceneManager->setLightManager(lightManagerHook);
 
     createBuiltInTextures();
+    shaderCallback = new ShaderCallback(this);
+    builtInShaders = makeBuiltInShaderTable(shaderCallback);
+    compileBuiltInShaders(false);
     setupScene();
     setViewport(0, 0, width, height);
 }
@@ -143,6 +158,8 @@ EngineRenderer::~EngineRenderer()
             driver->removeTexture(texture);
     }
     managedTextures.clear();
+    if (driver && onRendererThread && cameraNode)
+        removeCameraTextures();
     if (screenNode)
         screenNode->drop();
     if (handEyeNode)
@@ -156,8 +173,15 @@ EngineRenderer::~EngineRenderer()
         cameraNode->remove();
         cameraNode->drop();
     }
+    if (sceneManager)
+        sceneManager->setLightManager(nullptr);
     if (device)
         device->drop();
+    // The driver's programs held the callback until now.
+    if (shaderCallback)
+        shaderCallback->drop();
+    if (lightManagerHook)
+        lightManagerHook->drop();
     if (ownContext)
         ownContext->release();
 }
@@ -194,11 +218,15 @@ void EngineRenderer::setupScene()
     if (!isRendererThread())
         return;
     vela::scene::ISceneNode* root = sceneManager->getRootSceneNode();
-    cameraNode = sceneManager->addCameraSceneNode(root, vela::core::vector3df(0, 0, 0),
-                                                  vela::core::vector3df(0, 0, -1), NODE_ID_CAMERA, true);
-    cameraNode->grab();
+    // Held by the root and by us.
+    cameraNode = new CameraSceneNode(root, sceneManager, NODE_ID_CAMERA);
+    cameraNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_CAMERA_BGR));
+    cameraNode->setPosition(vela::core::vector3df(0, 0, 0));
+    cameraNode->setTarget(vela::core::vector3df(0, 0, -1));
     cameraNode->setNearValue(nearLimit);
     cameraNode->setFarValue(farLimit);
+    sceneManager->setActiveCamera(cameraNode);
 
     // Each node is held by its parent and by us.
     contentRootNode = new vela::scene::CEmptySceneNode(root, sceneManager, NODE_ID_CONTENT_ROOT);
@@ -209,6 +237,7 @@ void EngineRenderer::setupScene()
     screenRotationNode->setName("rotates with screen orientation");
     handEyeNode = new vela::scene::CDummyTransformationSceneNode(screenRotationNode, sceneManager, NODE_ID_HAND_EYE);
     handEyeNode->setName("hand-eye transform");
+    cameraNode->setScreenRoll(screenRotation);
 }
 
 common::ECOLOR_FORMAT EngineRenderer::toColorFormat(unsigned int engineFormat)
@@ -251,10 +280,21 @@ void EngineRenderer::reloadOpenGLResources()
     if (!driver)
         return;
     driver->resetMaterialRenderers();
+    compileBuiltInShaders(true);
+    forceShaderRefresh = true;
+    for (const BuiltInShader& e : builtInShaders) {
+        if (e.materialType >= 0) {
+            vela::video::SMaterial material;
+            material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(e.materialType);
+            driver->setMaterial(material);
+            break;
+        }
+    }
+    updateCameraBackgroundShader();
     driver->reloadTextures();
-    driver->releaseAllHardwareBuffers();
     if (!environmentMapPath.empty())
         loadEnvironmentMap(environmentMapPath, 0);
+    driver->releaseAllHardwareBuffers();
 }
 
 void EngineRenderer::applyResolution(MobileCamera& camera) const
@@ -268,8 +308,13 @@ void EngineRenderer::applyResolution(MobileCamera& camera) const
 
 void EngineRenderer::setScreenRotation(int rotation)
 {
+    if (rotation == screenRotation)
+        return;
     screenRotation = rotation;
     applyResolution(monoCamera);
+    if (cameraNode)
+        cameraNode->setScreenRoll(rotation);
+    applyCameraParameters(getRenderSize().x);
 }
 
 bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
@@ -500,6 +545,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
             setRenderingCamera(*eyes[eye]);
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
             driver->setViewPort(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y));
+            applyCameraParameters(size.x);
             sceneManager->drawAll();
         }
         setRenderingCamera(mono);
@@ -519,12 +565,6 @@ void EngineRenderer::endFrame()
 
 void EngineRenderer::setVisualizationLines(const VisualizationLines*)
 {
-}
-
-void EngineRenderer::updateCameraImage(Frame*, bool, bool* imageChanged)
-{
-    if (imageChanged)
-        *imageChanged = false;
 }
 
 void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>&, bool)
@@ -651,6 +691,7 @@ void EngineRenderer::setViewport(int x, int y, int width, int height)
     applyResolution(monoCamera);
     applyResolution(leftCamera);
     applyResolution(rightCamera);
+    applyCameraParameters(getRenderSize().x);
 }
 
 Vector2di EngineRenderer::getRenderSize()
@@ -748,11 +789,6 @@ void EngineRenderer::setStereoRenderingMask(int mask)
 int EngineRenderer::getStereoRenderingMask()
 {
     return stereoMask;
-}
-
-void EngineRenderer::setCameraDownsample(int factor)
-{
-    cameraDownsample = factor;
 }
 
 void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,

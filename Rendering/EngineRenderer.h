@@ -7,6 +7,7 @@
 // current on the constructing thread; 1 and 3 bring their own EGL context and
 // present at every endFrame.
 
+#include "Rendering/BuiltInShaders.h"
 #include "Rendering/IRenderer.h"
 
 #include "Common/Mutex.h"
@@ -21,6 +22,8 @@ class IEngineDevice;
 namespace video {
 class IVideoDriver;
 class ITexture;
+class IImage;
+class IMaterialRendererServices;
 }  // namespace video
 namespace scene {
 class ISceneManager;
@@ -30,6 +33,8 @@ class ICameraSceneNode;
 }  // namespace vela
 
 namespace trelvo {
+
+class CameraSceneNode;
 
 class EngineRenderer : public IRenderer {
 public:
@@ -52,6 +57,27 @@ public:
     // True when endFrame presents the frame (render systems 1 and 3).
     bool presentsFrames() const { return ownContext != nullptr; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
+    CameraSceneNode* getCameraNode() { return cameraNode; }
+    vela::video::ITexture* getCameraTexture() { return cameraTexture; }
+    vela::video::ITexture* getChromaTexture() { return chromaTexture; }
+
+    // Built-in shaders.
+    const BuiltInShader& getBuiltInShader(int index) const { return builtInShaders[static_cast<size_t>(index)]; }
+    void compileShader(int index, bool force);
+    void compileBuiltInShaders(bool reload);
+    int getBuiltInShaderMaterial(int index, bool* usedFallback = nullptr);
+    void applyBuiltInShaderToNode(vela::scene::ISceneNode* node, int index);
+    void updateCameraBackgroundShader();
+    int refreshShaderMaterials();
+    // The transparent material type published by the last refresh pass.
+    int getTransparentMaterialType() const { return transparentMaterialType; }
+    // The trelvo_* uniforms of one draw.
+    void setShaderConstants(vela::video::IMaterialRendererServices* services, int userData);
+
+    // Lays the camera background out for the render target's size.
+    void applyCameraParameters(int renderWidth);
+    vela::scene::ISceneNode* getNodeBeingDrawn() const { return nodeBeingDrawn; }
+
     vela::scene::ISceneNode* getScreenNode() { return screenNode; }
 
     int getRendererType() override;
@@ -134,6 +160,10 @@ public:
 
 
 private:
+    class ShaderCallback;
+    class LightManagerHook;
+    friend class LightManagerHook;
+
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
     void createBuiltInTextures();
     void setupScene();
@@ -141,13 +171,28 @@ private:
     void applyClearColorLocked(uint32_t color);
     // Frames of the engine image, ECF_UNKNOWN for formats the facade has no name for.
     static common::ECOLOR_FORMAT toColorFormat(unsigned int engineFormat);
+    // A wrapper (or a scaled copy when too large for a texture); one reference for the caller.
+    vela::video::IImage* toEngineImage(const graphics::Image& image);
+    void uploadYUVCameraImage(const graphics::Image& image, vela::video::IImage*& engineImage);
+    void removeCameraTextures();
+    void chooseCameraShader(unsigned int engineFormat);
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
     vela::IEngineDevice* device;
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
-    vela::scene::ICameraSceneNode* cameraNode;
+    CameraSceneNode* cameraNode;
+    vela::video::ITexture* cameraTexture;
+    vela::video::ITexture* chromaTexture;
+    // 1 when the chroma plane stores V first (NV21), 0 for U first (NV12).
+    float chromaVFirst;
+    std::vector<BuiltInShader> builtInShaders;
+    ShaderCallback* shaderCallback;
+    LightManagerHook* lightManagerHook;
+    vela::scene::ISceneNode* nodeBeingDrawn;
+    bool forceShaderRefresh;
+    int transparentMaterialType;
     vela::scene::ISceneNode* contentRootNode;
     vela::scene::IDummyTransformationSceneNode* screenNode;
     vela::scene::IDummyTransformationSceneNode* screenRotationNode;
