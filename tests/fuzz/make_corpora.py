@@ -203,10 +203,24 @@ def feature_maps():
     write("fuzz_feature_map", "planar_v3.bin", struct.pack("<iiii", 20222020, 3, 1, 0))
 
 
+def codes():
+    sensor = "<TrackingData><Sensors><Sensor Type=\"{}\"><SensorID>S</SensorID><Parameters>{}</Parameters>" \
+             "</Sensor></Sensors></TrackingData>"
+    write("fuzz_code_config", "barcode.xml", sensor.format(
+        "BarcodeSensorSource", "<UsedFormats><Format>QR_CODE</Format><Format>EAN_13</Format></UsedFormats>"
+        "<TryHarder/><BarCodeUseCropBox/><BarCodeShowRecognizedPoints/>"))
+    write("fuzz_code_config", "combined.xml", sensor.format(
+        "BarcodeOCRSensorSource", "<Barcode><Parameters><BarCodeUseCropBox/></Parameters></Barcode>"
+        "<OCR BinaryThreshold=\"120\" Ratio=\"5\" RatioTolerance=\"1.25\" DrawRectangles=\"1\" "
+        "PatchHeight=\"40\" FixedRectX1=\"0.1\" FixedRectY1=\"0.2\" FixedRectX2=\"0.9\" FixedRectY2=\"0.5\"/>"))
+    write("fuzz_ocr_variables", "trelvoconfig", "[Variables]\ntessedit_char_whitelist 0123456789\nunknown 5\n")
+    write("fuzz_code_frames", "stripes.bin", bytes([64, 48, 1, 1]) + bytes((i // 3 % 2) * 220 for i in range(300)))
+
+
 def main():
     if os.path.isdir(OUT):
         shutil.rmtree(OUT)
-    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps):
+    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, codes):
         make()
     return 0
 
