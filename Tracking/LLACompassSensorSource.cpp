@@ -18,6 +18,12 @@ LLACompassSensorSource::LLACompassSensorSource()
     sensorType = 5;
 }
 
+LLACompassSensorSource::LLACompassSensorSource(LLAMarkerSensor* marker, GPSCompassSensorSource* gps)
+    : markerPart(marker), gpsCompassPart(gps), lastMarkerLocation(0.0, 0.0, 0.0, -1.0)
+{
+    sensorType = 5;
+}
+
 LLACompassSensorSource::~LLACompassSensorSource()
 {
     markerPart.reset();
@@ -27,8 +33,8 @@ LLACompassSensorSource::~LLACompassSensorSource()
 bool LLACompassSensorSource::readConfiguration(xml::IXml& xml, const std::string& xpath, const Path& basePath)
 {
     const bool base = Sensor::readConfiguration(xml, xpath, basePath);
-    const bool gps = gpsCompassPart->readConfiguration(xml, xpath, basePath);
-    const bool marker = markerPart->readConfiguration(xml, xpath, basePath);
+    const bool gps = !gpsCompassPart || gpsCompassPart->readConfiguration(xml, xpath, basePath);
+    const bool marker = !markerPart || markerPart->readConfiguration(xml, xpath, basePath);
     return base && gps && marker;
 }
 

@@ -18,6 +18,8 @@ class LLAMarkerSensor;
 class LLACompassSensorSource : public virtual Sensor {
 public:
     LLACompassSensorSource();
+    // Takes both parts (tests hand in parts of their own).
+    LLACompassSensorSource(LLAMarkerSensor* markerPart, GPSCompassSensorSource* gpsCompassPart);
     ~LLACompassSensorSource() override;
 
     // Both parts read the same Sensor element; true only when all readings succeed.

@@ -210,30 +210,65 @@ __attribute__((target("avx2"))) void yv12RowAvx2(const uint8_t* __restrict y, co
 }
 
 // ---------------------------------------------------------------------------
-// Four-byte colour to grey: R / 4 + G / 2 + G / 8 + B / 8 on 32-bit lanes.
-
-template <int RShift, int BShift>
-inline __m128i gray4Sse2(__m128i w)
+// Colour to grey: R / 4 + G / 2 + G / 8 + B / 8.
+//
+// The SSE2 rows split interleaved pixels into channel planes by riffles: with
+// n registers, registers k and k + n / 2 are interleaved bytewise into 2k and
+// 2k + 1, which moves the byte at stream index i to 2 i mod (16 n - 1).
+// Each term of the formula fits a byte, so it then runs on 16 pixels per
+// operation.
+inline void riffle4(__m128i* v)
 {
-    const __m128i r = _mm_and_si128(_mm_srli_epi32(w, RShift + 2), _mm_set1_epi32(0x3F));
-    const __m128i g1 = _mm_and_si128(_mm_srli_epi32(w, 9), _mm_set1_epi32(0x7F));
-    const __m128i g3 = _mm_and_si128(_mm_srli_epi32(w, 11), _mm_set1_epi32(0x1F));
-    const __m128i b = _mm_and_si128(_mm_srli_epi32(w, BShift + 3), _mm_set1_epi32(0x1F));
-    return _mm_add_epi32(_mm_add_epi32(r, g1), _mm_add_epi32(g3, b));
+    const __m128i a0 = _mm_unpacklo_epi8(v[0], v[2]);
+    const __m128i a1 = _mm_unpackhi_epi8(v[0], v[2]);
+    const __m128i a2 = _mm_unpacklo_epi8(v[1], v[3]);
+    const __m128i a3 = _mm_unpackhi_epi8(v[1], v[3]);
+    v[0] = a0;
+    v[1] = a1;
+    v[2] = a2;
+    v[3] = a3;
 }
 
+inline void riffle6(__m128i* v)
+{
+    const __m128i a0 = _mm_unpacklo_epi8(v[0], v[3]);
+    const __m128i a1 = _mm_unpackhi_epi8(v[0], v[3]);
+    const __m128i a2 = _mm_unpacklo_epi8(v[1], v[4]);
+    const __m128i a3 = _mm_unpackhi_epi8(v[1], v[4]);
+    const __m128i a4 = _mm_unpacklo_epi8(v[2], v[5]);
+    const __m128i a5 = _mm_unpackhi_epi8(v[2], v[5]);
+    v[0] = a0;
+    v[1] = a1;
+    v[2] = a2;
+    v[3] = a3;
+    v[4] = a4;
+    v[5] = a5;
+}
+
+// The formula on 16 pixels, bytewise (at most 252).
+inline __m128i grayBytes(__m128i r, __m128i g, __m128i b)
+{
+    const __m128i r2 = _mm_and_si128(_mm_srli_epi16(r, 2), _mm_set1_epi8(0x3F));
+    const __m128i g1 = _mm_and_si128(_mm_srli_epi16(g, 1), _mm_set1_epi8(0x7F));
+    const __m128i g3 = _mm_and_si128(_mm_srli_epi16(g, 3), _mm_set1_epi8(0x1F));
+    const __m128i b3 = _mm_and_si128(_mm_srli_epi16(b, 3), _mm_set1_epi8(0x1F));
+    return _mm_add_epi8(_mm_add_epi8(r2, g1), _mm_add_epi8(g3, b3));
+}
+
+// Four-byte pixels, 16 a step: four riffles move index i to 16 i mod 63,
+// which is m + 16 c for i = 4 m + c (register c then holds channel c).
 template <int RShift, int BShift>
 void gray32RowSse2(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
 {
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i* p = reinterpret_cast<const __m128i*>(s + 4 * x);
-        const __m128i a = gray4Sse2<RShift, BShift>(_mm_loadu_si128(p));
-        const __m128i b = gray4Sse2<RShift, BShift>(_mm_loadu_si128(p + 1));
-        const __m128i c = gray4Sse2<RShift, BShift>(_mm_loadu_si128(p + 2));
-        const __m128i e = gray4Sse2<RShift, BShift>(_mm_loadu_si128(p + 3));
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), packed);
+        __m128i v[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+        riffle4(v);
+        riffle4(v);
+        riffle4(v);
+        riffle4(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), grayBytes(v[RShift / 8], v[1], v[BShift / 8]));
     }
     for (; x < width; ++x) {
         const uint8_t* p = s + 4 * x;
@@ -241,29 +276,42 @@ void gray32RowSse2(const uint8_t* __restrict s, uint8_t* __restrict d, int width
     }
 }
 
-template <int RShift, int BShift>
-__attribute__((target("avx2"))) inline __m256i gray4Avx2(__m256i w)
+// The same riffles on both 128-bit halves at once: half 0 of the four
+// registers holds pixels 0-15, half 1 pixels 16-31.
+__attribute__((target("avx2"))) inline void riffle4Avx2(__m256i* v)
 {
-    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(w, RShift + 2), _mm256_set1_epi32(0x3F));
-    const __m256i g1 = _mm256_and_si256(_mm256_srli_epi32(w, 9), _mm256_set1_epi32(0x7F));
-    const __m256i g3 = _mm256_and_si256(_mm256_srli_epi32(w, 11), _mm256_set1_epi32(0x1F));
-    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(w, BShift + 3), _mm256_set1_epi32(0x1F));
-    return _mm256_add_epi32(_mm256_add_epi32(r, g1), _mm256_add_epi32(g3, b));
+    const __m256i a0 = _mm256_unpacklo_epi8(v[0], v[2]);
+    const __m256i a1 = _mm256_unpackhi_epi8(v[0], v[2]);
+    const __m256i a2 = _mm256_unpacklo_epi8(v[1], v[3]);
+    const __m256i a3 = _mm256_unpackhi_epi8(v[1], v[3]);
+    v[0] = a0;
+    v[1] = a1;
+    v[2] = a2;
+    v[3] = a3;
 }
 
 template <int RShift, int BShift>
 __attribute__((target("avx2"))) void gray32RowAvx2(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
 {
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
-        const __m256i* p = reinterpret_cast<const __m256i*>(s + 4 * x);
-        const __m256i a = gray4Avx2<RShift, BShift>(_mm256_loadu_si256(p));
-        const __m256i b = gray4Avx2<RShift, BShift>(_mm256_loadu_si256(p + 1));
-        const __m256i c = gray4Avx2<RShift, BShift>(_mm256_loadu_si256(p + 2));
-        const __m256i e = gray4Avx2<RShift, BShift>(_mm256_loadu_si256(p + 3));
-        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, e));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(packed, order));
+        const __m128i* p = reinterpret_cast<const __m128i*>(s + 4 * x);
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p + k)), _mm_loadu_si128(p + 4 + k), 1);
+        riffle4Avx2(v);
+        riffle4Avx2(v);
+        riffle4Avx2(v);
+        riffle4Avx2(v);
+        const __m256i r = v[RShift / 8];
+        const __m256i g = v[1];
+        const __m256i b = v[BShift / 8];
+        const __m256i r2 = _mm256_and_si256(_mm256_srli_epi16(r, 2), _mm256_set1_epi8(0x3F));
+        const __m256i g1 = _mm256_and_si256(_mm256_srli_epi16(g, 1), _mm256_set1_epi8(0x7F));
+        const __m256i g3 = _mm256_and_si256(_mm256_srli_epi16(g, 3), _mm256_set1_epi8(0x1F));
+        const __m256i b3 = _mm256_and_si256(_mm256_srli_epi16(b, 3), _mm256_set1_epi8(0x1F));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_add_epi8(_mm256_add_epi8(r2, g1), _mm256_add_epi8(g3, b3)));
     }
     gray32RowSse2<RShift, BShift>(s + 4 * x, d + x, width - x);
 }
@@ -322,50 +370,27 @@ int convertPacked(Image* d, const Image* s)
     return 0;
 }
 
-// Three-byte colour to grey: pixels widened to 32-bit lanes by a shuffle.
-template <int RShift, int BShift>
-__attribute__((target("ssse3"))) void gray24RowSsse3(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
-{
-    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    int x = 0;
-    // The last load of a step reads 4 bytes past its 12 pixels' bytes.
-    for (; 3 * x + 52 <= 3 * width; x += 16) {
-        const uint8_t* p = s + 3 * x;
-        const __m128i a = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), widen));
-        const __m128i b = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), widen));
-        const __m128i c = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), widen));
-        const __m128i e = gray4Sse2<RShift, BShift>(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36)), widen));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
-    }
-    for (; x < width; ++x) {
-        const uint8_t* p = s + 3 * x;
-        d[x] = grayOf(p[RShift / 8], p[1], p[BShift / 8]);
-    }
-}
-
-// The same with SSE2 only: four pixels' three bytes moved into 32-bit lanes
-// by whole-register byte shifts (the fourth byte of a lane is not read).
+// Three-byte colour to grey, 32 pixels (96 bytes, six registers) a step:
+// five riffles move the byte at stream index i to 32 i mod 95, which is
+// m + 32 c for i = 3 m + c, so registers 0-1, 2-3 and 4-5 then hold the three
+// channels of the 32 pixels in order.
 template <int RShift, int BShift>
 void gray24RowSse2(const uint8_t* __restrict s, uint8_t* __restrict d, int width)
 {
-    auto lanes = [](const uint8_t* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-        const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-        return gray4Sse2<RShift, BShift>(_mm_unpacklo_epi64(p01, p23));
-    };
     int x = 0;
-    // A step reads 16 bytes from its last group of four pixels (12 bytes).
-    for (; 3 * x + 52 <= 3 * width; x += 16) {
-        const uint8_t* p = s + 3 * x;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                         _mm_packus_epi16(_mm_packs_epi32(lanes(p), lanes(p + 12)),
-                                          _mm_packs_epi32(lanes(p + 24), lanes(p + 36))));
+    for (; x + 32 <= width; x += 32) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(s + 3 * x);
+        __m128i v[6] = {_mm_loadu_si128(p),     _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2),
+                        _mm_loadu_si128(p + 3), _mm_loadu_si128(p + 4), _mm_loadu_si128(p + 5)};
+        riffle6(v);
+        riffle6(v);
+        riffle6(v);
+        riffle6(v);
+        riffle6(v);
+        const int r = RShift / 4;  // first register of the red plane: 0 or 4
+        const int b = BShift / 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), grayBytes(v[r], v[2], v[b]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 16), grayBytes(v[r + 1], v[3], v[b + 1]));
     }
     for (; x < width; ++x) {
         const uint8_t* p = s + 3 * x;
@@ -379,16 +404,8 @@ int convertToGray3(Image* d, const Image* s)
     const int rc = checkPair(d, s, SF, PF_GRAY8);
     if (rc != 0)
         return rc;
-    const int w = s->width;
-    const bool ssse3 = cpuHasSsse3();
-    for (int32_t r = 0; r < s->height; ++r) {
-        const uint8_t* __restrict sp = rowOf(*s, r);
-        uint8_t* __restrict dp = rowOf(*d, r);
-        if (ssse3)
-            gray24RowSsse3<RI * 8, BI * 8>(sp, dp, w);
-        else
-            gray24RowSse2<RI * 8, BI * 8>(sp, dp, w);
-    }
+    for (int32_t r = 0; r < s->height; ++r)
+        gray24RowSse2<RI * 8, BI * 8>(rowOf(*s, r), rowOf(*d, r), s->width);
     return 0;
 }
 

@@ -433,6 +433,54 @@ void blurredEvenColumns(const uint16_t* v, int32_t w, uint8_t* __restrict d, int
     }
 }
 
+__attribute__((target("avx2"))) void columnSumsAvx2(const ImageU8& s, int32_t y, uint16_t* v)
+{
+    const int32_t w = s.width;
+    const int32_t h = s.height;
+    const int32_t ya = y > 0 ? y - 1 : (h > 1 ? 1 : 0);
+    const int32_t yb = y + 1 < h ? y + 1 : (h > 1 ? h - 2 : 0);
+    const uint8_t* __restrict r0 = rowOf(s, ya);
+    const uint8_t* __restrict r1 = rowOf(s, y);
+    const uint8_t* __restrict r2 = rowOf(s, yb);
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x)));
+        const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x), _mm256_add_epi16(_mm256_add_epi16(a, b), c));
+    }
+    for (; x < w; ++x)
+        v[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x]);
+    v[-1] = v[w > 1 ? 1 : 0];
+    v[w] = v[w > 1 ? w - 2 : 0];
+}
+
+__attribute__((target("avx2"))) inline __m256i evenTriples8(const uint16_t* p)
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(a, low), _mm256_srli_epi32(a, 16)),
+                            _mm256_and_si256(c, low));
+}
+
+__attribute__((target("avx2"))) void blurredEvenColumnsAvx2(const uint16_t* v, int32_t w, uint8_t* __restrict d,
+                                                            int32_t n, int32_t width)
+{
+    const __m256i nineth = _mm256_set1_epi16(7282);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int32_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const uint16_t* p = v + 2 * x;
+        const __m256i s01 = _mm256_packs_epi32(evenTriples8(p), evenTriples8(p + 16));
+        const __m256i s23 = _mm256_packs_epi32(evenTriples8(p + 32), evenTriples8(p + 48));
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_mulhi_epu16(s01, nineth), _mm256_mulhi_epu16(s23, nineth));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    blurredEvenColumns(v + 2 * x, w - 2 * x, d + x, n - x, width - x);
+}
+
 int scaleBlurDecimate(const ImageU8& d, const ImageU8& s)
 {
     const int32_t w = s.width;
@@ -443,13 +491,20 @@ int scaleBlurDecimate(const ImageU8& d, const ImageU8& s)
     if (!vsum)
         return 2;
     uint16_t* v = vsum.get() + 1;
-    for (int32_t y = 0; y < m; ++y) {
-        columnSums(s, 2 * y, v);
-        blurredEvenColumns(v, w, rowOf(d, y), n, d.width);
-    }
+    const bool avx2 = cpuHasAvx2();
+    auto row = [&](int32_t sourceRow, uint8_t* out) {
+        if (avx2) {
+            columnSumsAvx2(s, sourceRow, v);
+            blurredEvenColumnsAvx2(v, w, out, n, d.width);
+        } else {
+            columnSums(s, sourceRow, v);
+            blurredEvenColumns(v, w, out, n, d.width);
+        }
+    };
+    for (int32_t y = 0; y < m; ++y)
+        row(2 * y, rowOf(d, y));
     if (m < d.height) {
-        columnSums(s, h - 1, v);
-        blurredEvenColumns(v, w, rowOf(d, m), n, d.width);
+        row(h - 1, rowOf(d, m));
         for (int32_t y = m + 1; y < d.height; ++y)
             std::memcpy(rowOf(d, y), rowOf(d, m), static_cast<std::size_t>(d.width));
     }

@@ -5,17 +5,26 @@
 #include <Eigen/Dense>
 #include <Eigen/SVD>
 
+#include <string>
 #include <vector>
 
 #include "Common/Matrix.h"
 #include "Common/Ray.h"
 #include "Common/SVD.h"
+#include "TrelvoVisionLib/VisionCpu.h"
 
 using trelvo::math::FMatrix;
 using trelvo::math::FMatrixSVD;
 using trelvo::math::FSVD;
 
 namespace {
+
+const bool g_pathsListed = [] {
+    benchmark::AddCustomContext("simd_paths", std::string("4x4 inverse ") +
+                                                  (trelvo::vision::cpuHasAvx2() ? "AVX" : "SSE2") +
+                                                  ", 3x3 inverse scalar double");
+    return true;
+}();
 
 FMatrix randomMatrix(uint32_t n, unsigned seed) {
     FMatrix m(n, n);

@@ -64,11 +64,11 @@ struct Sse2Only {
 const bool g_pathsListed = [] {
     const bool avx2 = cpuHasAvx2();
     const bool ssse3 = cpuHasSsse3();
-    std::string paths = std::string("grey warp ") + (avx2 ? "AVX2" : "SSE2") + ", patch warp " +
-                        (avx2 ? "AVX2" : "SSE2") + ", colour to grey " + (avx2 ? "AVX2" : "SSE2") + ", rgb to grey " +
-                        (ssse3 ? "SSSE3" : "SSE2") + ", YUV to RGBA " + (avx2 ? "AVX2" : "SSE2") +
-                        ", box blur " + (avx2 ? "AVX2" : "SSE2") + ", two thirds " + (ssse3 ? "SSSE3" : "scalar") +
-                        ", blur-decimate, decimate, 2x2 mean SSE2; _SSE2 cases: SSE2 only";
+    const std::string wide = avx2 ? "AVX2" : "SSE2";
+    const std::string paths = "grey warp " + wide + ", patch warp " + wide + ", colour to grey " + wide +
+                              ", rgb to grey SSE2, YUV to RGBA " + wide + ", box blur " + wide + ", two thirds " +
+                              (ssse3 ? "SSSE3" : "scalar") +
+                              ", blur-decimate, decimate, 2x2 mean SSE2; _SSE2 cases: SSE2 only";
     benchmark::AddCustomContext("simd_paths", paths);
     return true;
 }();
@@ -288,7 +288,8 @@ const bool g_singleThread = [] {
     return true;
 }();
 
-void OpenCV_Nv21ToRgba(benchmark::State& state)
+// BT.601 as well, with other fixed-point coefficients (bytes differ by up to 19).
+void OpenCV_Nv21ToRgba_OtherCoefficients(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = randomBytes(static_cast<size_t>(w) * h * 3 / 2, 1);
@@ -300,7 +301,7 @@ void OpenCV_Nv21ToRgba(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_Nv21ToRgba) SIZES;
+BENCHMARK(OpenCV_Nv21ToRgba_OtherCoefficients) SIZES;
 
 // BT.601 weights (0.299, 0.587, 0.114), not ours.
 void OpenCV_RgbaToGray_cvtColorOtherWeights(benchmark::State& state)
@@ -319,7 +320,7 @@ BENCHMARK(OpenCV_RgbaToGray_cvtColorOtherWeights) SIZES;
 
 // Our weights (R / 4 + G / 2 + G / 8 + B / 8) as one weighted sum, rounded
 // instead of truncated term by term.
-void OpenCV_RgbaToGray_transformOurWeights(benchmark::State& state)
+void OpenCV_RgbaToGray_transformOurWeightsRounded(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = randomBytes(static_cast<size_t>(w) * h * 4, 2);
@@ -332,7 +333,7 @@ void OpenCV_RgbaToGray_transformOurWeights(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_RgbaToGray_transformOurWeights) SIZES;
+BENCHMARK(OpenCV_RgbaToGray_transformOurWeightsRounded) SIZES;
 
 void OpenCV_RgbToGray_cvtColorOtherWeights(benchmark::State& state)
 {
@@ -348,7 +349,7 @@ void OpenCV_RgbToGray_cvtColorOtherWeights(benchmark::State& state)
 }
 BENCHMARK(OpenCV_RgbToGray_cvtColorOtherWeights) SIZES;
 
-void OpenCV_RgbToGray_transformOurWeights(benchmark::State& state)
+void OpenCV_RgbToGray_transformOurWeightsRounded(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = randomBytes(static_cast<size_t>(w) * h * 3, 4);
@@ -361,11 +362,11 @@ void OpenCV_RgbToGray_transformOurWeights(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_RgbToGray_transformOurWeights) SIZES;
+BENCHMARK(OpenCV_RgbToGray_transformOurWeightsRounded) SIZES;
 
-// Four levels of 3 x 3 box blur (mirrored borders, as ours) and decimation:
-// the same output as PyramidFactor2Blurred.
-void OpenCV_Blur3Decimate4Levels(benchmark::State& state)
+// Four levels of 3 x 3 box blur (mirrored borders, as ours) and decimation,
+// the work of PyramidFactor2Blurred; OpenCV rounds the mean where ours truncates.
+void OpenCV_Blur3Decimate4Levels_MeanRounded(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     auto src = picture(w, h);
@@ -383,7 +384,7 @@ void OpenCV_Blur3Decimate4Levels(benchmark::State& state)
     }
     setPixels(state, w, h);
 }
-BENCHMARK(OpenCV_Blur3Decimate4Levels) SIZES;
+BENCHMARK(OpenCV_Blur3Decimate4Levels_MeanRounded) SIZES;
 
 // Gaussian 5 x 5 levels: another filter than any of ours.
 void OpenCV_PyrDown4Levels_Gaussian5x5(benchmark::State& state)

@@ -5,6 +5,15 @@
 include(GNUInstallDirs)
 set(TRELVO_MODULES "" CACHE INTERNAL "")
 
+# Only the public API leaves the shared library: library code is built hidden
+# and TRELVO_API marks what is exported. (Programs keep the default, so that
+# hooks such as __tsan_default_suppressions in test programs stay visible to
+# the sanitizer run-times.)
+function(trelvo_hidden_visibility target)
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 function(trelvo_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -14,6 +23,7 @@ function(trelvo_module name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    trelvo_hidden_visibility(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
     set(TRELVO_MODULES ${TRELVO_MODULES} ${name} CACHE INTERNAL "")

@@ -22,13 +22,10 @@ int32_t ssdGroups(const uint8_t* a, const uint8_t* b, int groups, int checkedGro
     return sum;
 }
 
-int32_t tripletDistance(const uint8_t* a, const uint8_t* b, int32_t bound) {
+int32_t tripletSum(const uint8_t* a, const uint8_t* b, int32_t bound) {
     int32_t sum = 0;
     for (int t = 0; t < 12; ++t) {
-        const int32_t e0 = int32_t(a[3 * t]) - b[3 * t];
-        const int32_t e1 = int32_t(a[3 * t + 1]) - b[3 * t + 1];
-        const int32_t e2 = int32_t(a[3 * t + 2]) - b[3 * t + 2];
-        sum += square(e0) + square(e1) + square(e2) + square(e0 + e1 + e2);
+        sum += tripletDistance(a + 3 * t, b + 3 * t);
         if (sum > bound) return sum;
     }
     return sum;
@@ -61,7 +58,7 @@ int32_t descriptorDistance(const uint8_t* a, const uint8_t* b, int32_t bound, in
     switch (method) {
     case DM_SSD:
         if (type == 1) return ssdGroups(a, b, 12, 12, bound);
-        if (type == 2) return tripletDistance(a, b, bound);
+        if (type == 2) return tripletSum(a, b, bound);
         if (type == 3) return ssdGroups(a, b, 9, 8, bound);
         return -1;
     case DM_SAD:

@@ -12,7 +12,7 @@ namespace tracking {
 
 enum DistanceMethod : int32_t {
     DM_NONE = 0,
-    DM_AUTO = 1,
+    DM_AUTO = 1,  // chosen from the descriptor type by the feature matcher
     DM_SAD = 2,
     DM_SSD = 3,
     DM_HAMMING = 4,
@@ -26,6 +26,16 @@ int32_t descriptorDistance(const uint8_t* a, const uint8_t* b, int32_t bound, in
 
 // Differing bits of two 64-byte descriptors.
 int32_t hammingDistance512(const uint8_t* a, const uint8_t* b);
+
+// Distance of one byte triplet of type-2 descriptors, e = a - b.
+inline int32_t tripletDistance(const uint8_t* a, const uint8_t* b)
+{
+    const int32_t e0 = int32_t(a[0]) - int32_t(b[0]);
+    const int32_t e1 = int32_t(a[1]) - int32_t(b[1]);
+    const int32_t e2 = int32_t(a[2]) - int32_t(b[2]);
+    const int32_t s = e0 + e1 + e2;
+    return e0 * e0 + e1 * e1 + e2 * e2 + s * s;
+}
 
 }  // namespace tracking
 }  // namespace trelvo

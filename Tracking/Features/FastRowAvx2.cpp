@@ -1,11 +1,16 @@
 // The FAST row kernel in AVX2 (32 positions at a time), chosen at run time on
 // processors that have it.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include "Tracking/Features/FastRowAvx2.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "Tracking/Features/FastRowKernel.h"
 
@@ -43,4 +48,9 @@ int fastRowCandidatesAvx2(const unsigned char* row, const unsigned char* maskRow
 }  // namespace tracking
 }  // namespace trelvo
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
+#endif

@@ -8,6 +8,7 @@
 #include "Common/Logging.h"
 #include "Common/Matrix.h"
 #include "Tracking/Features/OrientationTable.h"
+#include "Tracking/Features/RepresentativeFeatureSetFinder.h"
 
 namespace trelvo {
 namespace tracking {
@@ -87,7 +88,9 @@ void eraseDead(UniqueFeatureContainer<Feature3D>& container, const std::vector<c
 
 }  // namespace
 
-const float kLevelScale[8] = {1.0f, 1.5f, 2.25f, 3.375f, 5.0625f, 7.59375f, 11.390625f, 17.0859375f};
+const float kLevelScale[8] = {levelScales().scale[0], levelScales().scale[1], levelScales().scale[2],
+                              levelScales().scale[3], levelScales().scale[4], levelScales().scale[5],
+                              levelScales().scale[6], levelScales().scale[7]};
 const float kInverseLevelScale[8] = {
     levelScales().inverse[0], levelScales().inverse[1], levelScales().inverse[2], levelScales().inverse[3],
     levelScales().inverse[4], levelScales().inverse[5], levelScales().inverse[6], levelScales().inverse[7]};
@@ -113,7 +116,7 @@ FeatureExtractor::FeatureExtractor(int32_t type, int32_t orientationMode)
         descriptorExtractor.reset(createDescriptorExtractor(descriptorType));
     }
     buildOrientationKernels();
-    table = acquireOrientationTable(36);
+    table = buildOrientationTable(36);
 }
 
 FeatureExtractor::~FeatureExtractor()
@@ -421,6 +424,14 @@ void FeatureExtractor::keepScaleConsistentFeatures(FeatureContainer<Feature2D>& 
 void FeatureExtractor::keepScaleConsistentFeatures(UniqueFeatureContainer<Feature3D>& container)
 {
     keepScaleConsistent(container);
+}
+
+void FeatureExtractor::selectRepresentativeFeatures(const graphics::const_Image& image,
+                                                    FeatureContainer<Feature2D>& container, int32_t count,
+                                                    const std::atomic<bool>* stopRequested)
+{
+    RepresentativeFeatureSetFinder finder;
+    finder.findRepresentativeFeatures(image, *this, count, container, stopRequested);
 }
 
 }  // namespace tracking

@@ -6,6 +6,7 @@
 // level, an orientation bin per corner and a descriptor of the extractor's
 // type. One extractor serves one thread at a time.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -86,6 +87,12 @@ public:
     // Orientation, polarity and descriptor of one feature at its position and
     // level; false (feature unchanged) within 14 pixels of the level border.
     bool computeDescriptor(const graphics::ImagePyramid& pyramid, Feature2D& feature);
+
+    // Fills the container with the image's features that stay detectable from
+    // many directions (at most count); a set stop flag abandons the run with
+    // the container unchanged. stopRequested may be null.
+    void selectRepresentativeFeatures(const graphics::const_Image& image, FeatureContainer<Feature2D>& container,
+                                      int32_t count, const std::atomic<bool>* stopRequested);
 
     // Keeps the features confirmed by a feature on an adjacent level nearby.
     void keepScaleConsistentFeatures(FeatureContainer<Feature2D>& container);

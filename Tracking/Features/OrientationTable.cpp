@@ -24,7 +24,7 @@ int32_t orientationTableValue(int dy, int dx, int bins)
     return static_cast<int32_t>(scale * f);
 }
 
-const int32_t* acquireOrientationTable(int bins)
+const int32_t* buildOrientationTable(int bins)
 {
     std::lock_guard<std::mutex> lock(tableMutex);
     ++useCount;

@@ -15,7 +15,7 @@ namespace tracking {
 constexpr int kOrientationTableSide = 512;
 
 // Takes a use of the table (building it on the first use) and returns it.
-const int32_t* acquireOrientationTable(int bins);
+const int32_t* buildOrientationTable(int bins);
 // Gives a use back; the last one frees the table.
 void releaseOrientationTable();
 

@@ -156,7 +156,8 @@ int MarkerSensor::readCoordinateSystem(xml::IXml& xml, const std::string& p)
 
     keyToCos[d.key] = cos;
     cosNames[cos] = d.cosName;
-    if (picture && xml.getInt(("count(" + marker + "/Size)").c_str()) == 0) {
+    // The size rule follows the element's text: "(null)" is an ID marker sized like a picture.
+    if (!text.empty() && xml.getInt(("count(" + marker + "/Size)").c_str()) == 0) {
         d.sizeFromSizeElement = false;
         d.widthMM = widthMM;
         d.heightMM = heightMM;

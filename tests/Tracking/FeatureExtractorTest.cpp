@@ -368,3 +368,38 @@ TEST(FeatureExtractorTest, MaskPyramidLimitsDetection)
     for (const Feature2D& f : c)
         EXPECT_LT(f.x, 165.0f);
 }
+
+TEST(FeatureExtractorTest, SmallEmptyAndOddInputsGiveNoFeatures)
+{
+    FeatureExtractor fx(3, 0);
+    FeatureContainer<Feature2D> c(3, 100);
+    for (int size : {0, 1, 10, 36, 40}) {
+        graphics::Image image(size, size, common::ECF_GRAY8);
+        if (image.getData())
+            image.fill(9);
+        fx.extractFeatures(image, c, 200, 0, 0.1f, nullptr, true);
+        EXPECT_EQ(c.size(), 0) << size;
+        fx.extractMultiViewFeatures(image, c, 200, 0, 0.0f, nullptr, false);
+        EXPECT_EQ(c.size(), 0) << size;
+    }
+    // A pyramid with more levels than the scale tables hold.
+    const graphics::Image image = testsupport::makeSyntheticTexture(400, 300, 41);
+    graphics::ImagePyramid deep(400, 300, 10, 1.2f, graphics::ImagePyramid::BUILD_SMOOTHED);
+    deep.build(image);
+    FeatureExtractor::LevelCounts counts;
+    for (int l = 0; l < 10; ++l)
+        counts[l] = 20;
+    fx.detectAndDescribe(deep, c, counts, nullptr, 0.2f);
+    for (const Feature2D& f : c)
+        EXPECT_LT(f.level, 8);
+    // A mask pyramid of another size finds nothing.
+    graphics::ImagePyramid mask(200, 150, 4, 1.5f, graphics::ImagePyramid::BUILD_SMOOTHED);
+    const float all[8] = {0, 200, 200, 0, 0, 0, 150, 150};
+    mask.fillQuad(all, 255, 0, 0.0f);
+    fx.extractFeatures(image, c, 200, 0, 0.1f, &mask, false);
+    EXPECT_EQ(c.size(), 0);
+    // A feature whose descriptor is of another type is not described.
+    Feature2D other(1);
+    other.x = other.y = 100;
+    EXPECT_FALSE(fx.computeDescriptor(pyramidOf(image), other));
+}

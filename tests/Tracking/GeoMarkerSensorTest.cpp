@@ -268,3 +268,41 @@ TEST(LLACompassSensor, LLAKeywordPutsTheMarkerLocationIntoTheTrackingValues)
     EXPECT_NEAR(LONGITUDE, marker.llaCoordinate.longitude, 2e-6);
     EXPECT_NEAR(ALTITUDE, marker.llaCoordinate.altitude, 1.01);
 }
+
+namespace {
+
+// A marker part that reports a pose for its coordinate system 3 only.
+class ThirdOnlyMarkerPart : public LLAMarkerSensor {
+public:
+    void processFrame(Frame*) override
+    {
+        poses.clear();
+        math::FMatrix pose(4, 4);
+        pose.setDiagonal(1.0f);
+        poses[3] = pose;
+    }
+};
+
+}  // namespace
+
+TEST(LLACompassSensor, MarkerPosesWithoutTheFirstGiveNoSecondPose)
+{
+    LLACompassSensorSource sensor(new ThirdOnlyMarkerPart(), new GPSCompassSensorSource());
+    Frame frame;
+    frame.sensorValues.attitude = Rotation();
+    frame.sensorValues.attitudeTimestamp = 1.0;
+    sensor.processFrame(&frame);
+    std::map<int, math::FMatrix> poses;
+    sensor.getPoses(poses);
+    EXPECT_EQ(1u, poses.size());
+    EXPECT_TRUE(poses.count(1));
+    EXPECT_FALSE(poses.count(2));  // no empty matrix for coordinate system 2
+
+    // Without parts: nothing to process, no coordinate systems.
+    LLACompassSensorSource none(nullptr, nullptr);
+    none.processFrame(&frame);
+    EXPECT_EQ(0, none.getNumberOfCoordinateSystems());
+    LLACoordinate lla;
+    EXPECT_TRUE(none.getLLA(lla));
+    EXPECT_EQ(-1.0, lla.accuracy);
+}

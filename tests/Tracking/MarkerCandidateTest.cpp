@@ -169,6 +169,18 @@ TEST(MarkerContours, ShortContoursDroppedAndLabelsNeverZeroOr255)
     pass.tracer.reset();
     EXPECT_EQ(0, pass.tracer.count());
 
+    // 36 boundary points are kept (10 x 10 block), 34 are not (9 x 10).
+    for (int width : {10, 9}) {
+        Image img = grey(40, 40, 255);
+        fillBox(img, 10, 10, 10 + width - 1, 19, 0);
+        img.setOriginIsUpperLeft(false);
+        Pass p(img);
+        ASSERT_EQ(width == 10 ? 1 : 0, p.tracer.count()) << width;
+        if (width == 10) {
+            EXPECT_EQ(36, p.tracer.contour(0).size());
+        }
+    }
+
     Contour empty;
     EXPECT_FALSE(empty.isClosed(10.0f));
 }

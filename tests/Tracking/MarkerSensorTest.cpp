@@ -215,6 +215,19 @@ TEST(MarkerSensorConfiguration, PictureKeysBinaryAttributeAndAspect)
     load(l, document("", pictureCos("P4", p)));
     ASSERT_TRUE(l.result);
     EXPECT_EQ(-3, l.sensor->getDefinitions()[0].key);
+
+    // "(null)" names no image: an ID marker, sized by the picture rule without Size.
+    load(l, document("", pictureCos("N", "<Parameters><MarkerParameters><MatrixID>6</MatrixID><ReferenceImage "
+                                         "WidthMM=\"40\" HeightMM=\"20\">(null)</ReferenceImage>"
+                                         "</MarkerParameters></Parameters>")));
+    ASSERT_TRUE(l.result) << l.log;
+    const MarkerDefinition& n = l.sensor->getDefinitions()[0];
+    EXPECT_EQ(6, n.key);
+    EXPECT_FALSE(n.isPicture());
+    EXPECT_FALSE(n.markerTemplate);
+    EXPECT_FALSE(n.sizeFromSizeElement);
+    EXPECT_EQ(40.0f, n.widthMM);
+    EXPECT_EQ(20.0f, n.heightMM);
 }
 
 TEST(MarkerSensorConfiguration, CosSizeCommandAndWrittenConfiguration)
@@ -290,58 +303,6 @@ TEST(MarkerSensorConfiguration, CosSizeCommandAndWrittenConfiguration)
     EXPECT_FALSE(again.sensor->isRobust());
 }
 
-namespace {
-
-struct SceneResult {
-    int visible = 0;
-    int found = 0;
-    int wrong = 0;
-    float worstRotation = 0.0f;
-    float worstTranslationShare = 0.0f;
-    float worstCorner = 0.0f;
-};
-
-// One marker per COS (ids 1..n, size 60): detection against ground truth.
-SceneResult runScene(MarkerSensor& sensor, const ts::MarkerScene& scene, const std::vector<int>& ids,
-                     const ts::RenderOptions& options)
-{
-    SceneResult r;
-    sensor.setCamera(scene.camera());
-    FrameHolder f(scene.render(options));
-    sensor.processFrame(&f.frame);
-    std::map<int, math::FMatrix> poses;
-    sensor.getPoses(poses);
-    std::vector<CalibrationCorner> corners;
-    sensor.getMarkerCorners(corners);
-    for (size_t m = 0; m < ids.size(); ++m) {
-        const int cos = static_cast<int>(m) + 1;
-        const bool visible = scene.fullyVisible(static_cast<int>(m), 2.0f);
-        r.visible += visible;
-        if (!poses.count(cos))
-            continue;
-        if (!visible)
-            continue;
-        ++r.found;
-        const ts::MarkerPose& truth = scene.pose(static_cast<int>(m));
-        r.worstRotation = std::max(r.worstRotation, rotationError(poses[cos], truth));
-        r.worstTranslationShare =
-            std::max(r.worstTranslationShare, translationError(poses[cos], truth) / std::fabs(truth.t[2]));
-        const std::array<ts::ImagePoint, 4> truthCorners = scene.outerCorners(static_cast<int>(m));
-        for (const CalibrationCorner& c : corners) {
-            if (c.tag != cos || std::fabs(std::fabs(c.x) - 30.0f) > 1e-3f)
-                continue;  // outer corners of this marker only
-            const int k = c.x < 0 ? (c.y < 0 ? 0 : 1) : (c.y > 0 ? 2 : 3);
-            r.worstCorner = std::max(r.worstCorner, std::hypot(c.imageX - truthCorners[static_cast<size_t>(k)].x,
-                                                               c.imageY - truthCorners[static_cast<size_t>(k)].y));
-        }
-    }
-    for (const std::map<int, math::FMatrix>::value_type& p : poses)
-        if (p.first < 1 || p.first > static_cast<int>(ids.size()))
-            ++r.wrong;
-    return r;
-}
-
-}  // namespace
 
 TEST(MarkerSensorTracking, RenderedIdMarkersTrackWithBoundedErrors)
 {
@@ -368,7 +329,8 @@ TEST(MarkerSensorTracking, RenderedIdMarkersTrackWithBoundedErrors)
     };
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    int visible = 0, found = 0;
+    int visible = 0, found = 0, cornerCount = 0;
+    float worstCorner = 0.0f, cornerSum = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int frame = 0; frame < 4; ++frame) {
@@ -397,6 +359,8 @@ TEST(MarkerSensorTracking, RenderedIdMarkersTrackWithBoundedErrors)
             l.sensor->processFrame(&f.frame);
             std::map<int, math::FMatrix> poses;
             l.sensor->getPoses(poses);
+            std::vector<CalibrationCorner> corners;
+            l.sensor->getMarkerCorners(corners);
             std::set<int> expected;
             for (int k = 0; k < 4; ++k) {
                 const int cosIndex = frameIds[static_cast<size_t>(k)] + 1;
@@ -411,6 +375,17 @@ TEST(MarkerSensorTracking, RenderedIdMarkersTrackWithBoundedErrors)
                 const ts::MarkerPose& truth = scene.pose(k);
                 EXPECT_LT(rotationError(poses[cosIndex], truth), 0.05f);
                 EXPECT_LT(translationError(poses[cosIndex], truth) / std::fabs(truth.t[2]), 0.02f);
+                // Refined outer corners against the true ones, in model-corner order.
+                const std::array<ts::ImagePoint, 4> truthCorners = scene.outerCorners(k);
+                for (const CalibrationCorner& cc : corners) {
+                    if (cc.tag != cosIndex || std::fabs(std::fabs(cc.x) - 30.0f) > 1e-3f)
+                        continue;
+                    const size_t m = cc.x < 0 ? (cc.y < 0 ? 0 : 1) : (cc.y > 0 ? 2 : 3);
+                    const float e = std::hypot(cc.imageX - truthCorners[m].x, cc.imageY - truthCorners[m].y);
+                    worstCorner = std::max(worstCorner, e);
+                    cornerSum += e;
+                    ++cornerCount;
+                }
             }
             // Never an ID that is not in the frame.
             for (const std::map<int, math::FMatrix>::value_type& p : poses)
@@ -419,6 +394,9 @@ TEST(MarkerSensorTracking, RenderedIdMarkersTrackWithBoundedErrors)
     }
     // Every fully visible marker of these sizes and tilts is found in one pass.
     EXPECT_EQ(visible, found);
+    ASSERT_GT(cornerCount, 0);
+    EXPECT_LT(cornerSum / cornerCount, 0.25f);
+    EXPECT_LT(worstCorner, 1.0f);
 }
 
 TEST(MarkerSensorTracking, QualitiesCornersAndObservations)
