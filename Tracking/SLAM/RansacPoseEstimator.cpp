@@ -19,9 +19,18 @@ const int MAX_SAMPLE_REDRAWS = 100;
 
 int32_t clampLevel(int32_t level) { return std::min(std::max(level, 0), RansacPoseEstimator::NUM_LEVELS - 1); }
 
+// The resolver of target clones runs while the program is being loaded,
+// before the thread sanitizer's run-time is up: no clones in that build.
+#if defined(__SANITIZE_THREAD__)
+#define TRELVO_VECTORISED_CLONES __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define TRELVO_VECTORISED_CLONES \
+    __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default")))
+#endif
+
 // Table index per correspondence, or 'none' for a term that adds nothing.
 // Kept free of branches so that the compiler vectorises it.
-__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default"))) void
+TRELVO_VECTORISED_CLONES void
 pinholeTableIndices(
     const float* p, const PinholeCameraModel& pinhole, size_t n, const float* X, const float* Y, const float* Z,
     const float* ox, const float* oy, const float* factor, float inverseStep, float limit, int32_t none,
