@@ -253,5 +253,7 @@ int solveNormalEquations6(float* x, const float* a, const float* b) { return sol
 
 int solveNormalEquations8(float* x, const float* a, const float* b) { return solveNormalEquations<8>(x, a, b); }
 
+int choleskySolve8(float* x, const float* a, const float* b) { return solveNormalEquations<8>(x, a, b); }
+
 }  // namespace math
 }  // namespace trelvo

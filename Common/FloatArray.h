@@ -19,6 +19,9 @@ void normalize(float* a, int n);
 
 // 0 on success, 1 when a diagonal term is not positive before its root.
 int choleskyPacked(const float* a, float* l, int n);
+// x for a symmetric positive definite 8x8 A (packed) by Cholesky
+// substitution in single precision; 0, or -1 when a pivot is not positive.
+int choleskySolve8(float* x, const float* a, const float* b);
 // Lower part of l written. A non-positive term makes its diagonal entry 0 and
 // a zero diagonal entry zeroes the entries below it.
 void choleskyFull(const float* a, int n, float* l);

@@ -32,8 +32,9 @@ void packDescriptor(const Descriptor* d, int bytes, Chunk* out)
 // second. distance(query, candidate, second) may stop early once its sum
 // exceeds second: such a candidate cannot change best or second.
 template <int Chunks, class Distance>
-__attribute__((always_inline)) inline void runKernel(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second, int bytes,
-               int64_t bestFactor, int64_t secondFactor, Distance distance)
+__attribute__((always_inline)) inline void runKernel(DescriptorMatches& result, const DescriptorList& first,
+                                                     const DescriptorList& second, int bytes, int64_t bestFactor,
+                                                     int64_t secondFactor, Distance distance)
 {
     result.clear();
     if (first.empty() || second.empty()) return;

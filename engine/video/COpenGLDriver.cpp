@@ -264,7 +264,9 @@ void COpenGLDriver::setBasicRenderStates(const SMaterial& material, const SMater
       const GLint filter = (layer.BilinearFilter || layer.TrilinearFilter) ? GL_LINEAR : GL_NEAREST;
       const COpenGLTexture* t = static_cast<const COpenGLTexture*>(CurrentTexture[i]);
       glTexParameteri(t->getGLTarget(), GL_TEXTURE_MAG_FILTER, filter);
-      glTexParameteri(t->getGLTarget(), GL_TEXTURE_MIN_FILTER, filter);
+      // Trilinear filtering samples the mip levels where the texture has them.
+      const bool mipmapped = layer.TrilinearFilter && t->hasMipLevels();
+      glTexParameteri(t->getGLTarget(), GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : filter);
     }
   }
 
@@ -811,6 +813,9 @@ s32 COpenGLDriver::addShaderMaterial(const c8*, const c8*, IShaderConstantSetCal
 void COpenGLDriver::resetMaterialRenderers() {
   os::Printer::log("COpenGLDriver::resetMaterialRenderers() delete old", ELL_INFORMATION);
   dropMaterialRenderers();
+  // Deleting the old context's programs in a new one only raises GL errors.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   os::Printer::log("COpenGLDriver::resetMaterialRenderers() load new", ELL_INFORMATION);
   createMaterialRenderers();
   os::Printer::log("COpenGLDriver::resetMaterialRenderers() leaving", ELL_INFORMATION);

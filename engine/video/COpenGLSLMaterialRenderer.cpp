@@ -68,7 +68,7 @@ core::stringc COpenGLSLMaterialRenderer::removePrecisionKeywords(const c8* text)
 
 bool COpenGLSLMaterialRenderer::compileShader(GLenum type, const c8* text) {
   if (!Driver->pGlCreateShaderObjectARB || !Driver->pGlShaderSourceARB || !Driver->pGlCompileShaderARB ||
-      !Driver->pGlGetObjectParameterivARB)
+      !Driver->pGlGetObjectParameterivARB || !Driver->pGlAttachObjectARB)
     return false;
   GLhandleARB shader = Driver->pGlCreateShaderObjectARB(type);
   const GLcharARB* source = text;

@@ -1,0 +1,139 @@
+#include "Tracking/Planar/Markerless2DTracker.h"
+
+#include <cstring>
+
+#include "Common/FloatArray.h"
+#include "Common/ImageGeometry.h"
+
+namespace trelvo {
+namespace tracking {
+
+namespace {
+
+// Full image -> half-size image and back.
+const float kToHalf[9] = {0.5f, 0.f, -0.25f, 0.f, 0.5f, 0.25f, 0.f, 0.f, 1.f};
+const float kToFull[9] = {2.f, 0.f, 0.5f, 0.f, 2.f, -0.5f, 0.f, 0.f, 1.f};
+
+}  // namespace
+
+Markerless2DTracker::Markerless2DTracker(RansacHomographyEstimator* homographyEstimator_,
+                                         FeatureMatcher* featureMatcher_, float similarityThreshold_,
+                                         int32_t maxIterations_, int32_t searchRadius_, int32_t coarseDiameter_,
+                                         int32_t fineDiameter_, int32_t targetId_)
+    : maxIterations(maxIterations_), searchRadius(searchRadius_), coarseDiameter(coarseDiameter_),
+      fineDiameter(fineDiameter_), homography(3, 3), featureMatcher(featureMatcher_),
+      homographyEstimator(homographyEstimator_), similarityThreshold(similarityThreshold_), similarity(-1.f),
+      targetId(targetId_)
+{
+    homography.setDiagonal(1.f);
+}
+
+Markerless2DTracker::~Markerless2DTracker() = default;
+
+void Markerless2DTracker::setCamera(const MobileCamera& camera_)
+{
+    camera = camera_;
+}
+
+void Markerless2DTracker::setReference(const graphics::const_Image& referenceImage, float widthUnits,
+                                       float heightUnits, const FeatureContainer<Feature2D>& features)
+{
+    setReferenceFeatures(features);
+    prepareTrackers(referenceImage, widthUnits, heightUnits);
+}
+
+void Markerless2DTracker::setReferenceFeatures(const FeatureContainer<Feature2D>& features)
+{
+    std::unique_ptr<FeatureContainer<Feature2D>> copy(new FeatureContainer<Feature2D>(features.descriptorType, 2000));
+    copy->features = features.features;
+    copy->capacity = features.capacity;
+    copy->descriptorType = features.descriptorType;
+    copy->fixCapacityToSize();
+    referenceFeatures = std::move(copy);
+}
+
+void Markerless2DTracker::prepareTrackers(const graphics::const_Image& referenceImage, float widthUnits,
+                                          float heightUnits)
+{
+    coarseTracker.reset();
+    fineTracker.reset();
+    coarseTracker.reset(new HomographyTemplateTracker(referenceImage, coarseDiameter, coarseDiameter));
+    fineTracker.reset(new HomographyTemplateTracker(referenceImage, fineDiameter, fineDiameter));
+    coarseTracker->setSearchRadius(searchRadius);
+    pose.reset(new PlanarTargetPose(widthUnits, heightUnits, referenceImage.getWidth(), referenceImage.getHeight()));
+}
+
+bool Markerless2DTracker::detect(const FeatureContainer<Feature2D>& cameraFeatures)
+{
+    if (!referenceFeatures || !featureMatcher || !homographyEstimator)
+        return false;
+    featureMatcher->clear();
+    featureMatcher->match(*referenceFeatures, cameraFeatures);
+    if (featureMatcher->count <= 4)
+        return false;
+    correspondences.assign(featureMatcher->matches, featureMatcher->matches + featureMatcher->count);
+    float H[9];
+    std::memcpy(H, homography.data, sizeof H);
+    const bool found = homographyEstimator->estimate(correspondences, H, 16.f);
+    homography.setFromArray(H);
+    return found;
+}
+
+bool Markerless2DTracker::refine(const graphics::const_Image& image)
+{
+    if (!coarseTracker || !fineTracker)
+        return false;
+    const int32_t hw = image.getWidth() / 2;
+    const int32_t hh = image.getHeight() / 2;
+    if (!halfImage || halfImage->getWidth() != hw || halfImage->getHeight() != hh)
+        halfImage.reset(new graphics::Image(hw, hh, common::ECF_GRAY8));
+    graphics::resizeImage(image, *halfImage);
+
+    float Hc[9];
+    math::multiply3x3(kToHalf, homography.data, Hc);
+    if (!coarseTracker->track(*halfImage, Hc, similarity, maxIterations))
+        return false;
+    float Hf[9];
+    math::multiply3x3(kToFull, Hc, Hf);
+    if (!fineTracker->track(image, Hf, similarity, maxIterations))
+        return false;
+    if (similarity < similarityThreshold)
+        return false;
+    homography.setFromArray(Hf);
+    return true;
+}
+
+void Markerless2DTracker::computePose(math::FMatrix& poseOut)
+{
+    pose->computePose(camera, homography, poseOut);
+}
+
+bool Markerless2DTracker::track(const graphics::const_Image& image, math::FMatrix& poseOut)
+{
+    if (!refine(image))
+        return false;
+    computePose(poseOut);
+    return true;
+}
+
+bool Markerless2DTracker::detectAndTrack(const graphics::const_Image& image,
+                                         const FeatureContainer<Feature2D>& cameraFeatures, math::FMatrix& poseOut)
+{
+    if (!detect(cameraFeatures) || !refine(image))
+        return false;
+    computePose(poseOut);
+    return true;
+}
+
+void Markerless2DTracker::getCorners(float* out) const
+{
+    if (pose) {
+        pose->getCorners(out);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        out[i] = 0.f;
+}
+
+}  // namespace tracking
+}  // namespace trelvo

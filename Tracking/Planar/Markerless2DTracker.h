@@ -1,0 +1,85 @@
+#ifndef TRELVO_TRACKING_PLANAR_MARKERLESS2DTRACKER_H
+#define TRELVO_TRACKING_PLANAR_MARKERLESS2DTRACKER_H
+
+// Finds and follows one planar target: detection by matching camera features
+// against the reference features and a robust homography, refinement by two
+// template trackers (coarse on a half-size image with a translation search,
+// fine on the full image), whose ZNCC decides; the pose follows from the
+// homography. Pixel coordinates have the origin at the centre of the top-left
+// pixel. One thread at a time.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Common/Image.h"
+#include "Common/Matrix.h"
+#include "Common/MobileCamera.h"
+#include "Tracking/Features/FeatureContainer.h"
+#include "Tracking/Features/FeatureMatcher.h"
+#include "Tracking/Features/RansacHomographyEstimator.h"
+#include "Tracking/Planar/HomographyTemplateTracker.h"
+#include "Tracking/Planar/PlanarTargetPose.h"
+
+namespace trelvo {
+namespace tracking {
+
+class Markerless2DTracker {
+public:
+    // The estimator and the matcher are shared by the owner's targets (not owned).
+    Markerless2DTracker(RansacHomographyEstimator* homographyEstimator, FeatureMatcher* featureMatcher,
+                        float similarityThreshold, int32_t maxIterations, int32_t searchRadius,
+                        int32_t coarseDiameter, int32_t fineDiameter, int32_t targetId);
+    ~Markerless2DTracker();
+    Markerless2DTracker(const Markerless2DTracker&) = delete;
+    Markerless2DTracker& operator=(const Markerless2DTracker&) = delete;
+
+    void setCamera(const MobileCamera& camera);
+    // 8-bit grey reference of the given physical size; the features are copied.
+    void setReference(const graphics::const_Image& referenceImage, float widthUnits, float heightUnits,
+                      const FeatureContainer<Feature2D>& features);
+    void setReferenceFeatures(const FeatureContainer<Feature2D>& features);
+    void prepareTrackers(const graphics::const_Image& referenceImage, float widthUnits, float heightUnits);
+
+    // From the last accepted homography.
+    bool track(const graphics::const_Image& image, math::FMatrix& pose);
+    // Detection in the camera features first.
+    bool detectAndTrack(const graphics::const_Image& image, const FeatureContainer<Feature2D>& cameraFeatures,
+                        math::FMatrix& pose);
+
+    bool detect(const FeatureContainer<Feature2D>& cameraFeatures);
+    bool refine(const graphics::const_Image& image);
+
+    float getSimilarity() const { return similarity; }
+    void getCorners(float* out) const;
+    int32_t getTargetId() const { return targetId; }
+    const math::FMatrix& getHomography() const { return homography; }
+    void setHomography(const float* H) { homography.setFromArray(H); }
+    const FeatureContainer<Feature2D>* getReferenceFeatures() const { return referenceFeatures.get(); }
+
+private:
+    void computePose(math::FMatrix& pose);
+
+    std::unique_ptr<HomographyTemplateTracker> coarseTracker;
+    std::unique_ptr<HomographyTemplateTracker> fineTracker;
+    int32_t maxIterations;
+    int32_t searchRadius;
+    int32_t coarseDiameter;
+    int32_t fineDiameter;
+    math::FMatrix homography;
+    std::unique_ptr<FeatureContainer<Feature2D>> referenceFeatures;
+    FeatureMatcher* featureMatcher;
+    RansacHomographyEstimator* homographyEstimator;
+    MobileCamera camera;
+    float similarityThreshold;
+    float similarity;
+    std::unique_ptr<PlanarTargetPose> pose;
+    int32_t targetId;
+    std::unique_ptr<graphics::Image> halfImage;
+    std::vector<ICorrespondence*> correspondences;
+};
+
+}  // namespace tracking
+}  // namespace trelvo
+
+#endif

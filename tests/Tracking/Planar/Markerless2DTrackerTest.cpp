@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Common/FloatArray.h"
+#include "Common/ImagePyramid.h"
+#include "Common/RandomUtils.h"
+#include "Tracking/Features/FeatureExtractor.h"
+#include "Tracking/Planar/Markerless2DTracker.h"
+#include "Tracking/Planar/PlanarTargetPose.h"
+#include "tests/support/PlanarSequence.h"
+
+namespace tr = trelvo::tracking;
+namespace ts = trelvo::testsupport;
+using trelvo::graphics::Image;
+
+namespace {
+
+// Corners of the target in the image from a pose (object corners projected).
+void cornersFromPose(const trelvo::MobileCamera& cam, const float* pose, float w, float h, float* out)
+{
+    const float X[4] = {w / 2, -w / 2, -w / 2, w / 2};
+    const float Y[4] = {h / 2, h / 2, -h / 2, -h / 2};
+    for (int i = 0; i < 4; ++i) {
+        const float Z = 0.f;
+        ASSERT_TRUE(cam.projectWithPose(&out[2 * i], &out[2 * i + 1], &X[i], &Y[i], &Z, pose));
+    }
+}
+
+double percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+struct Fixture {
+    ts::PlanarSequence seq;
+    tr::FeatureMatcher matcher;
+    tr::RansacHomographyEstimator estimator{400};
+    tr::FeatureExtractor extractor{3, 0};
+    tr::FeatureContainer<tr::Feature2D> referenceFeatures{3, 2000};
+    tr::FeatureContainer<tr::Feature2D> cameraFeatures{3, 2000};
+
+    explicit Fixture(const ts::PlanarSequenceOptions& o = ts::PlanarSequenceOptions()) : seq(o)
+    {
+        extractor.extractMultiViewFeatures(seq.reference(), referenceFeatures, 300, 0, 0.f, nullptr, false);
+    }
+    std::unique_ptr<tr::Markerless2DTracker> makeTracker(float threshold)
+    {
+        std::unique_ptr<tr::Markerless2DTracker> t(
+            new tr::Markerless2DTracker(&estimator, &matcher, threshold, 5, 5, 32, 64, 1));
+        t->setCamera(seq.camera());
+        t->setReference(seq.reference(), seq.options().targetWidth, seq.options().targetHeight, referenceFeatures);
+        return t;
+    }
+    void extract(const Image& frame)
+    {
+        trelvo::graphics::ImagePyramid pyramid(frame.getWidth(), frame.getHeight(), 4, 1.5f, 1);
+        pyramid.build(frame);
+        extractor.extractFeaturesPerLevel(pyramid, cameraFeatures, 316, nullptr, 1.f, 1);
+    }
+};
+
+}  // namespace
+
+TEST(PlanarTargetPose, RecoversThePoseOfAKnownHomography)
+{
+    const ts::PlanarSequence seq;
+    const auto& o = seq.options();
+    tr::PlanarTargetPose p(o.targetWidth, o.targetHeight, o.referenceWidth, o.referenceHeight);
+    EXPECT_FLOAT_EQ(p.pixelsPerUnit[0], 1.6f);
+    EXPECT_FLOAT_EQ(p.center[0], 159.5f);
+    EXPECT_FLOAT_EQ(p.imageCorners[0], 319.5f);
+    EXPECT_FLOAT_EQ(p.objectCorners[1], 75.f);
+    for (int k : {0, 40, 120}) {
+        float H[9], truth[16], pose[16];
+        seq.homography(k, H);
+        seq.pose(k, truth);
+        p.computePose(seq.camera(), H, pose);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(pose[4 * i + j], truth[4 * i + j], j == 3 ? 0.05f : 1e-4f) << k << " " << i << j;
+        float c[8], g[8];
+        p.getCorners(c);
+        seq.corners(k, g);
+        EXPECT_LT(ts::maxCornerError(c, g), 1e-3);
+    }
+}
+
+TEST(PlanarTargetPose, CentreOnThePrincipalPointGivesAnAxialTranslation)
+{
+    const trelvo::MobileCamera cam(500.f, 500.f, 319.5f, 239.5f, 640, 480);
+    tr::PlanarTargetPose p(100.f, 100.f, 101, 101);
+    // A pure scale about the reference centre (50, 50) onto (319.5, 239.5).
+    const float s = 2.f;
+    const float H[9] = {s, 0, 319.5f - s * 50.f, 0, s, 239.5f - s * 50.f, 0, 0, 1};
+    float pose[16];
+    p.computePose(cam, H, pose);
+    EXPECT_NEAR(pose[3], 0.f, 1e-3f);
+    EXPECT_NEAR(pose[7], 0.f, 1e-3f);
+    EXPECT_LT(pose[11], 0.f);  // in front of a camera looking along -z
+}
+
+TEST(Markerless2DTracker, DetectionNeedsMoreThanFourMatches)
+{
+    Fixture f;
+    auto t = f.makeTracker(0.7f);
+    trelvo::math::FMatrix pose(4, 4);
+    // Four camera features copied from the reference: at most 4 matches.
+    tr::FeatureContainer<tr::Feature2D> few(3, 2000);
+    for (int i = 0; i < 4; ++i)
+        few.features.push_back(f.referenceFeatures[i * 7]);
+    const Image frame = f.seq.render(0);
+    EXPECT_FALSE(t->detectAndTrack(frame, few, pose));
+    EXPECT_EQ(t->getSimilarity(), -1.f);
+    tr::FeatureContainer<tr::Feature2D> none(3, 2000);
+    EXPECT_FALSE(t->detect(none));
+}
+
+TEST(Markerless2DTracker, SimilarityEqualToTheThresholdIsAccepted)
+{
+    Fixture f;
+    const Image frame = f.seq.render(5);
+    float truth[9];
+    f.seq.homography(5, truth);
+    truth[2] += 1.5f;
+    auto run = [&](float threshold, float& similarity) {
+        trelvo::seedSharedRandom(1234);  // same search cells every time
+        auto t = f.makeTracker(threshold);
+        t->setHomography(truth);
+        trelvo::math::FMatrix pose(4, 4);
+        const bool ok = t->track(frame, pose);
+        similarity = t->getSimilarity();
+        return ok;
+    };
+    float s = 0.f;
+    ASSERT_TRUE(run(-1.f, s));
+    ASSERT_GT(s, 0.5f);
+    float again = 0.f;
+    EXPECT_TRUE(run(s, again));
+    EXPECT_EQ(again, s);
+    EXPECT_FALSE(run(std::nextafter(s, 2.f), again));
+}
+
+TEST(Markerless2DTracker, RejectedRefinementKeepsTheHomography)
+{
+    Fixture f;
+    auto t = f.makeTracker(0.99999f);
+    float H[9];
+    f.seq.homography(3, H);
+    t->setHomography(H);
+    trelvo::math::FMatrix pose(4, 4);
+    const Image blank = [] {
+        Image i(640, 480, trelvo::common::ECF_GRAY8);
+        i.fill(77);
+        return i;
+    }();
+    EXPECT_FALSE(t->track(blank, pose));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(t->getHomography().data[i], H[i]);
+}
+
+TEST(Markerless2DTracker, OddImageSizesTrack)
+{
+    ts::PlanarSequenceOptions o;
+    o.width = 641;
+    o.height = 481;
+    Fixture f(o);
+    auto t = f.makeTracker(0.7f);
+    const Image frame = f.seq.render(20);
+    f.extract(frame);
+    trelvo::math::FMatrix pose(4, 4);
+    ASSERT_TRUE(t->detectAndTrack(frame, f.cameraFeatures, pose));
+    float c[8], g[8];
+    t->getCorners(c);
+    f.seq.corners(20, g);
+    EXPECT_LT(ts::maxCornerError(c, g), 2.0);
+}
+
+// The whole sequence: detection from scratch, tracking through blur and a
+// lighting change, loss while the target is away and re-detection.
+TEST(Markerless2DTracker, TracksTheSyntheticSequence)
+{
+    Fixture f;
+    auto t = f.makeTracker(0.7f);
+    const auto& o = f.seq.options();
+    bool tracked = false;
+    int firstFound = -1, refound = -1;
+    std::vector<double> errors, early, late;
+    for (int k = 0; k < f.seq.size(); ++k) {
+        const Image frame = f.seq.render(k);
+        trelvo::math::FMatrix pose(4, 4);
+        bool ok = tracked && t->track(frame, pose);
+        if (!ok) {
+            f.extract(frame);
+            ok = t->detectAndTrack(frame, f.cameraFeatures, pose);
+        }
+        tracked = ok;
+        if (!ok)
+            continue;
+        EXPECT_TRUE(f.seq.targetTouchesView(k)) << "pose while the target is away, frame " << k;
+        if (firstFound < 0)
+            firstFound = k;
+        if (refound < 0 && k >= o.awayEnd)
+            refound = k;
+        if (!f.seq.targetInView(k))
+            continue;
+        float c[8], g[8];
+        cornersFromPose(f.seq.camera(), pose.data, o.targetWidth, o.targetHeight, c);
+        f.seq.corners(k, g);
+        const double e = ts::maxCornerError(c, g);
+        errors.push_back(e);
+        (k < 100 ? early : late).push_back(e);
+    }
+    const double median = percentile(errors, 0.5), p95 = percentile(errors, 0.95);
+    RecordProperty("median_px", std::to_string(median));
+    RecordProperty("p95_px", std::to_string(p95));
+    std::printf("corner error: median %.3f px, 95th %.3f px over %zu frames\n", median, p95, errors.size());
+    EXPECT_EQ(firstFound, 0);
+    int back = o.awayEnd;
+    while (back < f.seq.size() && !f.seq.targetInView(back))
+        ++back;
+    EXPECT_GE(refound, o.awayEnd);
+    EXPECT_LE(refound, back + 3);
+    EXPECT_GT(errors.size(), size_t(0.75 * f.seq.size()));
+    EXPECT_LT(median, 1.0);
+    EXPECT_LT(p95, 3.0);
+    // No drift: the late part is no worse than the early part.
+    EXPECT_LT(percentile(late, 0.5), percentile(early, 0.5) + 0.5);
+}
