@@ -121,22 +121,30 @@ void productRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, i
     }
 }
 
+// A row's gradient products and their horizontal 1 2 1 sums (columns 2 to
+// W - 3); the tensors' 3 x 3 weights are these sums weighted 1 2 1 down.
 struct ProductRows {
     int16_t xx[2048], xy[2048], yy[2048];
+    int32_t hxx[2048], hxy[2048], hyy[2048];
 };
+
+void horizontalSums(ProductRows& p, int32_t W)
+{
+    for (int32_t x = 2; x <= W - 3; ++x) {
+        p.hxx[x] = p.xx[x - 1] + 2 * p.xx[x] + p.xx[x + 1];
+        p.hxy[x] = p.xy[x - 1] + 2 * p.xy[x] + p.xy[x + 1];
+        p.hyy[x] = p.yy[x - 1] + 2 * p.yy[x] + p.yy[x + 1];
+    }
+}
 
 // Responses at columns 2 to W - 3 of the tensors centred on the middle row.
 void responseRow(const ProductRows& a, const ProductRows& m, const ProductRows& b, int32_t W, uint16_t* R)
 {
     int32_t det[2048], tr[2048];
     for (int32_t x = 2; x <= W - 3; ++x) {
-        auto weighted = [x](const int16_t* t, const int16_t* c, const int16_t* u) {
-            return ((t[x - 1] + 2 * t[x] + t[x + 1]) + 2 * (c[x - 1] + 2 * c[x] + c[x + 1]) +
-                    (u[x - 1] + 2 * u[x] + u[x + 1])) >>
-                   4;
-        };
-        const int32_t sxx = weighted(a.xx, m.xx, b.xx), sxy = weighted(a.xy, m.xy, b.xy),
-                      syy = weighted(a.yy, m.yy, b.yy);
+        const int32_t sxx = (a.hxx[x] + 2 * m.hxx[x] + b.hxx[x]) >> 4;
+        const int32_t sxy = (a.hxy[x] + 2 * m.hxy[x] + b.hxy[x]) >> 4;
+        const int32_t syy = (a.hyy[x] + 2 * m.hyy[x] + b.hyy[x]) >> 4;
         det[x] = int32_t(uint32_t(sxx) * uint32_t(syy) - uint32_t(sxy) * uint32_t(sxy));
         tr[x] = uint16_t(sxx + syy);
     }
@@ -170,6 +178,7 @@ int32_t detectCorners(const tPic* V, int32_t T, int32_t level, CornerCandidate* 
     auto products_of = [&](int32_t y) -> ProductRows& {
         ProductRows& p = products[y % 3];
         productRow(row(y - 1), row(y), row(y + 1), W, p.xx, p.xy, p.yy);
+        horizontalSums(p, W);
         return p;
     };
     products_of(1);
