@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/DebugMaterialType.h"
 #include "engine/io/IAttributes.h"
 #include "engine/os.h"
 #include "engine/scene/ISceneManager.h"
@@ -11,10 +12,6 @@
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {
-namespace video {
-s32 DebugMaterialType = 0;
-}  // namespace video
-
 namespace scene {
 
 namespace {
@@ -229,7 +226,7 @@ void CAnimatedMeshSceneNode::render() {
     debug.AntiAliasing = 0;
     debug.setTexture(0, driver->findTexture("default_texture"));
     debug.Thickness = 1.f;
-    debug.MaterialType = static_cast<video::E_MATERIAL_TYPE>(video::DebugMaterialType);
+    debug.MaterialType = static_cast<video::E_MATERIAL_TYPE>(DebugMaterialType);
     driver->setMaterial(debug);
 
     if (DebugDataVisible & EDS_NORMALS) drawDebugNormals(driver);

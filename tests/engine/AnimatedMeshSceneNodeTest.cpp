@@ -2,6 +2,7 @@
 
 #include "SceneTestSupport.h"
 #include "SkinnedMeshTestSupport.h"
+#include "engine/DebugMaterialType.h"
 #include "engine/io/CAttributes.h"
 #include "engine/io/IReadFile.h"
 #include "engine/scene/CAnimatedMeshSceneNode.h"
@@ -212,8 +213,11 @@ TEST_F(AnimatedMeshNodeTest, DebugNormalsInBatchesOf32767) {
   CAnimatedMeshSceneNode* n = node(new scene::SAnimatedMesh(mesh));
   mesh->drop();
   n->setDebugDataVisible(scene::EDS_NORMALS);
+  DebugMaterialType = 5;
   smgr->drawAll();
+  DebugMaterialType = 0;
   EXPECT_EQ(driver->Batches, std::vector<u32>({32767, 32767, 4466}));
+  EXPECT_EQ(driver->LastType, 5);  // the debug material is the renderer's
 }
 
 TEST_F(AnimatedMeshNodeTest, AttributesAreReadWithClampedFrames) {
