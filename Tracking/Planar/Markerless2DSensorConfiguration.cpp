@@ -303,6 +303,8 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
         if (kind != 0 && kind != featureExtractor->getDescriptorType()) {
             logError("Features loaded from file are not of required type.");
             features.clear();
+        } else if (kind == 0) {
+            features.clear();  // nothing half-loaded stays behind
         } else if (kind == featureExtractor->getDescriptorType() && !features.empty()) {
             if (width == 40 && height == 40) {
                 featuresReady = true;
