@@ -1,6 +1,7 @@
 #include "Tracking/OpenGLExtensionLoader.h"
 
 #include "Common/Logging.h"
+#include "platform/egl/EglContext.h"
 
 #include <algorithm>
 
@@ -12,25 +13,7 @@ namespace {
 
 void* lookUpWithEgl(const char* name)
 {
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
-}
-
-void appendWords(const char* text, std::vector<std::string>& out)
-{
-    if (!text)
-        return;
-    std::string word;
-    for (const char* p = text;; ++p) {
-        if (*p == ' ' || *p == '\0') {
-            if (!word.empty())
-                out.push_back(word);
-            word.clear();
-            if (*p == '\0')
-                break;
-        } else {
-            word += *p;
-        }
-    }
+    return platform::egl::getProcAddress(name);
 }
 
 std::string glText(GLenum name)
@@ -70,9 +53,9 @@ void OpenGLExtensionLoader::load(EGLDisplay display, ProcLookup lookup)
     vendor = glText(GL_VENDOR);
     version = glText(GL_VERSION);
     extensions.clear();
-    appendWords(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), extensions);
+    platform::egl::splitWords(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), extensions);
     if (display != EGL_NO_DISPLAY)
-        appendWords(eglQueryString(display, EGL_EXTENSIONS), extensions);
+        platform::egl::splitWords(eglQueryString(display, EGL_EXTENSIONS), extensions);
 
     if (hasExtension("GL_ARB_framebuffer_object")) {
         bool all = lookUp(lookup, "glGenFramebuffers", glGenFramebuffers);

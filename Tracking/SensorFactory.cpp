@@ -14,6 +14,8 @@
     TRELVO_SENSOR_HOOK(GPSCompassSensorSource) \
     TRELVO_SENSOR_HOOK(MarkerSensor)   \
     TRELVO_SENSOR_HOOK(LLAMarkerSensor) \
+    TRELVO_SENSOR_HOOK(BarCodeSensorSource) \
+    TRELVO_SENSOR_HOOK(BarcodeOCRSensor) \
     TRELVO_SENSOR_HOOK(LLACompassSensorSource) \
     TRELVO_SENSOR_HOOK(Markerless2DSensor) \
     TRELVO_SENSOR_HOOK(ClassificationDetectionSensor) \

@@ -5,7 +5,7 @@
 // frames: an EGL pbuffer of 1280 x 960 on the surfaceless Mesa display with
 // the default (compatibility) context, current on the thread that created it.
 
-#include <EGL/egl.h>
+#include "platform/egl/EglContext.h"
 
 namespace trelvo {
 namespace tracking {
@@ -32,14 +32,12 @@ public:
     // on another one).
     bool makeCurrent();
 
-    EGLDisplay getDisplay() const { return display; }
-    EGLSurface getSurface() const { return surface; }
-    EGLContext getContext() const { return context; }
+    EGLDisplay getDisplay() const { return pbuffer.getDisplay(); }
+    EGLSurface getSurface() const { return pbuffer.getSurface(); }
+    EGLContext getContext() const { return pbuffer.getContext(); }
 
 private:
-    EGLDisplay display;
-    EGLSurface surface;
-    EGLContext context;
+    platform::egl::PbufferContext pbuffer;
 };
 
 }  // namespace tracking

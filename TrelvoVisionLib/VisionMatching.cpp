@@ -63,19 +63,16 @@ int findNearestDescriptor(int32_t* bestIndex, int32_t* bestDistance, float* rati
     if (ratio) *ratio = -1.f;
     int32_t best = INT32_MAX, second = INT32_MAX, index = -1;
 #if defined(__SSE2__)
-    // Whole-chunk sums with the stop after chunks 1 and 2: a candidate whose
-    // sum exceeds the second-best never changes the outcome, so this selects
-    // exactly what the grouped, bounded sum selects.
+    // Whole sums: a candidate whose sum exceeds the second-best never changes
+    // the outcome, so this selects exactly what the bounded sum selects.
     const Padded36 q(query);
     alignas(16) uint8_t r[48];
     std::memset(r, 0, sizeof(r));
     for (int32_t i = 0; i < count; ++i) {
         std::memcpy(r, references[i].d, 36);
-        int32_t d = dist::ssdChunk(q.bytes, r);
-        if (d > second) continue;
-        d += dist::ssdChunk(q.bytes + 16, r + 16);
-        if (d > second) continue;
-        d += dist::ssdChunk(q.bytes + 32, r + 32);
+        const int32_t d = dist::horizontalSum(_mm_add_epi32(
+            _mm_add_epi32(dist::ssdChunkVector(q.bytes, r), dist::ssdChunkVector(q.bytes + 16, r + 16)),
+            dist::ssdChunkVector(q.bytes + 32, r + 32)));
         if (d < second) {
             if (d < best) {
                 second = best;
@@ -119,9 +116,13 @@ int matchDescriptors(MatchDescriptorsArgs a)
         a.queryCountA > MAX_MATCH_QUERIES || a.queryCountB > MAX_MATCH_QUERIES)
         return 2;
     if (const AccMatching* acc = activeAccMatching()) {
-        acc->kickFtMatching(a.matchesA, a.capacityA, a.matchesB, a.capacityB, a.queriesA, a.queryCountA,
-                            a.referencesA, a.referenceCountA, a.queriesB, a.queryCountB, a.referencesB,
-                            a.referenceCountB, acceleratorRatioThreshold(a.ratioThreshold));
+        // A class without its lists finds nothing, as on the software path;
+        // the accelerator never sees a missing list it would have to read.
+        const bool hasA = a.queriesA && a.referencesA, hasB = a.queriesB && a.referencesB;
+        acc->kickFtMatching(a.matchesA, a.capacityA, hasB ? a.matchesB : nullptr, a.capacityB, a.queriesA,
+                            hasA ? a.queryCountA : 0, a.referencesA, hasA ? a.referenceCountA : 0, a.queriesB,
+                            a.queryCountB, a.referencesB, a.referenceCountB,
+                            acceleratorRatioThreshold(a.ratioThreshold));
         return 0;
     }
     g_countA = 0;

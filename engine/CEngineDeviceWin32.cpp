@@ -7,14 +7,16 @@
 #include "engine/os.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/CNullDriver.h"
+#include "engine/video/COpenGLDriver.h"
 
 namespace vela {
 
 namespace {
 
-// The OpenGL driver joins here once it exists; until then it cannot be made.
-video::IVideoDriver* createOpenGLDriverFor(const SDeviceCreationParameters&, io::IFileSystem*, CEngineDeviceWin32*) {
-  return nullptr;
+// The OpenGL driver (null when it cannot be set up).
+video::IVideoDriver* createOpenGLDriverFor(const SDeviceCreationParameters& params, io::IFileSystem* io,
+                                           CEngineDeviceWin32* device) {
+  return video::createOpenGLDriver(params, io, device);
 }
 
 void sleepMs(u32 ms) {

@@ -15,10 +15,13 @@ BASE=(
   libx11-dev
   libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   linux-libc-dev libopenni2-dev
+  libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev fonts-dejavu-core
+  python3-protobuf
 )
 
 case "${1:-}" in

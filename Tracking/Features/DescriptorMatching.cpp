@@ -32,8 +32,9 @@ void packDescriptor(const Descriptor* d, int bytes, Chunk* out)
 // second. distance(query, candidate, second) may stop early once its sum
 // exceeds second: such a candidate cannot change best or second.
 template <int Chunks, class Distance>
-void runKernel(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second, int bytes,
-               int64_t bestFactor, int64_t secondFactor, Distance distance)
+__attribute__((always_inline)) inline void runKernel(DescriptorMatches& result, const DescriptorList& first,
+                                                     const DescriptorList& second, int bytes, int64_t bestFactor,
+                                                     int64_t secondFactor, Distance distance)
 {
     result.clear();
     if (first.empty() || second.empty()) return;
@@ -62,41 +63,97 @@ void runKernel(DescriptorMatches& result, const DescriptorList& first, const Des
     }
 }
 
-int32_t sad36(const uint8_t* q, const uint8_t* c, int32_t)
-{
-    return dist::sadChunk(q, c) + dist::sadChunk(q + 16, c + 16) + dist::sadChunk(q + 32, c + 32);
-}
+// Distances as function objects, so that every kernel gets its own inlined loop.
+#define TRELVO_INLINE __attribute__((always_inline)) inline
 
-int32_t sad48(const uint8_t* q, const uint8_t* c, int32_t bound)
-{
-    int32_t s = dist::sadChunk(q, c);
-    if (s > bound) return s;
-    s += dist::sadChunk(q + 16, c + 16);
-    if (s > bound) return s;
-    return s + dist::sadChunk(q + 32, c + 32);
-}
-
-// Three chunks (the padding of 36-byte descriptors adds nothing).
-int32_t ssd3Chunks(const uint8_t* q, const uint8_t* c, int32_t bound)
-{
-    int32_t s = dist::ssdChunk(q, c);
-    if (s > bound) return s;
-    s += dist::ssdChunk(q + 16, c + 16);
-    if (s > bound) return s;
-    return s + dist::ssdChunk(q + 32, c + 32);
-}
-
-int32_t triplets36(const uint8_t* q, const uint8_t* c, int32_t bound)
-{
-    int32_t s = 0;
-    for (int t = 0; t < 36; t += 3) {
-        s += tripletDistance(q + t, c + t);
-        if (s > bound) return s;
+struct Sad36 {
+    TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t) const
+    {
+        return dist::sadChunk(q, c) + dist::sadChunk(q + 16, c + 16) + dist::sadChunk(q + 32, c + 32);
     }
-    return s;
+};
+
+struct Sad48 {
+    TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t bound) const
+    {
+#if defined(__SSE2__)
+        (void)bound;  // the whole sum is cheaper than stopping early
+        return dist::sadChunk(q, c) + dist::sadChunk(q + 16, c + 16) + dist::sadChunk(q + 32, c + 32);
+#else
+        int32_t s = dist::sadChunk(q, c);
+        if (s > bound) return s;
+        s += dist::sadChunk(q + 16, c + 16);
+        if (s > bound) return s;
+        return s + dist::sadChunk(q + 32, c + 32);
+#endif
+    }
+};
+
+// Three chunks (the padding of 36-byte descriptors adds nothing). With SSE2
+// the whole sum is cheaper than stopping early, and a sum past the bound
+// selects nothing either way.
+struct Ssd3Chunks {
+    TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t bound) const
+    {
+#if defined(__SSE2__)
+        (void)bound;
+        return dist::horizontalSum(_mm_add_epi32(_mm_add_epi32(dist::ssdChunkVector(q, c),
+                                                               dist::ssdChunkVector(q + 16, c + 16)),
+                                                 dist::ssdChunkVector(q + 32, c + 32)));
+#else
+        int32_t s = dist::ssdChunk(q, c);
+        if (s > bound) return s;
+        s += dist::ssdChunk(q + 16, c + 16);
+        if (s > bound) return s;
+        return s + dist::ssdChunk(q + 32, c + 32);
+#endif
+    }
+};
+
+struct Triplets36 {
+    TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t bound) const
+    {
+        int32_t s = 0;
+        for (int t = 0; t < 36; t += 3) {
+            s += tripletDistance(q + t, c + t);
+            if (s > bound) return s;
+        }
+        return s;
+    }
+};
+
+struct Hamming512 {
+    TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t) const { return dist::hamming64(q, c); }
+};
+
+// Population counts of 64-bit words; compiled with the POPCNT instruction.
+struct Hamming512Popcnt {
+    TRELVO_INLINE int32_t operator()(const uint8_t* q, const uint8_t* c, int32_t) const
+    {
+        int32_t bits = 0;
+        for (int k = 0; k < 64; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, q + k, 8);
+            std::memcpy(&y, c + k, 8);
+            bits += int32_t(__builtin_popcountll(x ^ y));
+        }
+        return bits;
+    }
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) void hammingWithPopcnt(DescriptorMatches& result, const DescriptorList& first,
+                                                         const DescriptorList& second)
+{
+    runKernel<4>(result, first, second, 64, 30, 25, Hamming512Popcnt());
 }
 
-int32_t hamming512(const uint8_t* q, const uint8_t* c, int32_t) { return dist::hamming64(q, c); }
+bool cpuHasPopcnt()
+{
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
 
 int32_t typeOfFirst(const DescriptorList& list)
 {
@@ -107,32 +164,43 @@ int32_t typeOfFirst(const DescriptorList& list)
 
 void matchBySad36(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
 {
-    runKernel<3>(result, first, second, 36, 89, 76, sad36);
+    runKernel<3>(result, first, second, 36, 89, 76, Sad36());
 }
 
 void matchBySsd36(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
 {
-    runKernel<3>(result, first, second, 36, 30, 23, ssd3Chunks);
+    runKernel<3>(result, first, second, 36, 30, 23, Ssd3Chunks());
 }
 
 void matchByDistance36A(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
 {
-    runKernel<3>(result, first, second, 36, 30, 23, triplets36);
+    runKernel<3>(result, first, second, 36, 30, 23, Triplets36());
 }
 
 void matchBySsd48(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
 {
-    runKernel<3>(result, first, second, 48, 30, 23, ssd3Chunks);
+    runKernel<3>(result, first, second, 48, 30, 23, Ssd3Chunks());
 }
 
 void matchBySad48(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
 {
-    runKernel<3>(result, first, second, 48, 89, 76, sad48);
+    runKernel<3>(result, first, second, 48, 89, 76, Sad48());
 }
 
 void matchByHamming512(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
 {
-    runKernel<4>(result, first, second, 64, 30, 25, hamming512);
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpuHasPopcnt()) {
+        hammingWithPopcnt(result, first, second);
+        return;
+    }
+#endif
+    matchByHamming512Portable(result, first, second);
+}
+
+void matchByHamming512Portable(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)
+{
+    runKernel<4>(result, first, second, 64, 30, 25, Hamming512());
 }
 
 void matchDescriptorsSad(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second)

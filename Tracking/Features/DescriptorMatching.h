@@ -34,6 +34,9 @@ void matchByDistance36A(DescriptorMatches& result, const DescriptorList& first, 
 void matchBySsd48(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second);
 void matchBySad48(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second);
 void matchByHamming512(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second);
+// The Hamming kernel without the POPCNT instruction (the same result), for
+// processors that lack it.
+void matchByHamming512Portable(DescriptorMatches& result, const DescriptorList& first, const DescriptorList& second);
 
 // By the type of the second list's first descriptor: 1 SAD over 48 bytes,
 // 2 and 3 SAD over 36 bytes; anything else (and an empty list) no matches.

@@ -5,8 +5,12 @@
 
 #include "Tracking/Features/FastRowAvx2.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "Tracking/Features/FastRowKernel.h"
 
@@ -44,5 +48,9 @@ int fastRowCandidatesAvx2(const unsigned char* row, const unsigned char* maskRow
 }  // namespace tracking
 }  // namespace trelvo
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

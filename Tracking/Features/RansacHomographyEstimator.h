@@ -39,6 +39,8 @@ private:
     // Ranking of one call.
     std::vector<float> scores;
     std::vector<int32_t> order;
+    // Reference x, y and image x, y of each correspondence of one call.
+    std::vector<float> points;
     HomographyPoseEstimator refit;
 };
 

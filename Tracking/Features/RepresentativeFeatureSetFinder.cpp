@@ -159,6 +159,8 @@ void RepresentativeFeatureSetFinder::eraseWithArcs(int node)
 void RepresentativeFeatureSetFinder::selectFeatures(const std::vector<FeatureContainer<Feature2D>>& views,
                                                     int32_t requestedCount, FeatureContainer<Feature2D>& output)
 {
+    // The nodes name features of the views the graph was built from.
+    if (views.size() != viewNodes.size()) return;
     std::vector<int> targets;
     for (int32_t pass = 0; pass < requestedCount; ++pass) {
         int chosen = -1, most = 0;

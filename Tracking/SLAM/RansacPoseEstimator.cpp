@@ -21,8 +21,7 @@ int32_t clampLevel(int32_t level) { return std::min(std::max(level, 0), RansacPo
 
 // Table index per correspondence, or 'none' for a term that adds nothing.
 // Kept free of branches so that the compiler vectorises it.
-__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default"))) void
-pinholeTableIndices(
+inline __attribute__((always_inline)) void pinholeTableIndicesBody(
     const float* p, const PinholeCameraModel& pinhole, size_t n, const float* X, const float* Y, const float* Z,
     const float* ox, const float* oy, const float* factor, float inverseStep, float limit, int32_t none,
     int32_t* idx) {
@@ -43,6 +42,31 @@ pinholeTableIndices(
         idx[i] = counts ? truncated : none;
     }
 }
+
+// The same loop built twice, plain and for AVX2, chosen once at run time (no
+// ifunc resolver: sanitizer runtimes cannot start under one).
+#define TRELVO_PINHOLE_INDEX_ARGS                                                                                  \
+    const float *p, const PinholeCameraModel &pinhole, size_t n, const float *X, const float *Y, const float *Z, \
+        const float *ox, const float *oy, const float *factor, float inverseStep, float limit, int32_t none,    \
+        int32_t *idx
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void pinholeTableIndicesPlain(
+    TRELVO_PINHOLE_INDEX_ARGS) {
+    pinholeTableIndicesBody(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+}
+
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target("avx2"))) void
+pinholeTableIndicesAvx2(TRELVO_PINHOLE_INDEX_ARGS) {
+    pinholeTableIndicesBody(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+}
+
+void pinholeTableIndices(TRELVO_PINHOLE_INDEX_ARGS) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        pinholeTableIndicesAvx2(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+    else
+        pinholeTableIndicesPlain(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
+}
+#undef TRELVO_PINHOLE_INDEX_ARGS
 
 }  // namespace
 

@@ -275,9 +275,10 @@ class IVideoDriver : public virtual IReferenceCounted {
   virtual void setAmbientLight(const SColorf& color) = 0;
   virtual void setAllowZWriteOnTransparent(bool flag) = 0;
   virtual core::dimension2du getMaxTextureSize() const = 0;
-  // The scene node being drawn; shader callbacks read it.
+  // The scene node being drawn: the driver keeps the object the node carries
+  // for the application (its UserObject), which shader callbacks read.
   virtual void setCurrentRenderNode(scene::ISceneNode* node) { (void)node; }
-  virtual scene::ISceneNode* getCurrentRenderNode() const { return nullptr; }
+  virtual void* getCurrentRenderNode() const { return nullptr; }
   // Lost-context recovery (nothing on drivers without a context).
   virtual void resetMaterialRenderers() {}
   virtual void releaseAllHardwareBuffers() {}

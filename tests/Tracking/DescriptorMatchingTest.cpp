@@ -121,6 +121,7 @@ const KernelCase kKernels[] = {
     {"sad36", matchBySad36, 3, 36, fullSad, 89, 76},          {"ssd36", matchBySsd36, 3, 36, fullSsd, 30, 23},
     {"dist36A", matchByDistance36A, 2, 36, fullTriplets, 30, 23}, {"ssd48", matchBySsd48, 1, 48, fullSsd, 30, 23},
     {"sad48", matchBySad48, 1, 48, fullSad, 89, 76},          {"ham512", matchByHamming512, 4, 64, fullHamming, 30, 25},
+    {"ham512portable", matchByHamming512Portable, 4, 64, fullHamming, 30, 25},
 };
 
 void expectSame(const DescriptorMatches& expected, const DescriptorMatches& actual, const char* name)

@@ -176,8 +176,9 @@ TEST(MarkerContours, ShortContoursDroppedAndLabelsNeverZeroOr255)
         img.setOriginIsUpperLeft(false);
         Pass p(img);
         ASSERT_EQ(width == 10 ? 1 : 0, p.tracer.count()) << width;
-        if (width == 10)
+        if (width == 10) {
             EXPECT_EQ(36, p.tracer.contour(0).size());
+        }
     }
 
     Contour empty;

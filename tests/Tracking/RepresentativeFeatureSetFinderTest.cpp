@@ -108,6 +108,18 @@ TEST(RepresentativeFeatureSetFinder, SelectionTakesTheMostMatchedNewestFirstAtTh
         EXPECT_EQ(c.expected, o.size()) << c.requested << " " << c.capacity;
     }
 
+    // Seven features seen twice: an output of capacity 5 takes five.
+    std::vector<std::vector<Spot>> twice(2);
+    for (int k = 0; k < 7; ++k)
+        for (auto& v : twice) v.push_back({k, 20.f * float(k), 10.f, 0});
+    const Views seven = makeViews(twice);
+    ASSERT_TRUE(finder.buildGraph(seven, nullptr));
+    FeatureContainer<Feature2D> five(3, 5);
+    finder.selectFeatures(seven, 10, five);
+    EXPECT_EQ(5, five.size());
+    // Views other than those of the graph are not read.
+    finder.selectFeatures(views, 10, five);
+
     // Nothing matched across views: nothing selected.
     // (Each view holds two equal descriptors: every search ends in a tie.)
     const Views lonely = makeViews({{{0, 10, 10, 0}, {0, 50, 50, 0}}, {{2, 10, 10, 0}, {2, 50, 50, 0}}});

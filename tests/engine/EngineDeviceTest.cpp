@@ -97,7 +97,9 @@ TEST(EngineDevice, DeviceAndDriverTypes) {
         }
       EXPECT_EQ(count, 1);
     }
-    if (c.device == 3) EXPECT_TRUE(r.Lines.empty());
+    if (c.device == 3) {
+      EXPECT_TRUE(r.Lines.empty());
+    }
     if (dev) {
       ASSERT_NE(dev->getVideoDriver(), nullptr);
       EXPECT_STREQ(dev->getVideoDriver()->getName(), L"Pelquard NullDevice");

@@ -252,11 +252,76 @@ def markers():
     write("fuzz_marker_frames", "robust_bottom_up.bin", marker_frame(2))
 
 
+def attribute_files():
+    write("fuzz_attributes_xml", "attributes.xml",
+          "<?xml version=\"1.0\"?><attributes><int name=\"count\" value=\"3\"/><float name=\"scale\" "
+          "value=\"1.5\"/><string name=\"label\" value=\"a &amp; b\"/><bool name=\"on\" value=\"true\"/>"
+          "<vector3d name=\"pos\" value=\"1, 2, 3\"/><colorf name=\"tint\" value=\"0.5, 0.5, 1, 1\"/>"
+          "<color name=\"c\" value=\"ff00ff00\"/><rect name=\"r\" value=\"0, 0, 4, 4\"/>"
+          "<quaternion name=\"q\" value=\"0, 0, 0, 1\"/><binary name=\"bin\" value=\"00ff10\"/>"
+          "<enum name=\"mode\" value=\"solid\"/><stringwarray name=\"names\" count=\"2\"><value value=\"x\"/>"
+          "<value value=\"y\"/></stringwarray></attributes>")
+    write("fuzz_attributes_xml", "utf16.xml", b"\xff\xfe" + "<attributes><int name=\"n\" value=\"7\"/></attributes>"
+          .encode("utf-16-le"))
+
+
+def marker_inputs():
+    cos = "".join("<SensorCOS><SensorCosID>M%d</SensorCosID><Parameters><MarkerParameters><Size>50</Size><MatrixID>%d"
+                  "</MatrixID></MarkerParameters></Parameters></SensorCOS>" % (i, i) for i in (1, 2, 77))
+    write("fuzz_marker_config", "id_markers.xml",
+          "<TrackingData><Sensors><Sensor Type=\"MarkerBasedSensorSource\"><SensorID>M</SensorID><Parameters>"
+          "<MarkerTrackingParameters><TrackingQuality>robust</TrackingQuality><ThresholdOffset>110"
+          "</ThresholdOffset><NumberOfSearchIterations>3</NumberOfSearchIterations></MarkerTrackingParameters>"
+          "</Parameters>" + cos + "</Sensor></Sensors></TrackingData>")
+    # Frames: width - 1, height - 1, format, flags; then the pixels.
+    checker = bytes(230 if (x // 6 + y // 5) % 2 else 20 for y in range(40) for x in range(48))
+    write("fuzz_marker_frames", "gray_48x40.bin", bytes([47, 39, 0, 1]) + checker)
+    square = bytes(0 if 8 <= x < 40 and 8 <= y < 32 else 255 for y in range(40) for x in range(48))
+    write("fuzz_marker_frames", "dark_square_robust.bin", bytes([47, 39, 0, 3]) + square)
+    write("fuzz_marker_frames", "rgb_16x12.bin", bytes([15, 11, 1, 0]) + bytes(range(256))[: 16 * 12 * 3 // 2] * 2)
+
+
+def observation_graphs():
+    # Three bytes per step: operation, then two operands.
+    write("fuzz_observation_graph", "build_and_sync.bin",
+          bytes([0, 0, 0, 0, 0, 0, 2, 0, 0, 2, 0, 0, 4, 0, 0, 4, 1, 1, 10, 0, 7, 11, 0, 0]))
+    write("fuzz_observation_graph", "remove_and_clear.bin",
+          bytes([0, 0, 0, 2, 0, 0, 4, 0, 0, 9, 0, 0, 7, 0, 0, 8, 5, 0, 11, 0, 0, 12, 0, 3, 0, 0, 0, 11, 0, 0]))
+
+
+def codes():
+    sensor = "<TrackingData><Sensors><Sensor Type=\"{}\"><SensorID>S</SensorID><Parameters>{}</Parameters>" \
+             "</Sensor></Sensors></TrackingData>"
+    write("fuzz_code_config", "barcode.xml", sensor.format(
+        "BarcodeSensorSource", "<UsedFormats><Format>QR_CODE</Format><Format>EAN_13</Format></UsedFormats>"
+        "<TryHarder/><BarCodeUseCropBox/><BarCodeShowRecognizedPoints/>"))
+    write("fuzz_code_config", "combined.xml", sensor.format(
+        "BarcodeOCRSensorSource", "<Barcode><Parameters><BarCodeUseCropBox/></Parameters></Barcode>"
+        "<OCR BinaryThreshold=\"120\" Ratio=\"5\" RatioTolerance=\"1.25\" DrawRectangles=\"1\" "
+        "PatchHeight=\"40\" FixedRectX1=\"0.1\" FixedRectY1=\"0.2\" FixedRectX2=\"0.9\" FixedRectY2=\"0.5\"/>"))
+    write("fuzz_ocr_variables", "trelvoconfig", "[Variables]\ntessedit_char_whitelist 0123456789\nunknown 5\n")
+    write("fuzz_code_frames", "stripes.bin", bytes([64, 48, 1, 1]) + bytes((i // 3 % 2) * 220 for i in range(300)))
+
+
+# Every target the script makes seeds for; their folders are made anew.
+TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
+           "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
+           "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
+           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables")
+
+
 def main():
-    if os.path.isdir(OUT):
-        shutil.rmtree(OUT)
-    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, markers):
+    for target in TARGETS:
+        shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
+    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, marker_inputs,
+                 observation_graphs, markers, codes):
         make()
+    missing = [t for t in TARGETS if not os.listdir(os.path.join(OUT, t))]
+    targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
+    unknown = [t for t in targets if t not in TARGETS]
+    if missing or unknown:
+        print("no seeds for: " + " ".join(missing + unknown), file=sys.stderr)
+        return 1
     return 0
 
 

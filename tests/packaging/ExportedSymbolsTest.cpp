@@ -305,8 +305,8 @@ PublicNames scanSources(const fs::path& root)
         if (it->is_directory(ec)) {
             const std::string base = p.filename().string();
             // Test, benchmark and sample code, and build folders.
-            if ((it.depth() == 0 && skipped.count(base)) || fs::exists(p / "CMakeCache.txt") ||
-                base.rfind("build", 0) == 0)
+            if ((it.depth() == 0 && (skipped.count(base) || base.rfind("build", 0) == 0)) ||
+                fs::exists(p / "CMakeCache.txt"))
                 it.disable_recursion_pending();
             continue;
         }

@@ -1,0 +1,175 @@
+#include "Tracking/Codes/BarCodeSensorSource.h"
+
+#include "Common/Frame.h"
+#include "Common/StringUtils.h"
+#include "Common/Xml.h"
+#include "Tracking/SensorCosParameters.h"
+#include "Tracking/SensorFactory.h"
+
+#include <algorithm>
+#include <cstring>
+
+TRELVO_REGISTER_SENSOR(9, BarCodeSensorSource, new ::trelvo::tracking::BarCodeSensorSource())
+
+namespace trelvo {
+namespace tracking {
+
+namespace {
+
+// The shorter side's share of the crop box, as a float.
+const float CROP_SHARE = 0.9f;
+
+math::FMatrix identity4()
+{
+    math::FMatrix m(4, 4);
+    m.setDiagonal(1.0f);
+    return m;
+}
+
+}  // namespace
+
+BarCodeSensorSource::BarCodeSensorSource()
+    : found(false), showRecognizedPoints(false), useCropBox(false), lastWidth(0), lastHeight(0), lastPointCount(0)
+{
+    sensorType = 9;
+}
+
+BarCodeSensorSource::~BarCodeSensorSource() {}
+
+bool BarCodeSensorSource::readConfiguration(xml::IXml& xml, const std::string& xpath, const Path& base)
+{
+    Sensor::readConfiguration(xml, xpath, base);
+    const int cosCount = xml.getInt(("count(" + xpath + "/SensorCOS)").c_str());
+    for (int i = 1; i <= cosCount; ++i)
+        SensorCosParameters::addCoordinateSystem(*this, xml, xpath + "/SensorCOS[" + std::to_string(i) + "]");
+
+    hints.formats = 0;
+    const std::string formats = xpath + "/Parameters/UsedFormats/Format";
+    const int formatCount = xml.getInt(("count(" + formats + ")").c_str());
+    for (int i = 1; i <= formatCount; ++i) {
+        const int number =
+            barcodeFormatFromName(xml.getString((formats + "[" + std::to_string(i) + "]/text()").c_str()));
+        hints.formats |= barcodeFormatBit(number);
+    }
+    if (formatCount == 0) {
+        for (int n = 1; n <= BARCODE_FORMAT_COUNT; ++n)
+            hints.formats |= barcodeFormatBit(n);
+    }
+
+    const auto present = [&](const char* name) {
+        return xml.getInt(("count(" + xpath + "/Parameters/" + name + ")").c_str()) > 0;
+    };
+    hints.tryHarder = present("TryHarder");
+    showRecognizedPoints = present("BarCodeShowRecognizedPoints");
+    useCropBox = present("BarCodeUseCropBox");
+    return true;
+}
+
+void BarCodeSensorSource::updateCropBox(int w, int h)
+{
+    if (w == lastWidth && h == lastHeight)
+        return;
+    if (useCropBox) {
+        // The float share times the side in double precision: 480 gives 431.
+        int a = static_cast<int>(static_cast<double>(std::min(w, h)) * static_cast<double>(CROP_SHARE));
+        a -= a % 8;
+        cropBox.left = (w - a) / 2;
+        cropBox.top = (h - a) / 2;
+        cropBox.width = a;
+        cropBox.height = a;
+    } else {
+        cropBox.left = 0;
+        cropBox.top = 0;
+        cropBox.width = w;
+        cropBox.height = h;
+    }
+    lastWidth = w;
+    lastHeight = h;
+}
+
+void BarCodeSensorSource::processFrame(Frame* frame)
+{
+    if (!frame || !frame->isTrackable())
+        return;
+    const graphics::Image* grey = frame->getGrayImage();
+    graphics::Image converted;
+    if (!grey || !grey->getData()) {
+        // A frame without a captured timestamp has no cached grey image.
+        converted.convertToGray(*frame->getTrackingImage(), true);
+        grey = &converted;
+    }
+    processImage(*grey, &frame->getVisualization());
+}
+
+void BarCodeSensorSource::processImage(const graphics::const_Image& grey, VisualizationLines* lines)
+{
+    const int w = grey.getWidth();
+    const int h = grey.getHeight();
+    if (grey.getColorFormat() != common::ECF_GRAY8 || !grey.getData() || w <= 0 || h <= 0)
+        return;
+    updateCropBox(w, h);
+
+    // The decoder reads rows top-down; the image itself is never changed.
+    topDown.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const int source = grey.isOriginUpperLeft() ? y : h - 1 - y;
+        std::memcpy(&topDown[static_cast<size_t>(y) * static_cast<size_t>(w)],
+                    grey.getData() + static_cast<std::ptrdiff_t>(source) * grey.getStride(), static_cast<size_t>(w));
+    }
+    BarcodeBitmap bitmap;
+    bitmap.pixels = topDown.data();
+    bitmap.width = w;
+    bitmap.height = h;
+    bitmap.stride = w;
+    bitmap.left = cropBox.left;
+    bitmap.top = cropBox.top;
+    bitmap.cropWidth = cropBox.width;
+    bitmap.cropHeight = cropBox.height;
+
+    if (showRecognizedPoints && lines) {
+        pointsMarker.setLines(lines, h);
+        pointsMarker.setCropBox(cropBox.left, cropBox.top, cropBox.width, cropBox.height);
+        hints.resultPointCallback = &pointsMarker;
+    }
+    int r = decode(bitmap);
+    if (r != 0 && !hints.tryHarder) {
+        pointsMarker.setLines(nullptr, 0);
+        r = decode(bitmap.rotateCounterClockwise());
+    }
+    found = r == 0;
+    lastPointCount = pointsMarker.getPointCount();
+    pointsMarker.setLines(nullptr, 0);
+}
+
+int BarCodeSensorSource::decode(const BarcodeBitmap& bitmap)
+{
+    poses.clear();
+    const int r = decodeBarcode(bitmap, hints, resultText);
+    if (r == 0)
+        poses[1] = identity4();
+    return r;
+}
+
+void BarCodeSensorSource::clearResult()
+{
+    found = false;
+    resultText.clear();
+}
+
+int BarCodeSensorSource::getAdditionalValues(int, std::string& values)
+{
+    if (resultText.empty())
+        return 0;
+    values = resultText;
+    return 1;
+}
+
+std::string BarCodeSensorSource::sensorCommand(const std::string& command, const std::string&)
+{
+    if (command == "getNumberOfPossiblePoints")
+        return common::toString(lastPointCount);
+    return " ";
+}
+
+}  // namespace tracking
+}  // namespace trelvo

@@ -1,0 +1,76 @@
+#ifndef TRELVO_TRACKING_CODES_BARCODESENSORSOURCE_H
+#define TRELVO_TRACKING_CODES_BARCODESENSORSOURCE_H
+
+// Reads barcodes and QR codes from the camera image. A decoded code gives
+// coordinate system 1 an identity pose for that frame and its text
+// (format name, "::", content) as additional values; a frame without a code
+// leaves the decoder's failure text there.
+
+#include "Tracking/Codes/BarcodeDecoder.h"
+#include "Tracking/Codes/RecognizedPointsMarker.h"
+#include "Tracking/Sensor.h"
+
+#include "Common/Image.h"
+
+#include <string>
+#include <vector>
+
+namespace trelvo {
+
+class VisualizationLines;
+
+namespace tracking {
+
+struct CropBox {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class BarCodeSensorSource : public virtual Sensor {
+public:
+    BarCodeSensorSource();
+    ~BarCodeSensorSource() override;
+
+    bool readConfiguration(xml::IXml& xml, const std::string& xpath, const Path& basePath) override;
+    void processFrame(Frame* frame) override;
+    void setCamera(const MobileCamera&) override {}
+    int getNumberOfCoordinateSystems() override { return 1; }
+    int getAdditionalValues(int index, std::string& values) override;
+    std::string sensorCommand(const std::string& command, const std::string& parameter) override;
+    int getRequiredSensors() override { return 0; }
+
+    // The frame step on an 8-bit grey image of either row order. With
+    // lines, recognised points are drawn there (when switched on).
+    void processImage(const graphics::const_Image& grey, VisualizationLines* lines);
+    void updateCropBox(int width, int height);
+    // 0 on success; the failure codes of decodeBarcode otherwise.
+    int decode(const BarcodeBitmap& bitmap);
+    void clearResult();
+
+    bool isFound() const { return found; }
+    const std::string& getResultText() const { return resultText; }
+    const CropBox& getCropBox() const { return cropBox; }
+    const BarcodeHints& getHints() const { return hints; }
+    bool showsRecognizedPoints() const { return showRecognizedPoints; }
+    bool usesCropBox() const { return useCropBox; }
+
+private:
+    bool found;
+    bool showRecognizedPoints;
+    bool useCropBox;
+    int lastWidth;
+    int lastHeight;
+    CropBox cropBox;
+    std::string resultText;
+    RecognizedPointsMarker pointsMarker;
+    BarcodeHints hints;
+    int lastPointCount;
+    std::vector<unsigned char> topDown;
+};
+
+}  // namespace tracking
+}  // namespace trelvo
+
+#endif
