@@ -299,7 +299,7 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
     bool featuresReady = false;
     if (has(values, "Map")) {
         const int kind =
-            loadFeaturesFromTrackingConfiguration(features, xml, basePath, cosXPath + "/Parameters/Map");
+            loadFeaturesFromTrackingConfiguration(features, xml, basePath, cosXPath + "/Parameters/Map/");
         if (kind != 0 && kind != featureExtractor->getDescriptorType()) {
             logError("Features loaded from file are not of required type.");
             features.clear();
