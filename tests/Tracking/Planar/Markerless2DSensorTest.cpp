@@ -285,6 +285,9 @@ TEST(Markerless2DSensor, RegionOfInterestFiltersFeaturesAndPoses)
         {"", true, {0, 0, 640, 480}},
         {"<RegionOfInterest X=\"0.25\" Y=\"0.25\" Width=\"0.5\" Height=\"0.5\"/>", true, {160, 120, 320, 240}},
         {"<RegionOfInterest X=\"0.0\" Y=\"0.0\" Width=\"0.3\" Height=\"0.3\"/>", false, {0, 0, 192, 144}},
+        // Restricted in one direction only: that direction is still checked.
+        {"<RegionOfInterest X=\"0\" Y=\"0\" Width=\"1\" Height=\"0.3\"/>", false, {0, 0, 640, 144}},
+        {"<RegionOfInterest X=\"0\" Y=\"0.2\" Width=\"1\" Height=\"0.8\"/>", true, {0, 96, 640, 384}},
     };
     for (const auto& c : cases) {
         Loaded l;
