@@ -1,6 +1,7 @@
 // Preparing a skinned mesh for skinning in the vertex shader: joint indices
 // and byte weights in the vertices, one joint list per buffer.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -151,7 +152,8 @@ bool CSkinnedMesh::setHardwareSkinning(bool on) {
       const bool renormalise = std::fabs(sum - 1.f) > 0.01f;
       for (u32 k = 0; k < 4; ++k) {
         f32 wk = renormalise && sum != 0.f ? w[k] / sum : w[k];
-        wk = core::clamp(wk, 0.f, 1.f);
+        if (!(wk > 0.f)) wk = 0.f;  // also NaN
+        if (wk > 1.f) wk = 1.f;
         vertex.BoneWeights[k] = static_cast<u8>(255.f * wk);
       }
     }
@@ -172,9 +174,13 @@ s32 CSkinnedMesh::getJointMatricesForBuffer(u32 bufferIndex, s32 maxCount, f32* 
     logHint("Too many Joints within Skinned Mesh; retrieveJointMatrices with max", maxCount, ELL_WARNING);
     c = maxCount < 0 ? 0 : maxCount;
   }
-  for (s32 k = 0; k < c; ++k)
-    std::memcpy(out + 16 * k, Joints[static_cast<u32>(list[static_cast<u32>(k)])]->GlobalAnimatedMatrix.pointer(),
-                16 * sizeof(f32));
+  // The vertices hold the bind pose, so each matrix carries the inverse bind
+  // transform as well (as software skinning applies it).
+  for (s32 k = 0; k < c; ++k) {
+    const SJoint* joint = Joints[static_cast<u32>(list[static_cast<u32>(k)])];
+    const core::CMatrix4 m = joint->GlobalAnimatedMatrix * joint->GlobalInversedMatrix;
+    std::memcpy(out + 16 * k, m.pointer(), 16 * sizeof(f32));
+  }
   if (c >= 1 && c <= 3) {
     const core::CMatrix4 identity;
     for (s32 k = c; k < 4; ++k) std::memcpy(out + 16 * k, identity.pointer(), 16 * sizeof(f32));

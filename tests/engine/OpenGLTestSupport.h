@@ -62,7 +62,7 @@ struct Rgba {
 
 class GLDriverTest : public ::testing::Test {
  protected:
-  static constexpr u32 Width = 64;
+  static constexpr u32 Width = 64;  // constexpr: inline, so binding a reference links
   static constexpr u32 Height = 64;
 
   void SetUp() override {

@@ -289,17 +289,69 @@ def observation_graphs():
           bytes([0, 0, 0, 2, 0, 0, 4, 0, 0, 9, 0, 0, 7, 0, 0, 8, 5, 0, 11, 0, 0, 12, 0, 3, 0, 0, 0, 11, 0, 0]))
 
 
+def codes():
+    sensor = "<TrackingData><Sensors><Sensor Type=\"{}\"><SensorID>S</SensorID><Parameters>{}</Parameters>" \
+             "</Sensor></Sensors></TrackingData>"
+    write("fuzz_code_config", "barcode.xml", sensor.format(
+        "BarcodeSensorSource", "<UsedFormats><Format>QR_CODE</Format><Format>EAN_13</Format></UsedFormats>"
+        "<TryHarder/><BarCodeUseCropBox/><BarCodeShowRecognizedPoints/>"))
+    write("fuzz_code_config", "combined.xml", sensor.format(
+        "BarcodeOCRSensorSource", "<Barcode><Parameters><BarCodeUseCropBox/></Parameters></Barcode>"
+        "<OCR BinaryThreshold=\"120\" Ratio=\"5\" RatioTolerance=\"1.25\" DrawRectangles=\"1\" "
+        "PatchHeight=\"40\" FixedRectX1=\"0.1\" FixedRectY1=\"0.2\" FixedRectX2=\"0.9\" FixedRectY2=\"0.5\"/>"))
+    write("fuzz_ocr_variables", "trelvoconfig", "[Variables]\ntessedit_char_whitelist 0123456789\nunknown 5\n")
+    write("fuzz_code_frames", "stripes.bin", bytes([64, 48, 1, 1]) + bytes((i // 3 % 2) * 220 for i in range(300)))
+
+
+def planar_inputs():
+    """Classification data (version 4 and 7 trees) and markerless 2D configurations."""
+    def v7_leaf(cls, polarity, fill):
+        return bytes([254]) + struct.pack("<ffiB", 10.0 * cls, 3.0, cls, polarity) + bytes(4) + bytes([fill] * 36)
+
+    def v7_inner(dim, thr, left, right):
+        return bytes([dim, thr]) + struct.pack("<ii", left, right)
+
+    nodes = [v7_leaf(1, 0, 50), v7_leaf(2, 0, 150), v7_inner(0, 100, 0, 1), v7_leaf(3, 1, 200),
+             v7_inner(99, 99, 2, 3)]
+    write("fuzz_bbf_tree", "v7.bin", struct.pack("<iii", 717171, 7, len(nodes)) + b"".join(nodes))
+
+    def v4_leaf(cls, polarity, fill):
+        return bytes([255, 0]) + struct.pack("<iiiiiB", 10 * cls, 3, 0, cls, 0, polarity) + bytes(4) + bytes([fill] * 48)
+
+    heap = [bytes([99, 99]), bytes([0, 100]), v4_leaf(3, 1, 200), v4_leaf(1, 0, 50), v4_leaf(2, 0, 150)]
+    write("fuzz_bbf_tree", "v4.bin", struct.pack("<iii", 717171, 4, len(heap)) + b"".join(heap))
+
+    import base64
+    pixels = bytes(((x * 7 + y * 13) ^ (x * y)) & 255 for y in range(64) for x in range(64))
+    reference = ("<ReferenceImage Type=\"base64Binary\" WidthPX=\"64\" HeightPX=\"64\" BytesPerPixel=\"1\" "
+                 "WidthMM=\"80\">" + base64.b64encode(pixels).decode() + "</ReferenceImage>")
+    cos = ("<SensorCOS><SensorCosID>A</SensorCosID><Parameters>" + reference +
+           "<TrackingDiameter Coarse=\"16\" Fine=\"32\"/><SimilarityThreshold>0.5</SimilarityThreshold>"
+           "<NumberOfRequestedReferenceImageFeatures>60</NumberOfRequestedReferenceImageFeatures>"
+           "<InitializeAsynchronously>false</InitializeAsynchronously>"
+           "<OptimizeReferenceImageFeatures>false</OptimizeReferenceImageFeatures></Parameters></SensorCOS>")
+    write("fuzz_markerless_config", "pattern.xml",
+          "<TrackingData><Sensors><Sensor Type=\"FeatureBasedSensorSource\"><SensorID>P</SensorID><Parameters>"
+          "<RegionOfInterest X=\"0.1\" Y=\"0.1\" Width=\"0.8\" Height=\"0.8\"/>"
+          "<MaxObjectsToDetectPerFrame>2</MaxObjectsToDetectPerFrame>"
+          "<ForceClassificationForDetection>true</ForceClassificationForDetection>"
+          "<ClassificationData Type=\"base64Binary\">" +
+          base64.b64encode(struct.pack("<iii", 717171, 7, len(nodes)) + b"".join(nodes)).decode() +
+          "</ClassificationData></Parameters>" + cos + "</Sensor></Sensors></TrackingData>")
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
-           "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph")
+           "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
+           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config")
 
 
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, marker_inputs,
-                 observation_graphs, markers):
+                 observation_graphs, markers, codes, planar_inputs):
         make()
     missing = [t for t in TARGETS if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
