@@ -237,7 +237,7 @@ void EngineRenderer::setupScene()
     screenRotationNode->setName("rotates with screen orientation");
     handEyeNode = new vela::scene::CDummyTransformationSceneNode(screenRotationNode, sceneManager, NODE_ID_HAND_EYE);
     handEyeNode->setName("hand-eye transform");
-    cameraNode->setScreenRoll(screenRotation);
+    applyScreenRotation(screenRotation);
 }
 
 common::ECOLOR_FORMAT EngineRenderer::toColorFormat(unsigned int engineFormat)
@@ -297,24 +297,10 @@ void EngineRenderer::reloadOpenGLResources()
     driver->releaseAllHardwareBuffers();
 }
 
-void EngineRenderer::applyResolution(MobileCamera& camera) const
-{
-    const Vector2di size = const_cast<EngineRenderer*>(this)->getRenderSize();
-    if (screenRotation == 1 || screenRotation == 3)
-        camera.setResolution(static_cast<uint32_t>(size.y), static_cast<uint32_t>(size.x));
-    else
-        camera.setResolution(static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y));
-}
-
 void EngineRenderer::setScreenRotation(int rotation)
 {
-    if (rotation == screenRotation)
-        return;
-    screenRotation = rotation;
-    applyResolution(monoCamera);
-    if (cameraNode)
-        cameraNode->setScreenRoll(rotation);
-    applyCameraParameters(getRenderSize().x);
+    if (rotation != screenRotation)
+        applyScreenRotation(rotation);
 }
 
 bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
@@ -351,7 +337,7 @@ bool EngineRenderer::setTexture(IGeometry*, const Path&)
 void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
 {
     monoCamera = camera;
-    applyResolution(monoCamera);
+    applyCameraParameters(-1);
 }
 
 MobileCamera EngineRenderer::getRenderingCamera()
@@ -398,6 +384,7 @@ void EngineRenderer::setClippingPlaneLimits(float nearValue, float farValue)
         cameraNode->setNearValue(nearLimit);
         cameraNode->setFarValue(farLimit);
     }
+    applyCameraParameters(-1);
 }
 
 void EngineRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
@@ -567,10 +554,6 @@ void EngineRenderer::setVisualizationLines(const VisualizationLines*)
 {
 }
 
-void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>&, bool)
-{
-}
-
 IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)
 {
     if (!isRendererThread()) {
@@ -688,10 +671,7 @@ void EngineRenderer::setViewport(int x, int y, int width, int height)
         driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)));
         driver->setViewPort(vela::core::rect<vela::s32>(x, y, x + width, y + height));
     }
-    applyResolution(monoCamera);
-    applyResolution(leftCamera);
-    applyResolution(rightCamera);
-    applyCameraParameters(getRenderSize().x);
+    applyCameraParameters(-1);
 }
 
 Vector2di EngineRenderer::getRenderSize()
@@ -796,6 +776,7 @@ void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Ro
 {
     if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
         logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
+        applyCameraParameters(-1);
         return;
     }
     MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
@@ -806,6 +787,7 @@ void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Ro
             cameras[i]->setRotation(rotation);
         }
     }
+    applyCameraParameters(-1);
 }
 
 void EngineRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)
