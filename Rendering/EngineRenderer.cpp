@@ -2,6 +2,10 @@
 
 #include "Rendering/CameraSceneNode.h"
 #include "Rendering/EngineRendererHooks.h"
+#include "Rendering/LineRenderNode.h"
+#include "Rendering/PointRenderNode.h"
+
+#include "Common/ScreenDPI.h"
 
 #include "Common/FileSystem.h"
 #include "Common/Logging.h"
@@ -68,6 +72,8 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       driver(nullptr),
       sceneManager(nullptr),
       cameraNode(nullptr),
+      lineNode(nullptr),
+      pointNode(nullptr),
       cameraTexture(nullptr),
       chromaTexture(nullptr),
       chromaVFirst(1.0f),
@@ -173,6 +179,13 @@ EngineRenderer::~EngineRenderer()
         cameraNode->remove();
         cameraNode->drop();
     }
+    for (vela::scene::ISceneNode* node :
+         {static_cast<vela::scene::ISceneNode*>(pointNode), static_cast<vela::scene::ISceneNode*>(lineNode)}) {
+        if (node) {
+            node->remove();
+            node->drop();
+        }
+    }
     if (sceneManager)
         sceneManager->setLightManager(nullptr);
     if (device)
@@ -227,6 +240,20 @@ void EngineRenderer::setupScene()
     cameraNode->setNearValue(nearLimit);
     cameraNode->setFarValue(farLimit);
     sceneManager->setActiveCamera(cameraNode);
+
+    pointNode = new PointRenderNode(root, sceneManager, NODE_ID_CAMERA);
+    pointNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_POINT));
+    pointNode->setName("Point render node");
+    pointNode->createList("frame", -2, true, true);
+    pointNode->createList("geometries", -1, true, true);
+    lineNode = new LineRenderNode(root, sceneManager, NODE_ID_CAMERA);
+    lineNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_LINE));
+    lineNode->setName("Line render node");
+    const float lineWidth = common::getScreenDPI() / 160.0f;
+    lineNode->createList("frame", -2, lineWidth, true, true);
+    lineNode->createList("geometries", -1, lineWidth, true, true);
 
     // Each node is held by its parent and by us.
     contentRootNode = new vela::scene::CEmptySceneNode(root, sceneManager, NODE_ID_CONTENT_ROOT);
@@ -550,8 +577,68 @@ void EngineRenderer::endFrame()
         ownContext->swapBuffers();
 }
 
-void EngineRenderer::setVisualizationLines(const VisualizationLines*)
+void EngineRenderer::setVisualizationLines(const VisualizationLines* lines)
 {
+    if (!lineNode || !pointNode)
+        return;
+    lineNode->lockLists();
+    pointNode->lockLists();
+    lineNode->clearList("frame");
+    pointNode->clearList("frame");
+    if (lines) {
+        lineNode->addLines("frame", *lines);
+        pointNode->addPoints("frame", *lines);
+    }
+    lineNode->unlockLists();
+    pointNode->unlockLists();
+}
+
+void EngineRenderer::refreshDebugLists()
+{
+    if (!lineNode || !pointNode || !cameraNode)
+        return;
+    lineNode->setImageSpaceMatrix(cameraNode->getBackgroundTransform());
+    lineNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
+    pointNode->setImageSpaceMatrix(cameraNode->getBackgroundTransform());
+    pointNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
+    lineNode->clearList("geometries");
+    pointNode->clearList("geometries");
+}
+
+void EngineRenderer::addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines)
+{
+    if (lineNode)
+        lineNode->addLines(name, lines);
+}
+
+void EngineRenderer::addPointsToList(const char* name, const std::vector<VisualizationLines::Point>& points)
+{
+    if (pointNode)
+        pointNode->addPoints(name, points);
+}
+
+void EngineRenderer::clearLineList(const char* name)
+{
+    if (lineNode)
+        lineNode->clearList(name);
+}
+
+void EngineRenderer::clearPointList(const char* name)
+{
+    if (pointNode)
+        pointNode->clearList(name);
+}
+
+void EngineRenderer::createLineList(const char* name, int cosId, float width, bool depthTest, bool depthWrite)
+{
+    if (lineNode)
+        lineNode->createList(name, cosId, width, depthTest, depthWrite);
+}
+
+void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest, bool depthWrite)
+{
+    if (pointNode)
+        pointNode->createList(name, cosId, depthTest, depthWrite);
 }
 
 IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)

@@ -11,6 +11,7 @@
 #include "Rendering/IRenderer.h"
 
 #include "Common/Mutex.h"
+#include "Common/VisualizationLines.h"
 #include "engine/core/quaternion.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
@@ -36,6 +37,8 @@ class ICameraSceneNode;
 namespace trelvo {
 
 class CameraSceneNode;
+class LineRenderNode;
+class PointRenderNode;
 
 class EngineRenderer : public IRenderer {
 public:
@@ -59,6 +62,19 @@ public:
     bool presentsFrames() const { return ownContext != nullptr; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
+    LineRenderNode* getLineRenderNode() { return lineNode; }
+    PointRenderNode* getPointRenderNode() { return pointNode; }
+
+    // List helpers the facade reaches through its private interface; each
+    // does nothing without its node.
+    void addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines);
+    void addPointsToList(const char* name, const std::vector<VisualizationLines::Point>& points);
+    void clearLineList(const char* name);
+    void clearPointList(const char* name);
+    void createLineList(const char* name, int cosId, float width, bool depthTest, bool depthWrite);
+    void createPointList(const char* name, int cosId, bool depthTest, bool depthWrite);
+    // Before the scene is drawn: node matrices from the camera, "geometries" emptied.
+    void refreshDebugLists();
     vela::video::ITexture* getCameraTexture() { return cameraTexture; }
     vela::video::ITexture* getChromaTexture() { return chromaTexture; }
 
@@ -198,6 +214,8 @@ private:
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
     CameraSceneNode* cameraNode;
+    LineRenderNode* lineNode;
+    PointRenderNode* pointNode;
     vela::video::ITexture* cameraTexture;
     vela::video::ITexture* chromaTexture;
     // 1 when the chroma plane stores V first (NV21), 0 for U first (NV12).

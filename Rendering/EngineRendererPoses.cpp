@@ -2,6 +2,8 @@
 // Tracking values are right-handed, the engine is left-handed: x is mirrored.
 #include "Rendering/CameraSceneNode.h"
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/LineRenderNode.h"
+#include "Rendering/PointRenderNode.h"
 
 #include "Common/Logging.h"
 
@@ -80,6 +82,7 @@ void EngineRenderer::applyCameraParameters(int renderWidth)
     const int w = renderWidth == -1 ? static_cast<int>(target.Width) : renderWidth;
     const int h = static_cast<int>(target.Height);
     const bool swapped = screenRotation == 1 || screenRotation == 3;
+    cameraNode->setScreenSize(w, h);
     if (cameraTexture) {
         const vela::core::dimension2du& size = cameraTexture->getImageSize();
         if (size.Width && size.Height)
@@ -147,6 +150,15 @@ void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>& 
     for (auto& entry : cosNodes)
         entry.second->setVisible(false);
 
+    // Matrices of the debug lists: projection x view x screen rotation, then per system.
+    const vela::core::CMatrix4 projectionView =
+        cameraNode->getProjectionMatrix() * driver->getTransform(vela::video::ETS_VIEW);
+    const vela::core::CMatrix4 screenMatrix = projectionView * screenRotationNode->getRelativeTransformationMatrix();
+    if (lineNode && pointNode) {
+        lineNode->setCOSMatrix(0, &screenMatrix);
+        pointNode->setCOSMatrix(0, &screenMatrix);
+    }
+
     Rotation screen;
     screen.setFromModelviewMatrix(screenRotationNode->getRelativeTransformationMatrix().pointer());
     const Vector4d sq = screen.getQuaternion();
@@ -154,8 +166,13 @@ void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>& 
 
     for (const auto& entry : values) {
         const TrackingValues& v = entry.second;
-        if (!v.isTrackingState())
+        if (!v.isTrackingState()) {
+            if (lineNode && pointNode) {
+                lineNode->setCOSMatrix(entry.first, nullptr);
+                pointNode->setCOSMatrix(entry.first, nullptr);
+            }
             continue;
+        }
         vela::scene::IDummyTransformationSceneNode* node = getCOSNode(entry.first);
         if (!node)
             continue;
@@ -172,6 +189,11 @@ void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>& 
             inverse.makeIdentity();
         const vela::core::quaternion q(inverse.getRotationDegrees() * 0.017453292f);
         cosRotations[entry.first] = q * s;
+        if (lineNode && pointNode) {
+            const vela::core::CMatrix4 listMatrix = screenMatrix * handEyeNode->getRelativeTransformationMatrix() * m;
+            lineNode->setCOSMatrix(entry.first, &listMatrix);
+            pointNode->setCOSMatrix(entry.first, &listMatrix);
+        }
         cosPoses[entry.first] = m;
     }
 }

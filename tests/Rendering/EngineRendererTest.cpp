@@ -62,6 +62,12 @@ TEST_F(EngineRendererTest, SceneTreeHasItsNamesAndIds)
         EXPECT_EQ(node->getType(), static_cast<vela::scene::ESCENE_NODE_TYPE>(MAKE_VELA_ID('d', 'm', 'm', 'y')));
     }
     EXPECT_EQ(engine->getScreenNode(), smgr->getSceneNodeFromId(120));
+    for (const char* name : {"Point render node", "Line render node"}) {
+        vela::scene::ISceneNode* node = smgr->getSceneNodeFromName(name);
+        ASSERT_TRUE(node) << name;
+        EXPECT_EQ(node->getID(), 666);
+        EXPECT_EQ(node->getParent(), root);
+    }
     EXPECT_FLOAT_EQ(common::getScreenDPI(), 96.0f);
 }
 
