@@ -8,6 +8,8 @@
 #include "Common/ScreenDPI.h"
 
 #include "Common/FileSystem.h"
+#include "Common/Image.h"
+#include "Common/ImageIO.h"
 #include "Common/Logging.h"
 #include "Common/Timer.h"
 
@@ -16,11 +18,13 @@
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/io/IFileSystem.h"
 #include "engine/vela.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -740,16 +744,41 @@ bool EngineRenderer::unloadGeometry(IGeometry*)
     return false;
 }
 
-graphics::Image* EngineRenderer::loadImage(const Path&)
+graphics::Image* EngineRenderer::loadImage(const Path& file)
 {
-    logError("loadImage: not available");
-    return nullptr;
+    if (!driver)
+        return nullptr;
+    vela::video::IImage* engineImage = driver->createImageFromFile(common::toEngineString(file));
+    if (!engineImage)
+        return nullptr;
+    graphics::Image* image = nullptr;
+    const common::ECOLOR_FORMAT format = ImageIO::fromEngineFormat(engineImage->getColorFormat());
+    const vela::core::dimension2du size = engineImage->getDimension();
+    if (format != common::ECF_UNKNOWN && size.Width && size.Height) {
+        image = new graphics::Image(static_cast<int32_t>(size.Width), static_cast<int32_t>(size.Height), format);
+        const unsigned char* pixels = static_cast<const unsigned char*>(engineImage->lock());
+        if (!image->getData() || !pixels) {
+            delete image;
+            image = nullptr;
+        } else {
+            const size_t rowBytes = std::min<size_t>(engineImage->getPitch(), static_cast<size_t>(image->getStride()));
+            for (vela::u32 y = 0; y < size.Height; ++y)
+                std::memcpy(image->getData() + static_cast<size_t>(y) * image->getStride(),
+                            pixels + static_cast<size_t>(y) * engineImage->getPitch(), rowBytes);
+            image->setOriginIsUpperLeft(true);
+        }
+        engineImage->unlock();
+    }
+    engineImage->drop();
+    return image;
 }
 
-bool EngineRenderer::addArchive(const Path&)
+bool EngineRenderer::addArchive(const Path& archive)
 {
-    logError("addArchive: not available");
-    return false;
+    if (!device || !device->getFileSystem())
+        return false;
+    return device->getFileSystem()->addFileArchive(common::toEngineString(archive), true, false,
+                                                   vela::io::ArchiveType::Unknown, "");
 }
 
 void EngineRenderer::setViewport(int x, int y, int width, int height)
