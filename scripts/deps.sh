@@ -21,6 +21,7 @@ BASE=(
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
+  python3-protobuf
 )
 
 case "${1:-}" in

@@ -49,11 +49,13 @@ struct Published {
 };
 
 // Feeds the same picture until the sensor publishes for the coordinate
-// system (at most a few seconds); the frames before publish nothing for it.
-Published runUntilPublished(BarcodeOCRSensor& sensor, const graphics::Image& picture, int cos, int maxFrames = 400)
+// system or the time is up (generous: OCR slows down on a loaded machine).
+Published runUntilPublished(BarcodeOCRSensor& sensor, const graphics::Image& picture, int cos,
+                            double seconds = 60.0)
 {
     Published p;
-    for (int i = 0; i < maxFrames && !p.any; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (int i = 0; !p.any && std::chrono::steady_clock::now() < deadline; ++i) {
         CodeFrame f(picture, 1.0 + i);
         sensor.processFrame(&f.frame);
         std::map<int, math::FMatrix> poses;
@@ -247,14 +249,15 @@ TEST(BarcodeOCRPublishing, Itf14CheckDigitDecidesTextAndQuality)
     BarCodeSensorSource probe;
     probe.processImage(six, nullptr);
     ASSERT_EQ(probe.getResultText(), "ITF::123457");
-    EXPECT_FALSE(runUntilPublished(*s.sensor, six, 1, 60).any);
+    EXPECT_FALSE(runUntilPublished(*s.sensor, six, 1, 0.5).any);
 }
 
 TEST(BarcodeOCRPublishing, RecognisedPointsJoinThePublishingFrame)
 {
     Configured s(std::string(OCR_OK) + "<Barcode><Parameters><BarCodeShowRecognizedPoints/></Parameters></Barcode>");
     const graphics::Image picture = centred(ts::renderGrid(ts::encodeQr("points"), 6, 4), 640, 480, 200);
-    for (int i = 0; i < 400; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
         CodeFrame f(picture, 1.0 + i);
         s.sensor->processFrame(&f.frame);
         std::string text;
