@@ -562,7 +562,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
                 continue;
             setRenderingCamera(*eyes[eye]);
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
-            driver->setViewPort(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y));
+            driver->setViewPortClipped(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y), false);
             applyCameraParameters(size.x);
             sceneManager->drawAll();
         }
@@ -785,7 +785,7 @@ void EngineRenderer::setViewport(int x, int y, int width, int height)
 {
     if (driver && width > 0 && height > 0) {
         driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)));
-        driver->setViewPort(vela::core::rect<vela::s32>(x, y, x + width, y + height));
+        driver->setViewPortClipped(vela::core::rect<vela::s32>(x, y, x + width, y + height), false);
     }
     applyCameraParameters(-1);
 }
