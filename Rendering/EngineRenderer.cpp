@@ -467,25 +467,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     return written ? 0 : 1;
 }
 
-Vector3d EngineRenderer::get3DPositionFromViewportCoordinates(int, int, int, const Vector3d&, const Vector3d&)
-{
-    logError("get3DPositionFromViewportCoordinates: not available");
-    return Vector3d(0, 0, 0);
-}
-
-Vector3d EngineRenderer::get3DWorldPositionFromScreenCoordinates(int, int, const Vector3d&, const Vector3d&,
-                                                                 const Vector3d&)
-{
-    logError("get3DWorldPositionFromScreenCoordinates: not available");
-    return Vector3d(0, 0, 0);
-}
-
-Vector2d EngineRenderer::getViewportCoordinatesFrom3DPosition(int, const Vector3d&, bool)
-{
-    logError("getViewportCoordinatesFrom3DPosition: not available");
-    return Vector2d(0, 0);
-}
-
 stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
     int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
 {

@@ -13,6 +13,7 @@
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -29,7 +30,123 @@ void updateAbsolutePositionRecursive(vela::scene::ISceneNode* node)
         updateAbsolutePositionRecursive(child);
 }
 
+// (x, y, z, 1) through a 4x4 engine matrix, with the perspective division; false behind the eye.
+bool transformHomogeneous(const vela::core::CMatrix4& m, const vela::core::vector3df& in, vela::core::vector3df& out,
+                          float& w)
+{
+    const vela::f32* a = m.pointer();
+    const float x = a[0] * in.X + a[4] * in.Y + a[8] * in.Z + a[12];
+    const float y = a[1] * in.X + a[5] * in.Y + a[9] * in.Z + a[13];
+    const float z = a[2] * in.X + a[6] * in.Y + a[10] * in.Z + a[14];
+    w = a[3] * in.X + a[7] * in.Y + a[11] * in.Z + a[15];
+    if (w == 0.0f)
+        return false;
+    out.set(x / w, y / w, z / w);
+    return true;
+}
+
+// Integer screen pixel of a scene point for a camera; (-1000, -1000) behind it.
+Vector2d screenPosition(vela::scene::ICameraSceneNode* camera, const vela::core::CMatrix4& projection,
+                        const vela::core::vector3df& point, const vela::core::dimension2du& screen)
+{
+    vela::core::vector3df ndc;
+    float w = 0.0f;
+    if (!transformHomogeneous(projection * camera->getViewMatrix(), point, ndc, w) || w < 0.0f)
+        return Vector2d(-1000, -1000);
+    const int x = static_cast<int>(std::floor((ndc.X + 1.0f) * 0.5f * static_cast<float>(screen.Width) + 0.5f));
+    const int y = static_cast<int>(std::floor((1.0f - ndc.Y) * 0.5f * static_cast<float>(screen.Height) + 0.5f));
+    return Vector2d(static_cast<float>(x), static_cast<float>(y));
+}
+
+// From the camera position through the far-plane point under the pixel.
+bool rayFromScreen(vela::scene::ICameraSceneNode* camera, int x, int y, const vela::core::dimension2du& screen,
+                   vela::core::vector3df& start, vela::core::vector3df& end)
+{
+    if (!screen.Width || !screen.Height)
+        return false;
+    vela::core::CMatrix4 inverse;
+    if (!(camera->getProjectionMatrix() * camera->getViewMatrix()).getInverse(inverse))
+        return false;
+    const float nx = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(screen.Width) - 1.0f;
+    const float ny = 1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(screen.Height);
+    float w = 0.0f;
+    if (!transformHomogeneous(inverse, vela::core::vector3df(nx, ny, 1.0f), end, w))
+        return false;
+    start = camera->getAbsolutePosition();
+    return true;
+}
+
+// The line through start along the normalised direction to end, with the plane (point, normal).
+bool intersectLinePlane(const vela::core::vector3df& start, const vela::core::vector3df& end,
+                        const vela::core::vector3df& point, const vela::core::vector3df& normal,
+                        vela::core::vector3df& out)
+{
+    vela::core::vector3df direction = end - start;
+    direction.normalize();
+    const float d = normal.dotProduct(direction);
+    if (d == 0.0f)
+        return false;
+    const float t = normal.dotProduct(point - start) / d;
+    out = start + direction * t;
+    return true;
+}
+
 }  // namespace
+
+Vector2d EngineRenderer::getViewportCoordinatesFrom3DPosition(int id, const Vector3d& point, bool centred)
+{
+    vela::scene::ICameraSceneNode* camera = sceneManager ? sceneManager->getActiveCamera() : nullptr;
+    vela::scene::ISceneNode* node =
+        (id == 0 || id == RADAR_COS_ID) ? static_cast<vela::scene::ISceneNode*>(screenNode) : findCOSNode(id);
+    if (!node || !camera || !driver)
+        return Vector2d(0, 0);
+    vela::core::vector3df p(static_cast<float>(-point.x), static_cast<float>(point.y), static_cast<float>(point.z));
+    node->getAbsoluteTransformation().transformVect(p);
+    return screenPosition(camera, centred ? centredProjection : camera->getProjectionMatrix(), p,
+                          driver->getCurrentRenderTargetSize());
+}
+
+Vector3d EngineRenderer::get3DPositionFromViewportCoordinates(int id, int x, int y, const Vector3d& planePoint,
+                                                              const Vector3d& planeNormal)
+{
+    vela::scene::ICameraSceneNode* camera = sceneManager ? sceneManager->getActiveCamera() : nullptr;
+    vela::scene::ISceneNode* node = findCOSNode(id);
+    vela::core::CMatrix4 inverse;
+    if (!node || !camera || !driver || !node->getAbsoluteTransformation().getInverse(inverse))
+        return Vector3d(0, 0, 0);
+    vela::core::vector3df start, end;
+    if (!rayFromScreen(camera, x, y, driver->getCurrentRenderTargetSize(), start, end))
+        return Vector3d(0, 0, 0);
+    inverse.transformVect(start);
+    inverse.transformVect(end);
+    vela::core::vector3df hit;
+    const vela::core::vector3df point(static_cast<float>(planePoint.x), static_cast<float>(planePoint.y),
+                                      static_cast<float>(planePoint.z));
+    const vela::core::vector3df normal(static_cast<float>(planeNormal.x), static_cast<float>(planeNormal.y),
+                                       static_cast<float>(planeNormal.z));
+    if (intersectLinePlane(start, end, point, normal, hit) && hit.getLength() > 0.1f)
+        return Vector3d(-hit.X, hit.Y, hit.Z);
+    return Vector3d(0, 0, 0);
+}
+
+Vector3d EngineRenderer::get3DWorldPositionFromScreenCoordinates(int x, int y, const Vector3d& a, const Vector3d& b,
+                                                                 const Vector3d& c)
+{
+    vela::scene::ICameraSceneNode* camera = sceneManager ? sceneManager->getActiveCamera() : nullptr;
+    if (!camera || !driver)
+        return Vector3d(0, 0, 0);
+    vela::core::vector3df start, end;
+    if (!rayFromScreen(camera, x, y, driver->getCurrentRenderTargetSize(), start, end))
+        return Vector3d(0, 0, 0);
+    const vela::core::vector3df p1(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+    const vela::core::vector3df p2(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.z));
+    const vela::core::vector3df p3(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
+    const vela::core::vector3df normal = (p2 - p1).crossProduct(p3 - p1);
+    vela::core::vector3df hit;
+    if (normal.getLengthSQ() == 0.0f || !intersectLinePlane(start, end, p1, normal, hit))
+        return Vector3d(0, 0, 0);
+    return Vector3d(-hit.X, hit.Y, hit.Z);
+}
 
 int EngineRenderer::cosNodeId(int id)
 {

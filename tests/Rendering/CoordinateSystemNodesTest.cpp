@@ -164,3 +164,40 @@ TEST_F(CoordinateSystemNodesTest, ProjectingIntoAnUnknownSystemGivesTheOrigin)
 
 }  // namespace
 }  // namespace trelvo
+
+namespace trelvo {
+namespace {
+
+TEST_F(CoordinateSystemNodesTest, ViewportAndCoordinateSystemPositionsConvertBothWays)
+{
+    EXPECT_EQ(renderer->getViewportCoordinatesFrom3DPosition(9, Vector3d(0, 0, 0), false).x, 0.0f);
+    // A system 1000 in front of the camera on its axis.
+    std::map<int32_t, TrackingValues> values;
+    values[1] = tracked(0, 0, -1000, Rotation());
+    renderer->setTrackingValues(values, true);
+    frame();
+    const Vector2d centre = renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(0, 0, 0), false);
+    const Vector2d centred = renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(0, 0, 0), true);
+    EXPECT_NEAR(centred.x, W / 2.0f, 1.0f);
+    EXPECT_NEAR(centred.y, H / 2.0f, 1.0f);
+    EXPECT_NEAR(centre.x, W / 2.0f, 2.0f);
+    // Right-handed +x of the system shows to the right.
+    EXPECT_GT(renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(100, 0, 0), true).x, centred.x);
+    EXPECT_LT(renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(0, 100, 0), true).y, centred.y);
+
+    // Back from the pixel onto the system's z = 0 plane.
+    const Vector2d px = renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(100, 50, 0), false);
+    const Vector3d back = renderer->get3DPositionFromViewportCoordinates(1, static_cast<int>(px.x),
+                                                                       static_cast<int>(px.y), Vector3d(0, 0, 0),
+                                                                       Vector3d(0, 0, 1));
+    EXPECT_NEAR(back.x, 100.0f, 40.0f);
+    EXPECT_NEAR(back.y, 50.0f, 40.0f);
+    EXPECT_NEAR(back.z, 0.0f, 1e-2f);
+    EXPECT_EQ(renderer->get3DPositionFromViewportCoordinates(9, 1, 1, Vector3d(), Vector3d(0, 0, 1)).x, 0.0f);
+    // A degenerate plane gives the origin.
+    EXPECT_EQ(renderer->get3DWorldPositionFromScreenCoordinates(W / 2, H / 2, Vector3d(), Vector3d(), Vector3d()).z,
+              0.0f);
+}
+
+}  // namespace
+}  // namespace trelvo
