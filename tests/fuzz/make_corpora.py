@@ -340,22 +340,34 @@ def planar_inputs():
           "</ClassificationData></Parameters>" + cos + "</Sensor></Sensors></TrackingData>")
 
 
+def accelerator_inputs():
+    for name, text in (("model", b"model"), ("model_checker", b"MODEL checker\n"), ("exp_checker", b"exp c"),
+                       ("ocl", b"ocl\n")):
+        write("fuzz_vqa_ini", name, text)
+    row = "\n d " + " ".join("%02x" % ((37 * i) % 256) for i in range(64)) + "\n"
+    write("fuzz_ftpoint_scan", "record", row + row)
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
-           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config")
+           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
+           "fuzz_vqa_ini", "fuzz_ftpoint_scan")
+
+# Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
+KEPT = ("fuzz_tfbx",)
 
 
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, marker_inputs,
-                 observation_graphs, markers, codes, planar_inputs):
+                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs):
         make()
-    missing = [t for t in TARGETS if not os.listdir(os.path.join(OUT, t))]
+    missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
-    unknown = [t for t in targets if t not in TARGETS]
+    unknown = [t for t in targets if t not in TARGETS + KEPT]
     if missing or unknown:
         print("no seeds for: " + " ".join(missing + unknown), file=sys.stderr)
         return 1
