@@ -1,5 +1,6 @@
 #include "Rendering/IRenderer.h"
 
+#include "Rendering/EngineRenderer.h"
 #include "Rendering/NullRenderer.h"
 
 #include "Common/Logging.h"
@@ -24,14 +25,17 @@ ITrelvoSDK* IRenderer::getSDK()
 IRenderer* createRenderer(int width, int height, ESCREEN_ROTATION rotation, unsigned int renderSystem,
                           ITrelvoSDK* sdk, ITrelvoSDKPrivate* sdkPrivate, void* window)
 {
-    (void)width;
-    (void)height;
-    (void)sdkPrivate;
-    (void)window;
     if (renderSystem == 0)
         return NullRenderer::create(rotation, sdk);
-    // The engine renderer is not part of this build yet: every other system,
-    // known or not, falls back to the null renderer.
+    if (renderSystem >= 1 && renderSystem <= 3) {
+        EngineRenderer* renderer =
+            new EngineRenderer(width, height, rotation, window, sdk, sdkPrivate, renderSystem == 2);
+        if (renderer->isValid())
+            return renderer;
+        // No device: a renderer that draws nothing but keeps working.
+        delete renderer;
+        return NullRenderer::create(rotation, sdk);
+    }
     logError("Could not create a renderer %i", static_cast<int>(renderSystem));
     return NullRenderer::create(rotation, sdk);
 }

@@ -17,6 +17,8 @@
     TRELVO_SENSOR_HOOK(BarCodeSensorSource) \
     TRELVO_SENSOR_HOOK(BarcodeOCRSensor) \
     TRELVO_SENSOR_HOOK(LLACompassSensorSource) \
+    TRELVO_SENSOR_HOOK(Markerless2DSensor) \
+    TRELVO_SENSOR_HOOK(ClassificationDetectionSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 

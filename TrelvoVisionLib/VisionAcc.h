@@ -19,8 +19,8 @@ struct AccMemory {
     void (*freeMem)(void* block);
 };
 
-// Memory services of the active accelerator, or null when there is none.
-// The answer never changes within a process once given.
+// Memory services of the process-wide accelerator (getVisionAcc), or null
+// when there is none. The answer never changes within a process once given.
 const AccMemory* activeAccMemory();
 
 // Matching of two query lists against two reference lists. kick starts a
@@ -35,11 +35,12 @@ struct AccMatching {
     void (*waitFtMatching)(int32_t* pnMatchesA, int32_t* pnMatchesB);
 };
 
-// Matching services of the active accelerator, or null when there is none.
+// Matching services: those installed with setAccMatching, else those of the
+// process-wide accelerator, or null when there is none.
 const AccMatching* activeAccMatching();
-// Installs (or, with null, removes) the matching services. The accelerator
-// layer calls it once when it is selected; tests install fakes. Not to be
-// called while a matching job is running.
+// Installs (or, with null, removes) matching services in front of the
+// accelerator's; tests install fakes. Not to be called while a matching job
+// is running.
 void setAccMatching(const AccMatching* matching);
 
 }  // namespace vision

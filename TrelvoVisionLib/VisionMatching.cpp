@@ -116,9 +116,13 @@ int matchDescriptors(MatchDescriptorsArgs a)
         a.queryCountA > MAX_MATCH_QUERIES || a.queryCountB > MAX_MATCH_QUERIES)
         return 2;
     if (const AccMatching* acc = activeAccMatching()) {
-        acc->kickFtMatching(a.matchesA, a.capacityA, a.matchesB, a.capacityB, a.queriesA, a.queryCountA,
-                            a.referencesA, a.referenceCountA, a.queriesB, a.queryCountB, a.referencesB,
-                            a.referenceCountB, acceleratorRatioThreshold(a.ratioThreshold));
+        // A class without its lists finds nothing, as on the software path;
+        // the accelerator never sees a missing list it would have to read.
+        const bool hasA = a.queriesA && a.referencesA, hasB = a.queriesB && a.referencesB;
+        acc->kickFtMatching(a.matchesA, a.capacityA, hasB ? a.matchesB : nullptr, a.capacityB, a.queriesA,
+                            hasA ? a.queryCountA : 0, a.referencesA, hasA ? a.referenceCountA : 0, a.queriesB,
+                            a.queryCountB, a.referencesB, a.referenceCountB,
+                            acceleratorRatioThreshold(a.ratioThreshold));
         return 0;
     }
     g_countA = 0;

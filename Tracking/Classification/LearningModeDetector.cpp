@@ -8,6 +8,7 @@
 #include "Common/FileReader.h"
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
+#include "Tracking/Planar/UprightGrey.h"
 
 namespace trelvo {
 namespace tracking {
@@ -121,8 +122,9 @@ bool LearningModeDetector::learnFromImage(const std::string& name, const graphic
     }
     try {
         const int32_t id = getClassId(name);
-        graphics::Image grey;
-        grey.convertToGray(*image, false);
+        graphics::Image stored, scratch;
+        stored.convertToGray(*image, false);
+        const graphics::Image& grey = uprightGrey(stored, scratch);
         FeatureContainer<Feature2D> features(descriptorType, 2000);
         featureExtractor->extractMultiViewFeatures(grey, features, 300, 0, 0.f, nullptr, false);
         for (const Feature2D& f : features) {
@@ -275,8 +277,12 @@ std::set<std::string> LearningModeDetector::classify(const FeatureContainer<Feat
     return found;
 }
 
-std::set<std::string> LearningModeDetector::detect(const graphics::const_Image& image, const Vector3d*)
+std::set<std::string> LearningModeDetector::detect(const graphics::const_Image& picture, const Vector3d*)
 {
+    // Picture coordinates from the top row, as in learnFromImage.
+    graphics::Image stored;
+    stored.convertToGray(picture, false);
+    const graphics::const_Image& image = uprightGrey(stored, uprightScratch);
     if (learningModeActive) {
         logError("%s", "Classifier in learning mode! Call stopLearningMode() first.");
         return std::set<std::string>();

@@ -96,6 +96,7 @@ private:
     std::unique_ptr<FeatureContainer<Feature2D>> cameraFeatures;
     std::unique_ptr<graphics::ImagePyramid> imagePyramid;
     MobileCamera camera;
+    graphics::Image uprightScratch;
 };
 
 }  // namespace tracking

@@ -235,7 +235,9 @@ void COpenGLTexture::uploadTexture(bool newTexture, const void* mipmapData, u32 
 }
 
 void COpenGLTexture::rebuildMipMaps(const void* mipmapData) {
-  if (!HasMipMaps || !Image) return;
+  // A two-channel plane holds half its nominal size: levels made from its
+  // nominal size would read past its pixels.
+  if (!HasMipMaps || !Image || ColorFormat == ECF_L8A8) return;
   const core::dimension2d<u32> size = Image->getDimension();
   if (size.Width == 1 && size.Height == 1) return;
   const u32 bpp = Image->getBytesPerPixel();

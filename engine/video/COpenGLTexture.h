@@ -42,7 +42,9 @@ class COpenGLTexture : public ITexture {
 
   GLuint getGLName() const { return GLName; }
   // Mip levels were built on upload (a power-of-two image with mip-mapping).
-  bool hasMipLevels() const { return HasMipMaps && Image && !IsRenderTarget && isPowerOfTwo(ImageSize); }
+  bool hasMipLevels() const {
+    return HasMipMaps && Image && !IsRenderTarget && ColorFormat != ECF_L8A8 && isPowerOfTwo(ImageSize);
+  }
   GLenum getGLTarget() const { return GLTarget; }
 
   // The format in which an image of the given format is kept.

@@ -172,9 +172,13 @@ s32 CSkinnedMesh::getJointMatricesForBuffer(u32 bufferIndex, s32 maxCount, f32* 
     logHint("Too many Joints within Skinned Mesh; retrieveJointMatrices with max", maxCount, ELL_WARNING);
     c = maxCount < 0 ? 0 : maxCount;
   }
-  for (s32 k = 0; k < c; ++k)
-    std::memcpy(out + 16 * k, Joints[static_cast<u32>(list[static_cast<u32>(k)])]->GlobalAnimatedMatrix.pointer(),
-                16 * sizeof(f32));
+  // The vertices hold the bind pose, so each matrix carries the inverse bind
+  // transform as well (as software skinning applies it).
+  for (s32 k = 0; k < c; ++k) {
+    const SJoint* joint = Joints[static_cast<u32>(list[static_cast<u32>(k)])];
+    const core::CMatrix4 m = joint->GlobalAnimatedMatrix * joint->GlobalInversedMatrix;
+    std::memcpy(out + 16 * k, m.pointer(), 16 * sizeof(f32));
+  }
   if (c >= 1 && c <= 3) {
     const core::CMatrix4 identity;
     for (s32 k = c; k < 4; ++k) std::memcpy(out + 16 * k, identity.pointer(), 16 * sizeof(f32));

@@ -161,11 +161,11 @@ TEST_F(CameraControlTest, OmittedArgumentsTakeTheirDefaults)
     Vector2di resolution;
     api.getCameraParameters(&resolution, nullptr, nullptr, nullptr);
     EXPECT_EQ(resolution.x, 800);
-    // Render system 3 unless told otherwise (here it falls back to the null renderer).
+    // Render system 3 unless told otherwise: the engine renderer on a context of its own.
     testing::internal::CaptureStderr();
     api.initializeRenderer(640, 480, ESCREEN_ROTATION_0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Could not create a renderer 3\n");
-    EXPECT_EQ(api.getRendererType(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(api.getRendererType(), 3);
 }
 
 TEST_F(CameraControlTest, InvalidCameraTypesAreReported)

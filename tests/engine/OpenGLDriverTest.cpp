@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "OpenGLTestSupport.h"
+#include "engine/DebugMaterialType.h"
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/COpenGLExtensionHandler.h"
 
@@ -240,6 +241,7 @@ TEST_F(GLDriverTest, DynamicLightsTransformsAndRenderNode) {
   EXPECT_EQ(Driver->getTransform(static_cast<video::E_TRANSFORMATION_STATE>(11)), core::IdentityMatrix());
 
   EXPECT_EQ(Driver->getCurrentRenderNode(), nullptr);
+  EXPECT_EQ(DebugMaterialType, 0);  // until the application's renderer sets it
   EXPECT_FALSE(Driver->setClipPlane(0, core::plane3df()));
   EXPECT_EQ(Log.count("OpenGL ES 2.0 does not support user-defined clipping planes"), 1);
   EXPECT_EQ(Driver->addShaderMaterial("", "", nullptr, video::EMT_SOLID, 0), -1);

@@ -176,6 +176,18 @@ TEST_F(GLMaterialTest, ShaderMaterialsTypesNamesAndCompileFailures) {
   EXPECT_EQ(Log.count(retry), 1);
   EXPECT_EQ(Log.levelOf(retry), ELL_WARNING);
 
+  // The base type's states apply: type 19 blends as trans_vertex_alpha does.
+  Driver->beginScene(true, true, video::SColor(255, 200, 100, 50));
+  video::SMaterial vertexAlpha;
+  vertexAlpha.MaterialType = static_cast<video::E_MATERIAL_TYPE>(b);
+  Driver->setMaterial(vertexAlpha);
+  drawQuad(0, 0, 8, 8, video::SColor(128, 100, 100, 100));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(near(pixel(4, 4), Rgba{100 + 100, 100 + 50, 100 + 25, 255}));
+  Driver->setMaterial(video::SMaterial());
+  drawQuad(0, 0, 1, 1, video::SColor(255, 0, 0, 0));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
   // Both attempts fail: the first log, -1, nothing registered.
   Log.clear();
   EXPECT_EQ(addShader(Driver, passThroughVS(), "void main() { gl_FragColor = undefinedThing; }\n", nullptr), -1);

@@ -227,3 +227,23 @@ TEST_F(GLRecoveryTest, EverythingIsRebuiltAfterTheContextIsLost) {
 }  // namespace
 }  // namespace gltest
 }  // namespace vela
+
+namespace vela {
+namespace gltest {
+namespace {
+
+TEST_F(GLBufferTest, APendingGLErrorFailsTheUploadAndTheBufferIsDrawnFromMemory) {
+  scene::SMeshBuffer* mb = quadBuffer(500, 0, 0, 8, 8, video::SColor(255, 0, 255, 0));
+  glEnable(0x1234);  // leaves GL_INVALID_ENUM pending
+  EXPECT_EQ(Driver->getBufferLink(mb), nullptr);
+  Driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+  Driver->drawMeshBuffer(mb);  // created again at the draw, now without the error
+  EXPECT_TRUE(near(pixel(4, 4), Rgba{0, 255, 0, 255}));
+  EXPECT_NE(Driver->getBufferLink(mb), nullptr);
+  Driver->removeHardwareBuffer(mb);
+  mb->drop();
+}
+
+}  // namespace
+}  // namespace gltest
+}  // namespace vela

@@ -62,8 +62,8 @@ struct Rgba {
 
 class GLDriverTest : public ::testing::Test {
  protected:
-  static const u32 Width = 64;
-  static const u32 Height = 64;
+  static constexpr u32 Width = 64;  // constexpr: inline, so binding a reference links
+  static constexpr u32 Height = 64;
 
   void SetUp() override {
     ASSERT_TRUE(createContext()) << "no surfaceless EGL display with an OpenGL pbuffer";

@@ -118,6 +118,7 @@ TEST_F(GLDriverTest, TextureSizesWrapModesAndFormats) {
   GLint internal = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
   EXPECT_EQ(internal, GL_LUMINANCE_ALPHA);
+  EXPECT_EQ(levelWidth(l8a8, 1), 0);  // no levels from a plane of half its nominal size
 
   // No alpha channel wanted: RGBA is kept as RGB.
   Driver->setTextureCreationFlag(video::ETCF_NO_ALPHA_CHANNEL, true);

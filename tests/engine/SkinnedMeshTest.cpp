@@ -263,6 +263,7 @@ TEST(HardwareSkinning, SwitchingOnOffOnAndMatrices) {
 
   CSkinnedMesh* mesh = weightedMesh({0.5f, 0.5f});
   mesh->getJoints()[1]->LocalMatrix.setTranslation(core::vector3df(3, 0, 0));
+  addPosKey(mesh, mesh->getJoints()[1], 0, core::vector3df(5, 0, 0));
   mesh->finalize();
   ASSERT_TRUE(mesh->setHardwareSkinning(true));
   EXPECT_EQ(mesh->getSkinBuffers()[0]->getHardwareMappingHint_Vertex(), scene::EHM_STATIC);
@@ -276,9 +277,11 @@ TEST(HardwareSkinning, SwitchingOnOffOnAndMatrices) {
 
   f32 out[16 * 48];
   for (f32& f : out) f = -5.f;
+  mesh->animateToFrame(0.f, 1.f);
   mesh->skinVertices();
   EXPECT_EQ(mesh->getJointMatricesForBuffer(0, 48, out), 2);
-  EXPECT_EQ(out[16 + 12], 3.f);
+  // animated (5, 0, 0) after the inverse bind (-3, 0, 0)
+  EXPECT_EQ(out[16 + 12], 2.f);
   const core::CMatrix4 identity;
   for (int k = 2; k < 4; ++k)
     for (int e = 0; e < 16; ++e) EXPECT_EQ(out[16 * k + e], identity[e]);

@@ -289,17 +289,32 @@ def observation_graphs():
           bytes([0, 0, 0, 2, 0, 0, 4, 0, 0, 9, 0, 0, 7, 0, 0, 8, 5, 0, 11, 0, 0, 12, 0, 3, 0, 0, 0, 11, 0, 0]))
 
 
+def codes():
+    sensor = "<TrackingData><Sensors><Sensor Type=\"{}\"><SensorID>S</SensorID><Parameters>{}</Parameters>" \
+             "</Sensor></Sensors></TrackingData>"
+    write("fuzz_code_config", "barcode.xml", sensor.format(
+        "BarcodeSensorSource", "<UsedFormats><Format>QR_CODE</Format><Format>EAN_13</Format></UsedFormats>"
+        "<TryHarder/><BarCodeUseCropBox/><BarCodeShowRecognizedPoints/>"))
+    write("fuzz_code_config", "combined.xml", sensor.format(
+        "BarcodeOCRSensorSource", "<Barcode><Parameters><BarCodeUseCropBox/></Parameters></Barcode>"
+        "<OCR BinaryThreshold=\"120\" Ratio=\"5\" RatioTolerance=\"1.25\" DrawRectangles=\"1\" "
+        "PatchHeight=\"40\" FixedRectX1=\"0.1\" FixedRectY1=\"0.2\" FixedRectX2=\"0.9\" FixedRectY2=\"0.5\"/>"))
+    write("fuzz_ocr_variables", "trelvoconfig", "[Variables]\ntessedit_char_whitelist 0123456789\nunknown 5\n")
+    write("fuzz_code_frames", "stripes.bin", bytes([64, 48, 1, 1]) + bytes((i // 3 % 2) * 220 for i in range(300)))
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
-           "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph")
+           "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
+           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables")
 
 
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, marker_inputs,
-                 observation_graphs, markers):
+                 observation_graphs, markers, codes):
         make()
     missing = [t for t in TARGETS if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))

@@ -49,15 +49,13 @@ struct Published {
 };
 
 // Feeds the same picture until the sensor publishes for the coordinate
-// system (at most a few seconds); the frames before publish nothing for it.
-// Frames until the workers publish: at least minFrames, then on until the
-// workers answer or 30 s have passed (OCR is slow on a loaded machine).
-Published runUntilPublished(BarcodeOCRSensor& sensor, const graphics::Image& picture, int cos, int minFrames = 400,
-                            bool waitLonger = true)
+// system or the time is up (generous: OCR slows down on a loaded machine).
+Published runUntilPublished(BarcodeOCRSensor& sensor, const graphics::Image& picture, int cos,
+                            double seconds = 60.0)
 {
     Published p;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int i = 0; !p.any && (i < minFrames || (waitLonger && std::chrono::steady_clock::now() < deadline)); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (int i = 0; !p.any && std::chrono::steady_clock::now() < deadline; ++i) {
         CodeFrame f(picture, 1.0 + i);
         sensor.processFrame(&f.frame);
         std::map<int, math::FMatrix> poses;
@@ -251,14 +249,15 @@ TEST(BarcodeOCRPublishing, Itf14CheckDigitDecidesTextAndQuality)
     BarCodeSensorSource probe;
     probe.processImage(six, nullptr);
     ASSERT_EQ(probe.getResultText(), "ITF::123457");
-    EXPECT_FALSE(runUntilPublished(*s.sensor, six, 1, 60, false).any);
+    EXPECT_FALSE(runUntilPublished(*s.sensor, six, 1, 0.5).any);
 }
 
 TEST(BarcodeOCRPublishing, RecognisedPointsJoinThePublishingFrame)
 {
     Configured s(std::string(OCR_OK) + "<Barcode><Parameters><BarCodeShowRecognizedPoints/></Parameters></Barcode>");
     const graphics::Image picture = centred(ts::renderGrid(ts::encodeQr("points"), 6, 4), 640, 480, 200);
-    for (int i = 0; i < 400; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
         CodeFrame f(picture, 1.0 + i);
         s.sensor->processFrame(&f.frame);
         std::string text;

@@ -1,0 +1,830 @@
+#include "Rendering/EngineRenderer.h"
+
+#include "Rendering/CameraSceneNode.h"
+#include "Rendering/EngineRendererHooks.h"
+
+#include "Common/FileSystem.h"
+#include "Common/Logging.h"
+#include "Common/Timer.h"
+
+#include "engine/IEngineDevice.h"
+#include "engine/SDeviceCreationParameters.h"
+#include "engine/scene/CDummyTransformationSceneNode.h"
+#include "engine/scene/CEmptySceneNode.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/vela.h"
+#include "engine/video/IImage.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace trelvo {
+
+namespace {
+
+uint32_t packARGB(int red, int green, int blue, int alpha)
+{
+    return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (static_cast<uint32_t>(red & 0xFF) << 16) |
+           (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
+}
+
+// Runs of 4 opaque white pixels alternating with 4 transparent black ones.
+void fillStipples(vela::video::IImage* image)
+{
+    for (vela::u32 x = 0; x < 1024; ++x)
+        image->setPixel(x, 0, (x / 4) % 2 == 0 ? vela::video::SColor(255, 255, 255, 255)
+                                               : vela::video::SColor(0, 0, 0, 0));
+}
+
+// A white disc, opaque within 5.5 pixels of the centre, fading out to 15.
+void fillPointSprite(vela::video::IImage* image)
+{
+    for (vela::u32 y = 0; y < 32; ++y) {
+        for (vela::u32 x = 0; x < 32; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - 16.0f;
+            const float dy = static_cast<float>(y) + 0.5f - 16.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            float a = 1.0f;
+            if (d >= 15.0f)
+                a = 0.0f;
+            else if (d > 5.5f) {
+                const float t = (d - 5.5f) / (15.0f - 5.5f);
+                a = 1.0f - t * t * (3.0f - 2.0f * t);
+            }
+            image->setPixel(x, y, vela::video::SColor(static_cast<vela::u32>(a * 255.0f + 0.5f), 255, 255, 255));
+        }
+    }
+}
+
+}  // namespace
+
+EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
+                               ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext)
+    : IRenderer(sdk, sdkPrivate),
+      rendererThread(std::this_thread::get_id()),
+      device(nullptr),
+      driver(nullptr),
+      sceneManager(nullptr),
+      cameraNode(nullptr),
+      cameraTexture(nullptr),
+      chromaTexture(nullptr),
+      chromaVFirst(1.0f),
+      shaderCallback(nullptr),
+      lightManagerHook(nullptr),
+      nodeBeingDrawn(nullptr),
+      forceShaderRefresh(false),
+      transparentMaterialType(0),
+      contentRootNode(nullptr),
+      screenNode(nullptr),
+      screenRotationNode(nullptr),
+      handEyeNode(nullptr),
+      nearLimit(50.0f),
+      farLimit(30000.0f),
+      screenRotation(screenRotation),
+      colorMutex(false),
+      clearColor(0),
+      seeThroughColor(0),
+      stereoRendering(false),
+      stereoMask(12),
+      cameraDownsample(1),
+      advancedRendering(false),
+      constantBlur(false),
+      depthOfField(0.05f, 0.6f, 0.2f),
+      motionBlurIntensity(1.0f),
+      constantBlurIntensity(1.0f)
+{
+    monoCamera.setDefault();
+    leftCamera.setDefault();
+    rightCamera.setDefault();
+
+    if (!useCurrentContext) {
+        // Our own context: X11 window surfaces come with the window device;
+        // until then every such renderer draws on a pbuffer of its size.
+        if (window)
+            logWarning("Drawing off-screen: window surfaces are not available");
+        platform::egl::PbufferRequest request;
+        request.width = width > 0 ? width : 1;
+        request.height = height > 0 ? height : 1;
+        request.alphaBits = 8;
+        request.depthBits = 16;
+        ownContext.reset(new platform::egl::PbufferContext());
+        if (!ownContext->create(request))
+            ownContext.reset();
+    }
+
+    vela::SDeviceCreationParameters params;
+    params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
+    params.DriverType = vela::video::EDT_OPENGL;
+    params.WindowSize = vela::core::dimension2du(static_cast<vela::u32>(width > 0 ? width : 1),
+                                                 static_cast<vela::u32>(height > 0 ? height : 1));
+    params.Bits = 16;
+    params.ZBufferBits = 16;
+    params.StencilBuffer = false;
+    params.DoubleBuffer = true;
+    params.StereoBuffer = false;
+    params.WindowId = window;
+    params.EngineVersion = "1.7.2";
+    if (useCurrentContext || ownContext)
+        device = vela::createDeviceEx(params);
+    if (!device) {
+        logError("Error creating rendering device");
+        ownContext.reset();
+        return;
+    }
+
+    driver = device->getVideoDriver();
+    driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, true);
+    driver->disableFeature(static_cast<vela::video::E_VIDEO_DRIVER_FEATURE>(21), false);
+    driver->disableFeature(static_cast<vela::video::E_VIDEO_DRIVER_FEATURE>(2), false);
+    sceneManager = device->getSceneManager();
+    lightManagerHook = new LightManagerHook(this);
+    sceneManager->setLightManager(lightManagerHook);
+
+    createBuiltInTextures();
+    shaderCallback = new ShaderCallback(this);
+    builtInShaders = makeBuiltInShaderTable(shaderCallback);
+    compileBuiltInShaders(false);
+    setupScene();
+    setViewport(0, 0, width, height);
+}
+
+EngineRenderer::~EngineRenderer()
+{
+    const bool onRendererThread = isRendererThread();
+    if (driver && onRendererThread) {
+        for (vela::video::ITexture* texture : managedTextures)
+            driver->removeTexture(texture);
+    }
+    managedTextures.clear();
+    if (driver && onRendererThread && cameraNode)
+        removeCameraTextures();
+    if (screenNode)
+        screenNode->drop();
+    if (handEyeNode)
+        handEyeNode->drop();
+    if (screenRotationNode)
+        screenRotationNode->drop();
+    if (contentRootNode)
+        contentRootNode->drop();
+    if (sceneManager && cameraNode) {
+        sceneManager->setActiveCamera(nullptr);
+        cameraNode->remove();
+        cameraNode->drop();
+    }
+    if (sceneManager)
+        sceneManager->setLightManager(nullptr);
+    if (device)
+        device->drop();
+    // The driver's programs held the callback until now.
+    if (shaderCallback)
+        shaderCallback->drop();
+    if (lightManagerHook)
+        lightManagerHook->drop();
+    if (ownContext)
+        ownContext->release();
+}
+
+void EngineRenderer::createBuiltInTextures()
+{
+    // 1 x 1 opaque white.
+    vela::video::IImage* white =
+        driver->createImage(vela::video::ECF_BGRA8, vela::core::dimension2du(1, 1));
+    if (white) {
+        white->setPixel(0, 0, vela::video::SColor(0xFFFFFFFFu));
+        if (vela::video::ITexture* t = driver->addTexture("default_texture", white))
+            managedTextures.push_back(t);
+        white->drop();
+    }
+    vela::video::IImage* stipples = driver->createImage(vela::video::ECF_RGBA8, vela::core::dimension2du(1024, 1));
+    if (stipples) {
+        fillStipples(stipples);
+        if (vela::video::ITexture* t = driver->addTexture("textureStipples.asset.png", stipples))
+            managedTextures.push_back(t);
+        stipples->drop();
+    }
+    vela::video::IImage* points = driver->createImage(vela::video::ECF_RGBA8, vela::core::dimension2du(32, 32));
+    if (points) {
+        fillPointSprite(points);
+        if (vela::video::ITexture* t = driver->addTexture("texturePoints.asset.png", points))
+            managedTextures.push_back(t);
+        points->drop();
+    }
+}
+
+void EngineRenderer::setupScene()
+{
+    if (!isRendererThread())
+        return;
+    vela::scene::ISceneNode* root = sceneManager->getRootSceneNode();
+    // Held by the root and by us.
+    cameraNode = new CameraSceneNode(root, sceneManager, NODE_ID_CAMERA);
+    cameraNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_CAMERA_BGR));
+    cameraNode->setPosition(vela::core::vector3df(0, 0, 0));
+    cameraNode->setTarget(vela::core::vector3df(0, 0, -1));
+    cameraNode->setNearValue(nearLimit);
+    cameraNode->setFarValue(farLimit);
+    sceneManager->setActiveCamera(cameraNode);
+
+    // Each node is held by its parent and by us.
+    contentRootNode = new vela::scene::CEmptySceneNode(root, sceneManager, NODE_ID_CONTENT_ROOT);
+    screenNode = new vela::scene::CDummyTransformationSceneNode(contentRootNode, sceneManager, NODE_ID_SCREEN);
+    screenNode->setName("does NOT rotate");
+    screenRotationNode =
+        new vela::scene::CDummyTransformationSceneNode(contentRootNode, sceneManager, NODE_ID_SCREEN_ROTATION);
+    screenRotationNode->setName("rotates with screen orientation");
+    handEyeNode = new vela::scene::CDummyTransformationSceneNode(screenRotationNode, sceneManager, NODE_ID_HAND_EYE);
+    handEyeNode->setName("hand-eye transform");
+    cameraNode->setScreenRoll(screenRotation);
+}
+
+common::ECOLOR_FORMAT EngineRenderer::toColorFormat(unsigned int engineFormat)
+{
+    switch (engineFormat) {
+    case 2:
+        return common::ECF_RGB8;
+    case 3:
+        return common::ECF_BGR8;
+    case 4:
+        return common::ECF_RGBA8;
+    case 11:
+        return common::ECF_BGRA8;
+    case 1:
+        return common::ECF_UNKNOWN;
+    default:
+        logError("Unsupported color format (unknown) used");
+        return common::ECF_UNKNOWN;
+    }
+}
+
+int EngineRenderer::getRendererType()
+{
+    return RENDERER_TYPE_ENGINE;
+}
+
+bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterial>&)
+{
+    if (!isRendererThread()) {
+        logError("Shaders must be loaded in the renderer thread");
+        return false;
+    }
+    logError("loadShaderMaterials: shader materials are not available");
+    return false;
+}
+
+void EngineRenderer::reloadOpenGLResources()
+{
+    rendererThread = std::this_thread::get_id();
+    if (!driver)
+        return;
+    driver->resetMaterialRenderers();
+    compileBuiltInShaders(true);
+    forceShaderRefresh = true;
+    for (const BuiltInShader& e : builtInShaders) {
+        if (e.materialType >= 0) {
+            vela::video::SMaterial material;
+            material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(e.materialType);
+            driver->setMaterial(material);
+            break;
+        }
+    }
+    updateCameraBackgroundShader();
+    driver->reloadTextures();
+    if (!environmentMapPath.empty())
+        loadEnvironmentMap(environmentMapPath, 0);
+    driver->releaseAllHardwareBuffers();
+}
+
+void EngineRenderer::applyResolution(MobileCamera& camera) const
+{
+    const Vector2di size = const_cast<EngineRenderer*>(this)->getRenderSize();
+    if (screenRotation == 1 || screenRotation == 3)
+        camera.setResolution(static_cast<uint32_t>(size.y), static_cast<uint32_t>(size.x));
+    else
+        camera.setResolution(static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y));
+}
+
+void EngineRenderer::setScreenRotation(int rotation)
+{
+    if (rotation == screenRotation)
+        return;
+    screenRotation = rotation;
+    applyResolution(monoCamera);
+    if (cameraNode)
+        cameraNode->setScreenRoll(rotation);
+    applyCameraParameters(getRenderSize().x);
+}
+
+bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
+                                common::ECOLOR_FORMAT, bool)
+{
+    if (!isRendererThread()) {
+        logError("setTexture can only be called in the renderer thread");
+        return false;
+    }
+    logError("setTexture: geometries are not available");
+    return false;
+}
+
+bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const graphics::Image&)
+{
+    if (!isRendererThread()) {
+        logError("setTexture can only be called in the renderer thread");
+        return false;
+    }
+    logError("setTexture: geometries are not available");
+    return false;
+}
+
+bool EngineRenderer::setTexture(IGeometry*, const Path&)
+{
+    if (!isRendererThread()) {
+        logError("setTexture can only be called in the renderer thread");
+        return false;
+    }
+    logError("setTexture: geometries are not available");
+    return false;
+}
+
+void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
+{
+    monoCamera = camera;
+    applyResolution(monoCamera);
+}
+
+MobileCamera EngineRenderer::getRenderingCamera()
+{
+    return monoCamera;
+}
+
+void EngineRenderer::setStereoLeftCamera(const MobileCamera& camera)
+{
+    leftCamera = camera;
+}
+
+void EngineRenderer::setStereoRightCamera(const MobileCamera& camera)
+{
+    rightCamera = camera;
+}
+
+MobileCamera EngineRenderer::getStereoLeftCamera()
+{
+    return leftCamera;
+}
+
+MobileCamera EngineRenderer::getStereoRightCamera()
+{
+    return rightCamera;
+}
+
+void EngineRenderer::getProjectionMatrix(float* matrix)
+{
+    if (!driver || !matrix)
+        return;
+    std::memcpy(matrix, driver->getTransform(vela::video::ETS_PROJECTION).pointer(), 16 * sizeof(float));
+}
+
+void EngineRenderer::setClippingPlaneLimits(float nearValue, float farValue)
+{
+    if (nearValue <= 0.0f || farValue <= 0.0f || farValue == nearValue) {
+        logError("Invalid clipping plane limits: %f, %f", nearValue, farValue);
+        return;
+    }
+    nearLimit = nearValue;
+    farLimit = farValue;
+    if (cameraNode) {
+        cameraNode->setNearValue(nearLimit);
+        cameraNode->setFarValue(farLimit);
+    }
+}
+
+void EngineRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
+{
+    nearValue = nearLimit;
+    farValue = farLimit;
+}
+
+ImageStruct* EngineRenderer::getScreenshot(int, int)
+{
+    if (!isRendererThread()) {
+        logError("getScreenshot must be called on the renderer thread");
+        return nullptr;
+    }
+    vela::video::IImage* image = driver ? driver->createScreenShot() : nullptr;
+    if (!image) {
+        logError("Could not create screenshot!");
+        return nullptr;
+    }
+    const vela::core::dimension2du size = image->getDimension();
+    const common::ECOLOR_FORMAT format = toColorFormat(image->getColorFormat());
+    const std::size_t bytes = static_cast<std::size_t>(image->getBytesPerPixel()) * size.Width * size.Height;
+    unsigned char* buffer = new unsigned char[bytes];
+    const unsigned char* pixels = static_cast<const unsigned char*>(image->lock());
+    if (pixels)
+        std::memcpy(buffer, pixels, bytes);
+    else
+        std::memset(buffer, 0, bytes);
+    image->unlock();
+    image->drop();
+    return new ImageStruct(buffer, static_cast<int>(size.Width), static_cast<int>(size.Height), format, true,
+                           common::getTimeSecondsPrecise(), nullptr, 0);
+}
+
+int EngineRenderer::saveScreenshot(const Path& path, int, int)
+{
+    if (!isRendererThread()) {
+        logError("Screen shot can only be saved in the renderer thread");
+        return -1;
+    }
+    const char* text = path.asUTF8();
+    if (!text || std::strlen(text) < 5)
+        return -2;
+    vela::video::IImage* image = driver ? driver->createScreenShot() : nullptr;
+    if (!image)
+        return -3;
+    const bool written = driver->writeImageToFile(image, text);
+    image->drop();
+    return written ? 0 : 1;
+}
+
+Vector3d EngineRenderer::get3DPositionFromViewportCoordinates(int, int, int, const Vector3d&, const Vector3d&)
+{
+    logError("get3DPositionFromViewportCoordinates: not available");
+    return Vector3d(0, 0, 0);
+}
+
+Vector3d EngineRenderer::get3DWorldPositionFromScreenCoordinates(int, int, const Vector3d&, const Vector3d&,
+                                                                 const Vector3d&)
+{
+    logError("get3DWorldPositionFromScreenCoordinates: not available");
+    return Vector3d(0, 0, 0);
+}
+
+Vector2d EngineRenderer::getViewportCoordinatesFrom3DPosition(int, const Vector3d&, bool)
+{
+    logError("getViewportCoordinatesFrom3DPosition: not available");
+    return Vector2d(0, 0);
+}
+
+stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
+    int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
+{
+    return stlcompat::Vector<GeometryHit>();
+}
+
+bool EngineRenderer::releaseGeometry(IGeometry*)
+{
+    return false;
+}
+
+void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
+{
+}
+
+void EngineRenderer::setClearColor(int red, int green, int blue, int alpha)
+{
+    colorMutex.lock();
+    clearColor = packARGB(red, green, blue, alpha);
+    colorMutex.unlock();
+}
+
+uint32_t EngineRenderer::getClearColor()
+{
+    colorMutex.lock();
+    const uint32_t color = clearColor;
+    colorMutex.unlock();
+    return color;
+}
+
+void EngineRenderer::restoreClearColor()
+{
+    colorMutex.lock();
+    clearColor = seeThroughColor;
+    colorMutex.unlock();
+}
+
+void EngineRenderer::setSeeThroughColor(int red, int green, int blue, int alpha)
+{
+    colorMutex.lock();
+    seeThroughColor = packARGB(red, green, blue, alpha);
+    clearColor = seeThroughColor;
+    colorMutex.unlock();
+}
+
+uint32_t EngineRenderer::getSeeThroughColor()
+{
+    colorMutex.lock();
+    const uint32_t color = seeThroughColor;
+    colorMutex.unlock();
+    return color;
+}
+
+void EngineRenderer::beginFrame()
+{
+    if (driver)
+        driver->beginScene(true, true, vela::video::SColor(clearColor));
+}
+
+void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
+{
+    if (!driver)
+        return;
+    if (!stereoRendering) {
+        sceneManager->drawAll();
+    } else {
+        const Vector2di size = getRenderSize();
+        const MobileCamera mono = monoCamera;
+        const int half = size.x / 2;
+        const MobileCamera* eyes[2] = {&leftCamera, &rightCamera};
+        const int bits[2] = {ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT};
+        for (int eye = 0; eye < 2; ++eye) {
+            if (!(stereoMask & bits[eye]))
+                continue;
+            setRenderingCamera(*eyes[eye]);
+            driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
+            driver->setViewPort(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y));
+            applyCameraParameters(size.x);
+            sceneManager->drawAll();
+        }
+        setRenderingCamera(mono);
+        setViewport(0, 0, size.x, size.y);
+    }
+    device->run();
+}
+
+void EngineRenderer::endFrame()
+{
+    if (!driver)
+        return;
+    driver->endScene();
+    if (ownContext)
+        ownContext->swapBuffers();
+}
+
+void EngineRenderer::setVisualizationLines(const VisualizationLines*)
+{
+}
+
+void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>&, bool)
+{
+}
+
+IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)
+{
+    if (!isRendererThread()) {
+        logError("Geometry can only be created in the renderer thread! (%s)", modelPath.asStringForLogging());
+        return nullptr;
+    }
+    logError("createGeometry: geometries are not available");
+    return nullptr;
+}
+
+IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
+                                           common::ECOLOR_FORMAT, bool)
+{
+    if (!isRendererThread())
+        logError("Billboard can only be created in the renderer thread");
+    else
+        logError("createBillboard: billboards are not available");
+    return nullptr;
+}
+
+IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const graphics::Image&)
+{
+    if (!isRendererThread())
+        logError("Billboard can only be created in the renderer thread");
+    else
+        logError("createBillboard: billboards are not available");
+    return nullptr;
+}
+
+IGeometry* EngineRenderer::createBillboard(const Path&)
+{
+    if (!isRendererThread())
+        logError("Billboard can only be created in the renderer thread");
+    else
+        logError("createBillboard: billboards are not available");
+    return nullptr;
+}
+
+ILight* EngineRenderer::createLight()
+{
+    logError("createLight: lights are not available");
+    return nullptr;
+}
+
+IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
+{
+    if (!isRendererThread())
+        logError("Geometry can only be created in the renderer thread (plane)");
+    else
+        logError("createPlaneGeometry: geometries are not available");
+    return nullptr;
+}
+
+IRadar* EngineRenderer::createRadar(float)
+{
+    if (!isRendererThread())
+        logError("Radar can only be created in the renderer thread");
+    else
+        logError("createRadar: radar is not available");
+    return nullptr;
+}
+
+Vector3d EngineRenderer::getAmbientLight()
+{
+    if (!sceneManager)
+        return Vector3d(0, 0, 0);
+    const vela::video::SColorf& c = sceneManager->getAmbientLight();
+    return Vector3d(c.r, c.g, c.b);
+}
+
+stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
+{
+    return stlcompat::Vector<IGeometry*>();
+}
+
+IRadar* EngineRenderer::getRadar()
+{
+    return nullptr;
+}
+
+void EngineRenderer::removeLight(ILight*)
+{
+}
+
+void EngineRenderer::setAmbientLight(const Vector3d& color)
+{
+    if (sceneManager)
+        sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
+}
+
+bool EngineRenderer::unloadGeometry(IGeometry*)
+{
+    if (!isRendererThread()) {
+        logError("Geometry can only be unloaded in the renderer thread");
+        return false;
+    }
+    return false;
+}
+
+graphics::Image* EngineRenderer::loadImage(const Path&)
+{
+    logError("loadImage: not available");
+    return nullptr;
+}
+
+bool EngineRenderer::addArchive(const Path&)
+{
+    logError("addArchive: not available");
+    return false;
+}
+
+void EngineRenderer::setViewport(int x, int y, int width, int height)
+{
+    if (driver && width > 0 && height > 0) {
+        driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)));
+        driver->setViewPort(vela::core::rect<vela::s32>(x, y, x + width, y + height));
+    }
+    applyResolution(monoCamera);
+    applyResolution(leftCamera);
+    applyResolution(rightCamera);
+    applyCameraParameters(getRenderSize().x);
+}
+
+Vector2di EngineRenderer::getRenderSize()
+{
+    if (!driver)
+        return Vector2di(0, 0);
+    const vela::core::dimension2du& size = driver->getCurrentRenderTargetSize();
+    return Vector2di(static_cast<int>(size.Width), static_cast<int>(size.Height));
+}
+
+Path EngineRenderer::getEnvironmentMapPath()
+{
+    return environmentMapPath;
+}
+
+bool EngineRenderer::loadEnvironmentMap(const Path& path, int)
+{
+    if (!isRendererThread()) {
+        logError("Environment map can only be loaded in the renderer thread");
+        return false;
+    }
+    if (!common::pathExists(path)) {
+        logError("Environment map path does not exist: %s", path.asStringForLogging());
+        return false;
+    }
+    environmentMapPath = path;
+    return true;
+}
+
+void EngineRenderer::setAdvancedRenderingFeatures(bool enable)
+{
+    advancedRendering = enable;
+}
+
+bool EngineRenderer::isAdvancedRenderingEnabled()
+{
+    return advancedRendering;
+}
+
+void EngineRenderer::setDepthOfFieldParameters(float a, float b, float c)
+{
+    depthOfField = Vector3d(a, b, c);
+}
+
+Vector3d EngineRenderer::getDepthOfFieldParameters()
+{
+    return depthOfField;
+}
+
+void EngineRenderer::setMotionBlurIntensity(float intensity)
+{
+    motionBlurIntensity = intensity;
+}
+
+float EngineRenderer::getMotionBlurIntensity()
+{
+    return motionBlurIntensity;
+}
+
+void EngineRenderer::setConstantBlur(bool enable)
+{
+    constantBlur = enable;
+}
+
+bool EngineRenderer::isConstantBlurEnabled()
+{
+    return constantBlur;
+}
+
+void EngineRenderer::setConstantBlurIntensity(float intensity)
+{
+    constantBlurIntensity = intensity;
+}
+
+float EngineRenderer::getConstantBlurIntensity()
+{
+    return constantBlurIntensity;
+}
+
+void EngineRenderer::setStereoRendering(bool enable)
+{
+    stereoRendering = enable;
+    if (!enable && cameraNode) {
+        cameraNode->setPosition(vela::core::vector3df(0, 0, 0));
+        cameraNode->setTarget(vela::core::vector3df(0, 0, -1));
+        cameraNode->setUpVector(vela::core::vector3df(0, 1, 0));
+    }
+}
+
+void EngineRenderer::setStereoRenderingMask(int mask)
+{
+    stereoMask = mask;
+}
+
+int EngineRenderer::getStereoRenderingMask()
+{
+    return stereoMask;
+}
+
+void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
+                                           unsigned int cameraTypes)
+{
+    if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
+        logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
+        return;
+    }
+    MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
+    const unsigned int bits[3] = {ECT_RENDERING_MONO, ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT};
+    for (int i = 0; i < 3; ++i) {
+        if (cameraTypes & bits[i]) {
+            cameras[i]->setTranslation(translation);
+            cameras[i]->setRotation(rotation);
+        }
+    }
+}
+
+void EngineRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)
+{
+    MobileCamera* camera = nullptr;
+    if (cameraType == ECT_RENDERING_MONO)
+        camera = &monoCamera;
+    else if (cameraType == ECT_RENDERING_STEREO_LEFT)
+        camera = &leftCamera;
+    else if (cameraType == ECT_RENDERING_STEREO_RIGHT)
+        camera = &rightCamera;
+    if (!camera) {
+        logError("getHandEyeCalibration: Invalid camera type (%d)", cameraType);
+        return;
+    }
+    if (translation)
+        *translation = camera->getTranslation();
+    if (rotation)
+        *rotation = camera->getRotation();
+}
+
+}  // namespace trelvo

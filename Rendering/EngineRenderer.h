@@ -1,0 +1,224 @@
+#ifndef TRELVO_RENDERING_ENGINERENDERER_H
+#define TRELVO_RENDERING_ENGINERENDERER_H
+
+// The renderer that draws with the scene engine and its OpenGL driver: the
+// engine device, the fixed node tree every content hangs under, the built-in
+// textures, frames and screenshots. Render system 2 draws into the context
+// current on the constructing thread; 1 and 3 bring their own EGL context and
+// present at every endFrame.
+
+#include "Rendering/BuiltInShaders.h"
+#include "Rendering/IRenderer.h"
+
+#include "Common/Mutex.h"
+#include "engine/scene/IDummyTransformationSceneNode.h"
+#include "platform/egl/EglContext.h"
+
+#include <memory>
+#include <thread>
+
+namespace vela {
+class IEngineDevice;
+namespace video {
+class IVideoDriver;
+class ITexture;
+class IImage;
+class IMaterialRendererServices;
+}  // namespace video
+namespace scene {
+class ISceneManager;
+class ISceneNode;
+class ICameraSceneNode;
+}  // namespace scene
+}  // namespace vela
+
+namespace trelvo {
+
+class CameraSceneNode;
+
+class EngineRenderer : public IRenderer {
+public:
+    // Node ids of the fixed tree.
+    static constexpr int NODE_ID_CAMERA = 666;
+    static constexpr int NODE_ID_CONTENT_ROOT = 118;
+    static constexpr int NODE_ID_SCREEN = 120;
+    static constexpr int NODE_ID_SCREEN_ROTATION = 122;
+    static constexpr int NODE_ID_HAND_EYE = 124;
+
+    EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
+                   ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext);
+    ~EngineRenderer() override;
+
+    // False when the engine device could not be made; such a renderer draws nothing.
+    bool isValid() const { return driver != nullptr; }
+    ITrelvoSDKPrivate* getSDKPrivate() { return sdkPrivate; }
+    vela::video::IVideoDriver* getVideoDriver() { return driver; }
+    vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
+    // True when endFrame presents the frame (render systems 1 and 3).
+    bool presentsFrames() const { return ownContext != nullptr; }
+    vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
+    CameraSceneNode* getCameraNode() { return cameraNode; }
+    vela::video::ITexture* getCameraTexture() { return cameraTexture; }
+    vela::video::ITexture* getChromaTexture() { return chromaTexture; }
+
+    // Built-in shaders.
+    const BuiltInShader& getBuiltInShader(int index) const { return builtInShaders[static_cast<size_t>(index)]; }
+    void compileShader(int index, bool force);
+    void compileBuiltInShaders(bool reload);
+    int getBuiltInShaderMaterial(int index, bool* usedFallback = nullptr);
+    void applyBuiltInShaderToNode(vela::scene::ISceneNode* node, int index);
+    void updateCameraBackgroundShader();
+    int refreshShaderMaterials();
+    // The transparent material type published by the last refresh pass.
+    int getTransparentMaterialType() const { return transparentMaterialType; }
+    // The trelvo_* uniforms of one draw.
+    void setShaderConstants(vela::video::IMaterialRendererServices* services, int userData);
+
+    // Lays the camera background out for the render target's size.
+    void applyCameraParameters(int renderWidth);
+    vela::scene::ISceneNode* getNodeBeingDrawn() const { return nodeBeingDrawn; }
+
+    vela::scene::ISceneNode* getScreenNode() { return screenNode; }
+
+    int getRendererType() override;
+    bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
+    void reloadOpenGLResources() override;
+    void setScreenRotation(int rotation) override;
+    bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const unsigned char* pixels,
+                    int width, int height, common::ECOLOR_FORMAT colorFormat, bool updateable) override;
+    bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const graphics::Image& image) override;
+    bool setTexture(IGeometry* geometry, const Path& textureFile) override;
+    void setRenderingCamera(const MobileCamera& camera) override;
+    MobileCamera getRenderingCamera() override;
+    void setStereoLeftCamera(const MobileCamera& camera) override;
+    void setStereoRightCamera(const MobileCamera& camera) override;
+    MobileCamera getStereoLeftCamera() override;
+    MobileCamera getStereoRightCamera() override;
+    void getProjectionMatrix(float* matrix) override;
+    void setClippingPlaneLimits(float nearLimit, float farLimit) override;
+    void getClippingPlaneLimits(float& nearLimit, float& farLimit) override;
+    ImageStruct* getScreenshot(int frameBuffer, int renderBuffer) override;
+    int saveScreenshot(const Path& path, int frameBuffer, int renderBuffer) override;
+    Vector3d get3DPositionFromViewportCoordinates(int coordinateSystemID, int x, int y, const Vector3d& planePoint,
+                                                  const Vector3d& planeNormal) override;
+    Vector3d get3DWorldPositionFromScreenCoordinates(int x, int y, const Vector3d& a, const Vector3d& b,
+                                                     const Vector3d& c) override;
+    Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
+                                                  bool centred) override;
+    stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
+        int x, int y, bool testTriangles, bool flag, const stlcompat::Vector<IGeometry*>* geometries) override;
+    bool releaseGeometry(IGeometry* geometry) override;
+    void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
+    void setClearColor(int red, int green, int blue, int alpha) override;
+    uint32_t getClearColor() override;
+    void restoreClearColor() override;
+    void setSeeThroughColor(int red, int green, int blue, int alpha) override;
+    uint32_t getSeeThroughColor() override;
+    void beginFrame() override;
+    void drawFrame(ITrelvoSDKCallback* callback) override;
+    void endFrame() override;
+    void setVisualizationLines(const VisualizationLines* lines) override;
+    void updateCameraImage(Frame* frame, bool showCameraImage, bool* imageChanged) override;
+    void setTrackingValues(const std::map<int32_t, TrackingValues>& values, bool configurationLoaded) override;
+    IGeometry* createGeometry(const Path& modelPath, const Path& archivePath) override;
+    IGeometry* createBillboard(const stlcompat::String& name, const unsigned char* pixels, int width, int height,
+                               common::ECOLOR_FORMAT colorFormat, bool flag) override;
+    IGeometry* createBillboard(const stlcompat::String& name, const graphics::Image& image) override;
+    IGeometry* createBillboard(const Path& imagePath) override;
+    ILight* createLight() override;
+    IGeometry* createPlaneGeometry(float width, float height, bool flag) override;
+    IRadar* createRadar(float size) override;
+    Vector3d getAmbientLight() override;
+    stlcompat::Vector<IGeometry*> getLoadedGeometries() override;
+    IRadar* getRadar() override;
+    void removeLight(ILight* light) override;
+    void setAmbientLight(const Vector3d& color) override;
+    bool unloadGeometry(IGeometry* geometry) override;
+    graphics::Image* loadImage(const Path& file) override;
+    bool addArchive(const Path& archive) override;
+    void setViewport(int x, int y, int width, int height) override;
+    Vector2di getRenderSize() override;
+    Path getEnvironmentMapPath() override;
+    bool loadEnvironmentMap(const Path& path, int kind) override;
+    void setAdvancedRenderingFeatures(bool enable) override;
+    bool isAdvancedRenderingEnabled() override;
+    void setDepthOfFieldParameters(float a, float b, float c) override;
+    Vector3d getDepthOfFieldParameters() override;
+    void setMotionBlurIntensity(float intensity) override;
+    float getMotionBlurIntensity() override;
+    void setConstantBlur(bool enable) override;
+    bool isConstantBlurEnabled() override;
+    void setConstantBlurIntensity(float intensity) override;
+    float getConstantBlurIntensity() override;
+    void setStereoRendering(bool enable) override;
+    void setStereoRenderingMask(int mask) override;
+    int getStereoRenderingMask() override;
+    void setCameraDownsample(int factor) override;
+    void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
+                               unsigned int cameraTypes) override;
+    void getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType) override;
+
+
+private:
+    class ShaderCallback;
+    class LightManagerHook;
+    friend class LightManagerHook;
+
+    bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
+    void createBuiltInTextures();
+    void setupScene();
+    void applyResolution(MobileCamera& camera) const;
+    void applyClearColorLocked(uint32_t color);
+    // Frames of the engine image, ECF_UNKNOWN for formats the facade has no name for.
+    static common::ECOLOR_FORMAT toColorFormat(unsigned int engineFormat);
+    // A wrapper (or a scaled copy when too large for a texture); one reference for the caller.
+    vela::video::IImage* toEngineImage(const graphics::Image& image);
+    void uploadYUVCameraImage(const graphics::Image& image, vela::video::IImage*& engineImage);
+    void removeCameraTextures();
+    void chooseCameraShader(unsigned int engineFormat);
+
+    std::thread::id rendererThread;
+    std::unique_ptr<platform::egl::PbufferContext> ownContext;
+    vela::IEngineDevice* device;
+    vela::video::IVideoDriver* driver;
+    vela::scene::ISceneManager* sceneManager;
+    CameraSceneNode* cameraNode;
+    vela::video::ITexture* cameraTexture;
+    vela::video::ITexture* chromaTexture;
+    // 1 when the chroma plane stores V first (NV21), 0 for U first (NV12).
+    float chromaVFirst;
+    std::vector<BuiltInShader> builtInShaders;
+    ShaderCallback* shaderCallback;
+    LightManagerHook* lightManagerHook;
+    vela::scene::ISceneNode* nodeBeingDrawn;
+    bool forceShaderRefresh;
+    int transparentMaterialType;
+    vela::scene::ISceneNode* contentRootNode;
+    vela::scene::IDummyTransformationSceneNode* screenNode;
+    vela::scene::IDummyTransformationSceneNode* screenRotationNode;
+    vela::scene::IDummyTransformationSceneNode* handEyeNode;
+    std::vector<vela::video::ITexture*> managedTextures;
+
+    float nearLimit;
+    float farLimit;
+    int screenRotation;
+    MobileCamera monoCamera;
+    MobileCamera leftCamera;
+    MobileCamera rightCamera;
+    Path environmentMapPath;
+    common::Mutex colorMutex;
+    uint32_t clearColor;
+    uint32_t seeThroughColor;
+    bool stereoRendering;
+    int stereoMask;
+    int cameraDownsample;
+    bool advancedRendering;
+    bool constantBlur;
+    Vector3d depthOfField;
+    float motionBlurIntensity;
+    float constantBlurIntensity;
+};
+
+}  // namespace trelvo
+
+#endif

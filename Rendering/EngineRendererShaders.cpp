@@ -1,0 +1,297 @@
+// Built-in shader compilation and selection, and the per-draw uniforms.
+#include "Rendering/CameraSceneNode.h"
+#include "Rendering/EngineRenderer.h"
+#include "Rendering/EngineRendererHooks.h"
+
+#include "Common/Logging.h"
+
+#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/video/COpenGLSLMaterialRenderer.h"
+#include "engine/video/IGPUProgrammingServices.h"
+#include "engine/video/IMaterialRendererServices.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
+#include "engine/video/SLight.h"
+
+#include <cmath>
+
+namespace trelvo {
+
+namespace {
+
+// Sampler and int uniforms travel as ints behind the float pointer.
+const vela::f32* asFloats(const vela::s32* values)
+{
+    return reinterpret_cast<const vela::f32*>(values);
+}
+
+}  // namespace
+
+void EngineRenderer::compileShader(int index, bool force)
+{
+    if (index < 0 || index >= EBS_COUNT || !driver)
+        return;
+    BuiltInShader& e = builtInShaders[static_cast<size_t>(index)];
+    if (e.materialType != -2 && !force)
+        return;
+    const bool compile = force || e.compilePending;
+    e.compilePending = false;
+    if (!compile)
+        return;
+    vela::video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
+    if (!gpu) {
+        e.materialType = -1;
+    } else {
+        const std::string vs = prepareBuiltInShaderSource(e.vertexShaderSource);
+        const std::string ps = prepareBuiltInShaderSource(e.pixelShaderSource);
+        e.materialType = gpu->addHighLevelShaderMaterial(
+            vs.c_str(), "vertexMain", vela::video::EVST_VS_1_1, ps.c_str(), "pixelMain", vela::video::EPST_PS_1_1,
+            nullptr, "main", vela::video::EGST_GS_4_0, static_cast<vela::video::E_PRIMITIVE_TYPE>(6),
+            static_cast<vela::video::E_PRIMITIVE_TYPE>(4), 0, e.callback,
+            static_cast<vela::video::E_MATERIAL_TYPE>(e.baseMaterialType), 0);
+    }
+    if (e.materialType == -1)
+        logError("Shader %d (%s) failed to compile, renderer will use a fallback if possible", index,
+                 e.description.c_str());
+}
+
+void EngineRenderer::compileBuiltInShaders(bool reload)
+{
+    if (!isRendererThread()) {
+        logError("Shaders must be loaded in the renderer thread");
+        return;
+    }
+    if (reload && sceneManager) {
+        // Programs are gone with the context: materials go back to their base types.
+        vela::core::array<vela::scene::ISceneNode*> nodes;
+        sceneManager->getSceneNodesFromType(vela::scene::ESNT_ANY, nodes);
+        for (vela::u32 n = 0; n < nodes.size(); ++n) {
+            for (vela::u32 m = 0; m < nodes[n]->getMaterialCount(); ++m) {
+                vela::video::SMaterial& material = nodes[n]->getMaterial(m);
+                const int type = static_cast<int>(material.MaterialType);
+                if (type == 0 || type == 15)
+                    continue;
+                for (const BuiltInShader& e : builtInShaders) {
+                    if (e.materialType == type) {
+                        material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(e.baseMaterialType);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (int i = 0; i < EBS_COUNT; ++i) {
+        const BuiltInShader& e = builtInShaders[static_cast<size_t>(i)];
+        if (e.compileAtStart || (reload && e.materialType >= 0))
+            compileShader(i, reload);
+    }
+}
+
+int EngineRenderer::getBuiltInShaderMaterial(int index, bool* usedFallback)
+{
+    if (usedFallback)
+        *usedFallback = false;
+    if (index < 0 || index >= EBS_COUNT)
+        return 0;
+    BuiltInShader& e = builtInShaders[static_cast<size_t>(index)];
+    if (e.materialType == -2 && e.compilePending)
+        compileShader(index, false);
+    if (e.materialType != -1)
+        return e.materialType;
+    if (usedFallback)
+        *usedFallback = true;
+    if (e.fallbackIndex != -1) {
+        BuiltInShader& f = builtInShaders[static_cast<size_t>(e.fallbackIndex)];
+        if (f.materialType == -2 && f.compilePending)
+            compileShader(e.fallbackIndex, false);
+        if (f.materialType != -1)
+            return f.materialType;
+    }
+    return builtInShaders[e.baseMaterialType == 0 ? EBS_DIFFUSE_SOLID : EBS_DIFFUSE_TRANSPARENT].materialType;
+}
+
+void EngineRenderer::applyBuiltInShaderToNode(vela::scene::ISceneNode* node, int index)
+{
+    if (!node)
+        return;
+    bool usedFallback = false;
+    const int type = getBuiltInShaderMaterial(index, &usedFallback);
+    if (usedFallback && node->isHardwareSkinningEnabled()) {
+        logError("Shader Fallback detected, disabling hardware skinning for node.");
+        node->setHardwareSkinning(false);
+    }
+    for (vela::u32 m = 0; m < node->getMaterialCount(); ++m)
+        node->getMaterial(m).MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(type);
+}
+
+void EngineRenderer::updateCameraBackgroundShader()
+{
+    if (!cameraNode || !cameraTexture)
+        return;
+    const unsigned int format = cameraTexture->getColorFormat();
+    int index;
+    switch (format) {
+    case 2:
+    case 4:
+        index = EBS_CAMERA_RGB;
+        break;
+    case 3:
+    case 11:
+        index = EBS_CAMERA_BGR;
+        break;
+    case 12:
+    case 13:
+        index = EBS_CAMERA_YUV;
+        break;
+    default:
+        logError("Unknown camera image format %d", static_cast<int>(format));
+        return;
+    }
+    cameraNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(index));
+}
+
+int EngineRenderer::refreshShaderMaterials()
+{
+    const bool force = forceShaderRefresh;
+    forceShaderRefresh = false;
+    updateCameraBackgroundShader();
+    (void)force;
+    transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
+    return transparentMaterialType;
+}
+
+void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int)
+{
+    if (!services)
+        return;
+    vela::video::IVideoDriver* d = services->getVideoDriver();
+    if (!d)
+        return;
+    vela::video::COpenGLSLMaterialRenderer* glsl = dynamic_cast<vela::video::COpenGLSLMaterialRenderer*>(services);
+    auto has = [glsl](const char* name) { return glsl && glsl->hasUniform(name); };
+    auto set = [services](const char* name, const vela::f32* values, vela::s32 count) {
+        services->setVertexShaderConstant(name, values, count);
+    };
+
+    const vela::core::CMatrix4 model = d->getTransform(vela::video::ETS_WORLD);
+    const vela::core::CMatrix4 view = d->getTransform(vela::video::ETS_VIEW);
+    const vela::core::CMatrix4 projection = d->getTransform(vela::video::ETS_PROJECTION);
+    const vela::core::CMatrix4 modelView = view * model;
+    const vela::core::CMatrix4 modelViewProjection = projection * modelView;
+
+    // No geometry draws through these programs yet: full opacity.
+    const vela::f32 opacity = 1.0f;
+    set("trelvo_f_geometryTransparency", &opacity, 1);
+    set("trelvo_mat4_model", model.pointer(), 16);
+    set("trelvo_mat4_view", view.pointer(), 16);
+    set("trelvo_mat4_modelView", modelView.pointer(), 16);
+    set("trelvo_mat4_projection", projection.pointer(), 16);
+    set("trelvo_mat4_modelViewProjection", modelViewProjection.pointer(), 16);
+    if (has("trelvo_mat4_transposedInverseModel")) {
+        vela::core::CMatrix4 inverse;
+        if (!model.getInverse(inverse))
+            inverse = model;
+        const vela::core::CMatrix4 t = inverse.getTransposed();
+        set("trelvo_mat4_transposedInverseModel", t.pointer(), 16);
+    }
+    if (has("trelvo_mat3_normalMatrix")) {
+        vela::core::CMatrix4 inverse;
+        vela::core::CMatrix4 n = modelView;
+        if (modelView.getInverse(inverse))
+            n = inverse.getTransposed();
+        const vela::f32* m = n.pointer();
+        const vela::f32 normal[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+        set("trelvo_mat3_normalMatrix", normal, 9);
+    }
+    vela::core::vector3df cameraPosition(0, 0, 0);
+    if (sceneManager && sceneManager->getActiveCamera())
+        cameraPosition = sceneManager->getActiveCamera()->getAbsolutePosition();
+    const vela::f32 position[3] = {cameraPosition.X, cameraPosition.Y, cameraPosition.Z};
+    set("trelvo_vec3_cameraPosition", position, 3);
+    static const vela::s32 units[5] = {0, 1, 2, 3, 4};
+    set("trelvo_tex_color", asFloats(&units[0]), 1);
+    set("trelvo_tex_normal", asFloats(&units[1]), 1);
+    set("trelvo_tex_specular", asFloats(&units[2]), 1);
+    set("trelvo_tex_reflection", asFloats(&units[3]), 1);
+    set("trelvo_tex_environment", asFloats(&units[4]), 1);
+    if (has("trelvo_f_chromaVFirst"))
+        set("trelvo_f_chromaVFirst", &chromaVFirst, 1);
+
+    if (has("trelvo_intv_lightTypes")) {
+        const vela::u32 maxLights = d->getMaximalDynamicLightAmount();
+        const vela::u32 count = d->getDynamicLightCount();
+        vela::f32 ambient[12] = {}, attenuation[12] = {}, diffuse[12] = {}, direction[12] = {};
+        vela::f32 positionModel[12] = {}, positionView[12] = {}, cosine[4] = {};
+        vela::s32 types[4] = {99, 99, 99, 99};
+        vela::u32 slot = 0;
+        for (vela::u32 i = 0; i < count; ++i) {
+            if (i >= maxLights || slot >= 4) {
+                logWarning("Having %d concurrent lights in the scene, but only %d are supported at once - ignoring "
+                           "the remaining lights",
+                           static_cast<int>(count), static_cast<int>(maxLights));
+                break;
+            }
+            const vela::video::SLight& light = d->getDynamicLight(i);
+            vela::core::vector3df dir = light.Direction;
+            view.rotateVect(dir);
+            dir.normalize();
+            vela::core::vector3df pos = light.Position;
+            view.transformVect(pos);
+            switch (light.Type) {
+            case 0:
+                types[slot] = 1;
+                break;
+            case 1:
+                types[slot] = 2;
+                cosine[slot] = std::max(0.0f, std::cos(light.OuterCone));
+                break;
+            case 2:
+                types[slot] = 0;
+                break;
+            default:
+                continue;
+            }
+            if (light.Type != 2) {
+                attenuation[slot * 3] = light.Attenuation.X;
+                attenuation[slot * 3 + 1] = light.Attenuation.Y;
+                attenuation[slot * 3 + 2] = light.Attenuation.Z;
+                positionModel[slot * 3] = light.Position.X;
+                positionModel[slot * 3 + 1] = light.Position.Y;
+                positionModel[slot * 3 + 2] = light.Position.Z;
+                positionView[slot * 3] = pos.X;
+                positionView[slot * 3 + 1] = pos.Y;
+                positionView[slot * 3 + 2] = pos.Z;
+            }
+            if (light.Type != 0) {
+                direction[slot * 3] = dir.X;
+                direction[slot * 3 + 1] = dir.Y;
+                direction[slot * 3 + 2] = dir.Z;
+            }
+            ambient[slot * 3] = light.AmbientColor.r;
+            ambient[slot * 3 + 1] = light.AmbientColor.g;
+            ambient[slot * 3 + 2] = light.AmbientColor.b;
+            diffuse[slot * 3] = light.DiffuseColor.r;
+            diffuse[slot * 3 + 1] = light.DiffuseColor.g;
+            diffuse[slot * 3 + 2] = light.DiffuseColor.b;
+            ++slot;
+        }
+        if (slot > 0) {
+            set("trelvo_vec3v_lightAmbientColors", ambient, 12);
+            set("trelvo_vec3v_lightAttenuations", attenuation, 12);
+            set("trelvo_vec3v_lightDiffuseColors", diffuse, 12);
+            set("trelvo_vec3v_lightDirectionsModelViewNorm", direction, 12);
+            set("trelvo_vec3v_lightPositionsModel", positionModel, 12);
+            set("trelvo_vec3v_lightPositionsModelView", positionView, 12);
+            set("trelvo_floatv_lightRadiiCosine", cosine, 4);
+        }
+        set("trelvo_intv_lightTypes", asFloats(types), 4);
+    }
+    const vela::video::SColorf& ambientLight =
+        sceneManager ? sceneManager->getAmbientLight() : vela::video::SColorf(0, 0, 0, 0);
+    const vela::f32 globalAmbient[3] = {ambientLight.r, ambientLight.g, ambientLight.b};
+    set("trelvo_vec3_globalAmbientColor", globalAmbient, 3);
+}
+
+}  // namespace trelvo

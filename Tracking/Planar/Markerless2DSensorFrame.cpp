@@ -1,0 +1,216 @@
+// Markerless 2D sensor: the frame step and the background preparation of
+// reference features.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <queue>
+#include <utility>
+#include <vector>
+
+#include "Common/Frame.h"
+#include "Tracking/Planar/Markerless2DSensor.h"
+#include "Tracking/Planar/UprightGrey.h"
+
+namespace trelvo {
+namespace tracking {
+
+int Markerless2DSensor::countTrackedPatterns() const
+{
+    int n = 0;
+    for (const auto& s : trackingState)
+        n += s.second ? 1 : 0;
+    return n;
+}
+
+void Markerless2DSensor::installInitResults()
+{
+    if (!resultMutex.tryLock())
+        return;
+    while (!initResults.empty()) {
+        std::map<unsigned int, InitDetectionResult>::iterator it = initResults.begin();
+        const int cos = static_cast<int>(it->first);
+        std::map<int, Markerless2DTracker*>::iterator t = trackers.find(cos);
+        if (t != trackers.end() && it->second.generation == generation[cos]) {
+            FeatureContainer<Feature2D> container(it->second.descriptorType, 0);
+            container.features.swap(it->second.features);
+            container.capacity = it->second.capacity;
+            t->second->setReferenceFeatures(container);
+        }
+        initResults.erase(it);
+    }
+    resultMutex.unlock();
+}
+
+void Markerless2DSensor::processFrame(Frame* frame)
+{
+    if (asynchronousInitUsed)
+        installInitResults();
+    if (!frame || !frame->isRenderable())
+        return;
+    graphics::Image* stored = frame->getGrayImage();
+    if (!stored || !stored->getData())
+        return;
+    const graphics::Image* grey = &uprightGrey(*stored, uprightImage);
+    const int W = grey->getWidth();
+    const int H = grey->getHeight();
+    roiPixels[0] = static_cast<int32_t>(regionOfInterest[0] * W + 0.5f);
+    roiPixels[1] = static_cast<int32_t>(regionOfInterest[1] * H + 0.5f);
+    roiPixels[2] = static_cast<int32_t>(regionOfInterest[2] * W + 0.5f);
+    roiPixels[3] = static_cast<int32_t>(regionOfInterest[3] * H + 0.5f);
+
+    poses.clear();
+    qualities.clear();
+    features.clear();
+
+    const int n = static_cast<int>(trackers.size());
+    for (int c = 1; c <= n; ++c)
+        if (trackingState[c])
+            processPattern(c, *grey);
+    if (countTrackedPatterns() >= maxObjectsToTrackInParallel)
+        return;
+
+    pyramid.build(*grey);
+    if (frame->sensorValues.hasGravity())
+        featureExtractor->setGravity(frame->sensorValues.gravity);
+    featureExtractor->extractFeaturesPerLevel(pyramid, features, numberOfRequestedCameraImageFeatures, nullptr, 1.f,
+                                              1);
+    ++cameraExtractions;
+    const float x0 = static_cast<float>(roiPixels[0]), y0 = static_cast<float>(roiPixels[1]);
+    const float x1 = static_cast<float>(roiPixels[0] + roiPixels[2]);
+    const float y1 = static_cast<float>(roiPixels[1] + roiPixels[3]);
+    std::vector<Feature2D>& list = features.features;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Feature2D& f) { return !(f.x >= x0 && f.x <= x1 && f.y >= y0 && f.y <= y1); }),
+               list.end());
+
+    // (key, COS): smallest key first, then smallest COS.
+    using Candidate = std::pair<int32_t, int32_t>;
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> heap;
+    if (classifier) {
+        const LearningModeDetector::Ranking ranking = classifier->detect(features);
+        for (std::size_t i = 0; i < ranking.size() && static_cast<int>(heap.size()) < maxObjectsToDetectPerFrame;
+             ++i) {
+            std::map<std::string, int>::const_iterator it = cosByName.find(ranking[i].first);
+            if (it == cosByName.end())
+                continue;
+            if (!trackingState[it->second])
+                heap.push(Candidate(static_cast<int32_t>(i), it->second));
+        }
+    } else {
+        int pushed = 0, exhausted = 0;
+        for (int c = 1; c <= n; ++c) {
+            if (trackingState[c])
+                continue;
+            heap.push(Candidate(detectionFailures[c], c));
+            ++pushed;
+            if (detectionFailures[c] >= 5)
+                ++exhausted;
+        }
+        (void)pushed;
+        if (exhausted == n - countTrackedPatterns())
+            for (int c = 1; c <= n; ++c)
+                detectionFailures[c] = 0;
+    }
+    int attempts = 0;
+    while (!heap.empty() && attempts < maxObjectsToDetectPerFrame &&
+           countTrackedPatterns() < maxObjectsToTrackInParallel) {
+        const Candidate next = heap.top();
+        heap.pop();
+        ++attempts;
+        if (!processPattern(next.second, *grey))
+            ++detectionFailures[next.second];
+    }
+}
+
+bool Markerless2DSensor::processPattern(int c, const graphics::Image& image)
+{
+    std::map<int, Markerless2DTracker*>::iterator it = trackers.find(c);
+    if (it == trackers.end())
+        return false;
+    Markerless2DTracker* tracker = it->second;
+    math::FMatrix pose(4, 4, 0.f);
+    const bool success =
+        trackingState[c] ? tracker->track(image, pose) : tracker->detectAndTrack(image, features, pose);
+    if (!success) {
+        trackingState[c] = false;
+        return false;
+    }
+    const float quality = tracker->getSimilarity();
+    const int W = image.getWidth(), H = image.getHeight();
+    if (roiPixels[2] != W && roiPixels[3] != H) {
+        // The pattern's origin must project into the region; each direction
+        // is checked on its own, and a point at depth 0 is outside.
+        float p[3];
+        for (int r = 0; r < 3; ++r)
+            p[r] = cameraMatrix(r, 0) * pose(0, 3) + cameraMatrix(r, 1) * pose(1, 3) + cameraMatrix(r, 2) * pose(2, 3);
+        bool inside = false;
+        if (p[2] != 0.f) {
+            const float fu = p[0] / p[2], fv = p[1] / p[2];
+            if (std::isfinite(fu) && std::isfinite(fv) && std::fabs(fu) < 1e9f && std::fabs(fv) < 1e9f) {
+                const int u = static_cast<int>(fu), v = static_cast<int>(fv);
+                inside = u >= roiPixels[0] && u <= roiPixels[0] + roiPixels[2] && v >= roiPixels[1] &&
+                         v <= roiPixels[1] + roiPixels[3];
+            }
+        }
+        if (!inside) {
+            trackingState[c] = false;
+            return false;
+        }
+    }
+    poses[c] = pose;
+    qualities[c] = quality;
+    trackingState[c] = true;
+    detectionFailures[c] = 0;
+    return true;
+}
+
+void Markerless2DSensor::waitForInitJobs()
+{
+    if (initThread)
+        initThread->join();
+}
+
+Markerless2DSensor::InitDetectionThread::~InitDetectionThread()
+{
+    join();
+}
+
+void Markerless2DSensor::InitDetectionThread::run()
+{
+    if (!sensor)
+        return;
+    Markerless2DSensor& s = *sensor;
+    s.jobMutex.lock();
+    while (!s.initJobs.empty()) {
+        std::map<unsigned int, InitDetectionJob>::iterator first = s.initJobs.begin();
+        const unsigned int cos = first->first;
+        const InitDetectionJob job = first->second;
+        s.initJobs.erase(first);
+        s.jobMutex.unlock();
+
+        FeatureContainer<Feature2D> container(s.initFeatureExtractor->getDescriptorType(), 2000);
+        if (job.optimize)
+            s.initFeatureExtractor->selectRepresentativeFeatures(job.image, container, job.requestedFeatures,
+                                                                 &s.abortInit);
+        else
+            s.initFeatureExtractor->extractMultiViewFeatures(job.image, container, job.requestedFeatures, 0, 0.f,
+                                                             nullptr, false);
+        if (!s.abortInit.load()) {
+            s.resultMutex.lock();
+            InitDetectionResult& result = s.initResults[cos];
+            result.features.swap(container.features);
+            result.capacity = container.capacity;
+            result.descriptorType = container.descriptorType;
+            result.generation = job.generation;
+            s.resultMutex.unlock();
+        }
+        s.jobMutex.lock();
+    }
+    // Decided under the queue lock: a job queued after this restarts the worker.
+    s.workerActive = false;
+    s.jobMutex.unlock();
+}
+
+}  // namespace tracking
+}  // namespace trelvo
