@@ -12,8 +12,6 @@
 #include "engine/video/SColor.h"
 
 namespace vela {
-struct SKeyMap;
-
 namespace gui {
 class IGUIFont;
 }  // namespace gui
@@ -31,6 +29,7 @@ class SMaterial;
 }  // namespace video
 
 namespace scene {
+struct SKeyMap;
 
 class IAnimatedMesh;
 class IAnimatedMeshSceneNode;
