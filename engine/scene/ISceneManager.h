@@ -12,8 +12,6 @@
 #include "engine/video/SColor.h"
 
 namespace vela {
-struct SKeyMap;
-
 namespace gui {
 class IGUIFont;
 }  // namespace gui
@@ -32,6 +30,7 @@ class SMaterial;
 
 namespace scene {
 
+struct SKeyMap;
 class IAnimatedMesh;
 class IAnimatedMeshSceneNode;
 class IBillboardSceneNode;
