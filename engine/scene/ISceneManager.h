@@ -31,6 +31,7 @@ class SMaterial;
 namespace scene {
 struct SKeyMap;
 
+struct SKeyMap;
 class IAnimatedMesh;
 class IAnimatedMeshSceneNode;
 class IBillboardSceneNode;
