@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineIoTestSupport.h"
 #include "MeshLoaderTestSupport.h"
 #include "engine/ILogger.h"
 #include "engine/os.h"
@@ -14,27 +15,6 @@ using namespace vela::scene;
 using vela_mesh_test::Bytes;
 
 namespace {
-
-// Collects the log lines of the loaders.
-struct LogCapture : public ILogger {
-  std::vector<std::string> lines;
-  ELogLevel getLogLevel() const override { return ELL_INFORMATION; }
-  void setLogLevel(ELogLevel) override {}
-  void log(const c8* text, ELogLevel) override { lines.push_back(text); }
-  void log(const c8* text, const c8* hint, ELogLevel) override { lines.push_back(std::string(text) + ": " + hint); }
-  void log(const c8* text, const wchar_t* hint, ELogLevel) override {
-    lines.push_back(std::string(text) + ": " + core::wideToUtf8(hint).c_str());
-  }
-  void log(const wchar_t* text, const wchar_t* hint, ELogLevel) override {
-    lines.push_back(std::string(core::wideToUtf8(text).c_str()) + ": " + core::wideToUtf8(hint).c_str());
-  }
-  void log(const wchar_t* text, ELogLevel) override { lines.push_back(core::wideToUtf8(text).c_str()); }
-  bool has(const std::string& s) const {
-    for (const std::string& l : lines)
-      if (l.find(s) != std::string::npos) return true;
-    return false;
-  }
-};
 
 IDynamicMeshBuffer* buffer(IAnimatedMesh* m) { return static_cast<IDynamicMeshBuffer*>(m->getMeshBuffer(0)); }
 
@@ -171,8 +151,7 @@ TEST(EnginePLY, BinaryDataStartingWithLineEndBytes) {
 }
 
 TEST(EnginePLY, HeaderErrorsAndWarnings) {
-  LogCapture log;
-  os::Printer::Logger = &log;
+  vela_io_test::CaptureLogger log;
   struct Case {
     std::string text;
     bool loads;
@@ -180,28 +159,27 @@ TEST(EnginePLY, HeaderErrorsAndWarnings) {
   } cases[] = {
       {"PLY\nformat ascii 1.0\nend_header\n", false, "Not a valid PLY file"},
       {"", false, "Not a valid PLY file"},
-      {"ply\nformat binary_middle_endian 1.0\nend_header\n", false, "Unsupported PLY mesh format: binary_middle_endian"},
+      {"ply\nformat binary_middle_endian 1.0\nend_header\n", false, "Unsupported PLY mesh format binary_middle_endian"},
       {"ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty half x\nend_header\n", false,
-       "Cannot read binary PLY file containing data types of unknown length: half"},
+       "Cannot read binary PLY file containing data types of unknown length half"},
       {"ply\nformat binary_little_endian 1.0\nelement face 1\nproperty list uchar half vertex_indices\nend_header\n",
-       false, "Cannot read binary PLY file containing data types of unknown length: half"},
+       false, "Cannot read binary PLY file containing data types of unknown length half"},
       {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n", false, nullptr},
       {"ply\nformat ascii 2.0\nproperty float x\nelement vertex 1\nproperty float x\nbogus\nend_header\n1\n", true,
-       "Unsupported PLY mesh version: 2.0"},
-      {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", true, "PLY property found before element: float"},
-      {"ply\nformat ascii 1.0\nbogus line\nend_header\n", true, "Unknown item in PLY file: bogus"},
+       "Unsupported PLY mesh version 2.0"},
+      {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", true, "PLY property found before element float"},
+      {"ply\nformat ascii 1.0\nbogus line\nend_header\n", true, "Unknown item in PLY file bogus"},
       {"ply\nformat ascii 1.0\nelement vertex 99999999\nproperty float x\nend_header\n1\n", true, nullptr},
   };
   for (const Case& c : cases) {
-    log.lines.clear();
+    log.Lines.clear();
     IAnimatedMesh* m = loadText(c.text);
     EXPECT_EQ(m != nullptr, c.loads) << c.text;
     if (c.message) {
-      EXPECT_TRUE(log.has(c.message)) << c.text;
+      EXPECT_TRUE(log.contains(c.message)) << c.text;
     }
     if (m) m->drop();
   }
-  os::Printer::Logger = nullptr;
   CPLYMeshFileLoader loader;
   EXPECT_EQ(loader.createMeshFromFile(nullptr), nullptr);
   EXPECT_TRUE(loader.isLoadableExtension("x/Y.PlY"));
