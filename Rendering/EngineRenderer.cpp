@@ -2,8 +2,14 @@
 
 #include "Rendering/CameraSceneNode.h"
 #include "Rendering/EngineRendererHooks.h"
+#include "Rendering/LineRenderNode.h"
+#include "Rendering/PointRenderNode.h"
+
+#include "Common/ScreenDPI.h"
 
 #include "Common/FileSystem.h"
+#include "Common/Image.h"
+#include "Common/ImageIO.h"
 #include "Common/Logging.h"
 #include "Common/Timer.h"
 
@@ -12,11 +18,13 @@
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/io/IFileSystem.h"
 #include "engine/vela.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +76,8 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       driver(nullptr),
       sceneManager(nullptr),
       cameraNode(nullptr),
+      lineNode(nullptr),
+      pointNode(nullptr),
       cameraTexture(nullptr),
       chromaTexture(nullptr),
       chromaVFirst(1.0f),
@@ -173,6 +183,13 @@ EngineRenderer::~EngineRenderer()
         cameraNode->remove();
         cameraNode->drop();
     }
+    for (vela::scene::ISceneNode* node :
+         {static_cast<vela::scene::ISceneNode*>(pointNode), static_cast<vela::scene::ISceneNode*>(lineNode)}) {
+        if (node) {
+            node->remove();
+            node->drop();
+        }
+    }
     if (sceneManager)
         sceneManager->setLightManager(nullptr);
     if (device)
@@ -228,6 +245,20 @@ void EngineRenderer::setupScene()
     cameraNode->setFarValue(farLimit);
     sceneManager->setActiveCamera(cameraNode);
 
+    pointNode = new PointRenderNode(root, sceneManager, NODE_ID_CAMERA);
+    pointNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_POINT));
+    pointNode->setName("Point render node");
+    pointNode->createList("frame", -2, true, true);
+    pointNode->createList("geometries", -1, true, true);
+    lineNode = new LineRenderNode(root, sceneManager, NODE_ID_CAMERA);
+    lineNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_LINE));
+    lineNode->setName("Line render node");
+    const float lineWidth = common::getScreenDPI() / 160.0f;
+    lineNode->createList("frame", -2, lineWidth, true, true);
+    lineNode->createList("geometries", -1, lineWidth, true, true);
+
     // Each node is held by its parent and by us.
     contentRootNode = new vela::scene::CEmptySceneNode(root, sceneManager, NODE_ID_CONTENT_ROOT);
     screenNode = new vela::scene::CDummyTransformationSceneNode(contentRootNode, sceneManager, NODE_ID_SCREEN);
@@ -237,7 +268,7 @@ void EngineRenderer::setupScene()
     screenRotationNode->setName("rotates with screen orientation");
     handEyeNode = new vela::scene::CDummyTransformationSceneNode(screenRotationNode, sceneManager, NODE_ID_HAND_EYE);
     handEyeNode->setName("hand-eye transform");
-    cameraNode->setScreenRoll(screenRotation);
+    applyScreenRotation(screenRotation);
 }
 
 common::ECOLOR_FORMAT EngineRenderer::toColorFormat(unsigned int engineFormat)
@@ -297,24 +328,10 @@ void EngineRenderer::reloadOpenGLResources()
     driver->releaseAllHardwareBuffers();
 }
 
-void EngineRenderer::applyResolution(MobileCamera& camera) const
-{
-    const Vector2di size = const_cast<EngineRenderer*>(this)->getRenderSize();
-    if (screenRotation == 1 || screenRotation == 3)
-        camera.setResolution(static_cast<uint32_t>(size.y), static_cast<uint32_t>(size.x));
-    else
-        camera.setResolution(static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y));
-}
-
 void EngineRenderer::setScreenRotation(int rotation)
 {
-    if (rotation == screenRotation)
-        return;
-    screenRotation = rotation;
-    applyResolution(monoCamera);
-    if (cameraNode)
-        cameraNode->setScreenRoll(rotation);
-    applyCameraParameters(getRenderSize().x);
+    if (rotation != screenRotation)
+        applyScreenRotation(rotation);
 }
 
 bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
@@ -351,7 +368,7 @@ bool EngineRenderer::setTexture(IGeometry*, const Path&)
 void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
 {
     monoCamera = camera;
-    applyResolution(monoCamera);
+    applyCameraParameters(-1);
 }
 
 MobileCamera EngineRenderer::getRenderingCamera()
@@ -398,6 +415,7 @@ void EngineRenderer::setClippingPlaneLimits(float nearValue, float farValue)
         cameraNode->setNearValue(nearLimit);
         cameraNode->setFarValue(farLimit);
     }
+    applyCameraParameters(-1);
 }
 
 void EngineRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
@@ -447,25 +465,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     const bool written = driver->writeImageToFile(image, text);
     image->drop();
     return written ? 0 : 1;
-}
-
-Vector3d EngineRenderer::get3DPositionFromViewportCoordinates(int, int, int, const Vector3d&, const Vector3d&)
-{
-    logError("get3DPositionFromViewportCoordinates: not available");
-    return Vector3d(0, 0, 0);
-}
-
-Vector3d EngineRenderer::get3DWorldPositionFromScreenCoordinates(int, int, const Vector3d&, const Vector3d&,
-                                                                 const Vector3d&)
-{
-    logError("get3DWorldPositionFromScreenCoordinates: not available");
-    return Vector3d(0, 0, 0);
-}
-
-Vector2d EngineRenderer::getViewportCoordinatesFrom3DPosition(int, const Vector3d&, bool)
-{
-    logError("getViewportCoordinatesFrom3DPosition: not available");
-    return Vector2d(0, 0);
 }
 
 stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
@@ -544,7 +543,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
                 continue;
             setRenderingCamera(*eyes[eye]);
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
-            driver->setViewPort(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y));
+            driver->setViewPortClipped(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y), false);
             applyCameraParameters(size.x);
             sceneManager->drawAll();
         }
@@ -563,12 +562,68 @@ void EngineRenderer::endFrame()
         ownContext->swapBuffers();
 }
 
-void EngineRenderer::setVisualizationLines(const VisualizationLines*)
+void EngineRenderer::setVisualizationLines(const VisualizationLines* lines)
 {
+    if (!lineNode || !pointNode)
+        return;
+    lineNode->lockLists();
+    pointNode->lockLists();
+    lineNode->clearList("frame");
+    pointNode->clearList("frame");
+    if (lines) {
+        lineNode->addLines("frame", *lines);
+        pointNode->addPoints("frame", *lines);
+    }
+    lineNode->unlockLists();
+    pointNode->unlockLists();
 }
 
-void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>&, bool)
+void EngineRenderer::refreshDebugLists()
 {
+    if (!lineNode || !pointNode || !cameraNode)
+        return;
+    lineNode->setImageSpaceMatrix(cameraNode->getBackgroundTransform());
+    lineNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
+    pointNode->setImageSpaceMatrix(cameraNode->getBackgroundTransform());
+    pointNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
+    lineNode->clearList("geometries");
+    pointNode->clearList("geometries");
+}
+
+void EngineRenderer::addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines)
+{
+    if (lineNode)
+        lineNode->addLines(name, lines);
+}
+
+void EngineRenderer::addPointsToList(const char* name, const std::vector<VisualizationLines::Point>& points)
+{
+    if (pointNode)
+        pointNode->addPoints(name, points);
+}
+
+void EngineRenderer::clearLineList(const char* name)
+{
+    if (lineNode)
+        lineNode->clearList(name);
+}
+
+void EngineRenderer::clearPointList(const char* name)
+{
+    if (pointNode)
+        pointNode->clearList(name);
+}
+
+void EngineRenderer::createLineList(const char* name, int cosId, float width, bool depthTest, bool depthWrite)
+{
+    if (lineNode)
+        lineNode->createList(name, cosId, width, depthTest, depthWrite);
+}
+
+void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest, bool depthWrite)
+{
+    if (pointNode)
+        pointNode->createList(name, cosId, depthTest, depthWrite);
 }
 
 IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)
@@ -670,28 +725,50 @@ bool EngineRenderer::unloadGeometry(IGeometry*)
     return false;
 }
 
-graphics::Image* EngineRenderer::loadImage(const Path&)
+graphics::Image* EngineRenderer::loadImage(const Path& file)
 {
-    logError("loadImage: not available");
-    return nullptr;
+    if (!driver)
+        return nullptr;
+    vela::video::IImage* engineImage = driver->createImageFromFile(common::toEngineString(file));
+    if (!engineImage)
+        return nullptr;
+    graphics::Image* image = nullptr;
+    const common::ECOLOR_FORMAT format = ImageIO::fromEngineFormat(engineImage->getColorFormat());
+    const vela::core::dimension2du size = engineImage->getDimension();
+    if (format != common::ECF_UNKNOWN && size.Width && size.Height) {
+        image = new graphics::Image(static_cast<int32_t>(size.Width), static_cast<int32_t>(size.Height), format);
+        const unsigned char* pixels = static_cast<const unsigned char*>(engineImage->lock());
+        if (!image->getData() || !pixels) {
+            delete image;
+            image = nullptr;
+        } else {
+            const size_t rowBytes = std::min<size_t>(engineImage->getPitch(), static_cast<size_t>(image->getStride()));
+            for (vela::u32 y = 0; y < size.Height; ++y)
+                std::memcpy(image->getData() + static_cast<size_t>(y) * image->getStride(),
+                            pixels + static_cast<size_t>(y) * engineImage->getPitch(), rowBytes);
+            image->setOriginIsUpperLeft(true);
+        }
+        engineImage->unlock();
+    }
+    engineImage->drop();
+    return image;
 }
 
-bool EngineRenderer::addArchive(const Path&)
+bool EngineRenderer::addArchive(const Path& archive)
 {
-    logError("addArchive: not available");
-    return false;
+    if (!device || !device->getFileSystem())
+        return false;
+    return device->getFileSystem()->addFileArchive(common::toEngineString(archive), true, false,
+                                                   vela::io::ArchiveType::Unknown, "");
 }
 
 void EngineRenderer::setViewport(int x, int y, int width, int height)
 {
     if (driver && width > 0 && height > 0) {
         driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)));
-        driver->setViewPort(vela::core::rect<vela::s32>(x, y, x + width, y + height));
+        driver->setViewPortClipped(vela::core::rect<vela::s32>(x, y, x + width, y + height), false);
     }
-    applyResolution(monoCamera);
-    applyResolution(leftCamera);
-    applyResolution(rightCamera);
-    applyCameraParameters(getRenderSize().x);
+    applyCameraParameters(-1);
 }
 
 Vector2di EngineRenderer::getRenderSize()
@@ -796,6 +873,7 @@ void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Ro
 {
     if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
         logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
+        applyCameraParameters(-1);
         return;
     }
     MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
@@ -806,6 +884,7 @@ void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Ro
             cameras[i]->setRotation(rotation);
         }
     }
+    applyCameraParameters(-1);
 }
 
 void EngineRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)

@@ -1494,6 +1494,12 @@ bool TrelvoSDKBase::setTrackingConfigurationInternal(const Path& file, const stl
         Lock lock(trackingMutex);
         configurationLoaded = true;
     }
+    {
+        // The last configuration's tracking visualisation goes with it.
+        Lock swap(rendererSwapMutex);
+        if (renderer)
+            renderer->setVisualizationLines(nullptr);
+    }
     clearTrackingResults();
     {
         Lock lock(resultQueueMutex);

@@ -121,27 +121,40 @@ void productRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, i
     }
 }
 
+// A row's gradient products and their horizontal 1 2 1 sums (columns 2 to
+// W - 3); the tensors' 3 x 3 weights are these sums weighted 1 2 1 down.
 struct ProductRows {
     int16_t xx[2048], xy[2048], yy[2048];
+    int32_t hxx[2048], hxy[2048], hyy[2048];
 };
+
+void horizontalSums(ProductRows& p, int32_t W)
+{
+    for (int32_t x = 2; x <= W - 3; ++x) {
+        p.hxx[x] = p.xx[x - 1] + 2 * p.xx[x] + p.xx[x + 1];
+        p.hxy[x] = p.xy[x - 1] + 2 * p.xy[x] + p.xy[x + 1];
+        p.hyy[x] = p.yy[x - 1] + 2 * p.yy[x] + p.yy[x + 1];
+    }
+}
 
 // Responses at columns 2 to W - 3 of the tensors centred on the middle row.
 void responseRow(const ProductRows& a, const ProductRows& m, const ProductRows& b, int32_t W, uint16_t* R)
 {
+    int32_t det[2048], tr[2048];
     for (int32_t x = 2; x <= W - 3; ++x) {
-        int32_t s[3];
-        const int16_t* const rows[3][3] = {{a.xx, m.xx, b.xx}, {a.xy, m.xy, b.xy}, {a.yy, m.yy, b.yy}};
-        for (int k = 0; k < 3; ++k) {
-            const int16_t* t = rows[k][0];
-            const int16_t* c = rows[k][1];
-            const int16_t* u = rows[k][2];
-            const int32_t sum = (t[x - 1] + 2 * t[x] + t[x + 1]) + 2 * (c[x - 1] + 2 * c[x] + c[x + 1]) +
-                                (u[x - 1] + 2 * u[x] + u[x + 1]);
-            s[k] = sum >> 4;
-        }
-        const int32_t det = int32_t(uint32_t(s[0]) * uint32_t(s[2]) - uint32_t(s[1]) * uint32_t(s[1]));
-        const uint16_t tr = uint16_t(s[0] + s[2]);
-        R[x] = tr != 0 && det > 0 ? uint16_t(det / int32_t(tr)) : 0;
+        const int32_t sxx = (a.hxx[x] + 2 * m.hxx[x] + b.hxx[x]) >> 4;
+        const int32_t sxy = (a.hxy[x] + 2 * m.hxy[x] + b.hxy[x]) >> 4;
+        const int32_t syy = (a.hyy[x] + 2 * m.hyy[x] + b.hyy[x]) >> 4;
+        det[x] = int32_t(uint32_t(sxx) * uint32_t(syy) - uint32_t(sxy) * uint32_t(sxy));
+        tr[x] = uint16_t(sxx + syy);
+    }
+    // 0 < det < 2^31 and 0 < tr < 2^16: a quotient that is not an integer lies
+    // at least 2^-16 from one, far beyond the double's rounding error, so the
+    // truncated double quotient is the integer quotient.
+    for (int32_t x = 2; x <= W - 3; ++x) {
+        const bool positive = tr[x] != 0 && det[x] > 0;
+        const double q = double(positive ? det[x] : 0) / double(positive ? tr[x] : 1);
+        R[x] = uint16_t(int32_t(q));
     }
 }
 
@@ -152,8 +165,9 @@ void responseRow(const ProductRows& a, const ProductRows& m, const ProductRows& 
 // tensor row's responses two passes.
 int32_t detectCorners(const tPic* V, int32_t T, int32_t level, CornerCandidate* cands, int32_t capacity)
 {
-    uint8_t flags[1024];
-    std::memset(flags, 255, sizeof(flags));
+    // One byte per column here (the row passes keep one bit per column).
+    uint8_t flags[2048];
+    std::memset(flags, 1, sizeof(flags));
     if (V->Dy <= 5) return 0;
     int32_t W = V->Dx < 8 ? 0 : (V->Dx & ~7);
     if (W > 2048) W = 2048;
@@ -164,6 +178,7 @@ int32_t detectCorners(const tPic* V, int32_t T, int32_t level, CornerCandidate* 
     auto products_of = [&](int32_t y) -> ProductRows& {
         ProductRows& p = products[y % 3];
         productRow(row(y - 1), row(y), row(y + 1), W, p.xx, p.xy, p.yy);
+        horizontalSums(p, W);
         return p;
     };
     products_of(1);
@@ -178,10 +193,7 @@ int32_t detectCorners(const tPic* V, int32_t T, int32_t level, CornerCandidate* 
         const uint16_t* Ar = responses[y % 2];
         uint16_t* Br = responses[(y + 1) % 2];
         responseRow(products[(y - 2) % 3], products[(y - 1) % 3], products[y % 3], W, Br);
-        setFlag(flags, 0, false);
-        setFlag(flags, 1, false);
-        setFlag(flags, W - 2, false);
-        setFlag(flags, W - 1, false);
+        flags[0] = flags[1] = flags[W - 2] = flags[W - 1] = 0;
         const uint16_t tag = uint16_t(y - 2), lv = uint16_t(level);
         uint16_t pA = 0, pB = 0;
         bool flagB = false;
@@ -191,14 +203,14 @@ int32_t detectCorners(const tPic* V, int32_t T, int32_t level, CornerCandidate* 
         };
         for (int32_t x = 2; x <= W - 3; ++x) {
             const uint16_t A = Ar[x], B = Br[x];
-            if (pA > A && pA > B && pA > pB && pA >= t && flagOf(flags, x - 1)) emit(pA, x - 1);
+            if (pA > A && pA > B && pA > pB && pA >= t && flags[x - 1]) emit(pA, x - 1);
             if (A < pA || A <= B || A <= pB || A < t)
-                setFlag(flags, x, false);
-            else if (x == W - 3 && flagOf(flags, x))
+                flags[x] = 0;
+            else if (x == W - 3 && flags[x])
                 emit(A, x);
-            setFlag(flags, x - 1, pB >= A && pB > B && pB >= pA && pB >= t && flagB);
+            flags[x - 1] = pB >= A && pB > B && pB >= pA && pB >= t && flagB;
             flagB = B >= A && B >= pB && B >= pA && B >= t;
-            if (x == W - 3) setFlag(flags, x, flagB);
+            if (x == W - 3) flags[x] = flagB;
             pA = A;
             pB = B;
         }

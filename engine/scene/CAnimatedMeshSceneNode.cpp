@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/DebugMaterialType.h"
 #include "engine/io/IAttributes.h"
 #include "engine/os.h"
 #include "engine/scene/ISceneManager.h"
@@ -11,10 +12,6 @@
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {
-namespace video {
-s32 DebugMaterialType = 0;
-}  // namespace video
-
 namespace scene {
 
 namespace {
@@ -206,7 +203,7 @@ void CAnimatedMeshSceneNode::render() {
       if (!mb) continue;
       const bool transparent = isTransparentType(driver, getMaterial(i));
       if (transparent != isTransparentPass && !isSkyPass) continue;
-      const video::SMaterial& material = ReadOnlyMaterials ? mb->getMaterial() : Materials[i];
+      const video::SMaterial& material = ReadOnlyMaterials ? mb->getMaterial() : getMaterial(i);
       if (RenderFromIdentity) {
         driver->setTransform(video::ETS_WORLD, core::IdentityMatrix());
       } else if (skinned) {
@@ -229,7 +226,7 @@ void CAnimatedMeshSceneNode::render() {
     debug.AntiAliasing = 0;
     debug.setTexture(0, driver->findTexture("default_texture"));
     debug.Thickness = 1.f;
-    debug.MaterialType = static_cast<video::E_MATERIAL_TYPE>(video::DebugMaterialType);
+    debug.MaterialType = static_cast<video::E_MATERIAL_TYPE>(DebugMaterialType);
     driver->setMaterial(debug);
 
     if (DebugDataVisible & EDS_NORMALS) drawDebugNormals(driver);
@@ -583,8 +580,9 @@ void CAnimatedMeshSceneNode::serializeAttributes(io::IAttributes* out, io::SAttr
   out->addFloat("FramesPerSecond", FramesPerSecond);
   out->addInt("StartFrame", StartFrame);
   out->addInt("EndFrame", EndFrame);
+  // A skinned mesh goes to the tfbx file the options name.
   CSkinnedMesh* skinned = asSkinned(Mesh);
-  if (skinned) {
+  if (skinned && options && options->Filename) {
     skinned->setSceneManager(SceneManager);
     skinned->writeSkinnedMeshMessage(out, options);
     skinned->setSceneManager(nullptr);

@@ -132,7 +132,8 @@ protected:
 
 TEST_F(BuiltInShadersTest, StartEntriesCompileAtConstructionAndEveryEntryWithoutFallback)
 {
-    const int start[] = {1, 2, 3, 7, 15};
+    // The start entries, and the line program that the scene set-up asks for.
+    const int start[] = {1, 2, 3, 4, 7, 15};
     for (int i = 0; i < 23; ++i) {
         const bool atStart = std::find(std::begin(start), std::end(start), i) != std::end(start);
         if (atStart)

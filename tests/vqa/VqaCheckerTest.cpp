@@ -133,6 +133,15 @@ TEST(VqaChecker, ReportsOneLineForAMissingFeatureAndListsFiveOfSevenUnequalPairs
         EXPECT_NE(std::string::npos, e.output.find("../VisionAccChecker:"));
         EXPECT_NE(std::string::npos, e.output.find(">>>>>>>> CHECK ERROR FtExtraction n: dut 299, ref 300\n"));
         EXPECT_EQ(0, countOf(e.output, "dut: "));
+        // The kick hands out the device's count too.
+        PyramidScope py;
+        std::vector<FtPoint> fts(300);
+        const std::string out = runCaptured([&] {
+            checker.createPyramid(&py.p);
+            EXPECT_EQ(299, checker.kickFtExtraction(fts.data(), 300, &py.p, &src.pic, 2));
+            EXPECT_EQ(299, checker.waitFtExtraction());
+        });
+        EXPECT_EQ(1, countOf(out, "CHECK ERROR FtExtraction n: dut 299, ref 300"));
     }
     {
         FaultyModel* dut = new FaultyModel;

@@ -135,7 +135,9 @@ TEST(VqaSelection, TheReaderCutsTokensAndRecognisesTheCheckerMark)
         const Selection s = readSelection(in);
         std::fclose(in);
         EXPECT_EQ(c.status, s.status) << c.text;
-        if (c.status == Selection::OK) EXPECT_EQ(c.type, s.type) << c.text;
+        if (c.status == Selection::OK) {
+            EXPECT_EQ(c.type, s.type) << c.text;
+        }
         EXPECT_EQ(c.wrap, s.wrapInChecker) << c.text;
     }
 }

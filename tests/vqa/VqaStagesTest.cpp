@@ -58,7 +58,9 @@ TEST(VqaCorners, PictureSizesBelowTheSearchWindowGiveNoCandidates)
         EXPECT_EQ(c.any, n > 0) << c.dx << "x" << c.dy;
         for (int32_t i = 0; i < n; ++i) {
             // One row pass for 6 rows: candidates of row 2 only.
-            if (c.dy == 6) EXPECT_EQ(2, out[size_t(i)].cy);
+            if (c.dy == 6) {
+                EXPECT_EQ(2, out[size_t(i)].cy);
+            }
             EXPECT_GE(out[size_t(i)].cx, 2);
             EXPECT_LE(out[size_t(i)].cx, (c.dx & ~7) - 3);
         }
@@ -136,8 +138,12 @@ TEST(VqaOrientation, FlatRightBrighterAndLowerBrighterPatches)
         EXPECT_EQ(c.orientation, orientPatch(c.patch.data(), &gx, &gy));
         EXPECT_EQ(c.sxPositive, gx > 0);
         EXPECT_EQ(c.syPositive, gy > 0);
-        if (!c.sxPositive) EXPECT_EQ(0, gx);
-        if (!c.syPositive) EXPECT_EQ(0, gy);
+        if (!c.sxPositive) {
+            EXPECT_EQ(0, gx);
+        }
+        if (!c.syPositive) {
+            EXPECT_EQ(0, gy);
+        }
     }
 }
 
@@ -153,7 +159,9 @@ TEST(VqaDescriptor, TheSectorTableCoversTheDiscOutsideTheCentreRowByRow)
                 expected.insert({x, y});
     for (int32_t i = 0; i < n; ++i) {
         seen.insert({t[i].x, t[i].y});
-        if (i > 0) EXPECT_LT(t[i - 1].y * 32 + t[i - 1].x, t[i].y * 32 + t[i].x);
+        if (i > 0) {
+            EXPECT_LT(t[i - 1].y * 32 + t[i - 1].x, t[i].y * 32 + t[i].x);
+        }
         for (int k = 0; k < 3; ++k) EXPECT_LE(t[i].q[k], 11);
     }
     EXPECT_EQ(expected, seen);

@@ -250,6 +250,29 @@ TEST(BBFTree, BuildSplitsByPolarityThenMedian)
         }
         EXPECT_EQ(left, c.leftCount);
     }
+    // 64-byte descriptors: the split may fall on any of their bytes.
+    {
+        std::list<tr::Feature2D> learned;
+        for (int i = 0; i < 4; ++i) {
+            tr::Feature2D f = feature(4, true, 7, i + 1);
+            *f.descriptor->at(60) = static_cast<uint8_t>(40 * i);
+            learned.push_back(f);
+        }
+        tr::BBFTree tree(100);
+        ASSERT_TRUE(tree.build(learned));
+        EXPECT_EQ(tree.getDescriptorLength(), 64);
+        EXPECT_EQ(tree.getRoot()->right->dimension, 60);
+        tr::PriorityQueue q;
+        const tr::Feature2D* found = nullptr;
+        int32_t d = 0;
+        tr::Feature2D query = feature(4, true, 7);
+        *query.descriptor->at(60) = 85;
+        ASSERT_TRUE(tree.nearestNeighbour(query, found, d, q));
+        EXPECT_EQ(found->id, 3);
+        EXPECT_EQ(d, 25);
+        // A query with a shorter descriptor is not searched.
+        EXPECT_FALSE(tree.nearestNeighbour(feature(3, true, 7), found, d, q));
+    }
     std::list<tr::Feature2D> none;
     tr::BBFTree tree(100);
     EXPECT_FALSE(tree.build(none));
