@@ -11,46 +11,11 @@
 using namespace vela;
 using namespace vela::scene;
 using vela_mesh_test::Bytes;
+using vela_mesh_test::Md2Spec;
+using vela_mesh_test::makeMd2;
+using vela_mesh_test::numbered;
 
 namespace {
-
-// One triangle over three vertices; key frame k moves every vertex by k along
-// the file's X axis (scale 1, translation (k, 0, 0)), vertex j sits at bytes (j, 2j, 3j).
-struct Md2Spec {
-  std::vector<std::string> frameNames;
-  int version = 8;
-  const char* magic = "IDP2";
-  int skinW = 64, skinH = 32;
-};
-
-std::vector<unsigned char> makeMd2(const Md2Spec& s) {
-  const unsigned nv = 3, nt = 2, ntri = 1, nf = static_cast<unsigned>(s.frameNames.size());
-  const unsigned frameSize = 40 + 4 * nv;
-  const unsigned offTc = 68, offTri = offTc + 4 * nt, offFrames = offTri + 12 * ntri;
-  const unsigned offEnd = offFrames + frameSize * nf;
-  Bytes b;
-  b.text(std::string(s.magic, 4));
-  for (unsigned v : {static_cast<unsigned>(s.version), static_cast<unsigned>(s.skinW), static_cast<unsigned>(s.skinH),
-                     frameSize, 0u, nv, nt, ntri, 0u, nf, 68u, offTc, offTri, offFrames, offEnd, offEnd})
-    b.u32(v);
-  b.u16(0), b.u16(0), b.u16(31), b.u16(15);         // texture coordinates
-  b.u16(0), b.u16(1), b.u16(2), b.u16(0), b.u16(1), b.u16(1);  // triangle
-  for (unsigned k = 0; k < nf; ++k) {
-    b.f32(1), b.f32(1), b.f32(1);
-    b.f32(static_cast<float>(k)), b.f32(0), b.f32(0);
-    std::string name = s.frameNames[k];
-    name.resize(16, '\0');
-    b.text(name);
-    for (unsigned j = 0; j < nv; ++j) b.u8(j), b.u8(2 * j), b.u8(3 * j), b.u8(k == 0 ? 0 : 5);
-  }
-  return b.data;
-}
-
-std::vector<std::string> numbered(const std::string& base, int from, int to) {
-  std::vector<std::string> v;
-  for (int i = from; i <= to; ++i) v.push_back(base + (i < 10 && to >= 10 ? "0" : "") + std::to_string(i));
-  return v;
-}
 
 CAnimatedMeshMD2* load(const Md2Spec& s) {
   CMD2MeshFileLoader loader;

@@ -4,7 +4,12 @@
 #include <random>
 #include <vector>
 
+#include "MeshLoaderTestSupport.h"
+#include "engine/scene/CAnimatedMeshSceneNode.h"
+#include "engine/scene/CMD2MeshFileLoader.h"
 #include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/CSceneManager.h"
+#include "engine/video/CNullDriver.h"
 #include "engine/scene/CMetaTriangleSelector.h"
 #include "engine/scene/COctreeTriangleSelector.h"
 #include "engine/scene/CTriangleBBSelector.h"
@@ -206,6 +211,38 @@ TEST(EngineTriangleSelector, MetaSelectorOrderAndNodes) {
   mb->drop();
   na->drop();
   nb->drop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineTriangleSelector, AnimatedSelectorFollowsTheFrame) {
+  video::CNullDriver* driver = video::createNullDriver(nullptr, core::dimension2d<u32>(8, 8));
+  CSceneManager* smgr = new CSceneManager(driver, nullptr, nullptr);
+  vela_mesh_test::Md2Spec spec;
+  spec.frameNames = vela_mesh_test::numbered("walk", 1, 4);
+  CMD2MeshFileLoader loader;
+  IAnimatedMesh* mesh = vela_mesh_test::loadFromMemory(loader, vela_mesh_test::makeMd2(spec), "a.md2");
+  ASSERT_NE(mesh, nullptr);
+  CAnimatedMeshSceneNode* node = new CAnimatedMeshSceneNode(mesh, smgr->getRootSceneNode(), smgr, 1);
+  CTriangleSelector s(node);
+  ASSERT_EQ(s.getTriangleCount(), 1);
+  triangle3df t;
+  s32 n = 0;
+  s.getTriangles(&t, 1, n);
+  EXPECT_FLOAT_EQ(t.pointA.X, 0.f);
+  node->setCurrentFrame(8);  // key frame 2: X moved by 2
+  s.getTriangles(&t, 1, n);
+  EXPECT_FLOAT_EQ(t.pointA.X, 2.f);
+  // The same frame again does not refetch the mesh.
+  const u32 changes = mesh->getMeshBuffer(0)->getChangedID_Vertex();
+  s.getTriangles(&t, 1, n);
+  EXPECT_EQ(mesh->getMeshBuffer(0)->getChangedID_Vertex(), changes);
+  node->drop();
+  mesh->drop();
+  smgr->drop();
+  driver->drop();
 }
 
 }  // namespace
