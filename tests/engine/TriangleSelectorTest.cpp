@@ -13,6 +13,8 @@
 #include "engine/scene/CMetaTriangleSelector.h"
 #include "engine/scene/COctreeTriangleSelector.h"
 #include "engine/scene/CTriangleBBSelector.h"
+#include "engine/scene/CTriangleBillboardSelector.h"
+#include "engine/scene/IBillboardSceneNode.h"
 #include "engine/scene/CTriangleSelector.h"
 #include "engine/scene/ISceneNode.h"
 #include "engine/scene/SMesh.h"
@@ -243,6 +245,51 @@ TEST(EngineTriangleSelector, AnimatedSelectorFollowsTheFrame) {
   mesh->drop();
   smgr->drop();
   driver->drop();
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-in billboard with fixed corners.
+class QuadNode : public IBillboardSceneNode {
+ public:
+  QuadNode() : IBillboardSceneNode(nullptr, nullptr, -1) {}
+  void render() override {}
+  const core::aabbox3df& getBoundingBox() const override { return Box; }
+  void setSize(const core::dimension2d<f32>& s) override { Size = s; }
+  const core::dimension2d<f32>& getSize() const override { return Size; }
+  void setColor(const video::SColor&, const video::SColor&) override {}
+  void setColor(const video::SColor&) override {}
+  void getColor(video::SColor&, video::SColor&) const override {}
+  void getVertices(video::S3DVertex out[4]) const override {
+    for (int i = 0; i < 4; ++i) out[i].Pos = vector3df(static_cast<f32>(i & 1), static_cast<f32>(i >> 1), 5);
+  }
+  void updateVertices() override {}
+  void setUpVector(const vector3df&) override {}
+  core::aabbox3df Box;
+  core::dimension2d<f32> Size;
+};
+
+TEST(EngineTriangleSelector, BillboardSelectorHonoursTheArraySize) {
+  QuadNode* node = new QuadNode();
+  CTriangleBillboardSelector s(node);
+  EXPECT_EQ(s.getTriangleCount(), 2);
+  triangle3df t[3];
+  s32 n = -1;
+  core::CMatrix4 shift;
+  shift.setTranslation(vector3df(1, 0, 0));
+  s.getTriangles(t, 3, n, core::line3df(), &shift);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(t[0], triangle3df(vector3df(1, 0, 5), vector3df(2, 0, 5), vector3df(1, 1, 5)));
+  EXPECT_EQ(t[1], triangle3df(vector3df(1, 1, 5), vector3df(2, 1, 5), vector3df(1, 0, 5)));
+  t[1] = triangle3df();
+  s.getTriangles(t, 1, n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(t[1], triangle3df());
+  EXPECT_EQ(s.getSceneNodeForTriangle(1), node);
+  EXPECT_EQ(s.getSceneNodeForTriangle(2), nullptr);
+  node->drop();
 }
 
 }  // namespace
