@@ -7,11 +7,11 @@ namespace scene {
 
 CMD2MeshFileLoader::CMD2MeshFileLoader() { VELA_SET_DEBUG_NAME("CMD2MeshFileLoader"); }
 
-bool CMD2MeshFileLoader::isLoadableExtension(const io::path& filename) const {
+bool CMD2MeshFileLoader::isALoadableFileExtension(const io::path& filename) const {
   return core::hasFileExtension(filename, "md2");
 }
 
-IAnimatedMesh* CMD2MeshFileLoader::createMeshFromFile(io::IReadFile* file) {
+IAnimatedMesh* CMD2MeshFileLoader::createMesh(io::IReadFile* file) {
   CAnimatedMeshMD2* mesh = new CAnimatedMeshMD2();
   if (file && mesh->loadFile(file)) return mesh;
   mesh->drop();

@@ -9,8 +9,8 @@ namespace scene {
 class CMD2MeshFileLoader : public IMeshLoader {
  public:
   CMD2MeshFileLoader();
-  bool isLoadableExtension(const io::path& filename) const override;
-  IAnimatedMesh* createMeshFromFile(io::IReadFile* file) override;
+  bool isALoadableFileExtension(const io::path& filename) const override;
+  IAnimatedMesh* createMesh(io::IReadFile* file) override;
 };
 
 }  // namespace scene

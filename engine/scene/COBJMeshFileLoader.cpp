@@ -133,7 +133,7 @@ COBJMeshFileLoader::~COBJMeshFileLoader() {
   if (FileSystem) FileSystem->drop();
 }
 
-bool COBJMeshFileLoader::isLoadableExtension(const io::path& filename) const {
+bool COBJMeshFileLoader::isALoadableFileExtension(const io::path& filename) const {
   return core::hasFileExtension(filename, "obj");
 }
 
@@ -142,7 +142,7 @@ void COBJMeshFileLoader::cleanUp() {
   Materials.clear();
 }
 
-IAnimatedMesh* COBJMeshFileLoader::createMeshFromFile(io::IReadFile* file) {
+IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   if (!file) return nullptr;
   const s64 fileSize = file->getSize();
   if (fileSize <= 0 || fileSize > 0x7FFFFFFF) return nullptr;

@@ -21,8 +21,8 @@ class COBJMeshFileLoader : public IMeshLoader {
   COBJMeshFileLoader(ISceneManager* smgr, io::IFileSystem* fs);
   ~COBJMeshFileLoader() override;
 
-  bool isLoadableExtension(const io::path& filename) const override;
-  IAnimatedMesh* createMeshFromFile(io::IReadFile* file) override;
+  bool isALoadableFileExtension(const io::path& filename) const override;
+  IAnimatedMesh* createMesh(io::IReadFile* file) override;
 
   struct SObjMtl {
     SObjMtl();

@@ -53,7 +53,7 @@ void CPLYMeshFileLoader::clearElements() {
   ElementList.clear();
 }
 
-bool CPLYMeshFileLoader::isLoadableExtension(const io::path& filename) const {
+bool CPLYMeshFileLoader::isALoadableFileExtension(const io::path& filename) const {
   return core::hasFileExtension(filename, "ply");
 }
 
@@ -80,7 +80,7 @@ u32 CPLYMeshFileLoader::propertySize(E_PLY_PROPERTY_TYPE t) {
   }
 }
 
-IAnimatedMesh* CPLYMeshFileLoader::createMeshFromFile(io::IReadFile* file) {
+IAnimatedMesh* CPLYMeshFileLoader::createMesh(io::IReadFile* file) {
   if (!file) return nullptr;
   File = file;
   File->grab();

@@ -26,8 +26,8 @@ class CPLYMeshFileLoader : public IMeshLoader {
   CPLYMeshFileLoader();
   ~CPLYMeshFileLoader() override;
 
-  bool isLoadableExtension(const io::path& filename) const override;
-  IAnimatedMesh* createMeshFromFile(io::IReadFile* file) override;
+  bool isALoadableFileExtension(const io::path& filename) const override;
+  IAnimatedMesh* createMesh(io::IReadFile* file) override;
 
   struct SPLYProperty {
     core::stringc Name;

@@ -7,18 +7,18 @@
 namespace vela {
 namespace io {
 class IReadFile;
-}
+}  // namespace io
+
 namespace scene {
 
 class IAnimatedMesh;
 
-// Reads one mesh file format; the scene manager asks its loaders by extension.
+// Turns files of one format into meshes; the scene manager asks by file name.
 class IMeshLoader : public virtual IReferenceCounted {
  public:
-  ~IMeshLoader() override {}
-  virtual bool isLoadableExtension(const io::path& filename) const = 0;
-  // One reference for the caller, or null.
-  virtual IAnimatedMesh* createMeshFromFile(io::IReadFile* file) = 0;
+  virtual bool isALoadableFileExtension(const io::path& filename) const = 0;
+  // A new mesh with one reference for the caller, or null.
+  virtual IAnimatedMesh* createMesh(io::IReadFile* file) = 0;
 };
 
 }  // namespace scene

@@ -130,9 +130,9 @@ TEST(EngineMD2, AnimationNamesAndLoops) {
 
 TEST(EngineMD2, RefusedFiles) {
   CMD2MeshFileLoader loader;
-  EXPECT_TRUE(loader.isLoadableExtension("a/b.MD2"));
-  EXPECT_FALSE(loader.isLoadableExtension("b.md3"));
-  EXPECT_EQ(loader.createMeshFromFile(nullptr), nullptr);
+  EXPECT_TRUE(loader.isALoadableFileExtension("a/b.MD2"));
+  EXPECT_FALSE(loader.isALoadableFileExtension("b.md3"));
+  EXPECT_EQ(loader.createMesh(nullptr), nullptr);
 
   Md2Spec good;
   good.frameNames = {"a1", "a2"};

@@ -64,7 +64,7 @@ class MeshFilesTest : public ::testing::Test {
   IAnimatedMesh* load(IMeshLoader& loader, const char* name) {
     io::IReadFile* f = fs->createAndOpenFile(dir->wide(name));
     if (!f) return nullptr;
-    IAnimatedMesh* m = loader.createMeshFromFile(f);
+    IAnimatedMesh* m = loader.createMesh(f);
     f->drop();
     return m;
   }
@@ -148,6 +148,24 @@ TEST_F(MeshFilesTest, Md2WithTwoAnimations) {
   moved.MaxEdge.X += 1.5f;
   expectBox(m->getBoundingBox(), moved);
   m->drop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshFilesTest, SceneManagerLoadsEachFormatOnce) {
+  struct Case {
+    const char* name;
+    E_ANIMATED_MESH_TYPE type;
+  } cases[] = {{"torus.obj", EAMT_OBJ}, {"torus_le.ply", EAMT_UNKNOWN}, {"torus.md2", EAMT_MD2}};
+  for (const Case& c : cases) {
+    IAnimatedMesh* m = smgr->getMesh(dir->wide(c.name));
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(m->getMeshType(), c.type) << c.name;
+    EXPECT_EQ(smgr->getMesh(dir->wide(c.name)), m) << c.name;
+  }
+  EXPECT_EQ(smgr->getMesh(dir->wide("expected.txt")), nullptr);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ inline vela::scene::IAnimatedMesh* loadFromMemory(vela::scene::IMeshLoader& load
   vela::io::CMemoryFile* f =
       new vela::io::CMemoryFile(copy->empty() ? nullptr : copy->data(), static_cast<int>(copy->size()),
                                 vela::io::path(name), false);
-  vela::scene::IAnimatedMesh* m = loader.createMeshFromFile(f);
+  vela::scene::IAnimatedMesh* m = loader.createMesh(f);
   f->drop();
   delete copy;
   return m;

@@ -39,7 +39,7 @@ class ObjLoaderTest : public ::testing::Test {
     for (const auto& f : files) writeBytes(dir.file(f.first), f.second);
     io::IReadFile* file = fs->createAndOpenFile(dir.wide(files[0].first));
     if (!file) return nullptr;
-    IAnimatedMesh* m = loader->createMeshFromFile(file);
+    IAnimatedMesh* m = loader->createMesh(file);
     file->drop();
     return m;
   }
@@ -105,11 +105,11 @@ TEST_F(ObjLoaderTest, BadFilesGiveNull) {
   writeBytes(dir.file("empty.obj"), "");
   io::IReadFile* f = fs->createAndOpenFile(dir.wide("empty.obj"));
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(loader->createMeshFromFile(f), nullptr);
+  EXPECT_EQ(loader->createMesh(f), nullptr);
   f->drop();
-  EXPECT_EQ(loader->createMeshFromFile(nullptr), nullptr);
-  EXPECT_TRUE(loader->isLoadableExtension("A.OBJ"));
-  EXPECT_FALSE(loader->isLoadableExtension("a.mtl"));
+  EXPECT_EQ(loader->createMesh(nullptr), nullptr);
+  EXPECT_TRUE(loader->isALoadableFileExtension("A.OBJ"));
+  EXPECT_FALSE(loader->isALoadableFileExtension("a.mtl"));
 }
 
 const char* kMtl =

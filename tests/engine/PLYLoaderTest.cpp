@@ -181,9 +181,9 @@ TEST(EnginePLY, HeaderErrorsAndWarnings) {
     if (m) m->drop();
   }
   CPLYMeshFileLoader loader;
-  EXPECT_EQ(loader.createMeshFromFile(nullptr), nullptr);
-  EXPECT_TRUE(loader.isLoadableExtension("x/Y.PlY"));
-  EXPECT_FALSE(loader.isLoadableExtension("ply"));
+  EXPECT_EQ(loader.createMesh(nullptr), nullptr);
+  EXPECT_TRUE(loader.isALoadableFileExtension("x/Y.PlY"));
+  EXPECT_FALSE(loader.isALoadableFileExtension("ply"));
 }
 
 }  // namespace

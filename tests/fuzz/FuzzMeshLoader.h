@@ -32,7 +32,7 @@ inline int fuzzMeshLoader(vela::scene::IMeshLoader* loader, const uint8_t* data,
   FuzzLogReceiver::install();
   io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), io::path(name), false);
   if (!file) return 0;
-  scene::IAnimatedMesh* mesh = loader->createMeshFromFile(file);
+  scene::IAnimatedMesh* mesh = loader->createMesh(file);
   file->drop();
   if (mesh) {
     const u32 frames = mesh->getFrameCount();
