@@ -211,7 +211,9 @@ bool CPLYMeshFileLoader::readHeaderAndBody(CDynamicMeshBuffer*& mb, u32& vertexC
     const SPLYElement& el = *ElementList[e];
     const bool isVertex = el.Name == "vertex";
     const bool isFace = el.Name == "face";
-    for (s32 i = 0; i < el.Count; ++i) {
+    // Binary entries of an element without properties carry no data: one stands for all.
+    const s32 count = IsBinaryFile && el.Properties.empty() && el.Count > 1 ? 1 : el.Count;
+    for (s32 i = 0; i < count; ++i) {
       if (IsBinaryFile) {
         if (atEndOfData()) break;
       } else if (!getNextLine()) {
@@ -435,7 +437,7 @@ f32 CPLYMeshFileLoader::getFloat(E_PLY_PROPERTY_TYPE t) {
       case EPLYPT_INT32: return static_cast<f32>(core::strtol10(getNextWord()));
       case EPLYPT_FLOAT32:
       case EPLYPT_FLOAT64: return core::fast_atof(getNextWord());
-      default: return 0.f;
+      default: getNextWord(); return 0.f;  // consumed, so list loops end with the line
     }
   }
   const u32 size = propertySize(t);
@@ -469,7 +471,7 @@ u32 CPLYMeshFileLoader::getInt(E_PLY_PROPERTY_TYPE t) {
       case EPLYPT_INT32: return static_cast<u32>(core::strtol10(getNextWord()));
       case EPLYPT_FLOAT32:
       case EPLYPT_FLOAT64: return static_cast<u32>(toInt(core::fast_atof(getNextWord())));
-      default: return 0;
+      default: getNextWord(); return 0;  // consumed, so list loops end with the line
     }
   }
   const u32 size = propertySize(t);

@@ -170,6 +170,11 @@ TEST(EnginePLY, HeaderErrorsAndWarnings) {
       {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", true, "PLY property found before element float"},
       {"ply\nformat ascii 1.0\nbogus line\nend_header\n", true, "Unknown item in PLY file bogus"},
       {"ply\nformat ascii 1.0\nelement vertex 99999999\nproperty float x\nend_header\n1\n", true, nullptr},
+      // Lists of a type without a size end with their line, empty binary elements cost nothing.
+      {"ply\nformat ascii 1.0\nelement face 1\nproperty list uint half vertex_indices\nend_header\n4000000000 1 2\n",
+       true, nullptr},
+      {"ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\nelement face 2000000000\nend_header\n", true,
+       nullptr},
   };
   for (const Case& c : cases) {
     log.Lines.clear();
