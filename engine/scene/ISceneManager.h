@@ -29,9 +29,9 @@ class SMaterial;
 }  // namespace video
 
 namespace scene {
-
 struct SKeyMap;
 
+struct SKeyMap;
 class IAnimatedMesh;
 class IAnimatedMeshSceneNode;
 class IBillboardSceneNode;
