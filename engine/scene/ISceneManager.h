@@ -30,8 +30,6 @@ class SMaterial;
 
 namespace scene {
 struct SKeyMap;
-
-struct SKeyMap;
 class IAnimatedMesh;
 class IAnimatedMeshSceneNode;
 class IBillboardSceneNode;
