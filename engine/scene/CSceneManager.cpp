@@ -8,6 +8,9 @@
 #include "engine/scene/CDefaultSceneNodeFactory.h"
 #include "engine/scene/CGeometryCreator.h"
 #include "engine/scene/CMeshCache.h"
+#include "engine/scene/CMD2MeshFileLoader.h"
+#include "engine/scene/COBJMeshFileLoader.h"
+#include "engine/scene/CPLYMeshFileLoader.h"
 #include "engine/scene/IMeshLoader.h"
 #include "engine/video/IVideoDriver.h"
 
@@ -66,7 +69,10 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fs, g
   else
     MeshCache = new CMeshCache();
   GeometryCreator = new CGeometryCreator();
-  // The MD2, OBJ and PLY loaders register here with the loaders.
+  // Loaders are asked from the last to the first: PLY, OBJ, MD2.
+  MeshLoaderList.push_back(new CMD2MeshFileLoader());
+  MeshLoaderList.push_back(new COBJMeshFileLoader(this, FileSystem));
+  MeshLoaderList.push_back(new CPLYMeshFileLoader());
   ISceneNodeFactory* nodeFactory = new CDefaultSceneNodeFactory(this);
   registerSceneNodeFactory(nodeFactory);
   nodeFactory->drop();

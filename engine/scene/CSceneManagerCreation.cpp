@@ -19,6 +19,12 @@
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/IGeometryCreator.h"
 #include "engine/scene/IMeshCache.h"
+#include "engine/scene/CMetaTriangleSelector.h"
+#include "engine/scene/COctreeTriangleSelector.h"
+#include "engine/scene/CTriangleBBSelector.h"
+#include "engine/scene/CTriangleBillboardSelector.h"
+#include "engine/scene/CTriangleSelector.h"
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IMeshLoader.h"
 #include "engine/scene/ISceneNodeAnimatorFactory.h"
 #include "engine/scene/ISceneNodeFactory.h"
@@ -361,14 +367,25 @@ ISceneNodeAnimator* CSceneManager::createFollowSplineAnimator(s32 startTime,
   return new CSceneNodeAnimatorFollowSpline(static_cast<u32>(startTime), points, speed, tightness, loop, pingpong);
 }
 
-// Triangle selectors join with their classes.
+// Triangle selectors.
 
-ITriangleSelector* CSceneManager::createTriangleSelector(IAnimatedMeshSceneNode*) { return nullptr; }
-ITriangleSelector* CSceneManager::createTriangleSelector(IMesh*, ISceneNode*) { return nullptr; }
-ITriangleSelector* CSceneManager::createTriangleSelectorFromBoundingBox(ISceneNode*) { return nullptr; }
-ITriangleSelector* CSceneManager::createBillboardTriangleSelector(IBillboardSceneNode*) { return nullptr; }
-ITriangleSelector* CSceneManager::createOctreeTriangleSelector(IMesh*, ISceneNode*, s32) { return nullptr; }
-IMetaTriangleSelector* CSceneManager::createMetaTriangleSelector() { return nullptr; }
+ITriangleSelector* CSceneManager::createTriangleSelector(IAnimatedMeshSceneNode* node) {
+  if (!node || !node->getMesh()) return nullptr;
+  return new CTriangleSelector(node);
+}
+ITriangleSelector* CSceneManager::createTriangleSelector(IMesh* mesh, ISceneNode* node) {
+  return mesh ? new CTriangleSelector(mesh, node) : nullptr;
+}
+ITriangleSelector* CSceneManager::createTriangleSelectorFromBoundingBox(ISceneNode* node) {
+  return node ? new CTriangleBBSelector(node) : nullptr;
+}
+ITriangleSelector* CSceneManager::createBillboardTriangleSelector(IBillboardSceneNode* node) {
+  return node ? new CTriangleBillboardSelector(node) : nullptr;
+}
+ITriangleSelector* CSceneManager::createOctreeTriangleSelector(IMesh* mesh, ISceneNode* node, s32 minimalPolysPerNode) {
+  return mesh ? new COctreeTriangleSelector(mesh, node, minimalPolysPerNode) : nullptr;
+}
+IMetaTriangleSelector* CSceneManager::createMetaTriangleSelector() { return new CMetaTriangleSelector(); }
 ITriangleSelector* CSceneManager::createTerrainTriangleSelector(ITerrainSceneNode*, s32) { return nullptr; }
 
 // Factory registry.

@@ -365,12 +365,47 @@ def accelerator_inputs():
     write("fuzz_ftpoint_scan", "record", row + row)
 
 
+# --- Mesh files -------------------------------------------------------------
+
+def md2(frames, nverts=3):
+    tris = [(0, 1, 2, 0, 1, 1)]
+    frame_size = 40 + 4 * nverts
+    off_st, off_tri = 68, 68 + 8
+    off_frames = off_tri + 12 * len(tris)
+    end = off_frames + frame_size * len(frames)
+    out = b"IDP2" + struct.pack("<16i", 8, 16, 16, frame_size, 0, nverts, 2, len(tris), 0, len(frames), 68, off_st,
+                                off_tri, off_frames, end, end)
+    out += struct.pack("<4h", 0, 0, 15, 15)
+    for t in tris:
+        out += struct.pack("<6H", *t)
+    for k, name in enumerate(frames):
+        out += struct.pack("<6f", 0.1, 0.1, 0.1, k, 0, 0) + name.encode().ljust(16, b"\0")
+        out += b"".join(struct.pack("<4B", j, 2 * j, 3 * j, (k + j) % 162) for j in range(nverts))
+    return out
+
+
+def mesh_inputs():
+    write("fuzz_mesh_md2", "two_animations", md2(["stand1", "stand2", "run1", "run2", "run3"]))
+    write("fuzz_mesh_md2", "one_frame", md2(["pose"]))
+    head = "ply\nformat %s 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n" \
+           "property uchar red\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+    write("fuzz_mesh_ply", "ascii", head % "ascii" + "0 0 0 200\n1 0 0 1\n0 1 0 2\n4 0 1 2 0\n")
+    for name, fmt, order in (("le", "binary_little_endian", "<"), ("be", "binary_big_endian", ">")):
+        body = b"".join(struct.pack(order + "3fB", *v) for v in ((0, 0, 0, 1), (1, 0, 0, 2), (0, 1, 0, 3)))
+        write("fuzz_mesh_ply", name, (head % fmt).encode() + body + struct.pack(order + "B3i", 3, 0, 1, 2))
+    obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\ng a\nusemtl red\nf 1/1/1 2/1/1 3/1/1\nf -3 -2 -1\n"
+    mtl = "newmtl red\nKd 1 0 0\nKs 2 2 2\nNs 12\nd 0.5\nillum 2\nmap_Kd -s 1 1 1 -clamp on t.ppm\n" \
+          "newmtl bump\nbump -bm 0.5 t.ppm\nmap_d t.ppm\n"
+    write("fuzz_mesh_obj", "with_mtl", obj + "\0" + mtl)
+    write("fuzz_mesh_obj", "obj_only", obj.replace("usemtl red", "usemtl bump"))
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
-           "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file")
+           "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
 KEPT = ("fuzz_tfbx",)
@@ -380,7 +415,7 @@ def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
-                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs):
+                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
