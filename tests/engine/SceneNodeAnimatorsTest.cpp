@@ -38,6 +38,9 @@ class FakeTexture : public video::ITexture {
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The scene time is what each test sets, whatever earlier tests left.
+    os::Timer::stopTimer();
+    os::Timer::setTime(0);
     driver = new RecordingDriver(&log);
     smgr = new CSceneManager(driver, nullptr, nullptr);
     n = new TestNode(smgr, smgr, "n", ESNRP_NONE, nullptr);
@@ -47,6 +50,7 @@ class AnimatorTest : public ::testing::Test {
   void TearDown() override {
     smgr->drop();
     driver->drop();
+    os::Timer::startTimer();
   }
   vela_scene_test::Log log;
   RecordingDriver* driver = nullptr;
@@ -231,6 +235,7 @@ TEST_F(AnimatorTest, DeleteOnlyStrictlyAfterTheFinishTime) {
   del->drop();
   del->animateNode(n, 500);
   EXPECT_FALSE(del->hasFinished());
+  os::Timer::setTime(500);
   smgr->drawAll();
   EXPECT_EQ(n->getParent(), smgr);
   os::Timer::setTime(501);
