@@ -21,12 +21,14 @@
 #include "Common/CameraCalibration.h"
 #include "Common/FileReader.h"
 #include "Common/FileSystem.h"
+#include "Common/HandEyeCalibration.h"
 #include "Common/Frame.h"
 #include "Common/Logging.h"
 #include "Common/Matrix.h"
 #include "Common/PoseMatrix.h"
 #include "Common/StringUtils.h"
 #include "Common/Timer.h"
+#include "Common/Xml.h"
 
 #include "engine/io/MemberLimits.h"
 #include "engine/io/IFileList.h"
@@ -268,9 +270,35 @@ bool TrelvoSDKBase::setHandEyeCalibrationByDevice()
 
 bool TrelvoSDKBase::setHandEyeCalibrationFromFile(const Path& file)
 {
-    trelvo::logError("setHandEyeCalibrationFromFile: hand-eye calibration files are not supported in this build (%s)",
-                     file.asStringForLogging());
-    return false;
+    FILE* opened = common::openFile(file, "rb");
+    if (!opened)
+        return false;
+    std::fclose(opened);
+
+    std::unique_ptr<xml::IXml> document(xml::createXml(true));
+    if (!document->loadFromFile(file, true)) {
+        trelvo::logError("Failed to read file '%s', do you have read permissions to external storage?",
+                         file.asStringForLogging());
+        return false;
+    }
+    Vector3d leftTranslation, rightTranslation;
+    Vector4d leftRotation, rightRotation;
+    if (!readHandEyeCalibrationXML(document.get(), false, leftTranslation, leftRotation) ||
+        !readHandEyeCalibrationXML(document.get(), true, rightTranslation, rightRotation))
+    {
+        trelvo::logError("Invalid hand-eye calibration XML content in file '%s'", file.asStringForLogging());
+        return false;
+    }
+    setHandEyeCalibration(leftTranslation, Rotation(leftRotation), ECT_RENDERING_STEREO_LEFT);
+    setHandEyeCalibration(rightTranslation, Rotation(rightRotation), ECT_RENDERING_STEREO_RIGHT);
+
+    std::string device = document->getString("/HandEyeCalibration/Metadata/Device");
+    if (device.empty())
+        device = "untitled device";
+    trelvo::logInfo("setHandEyeCalibrationFromFile: Applied stereo hand-eye calibration for device '%s', loaded from "
+                    "file '%s'",
+                    device.c_str(), file.asStringForLogging());
+    return true;
 }
 
 void TrelvoSDKBase::getHandEyeCalibration(Vector3d& translation, Rotation& rotation, int cameraType)
