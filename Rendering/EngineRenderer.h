@@ -190,13 +190,14 @@ public:
                                unsigned int cameraTypes) override;
     void getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType) override;
 
+    // Whether the caller runs on the thread the renderer was made on.
+    bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
 
 private:
     class ShaderCallback;
     class LightManagerHook;
     friend class LightManagerHook;
 
-    bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
     void createBuiltInTextures();
     void setupScene();
     void applyClearColorLocked(uint32_t color);
