@@ -1,6 +1,7 @@
 // Camera, capture and camera parameters.
 #include "TrelvoSDK/TrelvoSDKBase.h"
 
+#include <trelvo/IGeometry.h>
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/PathOrString.h>
@@ -275,7 +276,9 @@ void TrelvoSDKBase::pause()
     }
     if (isBackgroundProcessingEnabled())
         stopProcessingThread();
-    // Geometries are the engine renderer's; the null renderer has none.
+    stlcompat::Vector<IGeometry*> geometries = getLoadedGeometries();
+    for (unsigned long i = 0; i < geometries.size(); ++i)
+        geometries[i]->onApplicationPause();
     Lock lock(rendererMutex);
     paused = true;
 }
@@ -288,6 +291,9 @@ void TrelvoSDKBase::resume()
             return;
         paused = false;
     }
+    stlcompat::Vector<IGeometry*> geometries = getLoadedGeometries();
+    for (unsigned long i = 0; i < geometries.size(); ++i)
+        geometries[i]->onApplicationResume();
     resumeSensors();
     {
         Lock lock(captureMutex);
