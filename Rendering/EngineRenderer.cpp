@@ -32,12 +32,6 @@ namespace trelvo {
 
 namespace {
 
-uint32_t packARGB(int red, int green, int blue, int alpha)
-{
-    return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (static_cast<uint32_t>(red & 0xFF) << 16) |
-           (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
-}
-
 // Runs of 4 opaque white pixels alternating with 4 transparent black ones.
 void fillStipples(vela::video::IImage* image)
 {
@@ -70,7 +64,7 @@ void fillPointSprite(vela::video::IImage* image)
 
 EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
                                ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext)
-    : IRenderer(sdk, sdkPrivate),
+    : RendererBase(screenRotation, sdk, sdkPrivate),
       rendererThread(std::this_thread::get_id()),
       device(nullptr),
       driver(nullptr),
@@ -89,26 +83,8 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       contentRootNode(nullptr),
       screenNode(nullptr),
       screenRotationNode(nullptr),
-      handEyeNode(nullptr),
-      nearLimit(50.0f),
-      farLimit(30000.0f),
-      screenRotation(screenRotation),
-      colorMutex(false),
-      clearColor(0),
-      seeThroughColor(0),
-      stereoRendering(false),
-      stereoMask(12),
-      cameraDownsample(1),
-      advancedRendering(false),
-      constantBlur(false),
-      depthOfField(0.05f, 0.6f, 0.2f),
-      motionBlurIntensity(1.0f),
-      constantBlurIntensity(1.0f)
+      handEyeNode(nullptr)
 {
-    monoCamera.setDefault();
-    leftCamera.setDefault();
-    rightCamera.setDefault();
-
     if (!useCurrentContext) {
         // Our own context: X11 window surfaces come with the window device;
         // until then every such renderer draws on a pbuffer of its size.
@@ -371,31 +347,6 @@ void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
     applyCameraParameters(-1);
 }
 
-MobileCamera EngineRenderer::getRenderingCamera()
-{
-    return monoCamera;
-}
-
-void EngineRenderer::setStereoLeftCamera(const MobileCamera& camera)
-{
-    leftCamera = camera;
-}
-
-void EngineRenderer::setStereoRightCamera(const MobileCamera& camera)
-{
-    rightCamera = camera;
-}
-
-MobileCamera EngineRenderer::getStereoLeftCamera()
-{
-    return leftCamera;
-}
-
-MobileCamera EngineRenderer::getStereoRightCamera()
-{
-    return rightCamera;
-}
-
 void EngineRenderer::getProjectionMatrix(float* matrix)
 {
     if (!driver || !matrix)
@@ -405,23 +356,13 @@ void EngineRenderer::getProjectionMatrix(float* matrix)
 
 void EngineRenderer::setClippingPlaneLimits(float nearValue, float farValue)
 {
-    if (nearValue <= 0.0f || farValue <= 0.0f || farValue == nearValue) {
-        logError("Invalid clipping plane limits: %f, %f", nearValue, farValue);
+    if (!storeClippingPlaneLimits(nearValue, farValue))
         return;
-    }
-    nearLimit = nearValue;
-    farLimit = farValue;
     if (cameraNode) {
         cameraNode->setNearValue(nearLimit);
         cameraNode->setFarValue(farLimit);
     }
     applyCameraParameters(-1);
-}
-
-void EngineRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
-{
-    nearValue = nearLimit;
-    farValue = farLimit;
 }
 
 ImageStruct* EngineRenderer::getScreenshot(int, int)
@@ -480,44 +421,6 @@ bool EngineRenderer::releaseGeometry(IGeometry*)
 
 void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
-}
-
-void EngineRenderer::setClearColor(int red, int green, int blue, int alpha)
-{
-    colorMutex.lock();
-    clearColor = packARGB(red, green, blue, alpha);
-    colorMutex.unlock();
-}
-
-uint32_t EngineRenderer::getClearColor()
-{
-    colorMutex.lock();
-    const uint32_t color = clearColor;
-    colorMutex.unlock();
-    return color;
-}
-
-void EngineRenderer::restoreClearColor()
-{
-    colorMutex.lock();
-    clearColor = seeThroughColor;
-    colorMutex.unlock();
-}
-
-void EngineRenderer::setSeeThroughColor(int red, int green, int blue, int alpha)
-{
-    colorMutex.lock();
-    seeThroughColor = packARGB(red, green, blue, alpha);
-    clearColor = seeThroughColor;
-    colorMutex.unlock();
-}
-
-uint32_t EngineRenderer::getSeeThroughColor()
-{
-    colorMutex.lock();
-    const uint32_t color = seeThroughColor;
-    colorMutex.unlock();
-    return color;
 }
 
 void EngineRenderer::beginFrame()
@@ -779,78 +682,18 @@ Vector2di EngineRenderer::getRenderSize()
     return Vector2di(static_cast<int>(size.Width), static_cast<int>(size.Height));
 }
 
-Path EngineRenderer::getEnvironmentMapPath()
-{
-    return environmentMapPath;
-}
-
-bool EngineRenderer::loadEnvironmentMap(const Path& path, int)
+bool EngineRenderer::loadEnvironmentMap(const Path& path, int kind)
 {
     if (!isRendererThread()) {
         logError("Environment map can only be loaded in the renderer thread");
         return false;
     }
-    if (!common::pathExists(path)) {
-        logError("Environment map path does not exist: %s", path.asStringForLogging());
-        return false;
-    }
-    environmentMapPath = path;
-    return true;
-}
-
-void EngineRenderer::setAdvancedRenderingFeatures(bool enable)
-{
-    advancedRendering = enable;
-}
-
-bool EngineRenderer::isAdvancedRenderingEnabled()
-{
-    return advancedRendering;
-}
-
-void EngineRenderer::setDepthOfFieldParameters(float a, float b, float c)
-{
-    depthOfField = Vector3d(a, b, c);
-}
-
-Vector3d EngineRenderer::getDepthOfFieldParameters()
-{
-    return depthOfField;
-}
-
-void EngineRenderer::setMotionBlurIntensity(float intensity)
-{
-    motionBlurIntensity = intensity;
-}
-
-float EngineRenderer::getMotionBlurIntensity()
-{
-    return motionBlurIntensity;
-}
-
-void EngineRenderer::setConstantBlur(bool enable)
-{
-    constantBlur = enable;
-}
-
-bool EngineRenderer::isConstantBlurEnabled()
-{
-    return constantBlur;
-}
-
-void EngineRenderer::setConstantBlurIntensity(float intensity)
-{
-    constantBlurIntensity = intensity;
-}
-
-float EngineRenderer::getConstantBlurIntensity()
-{
-    return constantBlurIntensity;
+    return RendererBase::loadEnvironmentMap(path, kind);
 }
 
 void EngineRenderer::setStereoRendering(bool enable)
 {
-    stereoRendering = enable;
+    RendererBase::setStereoRendering(enable);
     if (!enable && cameraNode) {
         cameraNode->setPosition(vela::core::vector3df(0, 0, 0));
         cameraNode->setTarget(vela::core::vector3df(0, 0, -1));
@@ -858,52 +701,11 @@ void EngineRenderer::setStereoRendering(bool enable)
     }
 }
 
-void EngineRenderer::setStereoRenderingMask(int mask)
-{
-    stereoMask = mask;
-}
-
-int EngineRenderer::getStereoRenderingMask()
-{
-    return stereoMask;
-}
-
 void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
                                            unsigned int cameraTypes)
 {
-    if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
-        logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
-        applyCameraParameters(-1);
-        return;
-    }
-    MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
-    const unsigned int bits[3] = {ECT_RENDERING_MONO, ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT};
-    for (int i = 0; i < 3; ++i) {
-        if (cameraTypes & bits[i]) {
-            cameras[i]->setTranslation(translation);
-            cameras[i]->setRotation(rotation);
-        }
-    }
+    RendererBase::setHandEyeCalibration(translation, rotation, cameraTypes);
     applyCameraParameters(-1);
-}
-
-void EngineRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)
-{
-    MobileCamera* camera = nullptr;
-    if (cameraType == ECT_RENDERING_MONO)
-        camera = &monoCamera;
-    else if (cameraType == ECT_RENDERING_STEREO_LEFT)
-        camera = &leftCamera;
-    else if (cameraType == ECT_RENDERING_STEREO_RIGHT)
-        camera = &rightCamera;
-    if (!camera) {
-        logError("getHandEyeCalibration: Invalid camera type (%d)", cameraType);
-        return;
-    }
-    if (translation)
-        *translation = camera->getTranslation();
-    if (rotation)
-        *rotation = camera->getRotation();
 }
 
 }  // namespace trelvo

@@ -8,7 +8,7 @@
 // present at every endFrame.
 
 #include "Rendering/BuiltInShaders.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/RendererBase.h"
 
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
@@ -40,7 +40,7 @@ class CameraSceneNode;
 class LineRenderNode;
 class PointRenderNode;
 
-class EngineRenderer : public IRenderer {
+class EngineRenderer : public RendererBase {
 public:
     // Node ids of the fixed tree.
     static constexpr int NODE_ID_CAMERA = 666;
@@ -121,14 +121,8 @@ public:
     bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const graphics::Image& image) override;
     bool setTexture(IGeometry* geometry, const Path& textureFile) override;
     void setRenderingCamera(const MobileCamera& camera) override;
-    MobileCamera getRenderingCamera() override;
-    void setStereoLeftCamera(const MobileCamera& camera) override;
-    void setStereoRightCamera(const MobileCamera& camera) override;
-    MobileCamera getStereoLeftCamera() override;
-    MobileCamera getStereoRightCamera() override;
     void getProjectionMatrix(float* matrix) override;
     void setClippingPlaneLimits(float nearLimit, float farLimit) override;
-    void getClippingPlaneLimits(float& nearLimit, float& farLimit) override;
     ImageStruct* getScreenshot(int frameBuffer, int renderBuffer) override;
     int saveScreenshot(const Path& path, int frameBuffer, int renderBuffer) override;
     Vector3d get3DPositionFromViewportCoordinates(int coordinateSystemID, int x, int y, const Vector3d& planePoint,
@@ -141,11 +135,6 @@ public:
         int x, int y, bool testTriangles, bool flag, const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
-    void setClearColor(int red, int green, int blue, int alpha) override;
-    uint32_t getClearColor() override;
-    void restoreClearColor() override;
-    void setSeeThroughColor(int red, int green, int blue, int alpha) override;
-    uint32_t getSeeThroughColor() override;
     void beginFrame() override;
     void drawFrame(ITrelvoSDKCallback* callback) override;
     void endFrame() override;
@@ -170,25 +159,11 @@ public:
     bool addArchive(const Path& archive) override;
     void setViewport(int x, int y, int width, int height) override;
     Vector2di getRenderSize() override;
-    Path getEnvironmentMapPath() override;
     bool loadEnvironmentMap(const Path& path, int kind) override;
-    void setAdvancedRenderingFeatures(bool enable) override;
-    bool isAdvancedRenderingEnabled() override;
-    void setDepthOfFieldParameters(float a, float b, float c) override;
-    Vector3d getDepthOfFieldParameters() override;
-    void setMotionBlurIntensity(float intensity) override;
-    float getMotionBlurIntensity() override;
-    void setConstantBlur(bool enable) override;
-    bool isConstantBlurEnabled() override;
-    void setConstantBlurIntensity(float intensity) override;
-    float getConstantBlurIntensity() override;
     void setStereoRendering(bool enable) override;
-    void setStereoRenderingMask(int mask) override;
-    int getStereoRenderingMask() override;
     void setCameraDownsample(int factor) override;
     void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
                                unsigned int cameraTypes) override;
-    void getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType) override;
 
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
@@ -236,25 +211,6 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
-
-    float nearLimit;
-    float farLimit;
-    int screenRotation;
-    MobileCamera monoCamera;
-    MobileCamera leftCamera;
-    MobileCamera rightCamera;
-    Path environmentMapPath;
-    common::Mutex colorMutex;
-    uint32_t clearColor;
-    uint32_t seeThroughColor;
-    bool stereoRendering;
-    int stereoMask;
-    int cameraDownsample;
-    bool advancedRendering;
-    bool constantBlur;
-    Vector3d depthOfField;
-    float motionBlurIntensity;
-    float constantBlurIntensity;
 };
 
 }  // namespace trelvo

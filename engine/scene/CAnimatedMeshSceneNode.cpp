@@ -6,6 +6,7 @@
 #include "engine/DebugMaterialType.h"
 #include "engine/io/IAttributes.h"
 #include "engine/os.h"
+#include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/video/IMaterialRenderer.h"
@@ -573,8 +574,9 @@ ISceneNode* CAnimatedMeshSceneNode::clone(ISceneNode* newParent, ISceneManager* 
 void CAnimatedMeshSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const {
   if (!out) return;
   IAnimatedMeshSceneNode::serializeAttributes(out, options);
-  // Meshes are named by the mesh cache, which joins with the mesh loaders.
-  out->addString("Mesh", "");
+  const io::path meshName =
+      SceneManager && SceneManager->getMeshCache() ? SceneManager->getMeshCache()->getMeshName(Mesh).getPath() : io::path();
+  out->addString("Mesh", meshName.c_str());
   out->addBool("Looping", Looping);
   out->addBool("ReadOnlyMaterials", ReadOnlyMaterials);
   out->addFloat("FramesPerSecond", FramesPerSecond);
@@ -606,6 +608,14 @@ void CAnimatedMeshSceneNode::deserializeAttributes(io::IAttributes* in, io::SAtt
   }
   StartFrame = core::s32_clamp(begin, 0, maxFrame);
   EndFrame = core::s32_clamp(end, StartFrame, maxFrame);
+
+  // A mesh named otherwise than the current one loads through the scene manager.
+  const io::path meshName = in->getAttributeAsStringW("Mesh");
+  if (!meshName.empty() && SceneManager && SceneManager->getMeshCache() &&
+      meshName != SceneManager->getMeshCache()->getMeshName(Mesh).getPath()) {
+    IAnimatedMesh* newMesh = SceneManager->getMesh(meshName);
+    if (newMesh) setMesh(newMesh);
+  }
 }
 
 }  // namespace scene

@@ -34,7 +34,7 @@ class DrawDriver : public vela_scene_test::RecordingDriver {
     Batches.push_back(primCount);
   }
   void setCurrentRenderNode(scene::ISceneNode* node) override { Current = node; }
-  scene::ISceneNode* getCurrentRenderNode() const override { return Current; }
+  void* getCurrentRenderNode() const override { return Current; }
   std::vector<u32> Batches;
   scene::ISceneNode* Current = nullptr;
   s32 LastType = -1;

@@ -270,6 +270,23 @@ def attribute_files():
           .encode("utf-16-le"))
 
 
+def scene_files():
+    node = ("<node type=\"empty\"><attributes><string name=\"Name\" value=\"grp\"/><vector3d name=\"Position\" "
+            "value=\"1, 2, 3\"/></attributes><materials><attributes><enum name=\"Type\" value=\"solid\"/>"
+            "</attributes></materials><animators><attributes><string name=\"Type\" value=\"rotation\"/>"
+            "</attributes></animators><userData><attributes><int name=\"n\" value=\"1\"/></attributes></userData>"
+            "<node type=\"dummyTransformation\"><node type=\"camera\"/></node><node type=\"mystery\">"
+            "<node type=\"empty\"/></node></node>")
+    scene = ("<vela_scene><attributes><string name=\"Name\" value=\"root\"/><colorf name=\"AmbientLight\" "
+             "value=\"0.1, 0.2, 0.3, 1\"/><enum name=\"FogType\" value=\"FogExp2\"/><float name=\"FogEnd\" "
+             "value=\"9\"/></attributes>" + node + "<other/></vela_scene>")
+    write("fuzz_scene_file", "scene.xml", "<?xml version=\"1.0\"?>" + scene)
+    write("fuzz_scene_file", "scene_utf16.xml", b"\xff\xfe" + scene.encode("utf-16-le"))
+    write("fuzz_scene_file", "animated.xml", "<vela_scene><node type=\"animatedMesh\"><attributes><string "
+          "name=\"Mesh\" value=\"missing.mesh\"/><int name=\"StartFrame\" value=\"5\"/></attributes>"
+          "</node></vela_scene>")
+
+
 def marker_inputs():
     cos = "".join("<SensorCOS><SensorCosID>M%d</SensorCosID><Parameters><MarkerParameters><Size>50</Size><MatrixID>%d"
                   "</MatrixID></MarkerParameters></Parameters></SensorCOS>" % (i, i) for i in (1, 2, 77))
@@ -358,7 +375,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
-           "fuzz_vqa_ini", "fuzz_ftpoint_scan")
+           "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
 KEPT = ("fuzz_tfbx",)
@@ -367,7 +384,7 @@ KEPT = ("fuzz_tfbx",)
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
-    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, marker_inputs,
+    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
                  observation_graphs, markers, codes, planar_inputs, accelerator_inputs):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]

@@ -234,8 +234,9 @@ TEST(BBFTree, BuildSplitsByPolarityThenMedian)
         const tr::BBFNode* split = tree.getRoot()->left;
         const bool flat = c.bytes[0] == c.bytes[3];
         EXPECT_EQ(split->dimension, flat ? 1 : 5);
-        if (!flat)
+        if (!flat) {
             EXPECT_EQ(split->threshold, c.threshold);
+        }
         int left = 0;
         std::vector<const tr::BBFNode*> stack{split->left};
         while (!stack.empty()) {
