@@ -1,5 +1,8 @@
 #include "FacadeTestSupport.h"
 
+#include "Rendering/EngineRenderer.h"
+#include "platform/egl/EglContext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -145,6 +148,24 @@ TEST_F(FacadeHandEye, NamesInAnyCaseAndNoMetadataLoad)
     EXPECT_NE(out.find("for device 'untitled device'"), std::string::npos) << out;
     EXPECT_FLOAT_EQ(translation(ECT_RENDERING_STEREO_LEFT).x, 4);
     EXPECT_FLOAT_EQ(translation(ECT_RENDERING_STEREO_RIGHT).x, 5);
+}
+
+// The engine renderer's stereo cameras take the file's offsets.
+TEST_F(FacadeHandEye, EngineRendererEyesTakeTheFile)
+{
+    platform::egl::PbufferContext context;
+    platform::egl::PbufferRequest request;
+    request.width = 32;
+    request.height = 24;
+    ASSERT_TRUE(context.create(request));
+    setGlobalLogLevel(1);
+    sdk.initializeRenderer(32, 24, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
+    ASSERT_TRUE(dynamic_cast<EngineRenderer*>(sdk.currentRenderer()));
+    std::string err, out;
+    ASSERT_TRUE(load(write("engine.xml", kPair), err, out)) << err;
+    EXPECT_FLOAT_EQ(translation(ECT_RENDERING_STEREO_LEFT).y, 2);
+    EXPECT_FLOAT_EQ(translation(ECT_RENDERING_STEREO_RIGHT).x, -1);
+    EXPECT_FLOAT_EQ(translation(ECT_RENDERING_MONO).x, 0);
 }
 
 }  // namespace
