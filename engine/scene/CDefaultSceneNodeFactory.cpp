@@ -5,6 +5,7 @@
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 
 namespace vela {
@@ -54,7 +55,6 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     // mesh: addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true)
     // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
     // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
-    // particleSystem: addParticleSystemSceneNode(true, parent, -1, zero, zero, one)
     case ESNT_CUBE:
     case ESNT_SPHERE:
     case ESNT_TERRAIN:
@@ -62,8 +62,9 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     case ESNT_MESH:
     case ESNT_LIGHT:
     case ESNT_BILLBOARD:
-    case ESNT_PARTICLE_SYSTEM:
       return nullptr;
+    case ESNT_PARTICLE_SYSTEM:
+      return Manager->addParticleSystemSceneNode(true, parent, -1, zero, zero, one);
     case ESNT_TEXT:
       // Always null: there is no font.
       return nullptr;
