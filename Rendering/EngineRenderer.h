@@ -165,13 +165,14 @@ public:
     void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
                                unsigned int cameraTypes) override;
 
+    // Whether the caller runs on the thread the renderer was made on.
+    bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
 
 private:
     class ShaderCallback;
     class LightManagerHook;
     friend class LightManagerHook;
 
-    bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
     void createBuiltInTextures();
     void setupScene();
     void applyClearColorLocked(uint32_t color);

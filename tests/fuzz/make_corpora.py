@@ -181,6 +181,11 @@ GENERIC = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY who 
 def texts():
     write("fuzz_calibration", "pinhole.xml", CALIBRATION)
     write("fuzz_calibration", "scaramuzza.xml", SCARAMUZZA)
+    eye = ("<Transform for='ECT_RENDERING_STEREO_%s'><TranslationOffset><X>0.03</X><Y>0</Y><Z>-0.01</Z>"
+           "</TranslationOffset><RotationOffset><X>0</X><Y>0</Y><Z>0</Z><W>1</W></RotationOffset></Transform>")
+    write("fuzz_hand_eye_xml", "pair.xml", "<HandEyeCalibration><Metadata><Device>glasses</Device></Metadata>" +
+          eye % "LEFT" + eye % "RIGHT" + "</HandEyeCalibration>")
+    write("fuzz_hand_eye_xml", "left_only.xml", "<handeyecalibration>" + eye % "LEFT" + "</handeyecalibration>")
     write("fuzz_tracking_config", "dummy.xml", DUMMY)
     write("fuzz_tracking_config", "gps.xml", GPS)
     write("fuzz_tracking_config", "keyword.txt", "GPS_WITH_ORIGIN LAT=48.5 LONG=11.25")
@@ -402,7 +407,7 @@ def mesh_inputs():
 
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
-           "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
+           "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj")

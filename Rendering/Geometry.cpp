@@ -1,0 +1,610 @@
+#include "Rendering/Geometry.h"
+
+#include "Rendering/EngineRenderer.h"
+
+#include "Common/Logging.h"
+#include "Common/StringUtils.h"
+
+#include "engine/scene/IMesh.h"
+#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/scene/ISceneNode.h"
+#include "engine/video/SMaterial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace trelvo {
+
+using vela::core::quaternion;
+using vela::core::vector3df;
+
+vector3df toEnginePosition(const Vector3d& v)
+{
+    return vector3df(-v.x, v.y, v.z);
+}
+
+Vector3d fromEnginePosition(const vector3df& v)
+{
+    return Vector3d(-v.X, v.Y, v.Z);
+}
+
+quaternion toEngineQuaternion(const Rotation& rotation)
+{
+    const Vector4d q = rotation.getQuaternion();
+    return quaternion(q.x, -q.y, -q.z, q.w);
+}
+
+Rotation fromEngineQuaternion(const quaternion& q)
+{
+    return Rotation(Vector4d(q.X, -q.Y, -q.Z, q.W));
+}
+
+vector3df engineEulerDegrees(const quaternion& q)
+{
+    // Euler extraction is singular here; the node gets the exact angles.
+    if (std::fabs(q.X + 0.5f) < 1e-6f && std::fabs(q.Y + 0.5f) < 1e-6f && std::fabs(q.Z + 0.5f) < 1e-6f &&
+        std::fabs(q.W - 0.5f) < 1e-6f)
+        return vector3df(-90.0f, -90.0f, 0.0f);
+    vector3df euler;
+    q.toEuler(euler);
+    return euler * 57.2957764f;
+}
+
+namespace {
+
+BoundingBox toBox(const vela::core::aabbox3df& box)
+{
+    BoundingBox out;
+    out.min = Vector3d(box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z);
+    out.max = Vector3d(box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z);
+    return out;
+}
+
+// Recomputes the absolute transformation of node and all its descendants.
+void updateSubtree(vela::scene::ISceneNode* node)
+{
+    node->updateAbsolutePosition();
+    for (vela::scene::ISceneNode* child : node->getChildren())
+        updateSubtree(child);
+}
+
+}  // namespace
+
+Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : renderer(renderer), node(node)
+{
+    if (node) {
+        node->grab();
+        node->setAutomaticCulling(1);
+        node->UserObject = static_cast<IGeometry*>(this);
+        initialBoundingBox = toBox(node->getBoundingBox());
+    }
+    boundingBox2D.min = Vector3d(-1, -1, -1);
+    boundingBox2D.max = Vector3d(1, 1, 1);
+    Geometry::setPickingEnabled(true);
+    Geometry::setHardwareSkinning(true);
+}
+
+Geometry::~Geometry()
+{
+    if (node) {
+        node->UserObject = nullptr;
+        node->remove();
+        node->drop();
+    }
+}
+
+void Geometry::setBillboardModeEnabled(bool enable)
+{
+    if (enable && getType() == EGEOMETRY_TYPE_IMAGE_BILLBOARD) {
+        logError("Cannot use billboard mode for geometries that are of type billboard (different behavior)");
+        billboardMode = false;
+        return;
+    }
+    billboardMode = enable;
+}
+
+bool Geometry::isDynamicLightingEnabled() const
+{
+    if (!node || node->getMaterialCount() == 0)
+        return true;
+    return node->getMaterial(0).Lighting;
+}
+
+void Geometry::setDynamicLightingEnabled(bool enable)
+{
+    if (!node)
+        return;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        node->getMaterial(i).setFlag(vela::video::EMF_LIGHTING, enable);
+}
+
+void Geometry::setRelativeToScreen(int anchor, int flags)
+{
+    // Screen placement comes with the screen-anchor node.
+    screenAnchor = anchor;
+    screenFlags = flags;
+}
+
+void Geometry::setTranslation(const Vector3d& value, bool concat)
+{
+    translation = concat ? Vector3d(translation.x + value.x, translation.y + value.y, translation.z + value.z)
+                         : value;
+    if (!node)
+        return;
+    node->setPosition(toEnginePosition(Vector3d(translation.x + llaCartesian.x, translation.y + llaCartesian.y,
+                                                translation.z + llaCartesian.z)));
+    node->updateAbsolutePosition();
+}
+
+void Geometry::setTranslationLLA(LLACoordinate coordinate)
+{
+    coordinate.accuracy = 1.0;
+    llaCoordinate = coordinate;
+    hasLLA = true;
+}
+
+void Geometry::setScale(const float scale, bool concat)
+{
+    setScale(Vector3d(scale, scale, scale), concat);
+}
+
+void Geometry::setScale(const Vector3d& scale, bool concat)
+{
+    if (!node)
+        return;
+    vector3df s(scale.x, scale.y, scale.z);
+    if (concat) {
+        const vector3df& old = node->getScale();
+        s = vector3df(old.X * s.X, old.Y * s.Y, old.Z * s.Z);
+    }
+    node->setScale(s);
+    node->updateAbsolutePosition();
+}
+
+Vector3d Geometry::getScale() const
+{
+    if (!node)
+        return Vector3d(1, 1, 1);
+    const vector3df& s = node->getScale();
+    return Vector3d(s.X, s.Y, s.Z);
+}
+
+void Geometry::setRotation(const Rotation& value, bool concat)
+{
+    quaternion q = toEngineQuaternion(value);
+    if (concat && node)
+        q = quaternion(node->getRotation() * 0.017453292f) * q;
+    rotation = fromEngineQuaternion(q);
+    if (billboardMode && renderer) {
+        float cos[4];
+        if (renderer->getCOSRotation(coordinateSystemID, cos))
+            q = q * quaternion(cos[0], cos[1], cos[2], cos[3]);
+    }
+    if (!node)
+        return;
+    node->setRotation(engineEulerDegrees(q));
+    node->updateAbsolutePosition();
+}
+
+void Geometry::setParentGeometry(IGeometry* parent)
+{
+    if (parent == parentGeometry)
+        return;
+    if (!parent) {
+        // Re-attaching to the coordinate system comes with the renderer's
+        // geometry list; the attachment node stays where it is.
+        parentGeometry = nullptr;
+        return;
+    }
+    // A cycle check before anything changes: the previous parent stays.
+    const IGeometry* slow = parent;
+    const IGeometry* fast = parent;
+    for (;;) {
+        if (slow == this || fast == this) {
+            logError("setParentGeometry: Cycle found, not setting parent");
+            return;
+        }
+        const IGeometry* next = fast->getParentGeometry();
+        if (!next)
+            break;
+        if (next == this) {
+            logError("setParentGeometry: Cycle found, not setting parent");
+            return;
+        }
+        fast = next->getParentGeometry();
+        slow = slow->getParentGeometry();
+        if (!fast)
+            break;
+        if (fast == slow) {
+            logError("setParentGeometry: Cycle found, not setting parent");
+            return;
+        }
+    }
+    parentGeometry = parent;
+    Geometry* parentImpl = dynamic_cast<Geometry*>(parent);
+    if (!node || !parentImpl || !parentImpl->node)
+        return;
+    vela::scene::ISceneNode* attachment = node->getParent();
+    if (attachment && screenAnchor != 0 && attachment->getParent())
+        attachment = attachment->getParent();
+    if (!attachment)
+        attachment = node;
+    attachment->setParent(parentImpl->node);
+    updateSubtree(attachment);
+}
+
+stlcompat::String Geometry::getShaderMaterial() const
+{
+    return hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
+}
+
+bool Geometry::setShaderMaterial(const stlcompat::String&)
+{
+    // Shader materials come with the material system.
+    return false;
+}
+
+void Geometry::unsetShaderMaterial()
+{
+    hasShaderMaterial = false;
+    shaderMaterialName.clear();
+    if (node)
+        node->setHardwareSkinning(true);
+}
+
+bool Geometry::getIsRendered() const
+{
+    if (!node || !node->isTrulyVisible())
+        return false;
+    if (screenAnchor != 0)
+        return true;
+    vela::scene::ISceneManager* scene = node->getSceneManager();
+    if (!scene)
+        return false;
+    const vela::s32 culling = node->getAutomaticCulling();
+    const bool switchCulling = getType() != EGEOMETRY_TYPE_IMAGE_BILLBOARD && !isRelativeToScreen();
+    if (switchCulling)
+        node->setAutomaticCulling(2);
+    const bool culled = scene->isCulled(node);
+    node->setAutomaticCulling(culling);
+    return !culled;
+}
+
+bool Geometry::isVisible() const
+{
+    return node && node->isVisible();
+}
+
+void Geometry::setVisible(bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+void Geometry::setRenderOption(ERENDER_OPTION option, int value)
+{
+    if (option == ERENDEROPTION_DEBUG_DATA) {
+        setDebugDataVisibility(static_cast<EDEBUG_VISIBILITY>(value));
+        return;
+    }
+    if (!node)
+        return;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
+        vela::video::SMaterial& m = node->getMaterial(i);
+        switch (option) {
+        case ERENDEROPTION_BACK_FACE_CULLING:
+            m.setFlag(vela::video::EMF_BACK_FACE_CULLING, value != 0);
+            break;
+        case ERENDEROPTION_FRONT_FACE_CULLING:
+            m.setFlag(vela::video::EMF_FRONT_FACE_CULLING, value != 0);
+            break;
+        case ERENDEROPTION_ZWRITE:
+            m.setFlag(vela::video::EMF_ZWRITE_ENABLE, value != 0);
+            break;
+        case ERENDEROPTION_ZTEST:
+            m.ZBuffer = value != 0 ? 1 : 0;
+            break;
+        case ERENDEROPTION_COLOR_MASK:
+            m.ColorMask = static_cast<vela::u8>(value & 15);
+            break;
+        case ERENDEROPTION_TEXTURE_FILTERING:
+            m.setFlag(vela::video::EMF_BILINEAR_FILTER, value != 0);
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+int Geometry::getRenderOption(ERENDER_OPTION option) const
+{
+    if (option == ERENDEROPTION_DEBUG_DATA)
+        return getDebugDataVisibility();
+    if (!node || node->getMaterialCount() == 0)
+        return 0;
+    const vela::video::SMaterial& m = node->getMaterial(0);
+    switch (option) {
+    case ERENDEROPTION_BACK_FACE_CULLING:
+        return m.BackfaceCulling ? 1 : 0;
+    case ERENDEROPTION_FRONT_FACE_CULLING:
+        return m.FrontfaceCulling ? 1 : 0;
+    case ERENDEROPTION_ZWRITE:
+        return m.ZWriteEnable ? 1 : 0;
+    case ERENDEROPTION_ZTEST:
+        return m.ZBuffer;
+    case ERENDEROPTION_COLOR_MASK:
+        return m.ColorMask;
+    case ERENDEROPTION_TEXTURE_FILTERING:
+        return m.TextureLayer[0].BilinearFilter ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+unsigned int Geometry::getTriangleCount() const
+{
+    if (!node)
+        return 0;
+    switch (getType()) {
+    case EGEOMETRY_TYPE_3D: {
+        const vela::scene::IMesh* mesh = getModelMesh();
+        unsigned int count = 0;
+        if (mesh)
+            for (vela::u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
+                count += mesh->getMeshBuffer(i)->getIndexCount() / 3;
+        return count;
+    }
+    case EGEOMETRY_TYPE_IMAGE_BILLBOARD:
+    case EGEOMETRY_TYPE_PLANE:
+    case EGEOMETRY_TYPE_RADAR:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void Geometry::setRenderOrder(int level, bool disableDepth, bool clearDepth)
+{
+    if (node) {
+        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+            node->getMaterial(i).setFlag(vela::video::EMF_ZWRITE_ENABLE, !disableDepth);
+        node->RenderOrder = level;
+        node->ClearDepthBeforeOrder = clearDepth ? 1u : 0u;
+    }
+    transparencyChanged = true;
+}
+
+int Geometry::getRenderOrder() const
+{
+    return node ? node->RenderOrder : 0;
+}
+
+void Geometry::setTransparency(float value)
+{
+    applyTransparency(value, true);
+}
+
+void Geometry::applyTransparency(float value, bool startFade)
+{
+    transparency = std::min(1.0f, std::max(0.0f, value));
+    transparencyChanged = true;
+    if (startFade && fadeInTime > 0.0f) {
+        fadingIn = true;
+        fadeTarget = transparency;
+    }
+}
+
+void Geometry::setFadeInTime(float duration)
+{
+    if (duration <= 0.0f) {
+        fadeInTime = 0.0f;
+        fadingIn = false;
+    } else {
+        fadeInTime = duration;
+        fadingIn = true;
+    }
+    fadeTarget = transparency;
+}
+
+bool Geometry::consumeTransparencyChanged()
+{
+    const bool changed = transparencyChanged;
+    transparencyChanged = false;
+    return changed;
+}
+
+// Custom animations come with the animation support.
+void Geometry::startAnimation(const stlcompat::String&, bool) {}
+void Geometry::stopAnimation() {}
+void Geometry::pauseAnimation() {}
+
+stlcompat::Vector<stlcompat::String> Geometry::getAnimationNames(EANIMATION_TYPE) const
+{
+    return stlcompat::Vector<stlcompat::String>();
+}
+
+bool Geometry::setCustomAnimation(const stlcompat::String&, const CustomAnimation&)
+{
+    return false;
+}
+
+CustomAnimation Geometry::getCustomAnimation(const stlcompat::String&) const
+{
+    return CustomAnimation();
+}
+
+bool Geometry::removeCustomAnimation(const stlcompat::String&)
+{
+    return false;
+}
+
+void Geometry::setCurrentFrame(float, EANIMATION_TYPE) {}
+
+float Geometry::getCurrentFrame(EANIMATION_TYPE) const
+{
+    return 0.0f;
+}
+
+BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
+{
+    if (!node)
+        return BoundingBox();
+    vela::core::aabbox3df box = node->getBoundingBox();
+    if (inObjectCoordinates)
+        return toBox(box);
+    node->getRelativeTransformation().transformBoxEx(box);
+    BoundingBox out = toBox(box);
+    const float minX = out.min.x;
+    out.min.x = -out.max.x;
+    out.max.x = -minX;
+    return out;
+}
+
+void Geometry::setCoordinateSystemID(int id)
+{
+    // Re-attaching the node to its coordinate-system node comes with the
+    // renderer's geometry list.
+    coordinateSystemID = id;
+}
+
+void Geometry::setName(const stlcompat::String& value)
+{
+    name.assign(value.c_str(), value.size());
+    if (node)
+        node->setName(name.c_str());
+}
+
+stlcompat::String Geometry::getName() const
+{
+    return stlcompat::String(name.c_str(), name.size());
+}
+
+void Geometry::setPickingEnabled(bool enabled)
+{
+    if (node)
+        node->setID(enabled ? kPickableNodeID : kUnpickableNodeID);
+}
+
+bool Geometry::isPickingEnabled() const
+{
+    return node && node->getID() == kPickableNodeID;
+}
+
+bool Geometry::setTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable)
+{
+    if (renderer && renderer->isRendererThread())
+        return applyTexture(textureName, image, updateable);
+    // Another thread: a private copy shown from the next update on.
+    std::lock_guard<std::mutex> lock(pendingTextureMutex);
+    pendingTexture.name.assign(textureName.c_str(), textureName.size());
+    const size_t size = image.buffer ? image.getBufferSize() : 0;
+    pendingTexture.pixels.assign(image.buffer, image.buffer + size);
+    pendingTexture.image = image;
+    pendingTexture.image.buffer = pendingTexture.pixels.empty() ? nullptr : pendingTexture.pixels.data();
+    pendingTexture.updateable = updateable;
+    pendingTexture.present = true;
+    return true;
+}
+
+bool Geometry::applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable)
+{
+    if (!renderer)
+        return false;
+    if (image.colorFormat != common::ECF_RGBA8 && image.colorFormat != common::ECF_BGRA8) {
+        logError("setTexture: unsupported colour format %d", static_cast<int>(image.colorFormat));
+        return false;
+    }
+    return renderer->setTexture(this, textureName, image.buffer, image.width, image.height, image.colorFormat,
+                                updateable);
+}
+
+bool Geometry::hasPendingTexture()
+{
+    std::lock_guard<std::mutex> lock(pendingTextureMutex);
+    return pendingTexture.present;
+}
+
+bool Geometry::setTexture(const Path& texturePath)
+{
+    return renderer ? renderer->setTexture(this, texturePath) : false;
+}
+
+bool Geometry::setTexture(const stlcompat::String& texturePath)
+{
+    return setTexture(Path::fromFSEncoding(texturePath.c_str()));
+}
+
+bool Geometry::setMovieTexture(const Path&, bool)
+{
+    logError("MovieTexture could not be created!");
+    return false;
+}
+
+bool Geometry::setMovieTexture(const stlcompat::String& moviePath, bool transparent)
+{
+    return setMovieTexture(Path::fromFSEncoding(moviePath.c_str()), transparent);
+}
+
+MovieTextureStatus Geometry::getMovieTextureStatus()
+{
+    MovieTextureStatus status;
+    status.playbackStatus = EPLAYBACK_STATUS_ERROR;
+    status.currentPosition = 0.0f;
+    status.looping = movieLooping;
+    return status;
+}
+
+bool Geometry::getRadarVisibility() const
+{
+    return radarVisibility && coordinateSystemID > 0 && screenAnchor == 0;
+}
+
+EDEBUG_VISIBILITY Geometry::getDebugDataVisibility() const
+{
+    return node ? static_cast<EDEBUG_VISIBILITY>(node->isDebugDataVisible()) : EDV_OFF;
+}
+
+void Geometry::setDebugDataVisibility(EDEBUG_VISIBILITY flags)
+{
+    if (node)
+        node->setDebugDataVisible(flags);
+}
+
+void Geometry::setSelectionBoxVisibility(bool visible)
+{
+    selectionBoxVisible = visible;
+}
+
+bool Geometry::isHardwareSkinning() const
+{
+    return node && node->isHardwareSkinningEnabled();
+}
+
+bool Geometry::setHardwareSkinning(bool hardwareSkinning)
+{
+    if (!node)
+        return false;
+    return node->setHardwareSkinning(hardwareSkinning);
+}
+
+void Geometry::update()
+{
+    bool pending = false;
+    PendingTexture texture;
+    {
+        std::lock_guard<std::mutex> lock(pendingTextureMutex);
+        if (pendingTexture.present) {
+            std::swap(texture, pendingTexture);
+            texture.image.buffer = texture.pixels.empty() ? nullptr : texture.pixels.data();
+            pending = true;
+        }
+    }
+    if (pending)
+        applyTexture(stlcompat::String(texture.name.c_str(), texture.name.size()), texture.image,
+                     texture.updateable);
+    setRotation(rotation, false);
+}
+
+}  // namespace trelvo

@@ -1,0 +1,193 @@
+#ifndef TRELVO_RENDERING_GEOMETRY_H
+#define TRELVO_RENDERING_GEOMETRY_H
+
+// The geometry behind IGeometry: one engine scene node that the engine
+// renderer draws. Positions and rotations cross this boundary in the SDK's
+// right-handed frame; the engine frame mirrors x.
+
+#include <trelvo/IGeometry.h>
+
+#include "engine/core/quaternion.h"
+#include "engine/core/vector3d.h"
+
+#include <mutex>
+#include <string>
+
+namespace vela {
+namespace scene {
+class IMesh;
+class ISceneNode;
+}  // namespace scene
+}  // namespace vela
+
+namespace trelvo {
+
+class EngineRenderer;
+
+// Node identifiers: bit 0 set marks a pickable node.
+const int kPickableNodeID = 667;
+const int kUnpickableNodeID = 666;
+
+// SDK position <-> engine position (x mirrored).
+vela::core::vector3df toEnginePosition(const Vector3d& v);
+Vector3d fromEnginePosition(const vela::core::vector3df& v);
+// SDK rotation <-> engine quaternion: (x, y, z, w) <-> (x, -y, -z, w).
+vela::core::quaternion toEngineQuaternion(const Rotation& rotation);
+Rotation fromEngineQuaternion(const vela::core::quaternion& q);
+// Engine Euler angles (degrees) of an engine quaternion; the half-turn case
+// (-0.5, -0.5, -0.5, 0.5) gives exactly (-90, -90, 0).
+vela::core::vector3df engineEulerDegrees(const vela::core::quaternion& q);
+
+class Geometry : public IGeometry {
+public:
+    // Takes a reference on node and points the node back at this geometry.
+    Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node);
+    ~Geometry() override;
+
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
+
+    bool isBillboardModeEnabled() const override { return billboardMode; }
+    void setBillboardModeEnabled(bool enable) override;
+    bool isDynamicLightingEnabled() const override;
+    void setDynamicLightingEnabled(bool enable) override;
+    void setRelativeToScreen(int anchor, int flags = FLAG_NONE) override;
+    int getRelativeToScreen() const override { return screenAnchor; }
+    bool isRelativeToScreen() const override { return coordinateSystemID == 0 || screenAnchor != 0; }
+    void setTranslation(const Vector3d& translation, bool concat = false) override;
+    Vector3d getTranslation() const override { return translation; }
+    void setTranslationLLA(LLACoordinate llaCoorindate) override;
+    LLACoordinate getTranslationLLA() const override { return llaCoordinate; }
+    Vector3d getTranslationLLACartesian() const override { return llaCartesian; }
+    void setScale(const float scale, bool concat = false) override;
+    void setScale(const Vector3d& scale, bool concat = false) override;
+    Vector3d getScale() const override;
+    void setRotation(const Rotation& rotation, bool concat = false) override;
+    Rotation getRotation() const override { return rotation; }
+    void setParentGeometry(IGeometry* parent) override;
+    IGeometry* getParentGeometry() const override { return parentGeometry; }
+    stlcompat::String getShaderMaterial() const override;
+    bool setShaderMaterial(const stlcompat::String& shaderMaterialName) override;
+    void setShaderMaterialOnSetConstantsCallback(IShaderMaterialOnSetConstantsCallback* callback) override
+    {
+        shaderConstantsCallback = callback;
+    }
+    void unsetShaderMaterial() override;
+    bool getIsRendered() const override;
+    bool isVisible() const override;
+    void setVisible(bool visible) override;
+    void setRenderOption(ERENDER_OPTION option, int value) override;
+    int getRenderOption(ERENDER_OPTION option) const override;
+    unsigned int getTriangleCount() const override;
+    void setRenderOrder(int level, bool disableDepth = false, bool clearDepth = false) override;
+    int getRenderOrder() const override;
+    void setOcclusionMode(bool) override {}
+    bool isOccluded() const override { return false; }
+    void setTransparency(float transparency) override;
+    float getTransparency() const override { return transparency; }
+    void setFadeInTime(float duration) override;
+    float getFadeInTime() const override { return fadeInTime; }
+    void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
+    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}
+    void stopAnimation() override;
+    void setAnimationSpeed(float) override {}
+    void pauseAnimation() override;
+    stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
+    bool setCustomAnimation(const stlcompat::String& name, const CustomAnimation& animation) override;
+    CustomAnimation getCustomAnimation(const stlcompat::String& name) const override;
+    bool removeCustomAnimation(const stlcompat::String& name) override;
+    void setCurrentFrame(float frameNr, EANIMATION_TYPE animType = EAT_MODEL_ONLY) override;
+    float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
+    BoundingBox getBoundingBox(bool inObjectCoordinates = true) const override;
+    BoundingBox getBoundingBox2D() override { return boundingBox2D; }
+    void setCoordinateSystemID(int id) override;
+    int getCoordinateSystemID() const override { return coordinateSystemID; }
+    void setName(const stlcompat::String& name) override;
+    stlcompat::String getName() const override;
+    EGEOMETRY_TYPE getType() const override { return EGEOMETRY_TYPE_GEOMETRY; }
+    void setLLALimitsEnabled(bool enabled) override { llaLimitsEnabled = enabled; }
+    void setPickingEnabled(bool enabled) override;
+    bool isPickingEnabled() const override;
+    bool setTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable) override;
+    bool setTexture(const Path& texturePath) override;
+    bool setTexture(const stlcompat::String& texturePath) override;
+    bool setMovieTexture(const Path& moviePath, bool transparent = false) override;
+    bool setMovieTexture(const stlcompat::String& moviePath, bool transparent = false) override;
+    void removeMovieTexture() override {}
+    void stopMovieTexture() override {}
+    void startMovieTexture(bool loop = false) override { movieLooping = loop; }
+    void pauseMovieTexture() override {}
+    MovieTextureStatus getMovieTextureStatus() override;
+    bool getRadarVisibility() const override;
+    void setRadarVisibility(bool visible) override { radarVisibility = visible; }
+    EDEBUG_VISIBILITY getDebugDataVisibility() const override;
+    void setDebugDataVisibility(EDEBUG_VISIBILITY flags) override;
+    bool getSelectionBoxVisibility() const override { return selectionBoxVisible; }
+    void setSelectionBoxVisibility(bool visible) override;
+    bool isHardwareSkinning() const override;
+    bool setHardwareSkinning(bool hardwareSkinning) override;
+
+    virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // Whether a node picked in the scene belongs to this geometry.
+    virtual bool ownsSceneNode(const vela::scene::ISceneNode*) const { return false; }
+    // Called once a frame on the renderer's thread.
+    virtual void update();
+
+    // Transparency and fade-in as driven by the pose code.
+    void applyTransparency(float transparency, bool startFade);
+    bool isFadingIn() const { return fadingIn; }
+    void setFadingIn(bool fading) { fadingIn = fading; }
+    float getFadeTargetTransparency() const { return fadeTarget; }
+    bool consumeTransparencyChanged();
+
+    // Whether an image handed in from another thread awaits the next update.
+    bool hasPendingTexture();
+
+protected:
+    // The model mesh whose buffers the triangle count sums (type 0 only).
+    virtual const vela::scene::IMesh* getModelMesh() const { return nullptr; }
+    // Applies an image on the renderer's thread.
+    virtual bool applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable);
+
+    EngineRenderer* renderer;
+    vela::scene::ISceneNode* node;
+    std::string name;
+    int coordinateSystemID = 1;
+    int screenAnchor = 0;
+    int screenFlags = 0;
+    Vector3d translation;
+    Rotation rotation;
+    LLACoordinate llaCoordinate;
+    Vector3d llaCartesian;
+    bool llaLimitsEnabled = true;
+    bool hasLLA = false;
+    bool movieLooping = false;
+    IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
+    float transparency = 0.0f;
+    bool transparencyChanged = false;
+    bool fadingIn = false;
+    float fadeTarget = 0.0f;
+    float fadeInTime = 0.0f;
+    bool radarVisibility = true;
+    BoundingBox initialBoundingBox;
+    BoundingBox boundingBox2D;
+    bool billboardMode = false;
+    bool hasShaderMaterial = false;
+    std::string shaderMaterialName;
+    IGeometry* parentGeometry = nullptr;
+    bool selectionBoxVisible = false;
+
+    struct PendingTexture {
+        std::string name;
+        ImageStruct image;
+        std::vector<unsigned char> pixels;
+        bool updateable = false;
+        bool present = false;
+    };
+    std::mutex pendingTextureMutex;
+    PendingTexture pendingTexture;
+};
+
+}  // namespace trelvo
+
+#endif

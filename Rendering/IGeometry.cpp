@@ -1,0 +1,7 @@
+#include <trelvo/IGeometry.h>
+
+namespace trelvo {
+
+IGeometry::~IGeometry() {}
+
+}  // namespace trelvo

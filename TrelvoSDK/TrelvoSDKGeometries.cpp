@@ -1,0 +1,502 @@
+// Renderer setup, renderer settings, geometries and rendering operations.
+#include "TrelvoSDK/TrelvoSDKBase.h"
+
+#include <trelvo/ISensorsComponent.h>
+#include <trelvo/ITrelvoSDKCallback.h>
+#include <trelvo/PathOrString.h>
+
+#include "TrelvoSDK/Capture/IImageCaptureComponent.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentFactory.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
+#include "TrelvoSDK/VisualSearchClient.h"
+
+#include "Rendering/IRenderer.h"
+#include "Rendering/NullRenderer.h"
+#include "Rendering/RendererBase.h"
+
+#include "Tracking/SensorTypes.h"
+#include "Tracking/TrackingManager.h"
+
+#include "Common/CameraCalibration.h"
+#include "Common/FileReader.h"
+#include "Common/FileSystem.h"
+#include "Common/HandEyeCalibration.h"
+#include "Common/Frame.h"
+#include "Common/Logging.h"
+#include "Common/Matrix.h"
+#include "Common/PoseMatrix.h"
+#include "Common/StringUtils.h"
+#include "Common/Timer.h"
+#include "Common/Xml.h"
+
+#include "engine/io/MemberLimits.h"
+#include "engine/io/IFileList.h"
+#include "engine/io/IFileSystem.h"
+#include "engine/io/path.h"
+#include "engine/os.h"
+
+#include <libxml/parser.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "TrelvoSDK/TrelvoSDKBaseHelpers.h"
+
+namespace trelvo {
+
+using namespace sdkbase;
+
+void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION rotation, ERENDER_SYSTEM renderSystem,
+                                       void* window)
+{
+    int downsample = 1;
+    {
+        Lock tracking(trackingMutex);
+        downsample = currentCamera.downsample;
+    }
+    Lock lock(rendererMutex);
+    const CarriedRendererSettings carried = CarriedRendererSettings::readFrom(*renderer);
+
+    IRenderer* created = nullptr;
+    {
+        Lock swap(rendererSwapMutex);
+        delete renderer;
+        renderer = nullptr;
+        screenRotation = rotation;
+        created = createRenderer(width, height, rotation, static_cast<unsigned int>(renderSystem), this, this, window);
+        renderer = created;
+    }
+    carried.applyTo(*renderer, stereoRendering, downsample);
+}
+
+int TrelvoSDKBase::getRenderingDuration()
+{
+    return renderingDuration;
+}
+
+int TrelvoSDKBase::getTrackingDuration()
+{
+    return trackingDuration;
+}
+
+float TrelvoSDKBase::getRenderingFrameRate()
+{
+    return readFrameRate(renderingFrameRate);
+}
+
+float TrelvoSDKBase::getTrackingFrameRate()
+{
+    return readFrameRate(trackingFrameRate);
+}
+
+float TrelvoSDKBase::getCameraFrameRate()
+{
+    return readFrameRate(cameraFrameRate);
+}
+
+
+// ---------------------------------------------------------------------------
+// Renderer settings and content
+
+bool TrelvoSDKBase::rendererRefusesContent(bool customToo)
+{
+    Lock lock(rendererMutex);
+    const int type = renderer ? renderer->getRendererType() : IRenderer::RENDERER_TYPE_NULL;
+    return type == IRenderer::RENDERER_TYPE_NULL || (customToo && type == IRenderer::RENDERER_TYPE_CUSTOM);
+}
+
+void TrelvoSDKBase::resizeRenderer(int width, int height)
+{
+    Lock lock(rendererMutex);
+    renderer->setViewport(0, 0, width, height);
+}
+
+Vector2di TrelvoSDKBase::getRenderSize()
+{
+    Lock lock(rendererMutex);
+    return renderer->getRenderSize();
+}
+
+ERENDER_SYSTEM TrelvoSDKBase::getRendererType()
+{
+    Lock lock(rendererMutex);
+    return static_cast<ERENDER_SYSTEM>(renderer->getRendererType());
+}
+
+bool TrelvoSDKBase::setScreenRotation(ESCREEN_ROTATION rotation)
+{
+    {
+        Lock lock(rendererMutex);
+        screenRotation = rotation;
+        renderer->setScreenRotation(rotation);
+    }
+    Lock lock(captureMutex);
+    if (captureComponent)
+        captureComponent->setScreenRotation(rotation);
+    return true;
+}
+
+ESCREEN_ROTATION TrelvoSDKBase::getScreenRotation()
+{
+    Lock lock(rendererMutex);
+    return screenRotation;
+}
+
+void TrelvoSDKBase::setRendererFrameBuffers(int frameBuffer, int renderBuffer, bool flag)
+{
+    Lock lock(rendererMutex);
+    frameBuffers[0] = frameBuffer;
+    frameBuffers[1] = renderBuffer;
+    frameBuffersFlag = flag;
+}
+
+void TrelvoSDKBase::setAdvancedRenderingFeatures(bool enable)
+{
+    Lock lock(rendererMutex);
+    renderer->setAdvancedRenderingFeatures(enable);
+}
+
+bool TrelvoSDKBase::autoEnableAdvancedRenderingFeatures()
+{
+    const bool supported = isAdvancedRenderingSupported();
+    if (supported)
+        setAdvancedRenderingFeatures(true);
+    return supported;
+}
+
+bool TrelvoSDKBase::isAdvancedRenderingSupported()
+{
+    return false;
+}
+
+void TrelvoSDKBase::setDepthOfFieldParameters(float focalDistance, float focalRange, float blurAmount)
+{
+    Lock lock(rendererMutex);
+    renderer->setDepthOfFieldParameters(focalDistance, focalRange, blurAmount);
+}
+
+void TrelvoSDKBase::setMotionBlurIntensity(float intensity)
+{
+    Lock lock(rendererMutex);
+    renderer->setMotionBlurIntensity(intensity);
+}
+
+void TrelvoSDKBase::setConstantBlur(bool enable)
+{
+    Lock lock(rendererMutex);
+    renderer->setConstantBlur(enable);
+}
+
+void TrelvoSDKBase::setConstantBlurIntensity(float intensity)
+{
+    Lock lock(rendererMutex);
+    renderer->setConstantBlurIntensity(intensity);
+}
+
+bool TrelvoSDKBase::isSeeThrough()
+{
+    Lock lock(rendererMutex);
+    return seeThrough;
+}
+
+void TrelvoSDKBase::setSeeThrough(bool value)
+{
+    bool nullRenderer = false;
+    {
+        Lock lock(rendererMutex);
+        seeThrough = value;
+        nullRenderer = renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL;
+    }
+    Lock lock(captureMutex);
+    if (captureComponent)
+        captureComponent->setShouldWriteRenderingImage(!(nullRenderer && value));
+}
+
+void TrelvoSDKBase::setSeeThroughColor(int red, int green, int blue, int alpha)
+{
+    Lock lock(rendererMutex);
+    renderer->setSeeThroughColor(red, green, blue, alpha);
+}
+
+void TrelvoSDKBase::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation, int cameraType)
+{
+    Lock lock(rendererMutex);
+    renderer->setHandEyeCalibration(translation, rotation, static_cast<unsigned int>(cameraType));
+}
+
+bool TrelvoSDKBase::setHandEyeCalibrationByDevice()
+{
+    return false;
+}
+
+bool TrelvoSDKBase::setHandEyeCalibrationFromFile(const Path& file)
+{
+    FILE* opened = common::openFile(file, "rb");
+    if (!opened)
+        return false;
+    std::fclose(opened);
+
+    std::unique_ptr<xml::IXml> document(xml::createXml(true));
+    if (!document->loadFromFile(file, true)) {
+        trelvo::logError("Failed to read file '%s', do you have read permissions to external storage?",
+                         file.asStringForLogging());
+        return false;
+    }
+    Vector3d leftTranslation, rightTranslation;
+    Vector4d leftRotation, rightRotation;
+    if (!readHandEyeCalibrationXML(document.get(), false, leftTranslation, leftRotation) ||
+        !readHandEyeCalibrationXML(document.get(), true, rightTranslation, rightRotation))
+    {
+        trelvo::logError("Invalid hand-eye calibration XML content in file '%s'", file.asStringForLogging());
+        return false;
+    }
+    setHandEyeCalibration(leftTranslation, Rotation(leftRotation), ECT_RENDERING_STEREO_LEFT);
+    setHandEyeCalibration(rightTranslation, Rotation(rightRotation), ECT_RENDERING_STEREO_RIGHT);
+
+    std::string device = document->getString("/HandEyeCalibration/Metadata/Device");
+    if (device.empty())
+        device = "untitled device";
+    trelvo::logInfo("setHandEyeCalibrationFromFile: Applied stereo hand-eye calibration for device '%s', loaded from "
+                    "file '%s'",
+                    device.c_str(), file.asStringForLogging());
+    return true;
+}
+
+void TrelvoSDKBase::getHandEyeCalibration(Vector3d& translation, Rotation& rotation, int cameraType)
+{
+    Lock lock(rendererMutex);
+    renderer->getHandEyeCalibration(&translation, &rotation, cameraType);
+}
+
+bool TrelvoSDKBase::isStereoRenderingEnabled()
+{
+    Lock lock(rendererMutex);
+    return stereoRendering;
+}
+
+void TrelvoSDKBase::setStereoRendering(bool enable)
+{
+    Lock lock(rendererMutex);
+    stereoRendering = enable;
+    renderer->setStereoRendering(enable);
+}
+
+void TrelvoSDKBase::setStereoRenderingMask(int mask)
+{
+    Lock lock(rendererMutex);
+    renderer->setStereoRenderingMask(mask);
+}
+
+void TrelvoSDKBase::setRendererClippingPlaneLimits(float nearLimit, float farLimit)
+{
+    Lock lock(rendererMutex);
+    renderer->setClippingPlaneLimits(nearLimit, farLimit);
+}
+
+IGeometry* TrelvoSDKBase::createGeometry(const Path& modelFile)
+{
+    if (rendererRefusesContent(true)) {
+        logError(0x402, "Cannot load geometries with Null or Custom renderer");
+        return nullptr;
+    }
+    Lock lock(rendererMutex);
+    return renderer->createGeometry(modelFile, Path());
+}
+
+IGeometry* TrelvoSDKBase::createGeometry(const stlcompat::String& modelFile)
+{
+    return createGeometry(Path::fromFSEncoding(modelFile.c_str()));
+}
+
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image, bool, bool)
+{
+    if (rendererRefusesContent(true)) {
+        logError(0x402, "Cannot load geometries with Null or Custom renderer");
+        return nullptr;
+    }
+    Lock lock(rendererMutex);
+    return renderer->createBillboard(name, image.buffer, image.width, image.height, image.colorFormat,
+                                     image.originIsUpperLeft);
+}
+
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const Path& imageFile, bool, bool)
+{
+    if (rendererRefusesContent(true)) {
+        logError(0x402, "Cannot load geometries with Null or Custom renderer");
+        return nullptr;
+    }
+    Lock lock(rendererMutex);
+    return renderer->createBillboard(imageFile);
+}
+
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& imageFile, bool flag1, bool flag2)
+{
+    return createGeometryFromImage(Path::fromFSEncoding(imageFile.c_str()), flag1, flag2);
+}
+
+IGeometry* TrelvoSDKBase::createGeometryFromMovie(const Path&, bool, bool)
+{
+    if (rendererRefusesContent(true))
+        logError(0x402, "Cannot load geometries with Null or Custom renderer");
+    return nullptr;
+}
+
+IGeometry* TrelvoSDKBase::createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1, bool flag2)
+{
+    return createGeometryFromMovie(Path::fromFSEncoding(movieFile.c_str()), flag1, flag2);
+}
+
+ILight* TrelvoSDKBase::createLight()
+{
+    Lock lock(rendererMutex);
+    return renderer->createLight();
+}
+
+Vector3d TrelvoSDKBase::getAmbientLight()
+{
+    Lock lock(rendererMutex);
+    return renderer->getAmbientLight();
+}
+
+void TrelvoSDKBase::removeLight(ILight* light)
+{
+    Lock lock(rendererMutex);
+    renderer->removeLight(light);
+}
+
+void TrelvoSDKBase::setAmbientLight(const Vector3d& color)
+{
+    Lock lock(rendererMutex);
+    renderer->setAmbientLight(color);
+}
+
+bool TrelvoSDKBase::unloadGeometry(IGeometry* geometry)
+{
+    Lock lock(rendererMutex);
+    return renderer->unloadGeometry(geometry);
+}
+
+stlcompat::Vector<IGeometry*> TrelvoSDKBase::getLoadedGeometries()
+{
+    Lock lock(rendererMutex);
+    return renderer->getLoadedGeometries();
+}
+
+stlcompat::Vector<GeometryHit> TrelvoSDKBase::getAllGeometriesFromViewportCoordinates(
+    int x, int y, bool useTriangleTest, unsigned int maxNumberOfHits, const stlcompat::Vector<IGeometry*>* geometries)
+{
+    stlcompat::Vector<GeometryHit> hits;
+    {
+        Lock lock(rendererMutex);
+        hits = renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, false, geometries);
+    }
+    if (maxNumberOfHits == 0 || hits.size() <= maxNumberOfHits)
+        return hits;
+    stlcompat::Vector<GeometryHit> limited;
+    for (unsigned int i = 0; i < maxNumberOfHits; ++i)
+        limited.push_back(hits[i]);
+    return limited;
+}
+
+IGeometry* TrelvoSDKBase::getGeometryFromViewportCoordinates(int x, int y, bool useTriangleTest)
+{
+    stlcompat::Vector<GeometryHit> hits = getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, 1);
+    return hits.empty() ? nullptr : hits[0].geometry;
+}
+
+Vector2d TrelvoSDKBase::getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point, bool flag)
+{
+    Lock lock(rendererMutex);
+    return renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, point, flag);
+}
+
+Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int, const Vector3d&)
+{
+    return Vector2d(0, 0);
+}
+
+Vector3d TrelvoSDKBase::get3DPositionFromViewportCoordinates(int coordinateSystemID, const Vector2d& point,
+                                                             const Vector3d& planePoint, const Vector3d& planeNormal)
+{
+    Lock lock(rendererMutex);
+    return renderer->get3DPositionFromViewportCoordinates(coordinateSystemID, static_cast<int>(point.x),
+                                                          static_cast<int>(point.y), planePoint, planeNormal);
+}
+
+void TrelvoSDKBase::setLLAObjectRenderingLimits(int nearLimit, int farLimit)
+{
+    Lock lock(rendererMutex);
+    llaRenderingLimits[0] = nearLimit;
+    llaRenderingLimits[1] = farLimit;
+}
+
+Vector2di TrelvoSDKBase::getLLAObjectRenderingLimits()
+{
+    Lock lock(rendererMutex);
+    return Vector2di(llaRenderingLimits[0], llaRenderingLimits[1]);
+}
+
+IAnnotatedGeometriesGroup* TrelvoSDKBase::createAnnotatedGeometriesGroup()
+{
+    return nullptr;
+}
+
+bool TrelvoSDKBase::loadShaderMaterials(const Path& file)
+{
+    return loadShaderMaterialsInternal(stlcompat::String(file.asUTF8() ? file.asUTF8() : ""), true);
+}
+
+bool TrelvoSDKBase::loadShaderMaterials(const stlcompat::String& text, bool readFromFile)
+{
+    return loadShaderMaterialsInternal(text, readFromFile);
+}
+
+bool TrelvoSDKBase::loadShaderMaterialsInternal(const stlcompat::String&, bool)
+{
+    if (rendererRefusesContent(true)) {
+        logError(0x402, "ITrelvoSDK.loadShaderMaterials cannot be used with Null or Custom renderer");
+        return false;
+    }
+    return false;
+}
+
+ImageStruct* TrelvoSDKBase::getScreenshotImage()
+{
+    Lock lock(rendererMutex);
+    return renderer ? renderer->getScreenshot(0, 0) : nullptr;
+}
+
+IRadar* TrelvoSDKBase::createRadar(float size)
+{
+    if (rendererRefusesContent(true)) {
+        logError(0x402, "ITrelvoSDK.createRadar cannot be used with Null or Custom renderer");
+        return nullptr;
+    }
+    Lock lock(rendererMutex);
+    return renderer->createRadar(size);
+}
+
+bool TrelvoSDKBase::loadEnvironmentMap(const Path& path, int format)
+{
+    Lock lock(rendererMutex);
+    return renderer->loadEnvironmentMap(path, format);
+}
+
+bool TrelvoSDKBase::loadEnvironmentMap(const stlcompat::String& path, int format)
+{
+    return loadEnvironmentMap(Path::fromFSEncoding(path.c_str()), format);
+}
+
+void TrelvoSDKBase::pauseAllMovieTextures()
+{
+}
+
+}  // namespace trelvo

@@ -1,0 +1,102 @@
+// Visual search.
+#include "TrelvoSDK/TrelvoSDKBase.h"
+
+#include <trelvo/ISensorsComponent.h>
+#include <trelvo/ITrelvoSDKCallback.h>
+#include <trelvo/PathOrString.h>
+
+#include "TrelvoSDK/Capture/IImageCaptureComponent.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentFactory.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
+#include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
+#include "TrelvoSDK/VisualSearchClient.h"
+
+#include "Rendering/IRenderer.h"
+#include "Rendering/NullRenderer.h"
+
+#include "Tracking/SensorTypes.h"
+#include "Tracking/TrackingManager.h"
+
+#include "Common/CameraCalibration.h"
+#include "Common/FileReader.h"
+#include "Common/FileSystem.h"
+#include "Common/Frame.h"
+#include "Common/Logging.h"
+#include "Common/Matrix.h"
+#include "Common/PoseMatrix.h"
+#include "Common/StringUtils.h"
+#include "Common/Timer.h"
+
+#include "engine/io/MemberLimits.h"
+#include "engine/io/IFileList.h"
+#include "engine/io/IFileSystem.h"
+#include "engine/io/path.h"
+#include "engine/os.h"
+
+#include <libxml/parser.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "TrelvoSDK/TrelvoSDKBaseHelpers.h"
+
+namespace trelvo {
+
+using namespace sdkbase;
+
+void TrelvoSDKBase::registerVisualSearchCallback(IVisualSearchCallback* receiver)
+{
+    {
+        Lock lock(visualSearchMutex);
+        visualSearchCallback = receiver;
+    }
+    // The client only ever reports to the facade.
+    Lock lock(trackingMutex);
+    if (visualSearchClient)
+        visualSearchClient->setCallback(this);
+}
+
+void TrelvoSDKBase::requestVisualSearch(const stlcompat::String& databaseID, bool returnFullTrackingConfig,
+                                        const stlcompat::String& serverURL)
+{
+    startVisualSearch(databaseID, returnFullTrackingConfig, serverURL, -1);
+}
+
+void TrelvoSDKBase::startVisualSearch(const stlcompat::String& databaseID, bool requestImageResults,
+                                      const stlcompat::String& serverURL, int channelID)
+{
+    {
+        Lock lock(trackingMutex);
+        if (!visualSearchClient) {
+            visualSearchClient = new VisualSearchClient();
+            visualSearchClient->setCallback(this);
+        }
+        visualSearchClient->setServerURL(serverURL);
+        visualSearchClient->setDatabaseID(databaseID);
+        visualSearchClient->setRetrieval(requestImageResults);
+        visualSearchClient->setChannelID(channelID);
+        visualSearchRequested = true;
+    }
+    {
+        // The client holds requests back while the device moves.
+        Lock lock(sensorsMutex);
+        if (sensorsComponent && !(runningSensors & ISensorsComponent::SENSOR_DEVICE_MOVEMENT))
+            runningSensors = sensorsComponent->start(runningSensors | ISensorsComponent::SENSOR_DEVICE_MOVEMENT);
+    }
+    resumeTracking();
+}
+
+int TrelvoSDKBase::getVisualSearchState()
+{
+    Lock lock(trackingMutex);
+    return visualSearchClient ? static_cast<int>(visualSearchClient->getState()) : 0;
+}
+
+}  // namespace trelvo
