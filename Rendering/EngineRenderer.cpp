@@ -146,6 +146,10 @@ EngineRenderer::~EngineRenderer()
     managedTextures.clear();
     if (driver && onRendererThread && cameraNode)
         removeCameraTextures();
+    // The map's references; the nodes' parents hold the others.
+    for (auto& entry : cosNodes)
+        entry.second->drop();
+    cosNodes.clear();
     if (screenNode)
         screenNode->drop();
     if (handEyeNode)
