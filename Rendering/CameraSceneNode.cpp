@@ -139,6 +139,13 @@ void CameraSceneNode::layoutBackground(int imageWidth, int imageHeight, bool swa
     m[12] = -1.0f / (1.0f - 2.0f * r);
     m[13] = -1.0f / (1.0f - 2.0f * t);
 
+    setScreenSize(renderWidth, renderHeight);
+}
+
+void CameraSceneNode::setScreenSize(int renderWidth, int renderHeight)
+{
+    if (renderWidth == 0 || renderHeight == 0)
+        return;
     screenMatrix.makeIdentity();
     vela::f32* sm = screenMatrix.pointer();
     sm[0] = 2.0f / static_cast<vela::f32>(renderWidth);

@@ -36,6 +36,8 @@ public:
     void updateTextureCoordinates();
     void layoutBackground(int imageWidth, int imageHeight, bool swapped, int renderWidth, int renderHeight);
     void setScreenRoll(int screenRotation);
+    // Screen pixels (y downwards) to clip space; also without a camera image.
+    void setScreenSize(int renderWidth, int renderHeight);
 
     vela::core::CMatrix4 getBackgroundTransform() const;
     const vela::core::CMatrix4& getScreenOrthoMatrix() const { return screenMatrix; }

@@ -2,8 +2,14 @@
 
 #include "Rendering/CameraSceneNode.h"
 #include "Rendering/EngineRendererHooks.h"
+#include "Rendering/LineRenderNode.h"
+#include "Rendering/PointRenderNode.h"
+
+#include "Common/ScreenDPI.h"
 
 #include "Common/FileSystem.h"
+#include "Common/Image.h"
+#include "Common/ImageIO.h"
 #include "Common/Logging.h"
 #include "Common/Timer.h"
 
@@ -12,23 +18,19 @@
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/io/IFileSystem.h"
 #include "engine/vela.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace trelvo {
 
 namespace {
-
-uint32_t packARGB(int red, int green, int blue, int alpha)
-{
-    return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (static_cast<uint32_t>(red & 0xFF) << 16) |
-           (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
-}
 
 // Runs of 4 opaque white pixels alternating with 4 transparent black ones.
 void fillStipples(vela::video::IImage* image)
@@ -62,12 +64,14 @@ void fillPointSprite(vela::video::IImage* image)
 
 EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
                                ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext)
-    : IRenderer(sdk, sdkPrivate),
+    : RendererBase(screenRotation, sdk, sdkPrivate),
       rendererThread(std::this_thread::get_id()),
       device(nullptr),
       driver(nullptr),
       sceneManager(nullptr),
       cameraNode(nullptr),
+      lineNode(nullptr),
+      pointNode(nullptr),
       cameraTexture(nullptr),
       chromaTexture(nullptr),
       chromaVFirst(1.0f),
@@ -79,26 +83,8 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       contentRootNode(nullptr),
       screenNode(nullptr),
       screenRotationNode(nullptr),
-      handEyeNode(nullptr),
-      nearLimit(50.0f),
-      farLimit(30000.0f),
-      screenRotation(screenRotation),
-      colorMutex(false),
-      clearColor(0),
-      seeThroughColor(0),
-      stereoRendering(false),
-      stereoMask(12),
-      cameraDownsample(1),
-      advancedRendering(false),
-      constantBlur(false),
-      depthOfField(0.05f, 0.6f, 0.2f),
-      motionBlurIntensity(1.0f),
-      constantBlurIntensity(1.0f)
+      handEyeNode(nullptr)
 {
-    monoCamera.setDefault();
-    leftCamera.setDefault();
-    rightCamera.setDefault();
-
     if (!useCurrentContext) {
         // Our own context: X11 window surfaces come with the window device;
         // until then every such renderer draws on a pbuffer of its size.
@@ -173,6 +159,13 @@ EngineRenderer::~EngineRenderer()
         cameraNode->remove();
         cameraNode->drop();
     }
+    for (vela::scene::ISceneNode* node :
+         {static_cast<vela::scene::ISceneNode*>(pointNode), static_cast<vela::scene::ISceneNode*>(lineNode)}) {
+        if (node) {
+            node->remove();
+            node->drop();
+        }
+    }
     if (sceneManager)
         sceneManager->setLightManager(nullptr);
     if (device)
@@ -228,6 +221,20 @@ void EngineRenderer::setupScene()
     cameraNode->setFarValue(farLimit);
     sceneManager->setActiveCamera(cameraNode);
 
+    pointNode = new PointRenderNode(root, sceneManager, NODE_ID_CAMERA);
+    pointNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_POINT));
+    pointNode->setName("Point render node");
+    pointNode->createList("frame", -2, true, true);
+    pointNode->createList("geometries", -1, true, true);
+    lineNode = new LineRenderNode(root, sceneManager, NODE_ID_CAMERA);
+    lineNode->getMaterial(0).MaterialType =
+        static_cast<vela::video::E_MATERIAL_TYPE>(getBuiltInShaderMaterial(EBS_LINE));
+    lineNode->setName("Line render node");
+    const float lineWidth = common::getScreenDPI() / 160.0f;
+    lineNode->createList("frame", -2, lineWidth, true, true);
+    lineNode->createList("geometries", -1, lineWidth, true, true);
+
     // Each node is held by its parent and by us.
     contentRootNode = new vela::scene::CEmptySceneNode(root, sceneManager, NODE_ID_CONTENT_ROOT);
     screenNode = new vela::scene::CDummyTransformationSceneNode(contentRootNode, sceneManager, NODE_ID_SCREEN);
@@ -237,7 +244,7 @@ void EngineRenderer::setupScene()
     screenRotationNode->setName("rotates with screen orientation");
     handEyeNode = new vela::scene::CDummyTransformationSceneNode(screenRotationNode, sceneManager, NODE_ID_HAND_EYE);
     handEyeNode->setName("hand-eye transform");
-    cameraNode->setScreenRoll(screenRotation);
+    applyScreenRotation(screenRotation);
 }
 
 common::ECOLOR_FORMAT EngineRenderer::toColorFormat(unsigned int engineFormat)
@@ -297,24 +304,10 @@ void EngineRenderer::reloadOpenGLResources()
     driver->releaseAllHardwareBuffers();
 }
 
-void EngineRenderer::applyResolution(MobileCamera& camera) const
-{
-    const Vector2di size = const_cast<EngineRenderer*>(this)->getRenderSize();
-    if (screenRotation == 1 || screenRotation == 3)
-        camera.setResolution(static_cast<uint32_t>(size.y), static_cast<uint32_t>(size.x));
-    else
-        camera.setResolution(static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y));
-}
-
 void EngineRenderer::setScreenRotation(int rotation)
 {
-    if (rotation == screenRotation)
-        return;
-    screenRotation = rotation;
-    applyResolution(monoCamera);
-    if (cameraNode)
-        cameraNode->setScreenRoll(rotation);
-    applyCameraParameters(getRenderSize().x);
+    if (rotation != screenRotation)
+        applyScreenRotation(rotation);
 }
 
 bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
@@ -351,32 +344,7 @@ bool EngineRenderer::setTexture(IGeometry*, const Path&)
 void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
 {
     monoCamera = camera;
-    applyResolution(monoCamera);
-}
-
-MobileCamera EngineRenderer::getRenderingCamera()
-{
-    return monoCamera;
-}
-
-void EngineRenderer::setStereoLeftCamera(const MobileCamera& camera)
-{
-    leftCamera = camera;
-}
-
-void EngineRenderer::setStereoRightCamera(const MobileCamera& camera)
-{
-    rightCamera = camera;
-}
-
-MobileCamera EngineRenderer::getStereoLeftCamera()
-{
-    return leftCamera;
-}
-
-MobileCamera EngineRenderer::getStereoRightCamera()
-{
-    return rightCamera;
+    applyCameraParameters(-1);
 }
 
 void EngineRenderer::getProjectionMatrix(float* matrix)
@@ -388,22 +356,13 @@ void EngineRenderer::getProjectionMatrix(float* matrix)
 
 void EngineRenderer::setClippingPlaneLimits(float nearValue, float farValue)
 {
-    if (nearValue <= 0.0f || farValue <= 0.0f || farValue == nearValue) {
-        logError("Invalid clipping plane limits: %f, %f", nearValue, farValue);
+    if (!storeClippingPlaneLimits(nearValue, farValue))
         return;
-    }
-    nearLimit = nearValue;
-    farLimit = farValue;
     if (cameraNode) {
         cameraNode->setNearValue(nearLimit);
         cameraNode->setFarValue(farLimit);
     }
-}
-
-void EngineRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
-{
-    nearValue = nearLimit;
-    farValue = farLimit;
+    applyCameraParameters(-1);
 }
 
 ImageStruct* EngineRenderer::getScreenshot(int, int)
@@ -449,25 +408,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     return written ? 0 : 1;
 }
 
-Vector3d EngineRenderer::get3DPositionFromViewportCoordinates(int, int, int, const Vector3d&, const Vector3d&)
-{
-    logError("get3DPositionFromViewportCoordinates: not available");
-    return Vector3d(0, 0, 0);
-}
-
-Vector3d EngineRenderer::get3DWorldPositionFromScreenCoordinates(int, int, const Vector3d&, const Vector3d&,
-                                                                 const Vector3d&)
-{
-    logError("get3DWorldPositionFromScreenCoordinates: not available");
-    return Vector3d(0, 0, 0);
-}
-
-Vector2d EngineRenderer::getViewportCoordinatesFrom3DPosition(int, const Vector3d&, bool)
-{
-    logError("getViewportCoordinatesFrom3DPosition: not available");
-    return Vector2d(0, 0);
-}
-
 stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
     int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
 {
@@ -481,44 +421,6 @@ bool EngineRenderer::releaseGeometry(IGeometry*)
 
 void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
-}
-
-void EngineRenderer::setClearColor(int red, int green, int blue, int alpha)
-{
-    colorMutex.lock();
-    clearColor = packARGB(red, green, blue, alpha);
-    colorMutex.unlock();
-}
-
-uint32_t EngineRenderer::getClearColor()
-{
-    colorMutex.lock();
-    const uint32_t color = clearColor;
-    colorMutex.unlock();
-    return color;
-}
-
-void EngineRenderer::restoreClearColor()
-{
-    colorMutex.lock();
-    clearColor = seeThroughColor;
-    colorMutex.unlock();
-}
-
-void EngineRenderer::setSeeThroughColor(int red, int green, int blue, int alpha)
-{
-    colorMutex.lock();
-    seeThroughColor = packARGB(red, green, blue, alpha);
-    clearColor = seeThroughColor;
-    colorMutex.unlock();
-}
-
-uint32_t EngineRenderer::getSeeThroughColor()
-{
-    colorMutex.lock();
-    const uint32_t color = seeThroughColor;
-    colorMutex.unlock();
-    return color;
 }
 
 void EngineRenderer::beginFrame()
@@ -544,7 +446,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
                 continue;
             setRenderingCamera(*eyes[eye]);
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
-            driver->setViewPort(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y));
+            driver->setViewPortClipped(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y), false);
             applyCameraParameters(size.x);
             sceneManager->drawAll();
         }
@@ -563,12 +465,68 @@ void EngineRenderer::endFrame()
         ownContext->swapBuffers();
 }
 
-void EngineRenderer::setVisualizationLines(const VisualizationLines*)
+void EngineRenderer::setVisualizationLines(const VisualizationLines* lines)
 {
+    if (!lineNode || !pointNode)
+        return;
+    lineNode->lockLists();
+    pointNode->lockLists();
+    lineNode->clearList("frame");
+    pointNode->clearList("frame");
+    if (lines) {
+        lineNode->addLines("frame", *lines);
+        pointNode->addPoints("frame", *lines);
+    }
+    lineNode->unlockLists();
+    pointNode->unlockLists();
 }
 
-void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>&, bool)
+void EngineRenderer::refreshDebugLists()
 {
+    if (!lineNode || !pointNode || !cameraNode)
+        return;
+    lineNode->setImageSpaceMatrix(cameraNode->getBackgroundTransform());
+    lineNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
+    pointNode->setImageSpaceMatrix(cameraNode->getBackgroundTransform());
+    pointNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
+    lineNode->clearList("geometries");
+    pointNode->clearList("geometries");
+}
+
+void EngineRenderer::addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines)
+{
+    if (lineNode)
+        lineNode->addLines(name, lines);
+}
+
+void EngineRenderer::addPointsToList(const char* name, const std::vector<VisualizationLines::Point>& points)
+{
+    if (pointNode)
+        pointNode->addPoints(name, points);
+}
+
+void EngineRenderer::clearLineList(const char* name)
+{
+    if (lineNode)
+        lineNode->clearList(name);
+}
+
+void EngineRenderer::clearPointList(const char* name)
+{
+    if (pointNode)
+        pointNode->clearList(name);
+}
+
+void EngineRenderer::createLineList(const char* name, int cosId, float width, bool depthTest, bool depthWrite)
+{
+    if (lineNode)
+        lineNode->createList(name, cosId, width, depthTest, depthWrite);
+}
+
+void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest, bool depthWrite)
+{
+    if (pointNode)
+        pointNode->createList(name, cosId, depthTest, depthWrite);
 }
 
 IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)
@@ -670,28 +628,50 @@ bool EngineRenderer::unloadGeometry(IGeometry*)
     return false;
 }
 
-graphics::Image* EngineRenderer::loadImage(const Path&)
+graphics::Image* EngineRenderer::loadImage(const Path& file)
 {
-    logError("loadImage: not available");
-    return nullptr;
+    if (!driver)
+        return nullptr;
+    vela::video::IImage* engineImage = driver->createImageFromFile(common::toEngineString(file));
+    if (!engineImage)
+        return nullptr;
+    graphics::Image* image = nullptr;
+    const common::ECOLOR_FORMAT format = ImageIO::fromEngineFormat(engineImage->getColorFormat());
+    const vela::core::dimension2du size = engineImage->getDimension();
+    if (format != common::ECF_UNKNOWN && size.Width && size.Height) {
+        image = new graphics::Image(static_cast<int32_t>(size.Width), static_cast<int32_t>(size.Height), format);
+        const unsigned char* pixels = static_cast<const unsigned char*>(engineImage->lock());
+        if (!image->getData() || !pixels) {
+            delete image;
+            image = nullptr;
+        } else {
+            const size_t rowBytes = std::min<size_t>(engineImage->getPitch(), static_cast<size_t>(image->getStride()));
+            for (vela::u32 y = 0; y < size.Height; ++y)
+                std::memcpy(image->getData() + static_cast<size_t>(y) * image->getStride(),
+                            pixels + static_cast<size_t>(y) * engineImage->getPitch(), rowBytes);
+            image->setOriginIsUpperLeft(true);
+        }
+        engineImage->unlock();
+    }
+    engineImage->drop();
+    return image;
 }
 
-bool EngineRenderer::addArchive(const Path&)
+bool EngineRenderer::addArchive(const Path& archive)
 {
-    logError("addArchive: not available");
-    return false;
+    if (!device || !device->getFileSystem())
+        return false;
+    return device->getFileSystem()->addFileArchive(common::toEngineString(archive), true, false,
+                                                   vela::io::ArchiveType::Unknown, "");
 }
 
 void EngineRenderer::setViewport(int x, int y, int width, int height)
 {
     if (driver && width > 0 && height > 0) {
         driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)));
-        driver->setViewPort(vela::core::rect<vela::s32>(x, y, x + width, y + height));
+        driver->setViewPortClipped(vela::core::rect<vela::s32>(x, y, x + width, y + height), false);
     }
-    applyResolution(monoCamera);
-    applyResolution(leftCamera);
-    applyResolution(rightCamera);
-    applyCameraParameters(getRenderSize().x);
+    applyCameraParameters(-1);
 }
 
 Vector2di EngineRenderer::getRenderSize()
@@ -702,78 +682,18 @@ Vector2di EngineRenderer::getRenderSize()
     return Vector2di(static_cast<int>(size.Width), static_cast<int>(size.Height));
 }
 
-Path EngineRenderer::getEnvironmentMapPath()
-{
-    return environmentMapPath;
-}
-
-bool EngineRenderer::loadEnvironmentMap(const Path& path, int)
+bool EngineRenderer::loadEnvironmentMap(const Path& path, int kind)
 {
     if (!isRendererThread()) {
         logError("Environment map can only be loaded in the renderer thread");
         return false;
     }
-    if (!common::pathExists(path)) {
-        logError("Environment map path does not exist: %s", path.asStringForLogging());
-        return false;
-    }
-    environmentMapPath = path;
-    return true;
-}
-
-void EngineRenderer::setAdvancedRenderingFeatures(bool enable)
-{
-    advancedRendering = enable;
-}
-
-bool EngineRenderer::isAdvancedRenderingEnabled()
-{
-    return advancedRendering;
-}
-
-void EngineRenderer::setDepthOfFieldParameters(float a, float b, float c)
-{
-    depthOfField = Vector3d(a, b, c);
-}
-
-Vector3d EngineRenderer::getDepthOfFieldParameters()
-{
-    return depthOfField;
-}
-
-void EngineRenderer::setMotionBlurIntensity(float intensity)
-{
-    motionBlurIntensity = intensity;
-}
-
-float EngineRenderer::getMotionBlurIntensity()
-{
-    return motionBlurIntensity;
-}
-
-void EngineRenderer::setConstantBlur(bool enable)
-{
-    constantBlur = enable;
-}
-
-bool EngineRenderer::isConstantBlurEnabled()
-{
-    return constantBlur;
-}
-
-void EngineRenderer::setConstantBlurIntensity(float intensity)
-{
-    constantBlurIntensity = intensity;
-}
-
-float EngineRenderer::getConstantBlurIntensity()
-{
-    return constantBlurIntensity;
+    return RendererBase::loadEnvironmentMap(path, kind);
 }
 
 void EngineRenderer::setStereoRendering(bool enable)
 {
-    stereoRendering = enable;
+    RendererBase::setStereoRendering(enable);
     if (!enable && cameraNode) {
         cameraNode->setPosition(vela::core::vector3df(0, 0, 0));
         cameraNode->setTarget(vela::core::vector3df(0, 0, -1));
@@ -781,50 +701,11 @@ void EngineRenderer::setStereoRendering(bool enable)
     }
 }
 
-void EngineRenderer::setStereoRenderingMask(int mask)
-{
-    stereoMask = mask;
-}
-
-int EngineRenderer::getStereoRenderingMask()
-{
-    return stereoMask;
-}
-
 void EngineRenderer::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
                                            unsigned int cameraTypes)
 {
-    if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
-        logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
-        return;
-    }
-    MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
-    const unsigned int bits[3] = {ECT_RENDERING_MONO, ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT};
-    for (int i = 0; i < 3; ++i) {
-        if (cameraTypes & bits[i]) {
-            cameras[i]->setTranslation(translation);
-            cameras[i]->setRotation(rotation);
-        }
-    }
-}
-
-void EngineRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)
-{
-    MobileCamera* camera = nullptr;
-    if (cameraType == ECT_RENDERING_MONO)
-        camera = &monoCamera;
-    else if (cameraType == ECT_RENDERING_STEREO_LEFT)
-        camera = &leftCamera;
-    else if (cameraType == ECT_RENDERING_STEREO_RIGHT)
-        camera = &rightCamera;
-    if (!camera) {
-        logError("getHandEyeCalibration: Invalid camera type (%d)", cameraType);
-        return;
-    }
-    if (translation)
-        *translation = camera->getTranslation();
-    if (rotation)
-        *rotation = camera->getRotation();
+    RendererBase::setHandEyeCalibration(translation, rotation, cameraTypes);
+    applyCameraParameters(-1);
 }
 
 }  // namespace trelvo

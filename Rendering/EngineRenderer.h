@@ -8,9 +8,11 @@
 // present at every endFrame.
 
 #include "Rendering/BuiltInShaders.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/RendererBase.h"
 
 #include "Common/Mutex.h"
+#include "Common/VisualizationLines.h"
+#include "engine/core/quaternion.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
 
@@ -35,8 +37,10 @@ class ICameraSceneNode;
 namespace trelvo {
 
 class CameraSceneNode;
+class LineRenderNode;
+class PointRenderNode;
 
-class EngineRenderer : public IRenderer {
+class EngineRenderer : public RendererBase {
 public:
     // Node ids of the fixed tree.
     static constexpr int NODE_ID_CAMERA = 666;
@@ -58,6 +62,19 @@ public:
     bool presentsFrames() const { return ownContext != nullptr; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
+    LineRenderNode* getLineRenderNode() { return lineNode; }
+    PointRenderNode* getPointRenderNode() { return pointNode; }
+
+    // List helpers the facade reaches through its private interface; each
+    // does nothing without its node.
+    void addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines);
+    void addPointsToList(const char* name, const std::vector<VisualizationLines::Point>& points);
+    void clearLineList(const char* name);
+    void clearPointList(const char* name);
+    void createLineList(const char* name, int cosId, float width, bool depthTest, bool depthWrite);
+    void createPointList(const char* name, int cosId, bool depthTest, bool depthWrite);
+    // Before the scene is drawn: node matrices from the camera, "geometries" emptied.
+    void refreshDebugLists();
     vela::video::ITexture* getCameraTexture() { return cameraTexture; }
     vela::video::ITexture* getChromaTexture() { return chromaTexture; }
 
@@ -74,8 +91,23 @@ public:
     // The trelvo_* uniforms of one draw.
     void setShaderConstants(vela::video::IMaterialRendererServices* services, int userData);
 
-    // Lays the camera background out for the render target's size.
+    // Coordinate systems. Engine node id of a coordinate system: 2 x id + 124
+    // in wrapping 32-bit arithmetic.
+    static int cosNodeId(int id);
+    static constexpr int RADAR_COS_ID = 2147483645;
+    vela::scene::IDummyTransformationSceneNode* getCOSNode(int id);
+    // The node of id, or null when it was never made.
+    vela::scene::IDummyTransformationSceneNode* findCOSNode(int id) const;
+    // Rotation of id's content last tracked (x, y, z, w); false when never tracked.
+    bool getCOSRotation(int id, float out[4]) const;
+    const std::map<int, vela::core::CMatrix4>& getCOSPoses() const { return cosPoses; }
+    Vector4d projectPointInCOS(int id, const Vector3d& point);
+    // Mono camera, background layout, projection, hand-eye node; -1 for the render target's width.
     void applyCameraParameters(int renderWidth);
+    void applyScreenRotation(int rotation);
+    vela::scene::IDummyTransformationSceneNode* getScreenRotationNode() { return screenRotationNode; }
+    vela::scene::IDummyTransformationSceneNode* getHandEyeNode() { return handEyeNode; }
+    const vela::core::CMatrix4& getCentredProjection() const { return centredProjection; }
     vela::scene::ISceneNode* getNodeBeingDrawn() const { return nodeBeingDrawn; }
 
     vela::scene::ISceneNode* getScreenNode() { return screenNode; }
@@ -89,14 +121,8 @@ public:
     bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const graphics::Image& image) override;
     bool setTexture(IGeometry* geometry, const Path& textureFile) override;
     void setRenderingCamera(const MobileCamera& camera) override;
-    MobileCamera getRenderingCamera() override;
-    void setStereoLeftCamera(const MobileCamera& camera) override;
-    void setStereoRightCamera(const MobileCamera& camera) override;
-    MobileCamera getStereoLeftCamera() override;
-    MobileCamera getStereoRightCamera() override;
     void getProjectionMatrix(float* matrix) override;
     void setClippingPlaneLimits(float nearLimit, float farLimit) override;
-    void getClippingPlaneLimits(float& nearLimit, float& farLimit) override;
     ImageStruct* getScreenshot(int frameBuffer, int renderBuffer) override;
     int saveScreenshot(const Path& path, int frameBuffer, int renderBuffer) override;
     Vector3d get3DPositionFromViewportCoordinates(int coordinateSystemID, int x, int y, const Vector3d& planePoint,
@@ -109,11 +135,6 @@ public:
         int x, int y, bool testTriangles, bool flag, const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
-    void setClearColor(int red, int green, int blue, int alpha) override;
-    uint32_t getClearColor() override;
-    void restoreClearColor() override;
-    void setSeeThroughColor(int red, int green, int blue, int alpha) override;
-    uint32_t getSeeThroughColor() override;
     void beginFrame() override;
     void drawFrame(ITrelvoSDKCallback* callback) override;
     void endFrame() override;
@@ -138,25 +159,11 @@ public:
     bool addArchive(const Path& archive) override;
     void setViewport(int x, int y, int width, int height) override;
     Vector2di getRenderSize() override;
-    Path getEnvironmentMapPath() override;
     bool loadEnvironmentMap(const Path& path, int kind) override;
-    void setAdvancedRenderingFeatures(bool enable) override;
-    bool isAdvancedRenderingEnabled() override;
-    void setDepthOfFieldParameters(float a, float b, float c) override;
-    Vector3d getDepthOfFieldParameters() override;
-    void setMotionBlurIntensity(float intensity) override;
-    float getMotionBlurIntensity() override;
-    void setConstantBlur(bool enable) override;
-    bool isConstantBlurEnabled() override;
-    void setConstantBlurIntensity(float intensity) override;
-    float getConstantBlurIntensity() override;
     void setStereoRendering(bool enable) override;
-    void setStereoRenderingMask(int mask) override;
-    int getStereoRenderingMask() override;
     void setCameraDownsample(int factor) override;
     void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
                                unsigned int cameraTypes) override;
-    void getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType) override;
 
 
 private:
@@ -167,7 +174,6 @@ private:
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
     void createBuiltInTextures();
     void setupScene();
-    void applyResolution(MobileCamera& camera) const;
     void applyClearColorLocked(uint32_t color);
     // Frames of the engine image, ECF_UNKNOWN for formats the facade has no name for.
     static common::ECOLOR_FORMAT toColorFormat(unsigned int engineFormat);
@@ -183,6 +189,8 @@ private:
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
     CameraSceneNode* cameraNode;
+    LineRenderNode* lineNode;
+    PointRenderNode* pointNode;
     vela::video::ITexture* cameraTexture;
     vela::video::ITexture* chromaTexture;
     // 1 when the chroma plane stores V first (NV21), 0 for U first (NV12).
@@ -198,25 +206,10 @@ private:
     vela::scene::IDummyTransformationSceneNode* screenRotationNode;
     vela::scene::IDummyTransformationSceneNode* handEyeNode;
     std::vector<vela::video::ITexture*> managedTextures;
-
-    float nearLimit;
-    float farLimit;
-    int screenRotation;
-    MobileCamera monoCamera;
-    MobileCamera leftCamera;
-    MobileCamera rightCamera;
-    Path environmentMapPath;
-    common::Mutex colorMutex;
-    uint32_t clearColor;
-    uint32_t seeThroughColor;
-    bool stereoRendering;
-    int stereoMask;
-    int cameraDownsample;
-    bool advancedRendering;
-    bool constantBlur;
-    Vector3d depthOfField;
-    float motionBlurIntensity;
-    float constantBlurIntensity;
+    std::map<int, vela::scene::IDummyTransformationSceneNode*> cosNodes;
+    std::map<int, vela::core::CMatrix4> cosPoses;
+    std::map<int, vela::core::quaternion> cosRotations;
+    vela::core::CMatrix4 centredProjection;
 };
 
 }  // namespace trelvo

@@ -193,18 +193,4 @@ void EngineRenderer::setCameraDownsample(int factor)
     cameraDownsample = factor < 1 ? 1 : factor;
 }
 
-void EngineRenderer::applyCameraParameters(int renderWidth)
-{
-    if (!cameraNode || !driver)
-        return;
-    const vela::core::dimension2du& target = driver->getCurrentRenderTargetSize();
-    if (cameraTexture) {
-        const vela::core::dimension2du& size = cameraTexture->getImageSize();
-        cameraNode->layoutBackground(static_cast<int>(size.Width) / cameraDownsample,
-                                     static_cast<int>(size.Height) / cameraDownsample,
-                                     screenRotation == 1 || screenRotation == 3, renderWidth,
-                                     static_cast<int>(target.Height));
-    }
-}
-
 }  // namespace trelvo

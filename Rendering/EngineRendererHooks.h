@@ -27,7 +27,7 @@ private:
 class EngineRenderer::LightManagerHook : public vela::scene::ILightManager {
 public:
     explicit LightManagerHook(EngineRenderer* renderer) : renderer(renderer) {}
-    void OnPreRender(vela::core::array<vela::scene::ISceneNode*>&) override {}
+    void OnPreRender(vela::core::array<vela::scene::ISceneNode*>&) override { renderer->refreshDebugLists(); }
     void OnPostRender() override {}
     void OnRenderPassPreRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override {}
     void OnRenderPassPostRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override { renderer->refreshShaderMaterials(); }

@@ -1,6 +1,5 @@
 #include "Rendering/NullRenderer.h"
 
-#include "Common/FileSystem.h"
 #include "Common/Frame.h"
 #include "Common/Image.h"
 #include "Common/ImageDrawing.h"
@@ -13,12 +12,6 @@
 namespace trelvo {
 
 namespace {
-
-uint32_t packARGB(int red, int green, int blue, int alpha)
-{
-    return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (static_cast<uint32_t>(red & 0xFF) << 16) |
-           (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
-}
 
 bool isPlanarYUV(common::ECOLOR_FORMAT format)
 {
@@ -50,30 +43,14 @@ NullRenderer* NullRenderer::create(int screenRotation, ITrelvoSDK* sdk)
 }
 
 NullRenderer::NullRenderer(int screenRotation, ITrelvoSDK* sdk)
-    : IRenderer(sdk, nullptr),
-      nearLimit(50.0f),
-      farLimit(30000.0f),
+    : RendererBase(screenRotation, sdk, nullptr),
       renderWidth(320),
       renderHeight(240),
-      screenRotation(screenRotation),
       visualizationMutex(true),
-      seeThroughColor(0),
-      fillColor(0),
-      stereoRendering(false),
-      stereoMask(12),
-      cameraDownsample(1),
-      advancedRendering(false),
-      depthOfField(0.05f, 0.6f, 0.2f),
-      motionBlurIntensity(1.0f),
-      constantBlur(false),
-      constantBlurIntensity(1.0f),
       lastFillColor(0),
       lastShow(false),
       lastScreenRotation(0)
 {
-    monoCamera.setDefault();
-    leftCamera.setDefault();
-    rightCamera.setDefault();
 }
 
 NullRenderer::~NullRenderer()
@@ -135,49 +112,8 @@ void NullRenderer::setRenderingCamera(const MobileCamera& camera)
     applyResolution(monoCamera);
 }
 
-MobileCamera NullRenderer::getRenderingCamera()
-{
-    return monoCamera;
-}
-
-void NullRenderer::setStereoLeftCamera(const MobileCamera& camera)
-{
-    leftCamera = camera;
-}
-
-void NullRenderer::setStereoRightCamera(const MobileCamera& camera)
-{
-    rightCamera = camera;
-}
-
-MobileCamera NullRenderer::getStereoLeftCamera()
-{
-    return leftCamera;
-}
-
-MobileCamera NullRenderer::getStereoRightCamera()
-{
-    return rightCamera;
-}
-
 void NullRenderer::getProjectionMatrix(float*)
 {
-}
-
-void NullRenderer::setClippingPlaneLimits(float nearValue, float farValue)
-{
-    if (nearValue <= 0.0f || farValue <= 0.0f || farValue == nearValue) {
-        logError("Invalid clipping plane limits: %f, %f", nearValue, farValue);
-        return;
-    }
-    nearLimit = nearValue;
-    farLimit = farValue;
-}
-
-void NullRenderer::getClippingPlaneLimits(float& nearValue, float& farValue)
-{
-    nearValue = nearLimit;
-    farValue = farLimit;
 }
 
 ImageStruct* NullRenderer::getScreenshot(int, int)
@@ -227,32 +163,6 @@ void NullRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
 }
 
-void NullRenderer::setClearColor(int red, int green, int blue, int alpha)
-{
-    fillColor = packARGB(red, green, blue, alpha);
-}
-
-uint32_t NullRenderer::getClearColor()
-{
-    return fillColor;
-}
-
-void NullRenderer::restoreClearColor()
-{
-    fillColor = seeThroughColor;
-}
-
-void NullRenderer::setSeeThroughColor(int red, int green, int blue, int alpha)
-{
-    seeThroughColor = packARGB(red, green, blue, alpha);
-    fillColor = seeThroughColor;
-}
-
-uint32_t NullRenderer::getSeeThroughColor()
-{
-    return seeThroughColor;
-}
-
 void NullRenderer::beginFrame()
 {
 }
@@ -298,10 +208,10 @@ void NullRenderer::updateCameraImage(Frame* frame, bool showCameraImage, bool* i
         if (rendering->getData()) {
             if (rendering->getColorFormat() == common::ECF_RGBA8) {
                 const unsigned char rgba[4] = {
-                    static_cast<unsigned char>((fillColor >> 16) & 0xFF),
-                    static_cast<unsigned char>((fillColor >> 8) & 0xFF),
-                    static_cast<unsigned char>(fillColor & 0xFF),
-                    static_cast<unsigned char>((fillColor >> 24) & 0xFF)};
+                    static_cast<unsigned char>((clearColor >> 16) & 0xFF),
+                    static_cast<unsigned char>((clearColor >> 8) & 0xFF),
+                    static_cast<unsigned char>(clearColor & 0xFF),
+                    static_cast<unsigned char>((clearColor >> 24) & 0xFF)};
                 unsigned char* data = rendering->getData();
                 const int stride = rendering->getStride();
                 for (int y = 0; y < rendering->getHeight(); ++y) {
@@ -327,10 +237,10 @@ void NullRenderer::updateCameraImage(Frame* frame, bool showCameraImage, bool* i
     if (frame->getRenderingImage() && frame->getRenderingImage()->getData())
         paintVisualization(*frame->getRenderingImage());
 
-    if (!showCameraImage && fillColor == lastFillColor && showCameraImage == lastShow &&
+    if (!showCameraImage && clearColor == lastFillColor && showCameraImage == lastShow &&
         screenRotation == lastScreenRotation)
         changed = false;
-    lastFillColor = fillColor;
+    lastFillColor = clearColor;
     lastShow = showCameraImage;
     lastScreenRotation = screenRotation;
     if (imageChanged)
@@ -480,125 +390,9 @@ Vector2di NullRenderer::getRenderSize()
     return Vector2di(renderWidth, renderHeight);
 }
 
-Path NullRenderer::getEnvironmentMapPath()
-{
-    return environmentMapPath;
-}
-
-bool NullRenderer::loadEnvironmentMap(const Path& path, int)
-{
-    if (!common::pathExists(path)) {
-        logError("Environment map path does not exist: %s", path.asStringForLogging());
-        return false;
-    }
-    environmentMapPath = path;
-    return true;
-}
-
-void NullRenderer::setAdvancedRenderingFeatures(bool enable)
-{
-    advancedRendering = enable;
-}
-
-bool NullRenderer::isAdvancedRenderingEnabled()
-{
-    return advancedRendering;
-}
-
-void NullRenderer::setDepthOfFieldParameters(float a, float b, float c)
-{
-    depthOfField = Vector3d(a, b, c);
-}
-
-Vector3d NullRenderer::getDepthOfFieldParameters()
-{
-    return depthOfField;
-}
-
-void NullRenderer::setMotionBlurIntensity(float intensity)
-{
-    motionBlurIntensity = intensity;
-}
-
-float NullRenderer::getMotionBlurIntensity()
-{
-    return motionBlurIntensity;
-}
-
-void NullRenderer::setConstantBlur(bool enable)
-{
-    constantBlur = enable;
-}
-
-bool NullRenderer::isConstantBlurEnabled()
-{
-    return constantBlur;
-}
-
-void NullRenderer::setConstantBlurIntensity(float intensity)
-{
-    constantBlurIntensity = intensity;
-}
-
-float NullRenderer::getConstantBlurIntensity()
-{
-    return constantBlurIntensity;
-}
-
-void NullRenderer::setStereoRendering(bool enable)
-{
-    stereoRendering = enable;
-}
-
-void NullRenderer::setStereoRenderingMask(int mask)
-{
-    stereoMask = mask;
-}
-
-int NullRenderer::getStereoRenderingMask()
-{
-    return stereoMask;
-}
-
 void NullRenderer::setCameraDownsample(int factor)
 {
     cameraDownsample = factor;
-}
-
-void NullRenderer::setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
-                                         unsigned int cameraTypes)
-{
-    if (!(cameraTypes & (ECT_RENDERING_MONO | ECT_RENDERING_STEREO_LEFT | ECT_RENDERING_STEREO_RIGHT))) {
-        logWarning("setHandEyeCalibration: Invalid camera type (%u)", cameraTypes);
-        return;
-    }
-    MobileCamera* cameras[3] = {&monoCamera, &leftCamera, &rightCamera};
-    const unsigned int bits[3] = {ECT_RENDERING_MONO, ECT_RENDERING_STEREO_LEFT, ECT_RENDERING_STEREO_RIGHT};
-    for (int i = 0; i < 3; ++i) {
-        if (cameraTypes & bits[i]) {
-            cameras[i]->setTranslation(translation);
-            cameras[i]->setRotation(rotation);
-        }
-    }
-}
-
-void NullRenderer::getHandEyeCalibration(Vector3d* translation, Rotation* rotation, int cameraType)
-{
-    MobileCamera* camera = nullptr;
-    if (cameraType == ECT_RENDERING_MONO)
-        camera = &monoCamera;
-    else if (cameraType == ECT_RENDERING_STEREO_LEFT)
-        camera = &leftCamera;
-    else if (cameraType == ECT_RENDERING_STEREO_RIGHT)
-        camera = &rightCamera;
-    if (!camera) {
-        logError("getHandEyeCalibration: Invalid camera type (%d)", cameraType);
-        return;
-    }
-    if (translation)
-        *translation = camera->getTranslation();
-    if (rotation)
-        *rotation = camera->getRotation();
 }
 
 }  // namespace trelvo

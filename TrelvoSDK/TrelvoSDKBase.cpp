@@ -13,6 +13,7 @@
 
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
+#include "Rendering/RendererBase.h"
 
 #include "Tracking/SensorTypes.h"
 #include "Tracking/TrackingManager.h"
@@ -1322,18 +1323,7 @@ void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION r
         downsample = currentCamera.downsample;
     }
     Lock lock(rendererMutex);
-    MobileCamera mono = renderer->getRenderingCamera();
-    MobileCamera left = renderer->getStereoLeftCamera();
-    MobileCamera right = renderer->getStereoRightCamera();
-    const int stereoMask = renderer->getStereoRenderingMask();
-    const uint32_t clearColor = renderer->getClearColor();
-    const uint32_t seeThroughColor = renderer->getSeeThroughColor();
-    const bool advanced = renderer->isAdvancedRenderingEnabled();
-    const Vector3d depthOfField = renderer->getDepthOfFieldParameters();
-    const float motionBlur = renderer->getMotionBlurIntensity();
-    const bool constantBlur = renderer->isConstantBlurEnabled();
-    const float constantBlurIntensity = renderer->getConstantBlurIntensity();
-    const Path environmentMap = renderer->getEnvironmentMapPath();
+    const CarriedRendererSettings carried = CarriedRendererSettings::readFrom(*renderer);
 
     IRenderer* created = nullptr;
     {
@@ -1344,28 +1334,7 @@ void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION r
         created = createRenderer(width, height, rotation, static_cast<unsigned int>(renderSystem), this, this, window);
         renderer = created;
     }
-
-    auto channel = [](uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
-    renderer->setRenderingCamera(mono);
-    renderer->setStereoLeftCamera(left);
-    renderer->setStereoRightCamera(right);
-    renderer->setStereoRenderingMask(stereoMask);
-    renderer->setClearColor(channel(clearColor, 16), channel(clearColor, 8), channel(clearColor, 0),
-                            channel(clearColor, 24));
-    renderer->setSeeThroughColor(channel(seeThroughColor, 16), channel(seeThroughColor, 8),
-                                 channel(seeThroughColor, 0), channel(seeThroughColor, 24));
-    // The see-through colour also sets the fill colour: put the clear colour back.
-    renderer->setClearColor(channel(clearColor, 16), channel(clearColor, 8), channel(clearColor, 0),
-                            channel(clearColor, 24));
-    renderer->setStereoRendering(stereoRendering);
-    renderer->setCameraDownsample(downsample);
-    if (!environmentMap.empty())
-        renderer->loadEnvironmentMap(environmentMap, 0);
-    renderer->setAdvancedRenderingFeatures(advanced);
-    renderer->setDepthOfFieldParameters(depthOfField.x, depthOfField.y, depthOfField.z);
-    renderer->setMotionBlurIntensity(motionBlur);
-    renderer->setConstantBlur(constantBlur);
-    renderer->setConstantBlurIntensity(constantBlurIntensity);
+    carried.applyTo(*renderer, stereoRendering, downsample);
 }
 
 int TrelvoSDKBase::getRenderingDuration()
@@ -1493,6 +1462,12 @@ bool TrelvoSDKBase::setTrackingConfigurationInternal(const Path& file, const stl
     {
         Lock lock(trackingMutex);
         configurationLoaded = true;
+    }
+    {
+        // The last configuration's tracking visualisation goes with it.
+        Lock swap(rendererSwapMutex);
+        if (renderer)
+            renderer->setVisualizationLines(nullptr);
     }
     clearTrackingResults();
     {

@@ -47,5 +47,7 @@ function(trelvo_test folder)
   target_compile_definitions(${exe} PRIVATE TRELVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # Parameterised tests are named by their generators; the parameter bytes stay
   # out of the CTest names.
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+  # One OpenMP thread per test process (the OCR engine's threads would spin
+  # against every other test running in parallel).
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120 ENVIRONMENT "OMP_THREAD_LIMIT=1")
 endfunction()

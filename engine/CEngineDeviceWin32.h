@@ -33,6 +33,8 @@ class CEngineDeviceWin32 : public CEngineDeviceStub {
 
   // Appends the operating system's version text (from uname).
   static void getWindowsVersion(core::stringc& out);
+  // Code page of a keyboard layout's language identifier (0: the system's default).
+  static u32 localeIdToCodepage(u32 languageIdentifier);
 
  private:
   void createDriver();

@@ -139,6 +139,26 @@ void trackMarkerSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     }
 }
 
+// Replays the shipped planar sequence (a 200 x 150 mm poster) under the
+// markerless planar configuration beside it and prints the poster's pose.
+void trackPlanarSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
+{
+    const std::string recording = data + "/planar/recording.config";
+    const std::string config = data + "/planar/planar.xml";
+    const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(recording.c_str()));
+    std::printf("planar recording %s: %dx%d\n", recording.c_str(), size.x, size.y);
+    const bool loaded = sdk->setTrackingConfiguration(trelvo::Path::fromUTF8(config.c_str()));
+    std::printf("tracking configuration %s: %s, sensor %s\n", config.c_str(), loaded ? "loaded" : "failed",
+                sdk->getSensorType().c_str());
+    std::string lastValues;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+        sdk->render();
+        printTrackingValues(sdk->getTrackingValues(false), lastValues);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -205,6 +225,7 @@ int main(int argc, char** argv)
     std::printf("rendering frame rate %.0f, camera frame rate %.0f, tracking frame rate %.0f\n",
                 sdk->getRenderingFrameRate(), sdk->getCameraFrameRate(), sdk->getTrackingFrameRate());
     trackMarkerSequence(sdk, data);
+    trackPlanarSequence(sdk, data);
 
     // Unload first so that unregistering leaves no sensor needs behind.
     sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);

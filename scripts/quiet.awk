@@ -29,7 +29,7 @@ mode == "test" {
   if ($0 ~ /^Test project / || $0 ~ /^ *Start +[0-9]+: /) { failing = 0; next }
   if (match($0, /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /)) {
     split(substr($0, 1, index($0, " Test") - 1), n, "/")
-    if ($0 ~ /(Passed|\*\*\*Skipped) +[0-9.]+ sec$/) {
+    if ($0 ~ /(Passed|\*\*\*Skipped|\*\*\*Not Run \(Disabled\)) +[0-9.]+ sec$/) {
       failing = 0
     } else {
       failing = 1

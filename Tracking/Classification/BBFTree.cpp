@@ -391,8 +391,16 @@ bool BBFTree::nearestNeighbour(const Feature2D& query, const Feature2D*& found, 
             break;
         const Feature2D* leaf = descend(query, best, queue);
         if (leaf && leaf->descriptor && leaf->polarity == query.polarity) {
-            const int32_t d = descriptorDistance(leaf->descriptor->data(), query.descriptor->data(), INT_MAX, DM_SSD,
-                                                 leaf->getDescriptorType());
+            int32_t d = descriptorDistance(leaf->descriptor->data(), query.descriptor->data(), INT_MAX, DM_SSD,
+                                           leaf->getDescriptorType());
+            if (d < 0) {
+                // Types without a squared-difference kernel (64-byte descriptors).
+                const uint8_t* a = leaf->descriptor->data();
+                const uint8_t* b = query.descriptor->data();
+                d = 0;
+                for (int32_t i = 0; i < descriptorLength; ++i)
+                    d += (static_cast<int32_t>(a[i]) - b[i]) * (static_cast<int32_t>(a[i]) - b[i]);
+            }
             if (d >= 0 && d < best) {
                 best = d;
                 found = leaf;

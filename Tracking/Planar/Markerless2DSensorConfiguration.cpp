@@ -299,10 +299,12 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
     bool featuresReady = false;
     if (has(values, "Map")) {
         const int kind =
-            loadFeaturesFromTrackingConfiguration(features, xml, basePath, cosXPath + "/Parameters/Map");
+            loadFeaturesFromTrackingConfiguration(features, xml, basePath, cosXPath + "/Parameters/Map/");
         if (kind != 0 && kind != featureExtractor->getDescriptorType()) {
             logError("Features loaded from file are not of required type.");
             features.clear();
+        } else if (kind == 0) {
+            features.clear();  // nothing half-loaded stays behind
         } else if (kind == featureExtractor->getDescriptorType() && !features.empty()) {
             if (width == 40 && height == 40) {
                 featuresReady = true;

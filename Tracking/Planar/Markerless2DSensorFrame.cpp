@@ -138,9 +138,11 @@ bool Markerless2DSensor::processPattern(int c, const graphics::Image& image)
     }
     const float quality = tracker->getSimilarity();
     const int W = image.getWidth(), H = image.getHeight();
-    if (roiPixels[2] != W && roiPixels[3] != H) {
-        // The pattern's origin must project into the region; each direction
-        // is checked on its own, and a point at depth 0 is outside.
+    const bool restrictedX = roiPixels[2] != W;
+    const bool restrictedY = roiPixels[3] != H;
+    if (restrictedX || restrictedY) {
+        // The pattern's origin must project into the region: each restricted
+        // direction on its own; a point at depth 0 is outside.
         float p[3];
         for (int r = 0; r < 3; ++r)
             p[r] = cameraMatrix(r, 0) * pose(0, 3) + cameraMatrix(r, 1) * pose(1, 3) + cameraMatrix(r, 2) * pose(2, 3);
@@ -149,8 +151,8 @@ bool Markerless2DSensor::processPattern(int c, const graphics::Image& image)
             const float fu = p[0] / p[2], fv = p[1] / p[2];
             if (std::isfinite(fu) && std::isfinite(fv) && std::fabs(fu) < 1e9f && std::fabs(fv) < 1e9f) {
                 const int u = static_cast<int>(fu), v = static_cast<int>(fv);
-                inside = u >= roiPixels[0] && u <= roiPixels[0] + roiPixels[2] && v >= roiPixels[1] &&
-                         v <= roiPixels[1] + roiPixels[3];
+                inside = (!restrictedX || (u >= roiPixels[0] && u <= roiPixels[0] + roiPixels[2])) &&
+                         (!restrictedY || (v >= roiPixels[1] && v <= roiPixels[1] + roiPixels[3]));
             }
         }
         if (!inside) {

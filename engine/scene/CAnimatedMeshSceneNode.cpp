@@ -3,18 +3,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/DebugMaterialType.h"
 #include "engine/io/IAttributes.h"
 #include "engine/os.h"
+#include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/video/IMaterialRenderer.h"
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {
-namespace video {
-s32 DebugMaterialType = 0;
-}  // namespace video
-
 namespace scene {
 
 namespace {
@@ -206,7 +204,7 @@ void CAnimatedMeshSceneNode::render() {
       if (!mb) continue;
       const bool transparent = isTransparentType(driver, getMaterial(i));
       if (transparent != isTransparentPass && !isSkyPass) continue;
-      const video::SMaterial& material = ReadOnlyMaterials ? mb->getMaterial() : Materials[i];
+      const video::SMaterial& material = ReadOnlyMaterials ? mb->getMaterial() : getMaterial(i);
       if (RenderFromIdentity) {
         driver->setTransform(video::ETS_WORLD, core::IdentityMatrix());
       } else if (skinned) {
@@ -229,7 +227,7 @@ void CAnimatedMeshSceneNode::render() {
     debug.AntiAliasing = 0;
     debug.setTexture(0, driver->findTexture("default_texture"));
     debug.Thickness = 1.f;
-    debug.MaterialType = static_cast<video::E_MATERIAL_TYPE>(video::DebugMaterialType);
+    debug.MaterialType = static_cast<video::E_MATERIAL_TYPE>(DebugMaterialType);
     driver->setMaterial(debug);
 
     if (DebugDataVisible & EDS_NORMALS) drawDebugNormals(driver);
@@ -576,15 +574,17 @@ ISceneNode* CAnimatedMeshSceneNode::clone(ISceneNode* newParent, ISceneManager* 
 void CAnimatedMeshSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const {
   if (!out) return;
   IAnimatedMeshSceneNode::serializeAttributes(out, options);
-  // Meshes are named by the mesh cache, which joins with the mesh loaders.
-  out->addString("Mesh", "");
+  const io::path meshName =
+      SceneManager && SceneManager->getMeshCache() ? SceneManager->getMeshCache()->getMeshName(Mesh).getPath() : io::path();
+  out->addString("Mesh", meshName.c_str());
   out->addBool("Looping", Looping);
   out->addBool("ReadOnlyMaterials", ReadOnlyMaterials);
   out->addFloat("FramesPerSecond", FramesPerSecond);
   out->addInt("StartFrame", StartFrame);
   out->addInt("EndFrame", EndFrame);
+  // A skinned mesh goes to the tfbx file the options name.
   CSkinnedMesh* skinned = asSkinned(Mesh);
-  if (skinned) {
+  if (skinned && options && options->Filename) {
     skinned->setSceneManager(SceneManager);
     skinned->writeSkinnedMeshMessage(out, options);
     skinned->setSceneManager(nullptr);
@@ -608,6 +608,14 @@ void CAnimatedMeshSceneNode::deserializeAttributes(io::IAttributes* in, io::SAtt
   }
   StartFrame = core::s32_clamp(begin, 0, maxFrame);
   EndFrame = core::s32_clamp(end, StartFrame, maxFrame);
+
+  // A mesh named otherwise than the current one loads through the scene manager.
+  const io::path meshName = in->getAttributeAsStringW("Mesh");
+  if (!meshName.empty() && SceneManager && SceneManager->getMeshCache() &&
+      meshName != SceneManager->getMeshCache()->getMeshName(Mesh).getPath()) {
+    IAnimatedMesh* newMesh = SceneManager->getMesh(meshName);
+    if (newMesh) setMesh(newMesh);
+  }
 }
 
 }  // namespace scene

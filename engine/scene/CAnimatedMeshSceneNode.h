@@ -6,9 +6,7 @@
 
 namespace vela {
 namespace video {
-// Material type of the node's debug drawing; the renderer assigns it.
 class IVideoDriver;
-extern s32 DebugMaterialType;
 }  // namespace video
 
 namespace scene {

@@ -4,6 +4,11 @@
 
 #include "engine/os.h"
 #include "engine/scene/CCameraSceneNode.h"
+#include "engine/scene/CDefaultSceneNodeAnimatorFactory.h"
+#include "engine/scene/CDefaultSceneNodeFactory.h"
+#include "engine/scene/CGeometryCreator.h"
+#include "engine/scene/CMeshCache.h"
+#include "engine/scene/IMeshLoader.h"
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {
@@ -44,10 +49,11 @@ CSceneManager::DefaultNodeEntry::DefaultNodeEntry(ISceneNode* n) : Node(n), Text
 }
 
 CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fs, gui::ICursorControl* cursorControl,
-                             gui::IGUIEnvironment* gui)
+                             gui::IGUIEnvironment* gui, IMeshCache* cache)
     : ISceneNode(nullptr, nullptr), Driver(driver), FileSystem(fs), GUIEnvironment(gui),
       CursorControl(cursorControl), ActiveCamera(nullptr), ShadowColor(150, 0, 0, 0),
-      AmbientLight(0.f, 0.f, 0.f, 0.f), Parameters(nullptr), CurrentRendertime(ESNRP_NONE), LightManager(nullptr) {
+      AmbientLight(0.f, 0.f, 0.f, 0.f), Parameters(nullptr), CurrentRendertime(ESNRP_NONE), LightManager(nullptr),
+      MeshCache(cache), GeometryCreator(nullptr) {
   VELA_SET_DEBUG_NAME("CSceneManager");
   SceneManager = this;
   Parameters.setAttribute("DEBUG_Normal_Length", 5.f);
@@ -55,15 +61,31 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fs, g
   if (Driver) Driver->grab();
   if (FileSystem) FileSystem->grab();
   if (CursorControl) CursorControl->grab();
-  // Mesh loaders and node and animator factories register here as they exist.
+  if (MeshCache)
+    MeshCache->grab();
+  else
+    MeshCache = new CMeshCache();
+  GeometryCreator = new CGeometryCreator();
+  // The MD2, OBJ and PLY loaders register here with the loaders.
+  ISceneNodeFactory* nodeFactory = new CDefaultSceneNodeFactory(this);
+  registerSceneNodeFactory(nodeFactory);
+  nodeFactory->drop();
+  ISceneNodeAnimatorFactory* animatorFactory = new CDefaultSceneNodeAnimatorFactory(this, CursorControl);
+  registerSceneNodeAnimatorFactory(animatorFactory);
+  animatorFactory->drop();
 }
 
 CSceneManager::~CSceneManager() {
   clearDeletionList();
   if (FileSystem) FileSystem->drop();
   if (CursorControl) CursorControl->drop();
+  if (GeometryCreator) GeometryCreator->drop();
+  for (u32 i = 0; i < MeshLoaderList.size(); ++i) MeshLoaderList[i]->drop();
   if (ActiveCamera) ActiveCamera->drop();
   ActiveCamera = nullptr;
+  if (MeshCache) MeshCache->drop();
+  for (u32 i = 0; i < SceneNodeFactoryList.size(); ++i) SceneNodeFactoryList[i]->drop();
+  for (u32 i = 0; i < SceneNodeAnimatorFactoryList.size(); ++i) SceneNodeAnimatorFactoryList[i]->drop();
   if (Driver) Driver->removeAllHardwareBuffers();
   if (LightManager) LightManager->drop();
   LightManager = nullptr;
@@ -395,7 +417,7 @@ void CSceneManager::setLightManager(ILightManager* lightManager) {
 }
 
 ISceneManager* CSceneManager::createNewSceneManager(bool cloneContent) {
-  CSceneManager* manager = new CSceneManager(Driver, FileSystem, CursorControl, GUIEnvironment);
+  CSceneManager* manager = new CSceneManager(Driver, FileSystem, CursorControl, GUIEnvironment, MeshCache);
   if (cloneContent) manager->cloneMembers(this, manager);
   return manager;
 }

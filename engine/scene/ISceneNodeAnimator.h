@@ -36,6 +36,8 @@ class ISceneNodeAnimator : public io::IAttributeExchangingObject, public IEventR
     return false;
   }
   virtual ESCENE_NODE_ANIMATOR_TYPE getType() const { return ESNAT_UNKNOWN; }
+  // True once the animator has done its work (it may still be called).
+  virtual bool hasFinished() const { return false; }
 };
 
 }  // namespace scene

@@ -1,6 +1,8 @@
 #ifndef VELA_SCENE_S_SKIN_MESH_BUFFER_H
 #define VELA_SCENE_S_SKIN_MESH_BUFFER_H
 
+#include <xmmintrin.h>
+
 #include "engine/core/CMatrix4.h"
 #include "engine/core/velaArray.h"
 #include "engine/scene/IMeshBuffer.h"
@@ -79,8 +81,23 @@ struct SSkinMeshBuffer : public IMeshBuffer {
       BoundingBox.reset(0, 0, 0);
       return;
     }
-    BoundingBox.reset(getVertex(0)->Pos);
-    for (u32 i = 1; i < n; ++i) BoundingBox.addInternalPoint(getVertex(i)->Pos);
+    const u8* base = static_cast<const u8*>(getVertices());
+    const size_t stride = video::getVertexPitchFromType(VertexType);
+    // Four floats from each position (the fourth, the normal's x, is
+    // dropped); a NaN coordinate leaves the box as addInternalPoint does.
+    const f32* first = reinterpret_cast<const f32*>(base);
+    __m128 lo = _mm_loadu_ps(first);
+    __m128 hi = lo;
+    for (u32 i = 1; i < n; ++i) {
+      const __m128 p = _mm_loadu_ps(reinterpret_cast<const f32*>(base + stride * i));
+      lo = _mm_min_ps(p, lo);
+      hi = _mm_max_ps(p, hi);
+    }
+    f32 a[4], b[4];
+    _mm_storeu_ps(a, lo);
+    _mm_storeu_ps(b, hi);
+    BoundingBox.MinEdge.set(a[0], a[1], a[2]);
+    BoundingBox.MaxEdge.set(b[0], b[1], b[2]);
   }
 
   const core::vector3df& getPosition(u32 i) const override { return getVertex(i)->Pos; }

@@ -278,12 +278,7 @@ ITexture* CNullDriver::createRenderTargetTexture(const core::dimension2d<u32>& s
 
 // Colour keys, normal maps and texel copies need locked texels; the null
 // driver's placeholders have none.
-void CNullDriver::makeColorKeyTexture(ITexture*, core::vector2d<s32>, bool) const {}
-void CNullDriver::makeColorKeyTexture(ITexture*, SColor, bool) const {}
-void CNullDriver::makeNormalMapTexture(ITexture*, f32) const {}
-IImage* CNullDriver::createImage(ITexture*, const core::vector2d<s32>&, const core::dimension2d<u32>&) {
-  return nullptr;
-}
+// The colour key, normal map and texture image utilities are in CNullDriverTextureUtils.cpp.
 
 bool CNullDriver::setRenderTarget(const core::array<IRenderTarget>&, bool, bool, SColor) { return false; }
 

@@ -1,5 +1,6 @@
 #include "engine/video/CSkinnedMesh.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/os.h"
@@ -48,7 +49,12 @@ void CSkinnedMesh::setDirty(E_BUFFER_TYPE buffer) {
   for (u32 i = 0; i < Buffers.size(); ++i) Buffers[i]->setDirty(buffer);
 }
 
-u32 CSkinnedMesh::getFrameCount() const { return static_cast<u32>(core::floor32(FrameEnd + 1.f)); }
+u32 CSkinnedMesh::getFrameCount() const {
+  // Key frames from files may be huge; the count saturates.
+  const f32 count = std::floor(FrameEnd + 1.f);
+  if (!(count < 4294967040.f)) return 0xFFFFFF00u;
+  return count < 1.f ? 1u : static_cast<u32>(count);
+}
 
 IMesh* CSkinnedMesh::getMesh(s32 frame, s32, s32, s32) {
   if (frame != -1) {
@@ -216,6 +222,44 @@ void CSkinnedMesh::finalize() {
   updateBoundingBox();
 }
 
+void CSkinnedMesh::collectInfluences(SJoint* joint, std::vector<std::vector<SSkinInfluence> >& perVertex,
+                                     const std::vector<u32>& firstVertex) {
+  u32 index = 0;
+  while (index < Joints.size() && Joints[index] != joint) ++index;
+  for (u32 i = 0; i < joint->Weights.size(); ++i) {
+    const SWeight& w = joint->Weights[i];
+    SSkinInfluence entry;
+    entry.Joint = index;
+    entry.Strength = w.Strength;
+    entry.StaticPos = w.StaticPos;
+    entry.StaticNormal = w.StaticNormal;
+    entry.InfluenceCount = w.InfluenceCount;
+    perVertex[firstVertex[w.BufferId] + w.VertexId].push_back(entry);
+  }
+  for (u32 i = 0; i < joint->Children.size(); ++i) collectInfluences(joint->Children[i], perVertex, firstVertex);
+}
+
+void CSkinnedMesh::buildSkinPlan() {
+  SkinPlan.clear();
+  SkinPlanStart.clear();
+  if (!WeightsBound) return;
+  std::vector<u32> firstVertex(Buffers.size() + 1, 0);
+  for (u32 b = 0; b < Buffers.size(); ++b) firstVertex[b + 1] = firstVertex[b] + Buffers[b]->getVertexCount();
+  std::vector<std::vector<SSkinInfluence> > perVertex(firstVertex.back());
+  for (u32 i = 0; i < Roots.size(); ++i) collectInfluences(Roots[i], perVertex, firstVertex);
+  SkinPlanStart.resize(Buffers.size());
+  for (u32 b = 0; b < Buffers.size(); ++b) {
+    std::vector<u32>& start = SkinPlanStart[b];
+    start.reserve(Buffers[b]->getVertexCount() + 1);
+    for (u32 v = 0; v < Buffers[b]->getVertexCount(); ++v) {
+      start.push_back(static_cast<u32>(SkinPlan.size()));
+      const std::vector<SSkinInfluence>& list = perVertex[firstVertex[b] + v];
+      SkinPlan.insert(SkinPlan.end(), list.begin(), list.end());
+    }
+    start.push_back(static_cast<u32>(SkinPlan.size()));
+  }
+}
+
 void CSkinnedMesh::checkWeights() {
   Animated = false;
   for (u32 i = 0; i < Joints.size() && !Animated; ++i) {
@@ -273,6 +317,7 @@ void CSkinnedMesh::checkWeights() {
   }
 
   normalizeWeights();
+  buildSkinPlan();
 }
 
 void CSkinnedMesh::normalizeWeights() {

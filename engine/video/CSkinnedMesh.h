@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/scene/IBoneSceneNode.h"
 #include "engine/scene/ISkinnedMesh.h"
@@ -104,7 +105,7 @@ class CSkinnedMesh : public ISkinnedMesh {
                   core::quaternion& rotation);
   void buildLocalAnimatedMatrices();
   void buildGlobalAnimatedMatrices(SJoint* joint, SJoint* parent);
-  void skinJointVertices(SJoint* joint);
+  void skinPlannedVertices();
   void restoreStaticPose();
   void computeTangentFrame(video::S3DVertexTangents* vertices, u32 a, u32 b, u32 c);
   void applyMappingHints();
@@ -127,6 +128,24 @@ class CSkinnedMesh : public ISkinnedMesh {
   bool WeightsBound;
   bool SkinNormals;
   bool GpuSkinning;
+
+  // The bound weights regrouped per vertex, in the order the joint tree
+  // reaches them, so that skinning walks the vertices once. Made whenever
+  // weights are bound (finalize, shareAnimationOf, after writing).
+  struct SSkinInfluence {
+    u32 Joint;
+    f32 Strength;
+    core::vector3df StaticPos;
+    core::vector3df StaticNormal;
+    s32* InfluenceCount;
+  };
+  void buildSkinPlan();
+  void collectInfluences(SJoint* joint, std::vector<std::vector<SSkinInfluence> >& perVertex,
+                         const std::vector<u32>& firstVertex);
+  std::vector<SSkinInfluence> SkinPlan;
+  // Per buffer, per vertex: the first entry of SkinPlan (one extra at the end).
+  std::vector<std::vector<u32> > SkinPlanStart;
+  std::vector<core::CMatrix4> SkinPalette;
 };
 
 }  // namespace scene

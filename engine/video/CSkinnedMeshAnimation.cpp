@@ -1,5 +1,7 @@
 // Key sampling, joint matrices, software skinning, bounding boxes and the
 // exchange of joint poses with bone scene nodes.
+#include <xmmintrin.h>
+
 #include "engine/core/velaMath.h"
 #include "engine/scene/CBoneSceneNode.h"
 #include "engine/video/CSkinnedMesh.h"
@@ -147,41 +149,72 @@ void CSkinnedMesh::skinVertices() {
       core::array<s32>& c = InfluenceCounters[i];
       for (u32 j = 0; j < c.size(); ++j) c[j] = 0;
     }
-    for (u32 i = 0; i < Roots.size(); ++i) skinJointVertices(Roots[i]);
+    skinPlannedVertices();
     for (u32 i = 0; i < (*SkinTargets).size(); ++i) (*SkinTargets)[i]->setDirty(EBT_VERTEX);
     SkinnedFrame = AnimatedFrame;
   }
   updateBoundingBox();
 }
 
-void CSkinnedMesh::skinJointVertices(SJoint* joint) {
-  if (!joint->Weights.empty()) {
-    const core::CMatrix4 m = joint->GlobalAnimatedMatrix * joint->GlobalInversedMatrix;
-    core::array<SSkinMeshBuffer*>& targets = *SkinTargets;
-    for (u32 i = 0; i < joint->Weights.size(); ++i) {
-      const SWeight& w = joint->Weights[i];
-      SSkinMeshBuffer* buffer = targets[w.BufferId];
-      video::S3DVertex* v = buffer->getVertex(w.VertexId);
-      core::vector3df pos;
-      m.transformVect(pos, w.StaticPos);
-      core::vector3df normal;
-      if (SkinNormals) {
-        normal = w.StaticNormal;
-        m.rotateVect(normal);
+// Every vertex gets the sum over its weights of the weight's joint matrix
+// applied to the bind pose, times the strength; the first joint to reach it
+// replaces its position, the following ones add, in joint-tree order.
+void CSkinnedMesh::skinPlannedVertices() {
+  core::array<SSkinMeshBuffer*>& targets = *SkinTargets;
+  SkinPalette.resize(Joints.size());
+  for (u32 j = 0; j < Joints.size(); ++j)
+    if (!Joints[j]->Weights.empty())
+      SkinPalette[j] = Joints[j]->GlobalAnimatedMatrix * Joints[j]->GlobalInversedMatrix;
+  const bool normals = SkinNormals;
+  const u32 bufferCount = core::min_(targets.size(), static_cast<u32>(SkinPlanStart.size()));
+  for (u32 b = 0; b < bufferCount; ++b) {
+    SSkinMeshBuffer* buffer = targets[b];
+    const std::vector<u32>& start = SkinPlanStart[b];
+    const u32 vertexCount = core::min_(buffer->getVertexCount(), static_cast<u32>(start.size()) - 1);
+    u8* base = static_cast<u8*>(buffer->getVertices());
+    const size_t stride = video::getVertexPitchFromType(buffer->getVertexType());
+    bool moved = false;
+    for (u32 v = 0; v < vertexCount; ++v) {
+      const u32 first = start[v];
+      const u32 last = start[v + 1];
+      if (first == last) continue;
+      moved = true;
+      video::S3DVertex* vertex = reinterpret_cast<video::S3DVertex*>(base + stride * v);
+      // Per lane the same operations in the same order as the scalar
+      // ((x m0 + y m4) + z m8 + m12) s, so both give the same floats.
+      __m128 pos = _mm_setzero_ps();
+      __m128 nrm = _mm_setzero_ps();
+      for (u32 e = first; e < last; ++e) {
+        const SSkinInfluence& w = SkinPlan[e];
+        const f32* M = SkinPalette[w.Joint].pointer();
+        const __m128 c0 = _mm_loadu_ps(M);
+        const __m128 c1 = _mm_loadu_ps(M + 4);
+        const __m128 c2 = _mm_loadu_ps(M + 8);
+        const __m128 s = _mm_set1_ps(w.Strength);
+        __m128 p = _mm_mul_ps(c0, _mm_set1_ps(w.StaticPos.X));
+        p = _mm_add_ps(p, _mm_mul_ps(c1, _mm_set1_ps(w.StaticPos.Y)));
+        p = _mm_add_ps(p, _mm_mul_ps(c2, _mm_set1_ps(w.StaticPos.Z)));
+        p = _mm_mul_ps(_mm_add_ps(p, _mm_loadu_ps(M + 12)), s);
+        pos = e == first ? p : _mm_add_ps(pos, p);
+        if (normals) {
+          __m128 n = _mm_mul_ps(c0, _mm_set1_ps(w.StaticNormal.X));
+          n = _mm_add_ps(n, _mm_mul_ps(c1, _mm_set1_ps(w.StaticNormal.Y)));
+          n = _mm_mul_ps(_mm_add_ps(n, _mm_mul_ps(c2, _mm_set1_ps(w.StaticNormal.Z))), s);
+          nrm = e == first ? n : _mm_add_ps(nrm, n);
+        }
       }
-      if (w.InfluenceCount && *w.InfluenceCount == 0) {
-        v->Pos = pos * w.Strength;
-        if (SkinNormals) v->Normal = normal * w.Strength;
-        *w.InfluenceCount = 1;
-      } else {
-        v->Pos += pos * w.Strength;
-        if (SkinNormals) v->Normal += normal * w.Strength;
-        if (w.InfluenceCount) ++*w.InfluenceCount;
+      // All weights of a vertex share its counter.
+      if (SkinPlan[first].InfluenceCount) *SkinPlan[first].InfluenceCount += static_cast<s32>(last - first);
+      f32 out[4];
+      _mm_storeu_ps(out, pos);
+      vertex->Pos.set(out[0], out[1], out[2]);
+      if (normals) {
+        _mm_storeu_ps(out, nrm);
+        vertex->Normal.set(out[0], out[1], out[2]);
       }
-      buffer->BoundingBoxDirty = true;
     }
+    if (moved) buffer->BoundingBoxDirty = true;
   }
-  for (u32 i = 0; i < joint->Children.size(); ++i) skinJointVertices(joint->Children[i]);
 }
 
 void CSkinnedMesh::updateBoundingBox() {

@@ -1,6 +1,7 @@
 // Preparing a skinned mesh for skinning in the vertex shader: joint indices
 // and byte weights in the vertices, one joint list per buffer.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -151,7 +152,8 @@ bool CSkinnedMesh::setHardwareSkinning(bool on) {
       const bool renormalise = std::fabs(sum - 1.f) > 0.01f;
       for (u32 k = 0; k < 4; ++k) {
         f32 wk = renormalise && sum != 0.f ? w[k] / sum : w[k];
-        wk = core::clamp(wk, 0.f, 1.f);
+        if (!(wk > 0.f)) wk = 0.f;  // also NaN
+        if (wk > 1.f) wk = 1.f;
         vertex.BoneWeights[k] = static_cast<u8>(255.f * wk);
       }
     }

@@ -132,7 +132,8 @@ protected:
 
 TEST_F(BuiltInShadersTest, StartEntriesCompileAtConstructionAndEveryEntryWithoutFallback)
 {
-    const int start[] = {1, 2, 3, 7, 15};
+    // The start entries, and the line program that the scene set-up asks for.
+    const int start[] = {1, 2, 3, 4, 7, 15};
     for (int i = 0; i < 23; ++i) {
         const bool atStart = std::find(std::begin(start), std::end(start), i) != std::end(start);
         if (atStart)
@@ -178,18 +179,22 @@ TEST_F(BuiltInShadersTest, EveryProgramGetsItsUniformsAfterADraw)
             EXPECT_FLOAT_EQ(uniformF(program, "trelvo_mat4_model", 12), 0.25f) << name;
             EXPECT_FLOAT_EQ(uniformF(program, "trelvo_mat4_model", 13), -0.5f) << name;
         }
-        if (ps.find("trelvo_mat4_modelViewProjection") != std::string::npos)
+        if (ps.find("trelvo_mat4_modelViewProjection") != std::string::npos) {
             EXPECT_NE(location(program, "trelvo_mat4_modelViewProjection"), -1) << name;
-        if (ps.find("uniform sampler2D trelvo_tex_color") != std::string::npos)
+        }
+        if (ps.find("uniform sampler2D trelvo_tex_color") != std::string::npos) {
             EXPECT_EQ(uniformI(program, "trelvo_tex_color"), 0) << name;
-        if (ps.find("uniform sampler2D trelvo_tex_normal") != std::string::npos)
+        }
+        if (ps.find("uniform sampler2D trelvo_tex_normal") != std::string::npos) {
             EXPECT_EQ(uniformI(program, "trelvo_tex_normal"), 1) << name;
+        }
         if (ps.find("uniform sampler2D trelvo_tex_reflection") != std::string::npos) {
             EXPECT_EQ(uniformI(program, "trelvo_tex_reflection"), 3) << name;
             EXPECT_EQ(uniformI(program, "trelvo_tex_environment"), 4) << name;
         }
-        if (ps.find("uniform float trelvo_f_geometryTransparency") != std::string::npos)
+        if (ps.find("uniform float trelvo_f_geometryTransparency") != std::string::npos) {
             EXPECT_FLOAT_EQ(uniformF(program, "trelvo_f_geometryTransparency"), 1.0f) << name;
+        }
         if (ps.find("trelvo_intv_lightTypes") != std::string::npos) {
             GLint types[4] = {-1, -1, -1, -1};
             for (int k = 0; k < 4; ++k) {
@@ -205,8 +210,9 @@ TEST_F(BuiltInShadersTest, EveryProgramGetsItsUniformsAfterADraw)
             EXPECT_FLOAT_EQ(uniformF(program, "trelvo_floatv_lightRadiiCosine[1]"), 0.0f) << name;
             EXPECT_FLOAT_EQ(uniformF(program, "trelvo_vec3_globalAmbientColor", 2), 0.3f) << name;
         }
-        if (ps.find("trelvo_mat3_normalMatrix") != std::string::npos)
+        if (ps.find("trelvo_mat3_normalMatrix") != std::string::npos) {
             EXPECT_FLOAT_EQ(uniformF(program, "trelvo_mat3_normalMatrix", 0), 1.0f) << name;
+        }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << name;
     }
 }

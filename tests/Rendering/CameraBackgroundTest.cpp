@@ -279,3 +279,35 @@ TEST(CameraBackgroundRotation, EachScreenRotationRollsThePicture)
 
 }  // namespace
 }  // namespace trelvo
+
+namespace trelvo {
+namespace {
+
+// In stereo each eye draws into its half; an eye left out of the mask leaves
+// its half at the clear colour.
+TEST_F(CameraBackgroundTest, StereoDrawsOnlyTheMaskedHalves)
+{
+    renderer->setClearColor(0, 0, 0, 255);
+    renderer->setStereoRendering(true);
+    const struct {
+        int mask;
+        bool left, right;
+    } cases[] = {{4, true, false}, {8, false, true}, {12, true, true}, {0, false, false}};
+    for (const auto& c : cases) {
+        renderer->setStereoRenderingMask(c.mask);
+        CameraFrame camera(W, H, common::ECF_RGB8, true);
+        show(camera);
+        std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+        ASSERT_TRUE(image);
+        // Each half shows the whole picture squeezed: its top-left quadrant colour near its top-left corner.
+        const Pixel left = pixelOf(*image, W / 8, H / 4);
+        const Pixel right = pixelOf(*image, W / 2 + W / 8, H / 4);
+        EXPECT_EQ(left.r > 100, c.left) << c.mask;
+        EXPECT_EQ(right.r > 100, c.right) << c.mask;
+        image->release();
+        EXPECT_EQ(renderer->getRenderSize().x, W);
+    }
+}
+
+}  // namespace
+}  // namespace trelvo

@@ -3,6 +3,7 @@
 #include "Rendering/IRenderer.h"
 
 #include "Common/FileSystem.h"
+#include "Common/Image.h"
 #include "Common/Logging.h"
 #include "Common/ScreenDPI.h"
 
@@ -62,6 +63,12 @@ TEST_F(EngineRendererTest, SceneTreeHasItsNamesAndIds)
         EXPECT_EQ(node->getType(), static_cast<vela::scene::ESCENE_NODE_TYPE>(MAKE_VELA_ID('d', 'm', 'm', 'y')));
     }
     EXPECT_EQ(engine->getScreenNode(), smgr->getSceneNodeFromId(120));
+    for (const char* name : {"Point render node", "Line render node"}) {
+        vela::scene::ISceneNode* node = smgr->getSceneNodeFromName(name);
+        ASSERT_TRUE(node) << name;
+        EXPECT_EQ(node->getID(), 666);
+        EXPECT_EQ(node->getParent(), root);
+    }
     EXPECT_FLOAT_EQ(common::getScreenDPI(), 96.0f);
 }
 
@@ -271,6 +278,38 @@ TEST(EngineRendererFactory, NoDeviceGivesAWorkingNullRenderer)
     EXPECT_EQ(r->getRendererType(), IRenderer::RENDERER_TYPE_NULL);
     EXPECT_NE(err.find("ERROR: Error creating rendering device\n"), std::string::npos) << err;
     EXPECT_EQ(r->getStereoRenderingMask(), 12);
+}
+
+}  // namespace
+}  // namespace trelvo
+
+namespace trelvo {
+namespace {
+
+using namespace rendertest;
+
+TEST_F(EngineRendererTest, LoadImageReadsTheRightWayUpAndArchivesMount)
+{
+    renderer->setClearColor(0, 0, 0, 255);
+    frame();
+    renderer->beginFrame();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, H / 2, W, H / 2);
+    glClearColor(1, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    renderer->endFrame();
+    const std::string path = tempPath("top.png");
+    ASSERT_EQ(renderer->saveScreenshot(Path::fromUTF8(path.c_str()), 0, 0), 0);
+    std::unique_ptr<graphics::Image> image(renderer->loadImage(Path::fromUTF8(path.c_str())));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), W);
+    EXPECT_TRUE(image->isOriginUpperLeft());
+    const int bpp = image->getBytesPerPixel();
+    EXPECT_EQ(image->getData()[2 * image->getStride() + 3 * bpp + 1], 255);         // top: yellow
+    EXPECT_EQ(image->getData()[(H - 3) * image->getStride() + 3 * bpp + 1], 0);     // bottom: black
+    EXPECT_EQ(renderer->loadImage(Path::fromUTF8("/nonexistent/none.png")), nullptr);
+    EXPECT_FALSE(renderer->addArchive(Path::fromUTF8("/nonexistent/archive.zip")));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "SceneTestSupport.h"
 #include "SkinnedMeshTestSupport.h"
+#include "engine/DebugMaterialType.h"
 #include "engine/io/CAttributes.h"
+#include "engine/io/IReadFile.h"
 #include "engine/scene/CAnimatedMeshSceneNode.h"
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/scene/CSceneManager.h"
@@ -32,7 +34,7 @@ class DrawDriver : public vela_scene_test::RecordingDriver {
     Batches.push_back(primCount);
   }
   void setCurrentRenderNode(scene::ISceneNode* node) override { Current = node; }
-  scene::ISceneNode* getCurrentRenderNode() const override { return Current; }
+  void* getCurrentRenderNode() const override { return Current; }
   std::vector<u32> Batches;
   scene::ISceneNode* Current = nullptr;
   s32 LastType = -1;
@@ -168,7 +170,9 @@ TEST_F(AnimatedMeshNodeTest, JointNodesAndTransitions) {
   EXPECT_EQ(c->getJointMode(), 2);
 
   // Joint nodes of another mesh kind: none.
-  CAnimatedMeshSceneNode* plain = node(new scene::SAnimatedMesh(new scene::SMesh()));
+  scene::SMesh* staticMesh = new scene::SMesh();
+  CAnimatedMeshSceneNode* plain = node(new scene::SAnimatedMesh(staticMesh));
+  staticMesh->drop();
   EXPECT_EQ(plain->getJointNode(0u), nullptr);
   EXPECT_TRUE(logger.has("No mesh, or mesh not of skinned mesh type", ELL_WARNING));
 }
@@ -209,8 +213,11 @@ TEST_F(AnimatedMeshNodeTest, DebugNormalsInBatchesOf32767) {
   CAnimatedMeshSceneNode* n = node(new scene::SAnimatedMesh(mesh));
   mesh->drop();
   n->setDebugDataVisible(scene::EDS_NORMALS);
+  DebugMaterialType = 5;
   smgr->drawAll();
+  DebugMaterialType = 0;
   EXPECT_EQ(driver->Batches, std::vector<u32>({32767, 32767, 4466}));
+  EXPECT_EQ(driver->LastType, 5);  // the debug material is the renderer's
 }
 
 TEST_F(AnimatedMeshNodeTest, AttributesAreReadWithClampedFrames) {
@@ -228,6 +235,21 @@ TEST_F(AnimatedMeshNodeTest, AttributesAreReadWithClampedFrames) {
   EXPECT_EQ(n->getStartFrame(), 0);
   EXPECT_EQ(n->getEndFrame(), 24);
   attr->drop();
+
+  // Writing the attributes writes the skinned mesh to the file the options name.
+  vela_io_test::TempDir dir;
+  const io::path file = dir.wide("node.tfbx");
+  io::SAttributeReadWriteOptions options;
+  options.Filename = file.c_str();
+  io::CAttributes* out = new io::CAttributes();
+  n->serializeAttributes(out, &options);
+  EXPECT_EQ(out->getAttributeAsInt("EndFrame"), 24);
+  out->drop();
+  CSkinnedMesh* back = new CSkinnedMesh();
+  back->readSkinnedMeshMessage(nullptr, &options, io::createReadFile(file));
+  EXPECT_EQ(back->getJointCount(), 2u);
+  EXPECT_EQ(back->getAnimationLoopCount(), 2u);
+  back->drop();
 }
 
 }  // namespace

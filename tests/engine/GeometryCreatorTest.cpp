@@ -69,8 +69,12 @@ TEST(GeometryCreator, EveryShapeCountsBoundsAndIndices) {
     IMeshBuffer* mb = mesh->getMeshBuffer(0);
     EXPECT_EQ(mb->getVertexType(), video::EVT_STANDARD) << s.name;
     EXPECT_EQ(mb->getIndexType(), video::EIT_16BIT) << s.name;
-    if (s.vertices) EXPECT_EQ(mb->getVertexCount(), s.vertices) << s.name;
-    if (s.indices) EXPECT_EQ(mb->getIndexCount(), s.indices) << s.name;
+    if (s.vertices) {
+      EXPECT_EQ(mb->getVertexCount(), s.vertices) << s.name;
+    }
+    if (s.indices) {
+      EXPECT_EQ(mb->getIndexCount(), s.indices) << s.name;
+    }
     EXPECT_TRUE(boxNear(mesh->getBoundingBox(), s.box))
           << s.name << " " << mesh->getBoundingBox().MinEdge.X << "," << mesh->getBoundingBox().MinEdge.Y << ","
           << mesh->getBoundingBox().MinEdge.Z << " - " << mesh->getBoundingBox().MaxEdge.X << ","

@@ -342,6 +342,25 @@ TEST_F(TfbxFileTest, MalformedContentIsRefusedOrDefaulted) {
   mesh->drop();
 }
 
+TEST_F(TfbxFileTest, TexturesAreAlsoLookedUpNextToTheModel) {
+  video::CImage* img = new video::CImage(video::ECF_RGB8, core::dimension2du(2, 2));
+  ASSERT_TRUE(driver->writeImageToFile(img, dir.wide("skin.png")));
+  img->drop();
+  pb::SkinnedMesh m;
+  m.set_version(3);
+  addVertex(m.add_meshbuffer(), 0.f);
+  pb::MaterialProperty* mp = m.add_materialfull();
+  mp->add_texture("C:/artist/maps/skin.png");
+  mp->add_texture("missing.png");
+  writeMessage(m, "model.tfbx");
+  CSkinnedMesh* mesh = read("model.tfbx");
+  const video::ITexture* tex = mesh->getSkinBuffers()[0]->Material.TextureLayer[0].Texture;
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(vela_io_test::narrow(tex->getName().getPath().c_str()), dir.file("skin.png"));
+  EXPECT_EQ(mesh->getSkinBuffers()[0]->Material.TextureLayer[1].Texture, nullptr);
+  mesh->drop();
+}
+
 TEST_F(TfbxFileTest, UnwritableFileFails) {
   CapturingLogger log;
   CSkinnedMesh* mesh = buildMesh();

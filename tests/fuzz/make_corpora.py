@@ -270,6 +270,23 @@ def attribute_files():
           .encode("utf-16-le"))
 
 
+def scene_files():
+    node = ("<node type=\"empty\"><attributes><string name=\"Name\" value=\"grp\"/><vector3d name=\"Position\" "
+            "value=\"1, 2, 3\"/></attributes><materials><attributes><enum name=\"Type\" value=\"solid\"/>"
+            "</attributes></materials><animators><attributes><string name=\"Type\" value=\"rotation\"/>"
+            "</attributes></animators><userData><attributes><int name=\"n\" value=\"1\"/></attributes></userData>"
+            "<node type=\"dummyTransformation\"><node type=\"camera\"/></node><node type=\"mystery\">"
+            "<node type=\"empty\"/></node></node>")
+    scene = ("<vela_scene><attributes><string name=\"Name\" value=\"root\"/><colorf name=\"AmbientLight\" "
+             "value=\"0.1, 0.2, 0.3, 1\"/><enum name=\"FogType\" value=\"FogExp2\"/><float name=\"FogEnd\" "
+             "value=\"9\"/></attributes>" + node + "<other/></vela_scene>")
+    write("fuzz_scene_file", "scene.xml", "<?xml version=\"1.0\"?>" + scene)
+    write("fuzz_scene_file", "scene_utf16.xml", b"\xff\xfe" + scene.encode("utf-16-le"))
+    write("fuzz_scene_file", "animated.xml", "<vela_scene><node type=\"animatedMesh\"><attributes><string "
+          "name=\"Mesh\" value=\"missing.mesh\"/><int name=\"StartFrame\" value=\"5\"/></attributes>"
+          "</node></vela_scene>")
+
+
 def marker_inputs():
     cos = "".join("<SensorCOS><SensorCosID>M%d</SensorCosID><Parameters><MarkerParameters><Size>50</Size><MatrixID>%d"
                   "</MatrixID></MarkerParameters></Parameters></SensorCOS>" % (i, i) for i in (1, 2, 77))
@@ -308,22 +325,71 @@ def codes():
     write("fuzz_code_frames", "stripes.bin", bytes([64, 48, 1, 1]) + bytes((i // 3 % 2) * 220 for i in range(300)))
 
 
+def planar_inputs():
+    """Classification data (version 4 and 7 trees) and markerless 2D configurations."""
+    def v7_leaf(cls, polarity, fill):
+        return bytes([254]) + struct.pack("<ffiB", 10.0 * cls, 3.0, cls, polarity) + bytes(4) + bytes([fill] * 36)
+
+    def v7_inner(dim, thr, left, right):
+        return bytes([dim, thr]) + struct.pack("<ii", left, right)
+
+    nodes = [v7_leaf(1, 0, 50), v7_leaf(2, 0, 150), v7_inner(0, 100, 0, 1), v7_leaf(3, 1, 200),
+             v7_inner(99, 99, 2, 3)]
+    write("fuzz_bbf_tree", "v7.bin", struct.pack("<iii", 717171, 7, len(nodes)) + b"".join(nodes))
+
+    def v4_leaf(cls, polarity, fill):
+        return bytes([255, 0]) + struct.pack("<iiiiiB", 10 * cls, 3, 0, cls, 0, polarity) + bytes(4) + bytes([fill] * 48)
+
+    heap = [bytes([99, 99]), bytes([0, 100]), v4_leaf(3, 1, 200), v4_leaf(1, 0, 50), v4_leaf(2, 0, 150)]
+    write("fuzz_bbf_tree", "v4.bin", struct.pack("<iii", 717171, 4, len(heap)) + b"".join(heap))
+
+    import base64
+    pixels = bytes(((x * 7 + y * 13) ^ (x * y)) & 255 for y in range(64) for x in range(64))
+    reference = ("<ReferenceImage Type=\"base64Binary\" WidthPX=\"64\" HeightPX=\"64\" BytesPerPixel=\"1\" "
+                 "WidthMM=\"80\">" + base64.b64encode(pixels).decode() + "</ReferenceImage>")
+    cos = ("<SensorCOS><SensorCosID>A</SensorCosID><Parameters>" + reference +
+           "<TrackingDiameter Coarse=\"16\" Fine=\"32\"/><SimilarityThreshold>0.5</SimilarityThreshold>"
+           "<NumberOfRequestedReferenceImageFeatures>60</NumberOfRequestedReferenceImageFeatures>"
+           "<InitializeAsynchronously>false</InitializeAsynchronously>"
+           "<OptimizeReferenceImageFeatures>false</OptimizeReferenceImageFeatures></Parameters></SensorCOS>")
+    write("fuzz_markerless_config", "pattern.xml",
+          "<TrackingData><Sensors><Sensor Type=\"FeatureBasedSensorSource\"><SensorID>P</SensorID><Parameters>"
+          "<RegionOfInterest X=\"0.1\" Y=\"0.1\" Width=\"0.8\" Height=\"0.8\"/>"
+          "<MaxObjectsToDetectPerFrame>2</MaxObjectsToDetectPerFrame>"
+          "<ForceClassificationForDetection>true</ForceClassificationForDetection>"
+          "<ClassificationData Type=\"base64Binary\">" +
+          base64.b64encode(struct.pack("<iii", 717171, 7, len(nodes)) + b"".join(nodes)).decode() +
+          "</ClassificationData></Parameters>" + cos + "</Sensor></Sensors></TrackingData>")
+
+
+def accelerator_inputs():
+    for name, text in (("model", b"model"), ("model_checker", b"MODEL checker\n"), ("exp_checker", b"exp c"),
+                       ("ocl", b"ocl\n")):
+        write("fuzz_vqa_ini", name, text)
+    row = "\n d " + " ".join("%02x" % ((37 * i) % 256) for i in range(64)) + "\n"
+    write("fuzz_ftpoint_scan", "record", row + row)
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
-           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_scene_node_attributes")
+           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
+           "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_scene_node_attributes")
+
+# Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
+KEPT = ("fuzz_tfbx",)
 
 
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
-    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, marker_inputs,
-                 observation_graphs, markers, codes):
+    for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
+                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs):
         make()
-    missing = [t for t in TARGETS if not os.listdir(os.path.join(OUT, t))]
+    missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
-    unknown = [t for t in targets if t not in TARGETS]
+    unknown = [t for t in targets if t not in TARGETS + KEPT]
     if missing or unknown:
         print("no seeds for: " + " ".join(missing + unknown), file=sys.stderr)
         return 1

@@ -52,8 +52,10 @@ struct Noise {
 
 PlanarSequence::PlanarSequence(const PlanarSequenceOptions& options)
     : m_options(options),
-      m_camera(500.f * options.width / 640.f, 500.f * options.width / 640.f, (options.width - 1) / 2.f,
-               (options.height - 1) / 2.f, options.width, options.height),
+      m_camera(options.focal > 0.f ? options.focal : 500.f * options.width / 640.f,
+               options.focal > 0.f ? options.focal : 500.f * options.width / 640.f,
+               options.centerX >= 0.f ? options.centerX : (options.width - 1) / 2.f,
+               options.centerY >= 0.f ? options.centerY : (options.height - 1) / 2.f, options.width, options.height),
       m_reference(makeSyntheticTexture(options.referenceWidth, options.referenceHeight, options.seed)),
       m_background(syntheticTexturePixels(options.width, options.height, options.seed * 7919u + 13u))
 {

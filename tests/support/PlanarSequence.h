@@ -25,6 +25,11 @@ struct PlanarSequenceOptions {
     // Physical size of the target (millimetres).
     float targetWidth = 200.f;
     float targetHeight = 150.f;
+    // Camera: focal length in pixels (0: 500 at 640 pixels across, scaled)
+    // and principal point (negative: the image centre).
+    float focal = 0.f;
+    float centerX = -1.f;
+    float centerY = -1.f;
     uint32_t seed = 7;
     float noiseSigma = 2.f;
     // Frames [blurBegin, blurEnd) are box-blurred (3 x 3).

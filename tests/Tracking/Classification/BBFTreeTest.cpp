@@ -234,8 +234,9 @@ TEST(BBFTree, BuildSplitsByPolarityThenMedian)
         const tr::BBFNode* split = tree.getRoot()->left;
         const bool flat = c.bytes[0] == c.bytes[3];
         EXPECT_EQ(split->dimension, flat ? 1 : 5);
-        if (!flat)
+        if (!flat) {
             EXPECT_EQ(split->threshold, c.threshold);
+        }
         int left = 0;
         std::vector<const tr::BBFNode*> stack{split->left};
         while (!stack.empty()) {
@@ -249,6 +250,29 @@ TEST(BBFTree, BuildSplitsByPolarityThenMedian)
             }
         }
         EXPECT_EQ(left, c.leftCount);
+    }
+    // 64-byte descriptors: the split may fall on any of their bytes.
+    {
+        std::list<tr::Feature2D> learned;
+        for (int i = 0; i < 4; ++i) {
+            tr::Feature2D f = feature(4, true, 7, i + 1);
+            *f.descriptor->at(60) = static_cast<uint8_t>(40 * i);
+            learned.push_back(f);
+        }
+        tr::BBFTree tree(100);
+        ASSERT_TRUE(tree.build(learned));
+        EXPECT_EQ(tree.getDescriptorLength(), 64);
+        EXPECT_EQ(tree.getRoot()->right->dimension, 60);
+        tr::PriorityQueue q;
+        const tr::Feature2D* found = nullptr;
+        int32_t d = 0;
+        tr::Feature2D query = feature(4, true, 7);
+        *query.descriptor->at(60) = 85;
+        ASSERT_TRUE(tree.nearestNeighbour(query, found, d, q));
+        EXPECT_EQ(found->id, 3);
+        EXPECT_EQ(d, 25);
+        // A query with a shorter descriptor is not searched.
+        EXPECT_FALSE(tree.nearestNeighbour(feature(3, true, 7), found, d, q));
     }
     std::list<tr::Feature2D> none;
     tr::BBFTree tree(100);

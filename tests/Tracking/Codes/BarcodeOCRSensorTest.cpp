@@ -103,8 +103,9 @@ TEST(BarcodeOCRConfiguration, Gs1CheckOfItf14)
     const char check = ts::gs1CheckDigit(body);
     EXPECT_TRUE(BarcodeOCRSensor::passesGs1Check(body + check));
     for (char d = '0'; d <= '9'; ++d)
-        if (d != check)
+        if (d != check) {
             EXPECT_FALSE(BarcodeOCRSensor::passesGs1Check(body + d)) << d;
+        }
     EXPECT_TRUE(BarcodeOCRSensor::passesGs1Check("00012345600012"));
     EXPECT_FALSE(BarcodeOCRSensor::passesGs1Check("0001234560001A"));
     EXPECT_FALSE(BarcodeOCRSensor::passesGs1Check("123456"));
@@ -286,8 +287,9 @@ TEST(BarcodeOCRWorkers, BusyWorkersSkipFramesAndStopCleanly)
             CodeFrame g(picture, 2.0);
             s.sensor->processFrame(&g.frame);
             std::string text;
-            if (s.sensor->isBarcodeWorkerBusy())
+            if (s.sensor->isBarcodeWorkerBusy()) {
                 EXPECT_EQ(s.sensor->getAdditionalValues(1, text), 0);
+            }
         }
     }
     SUCCEED();

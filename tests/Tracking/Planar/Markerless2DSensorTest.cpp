@@ -100,6 +100,44 @@ TEST(Markerless2DSensor, PatternCountLimits)
     }
 }
 
+// A 40 x 40 pattern with an embedded planar feature map (type 3).
+std::string mappedPattern(const std::string& name, uint32_t seed, int features)
+{
+    std::string map;
+    auto put32 = [&map](const void* v) { map.append(static_cast<const char*>(v), 4); };
+    const int32_t magic = 20222020, version = 2;
+    put32(&magic);
+    put32(&version);
+    put32(&features);
+    for (int i = 0; i < features; ++i) {
+        const float x = 5.f + (i * 7 + seed) % 30, y = 5.f + (i * 11 + seed) % 30;
+        put32(&x);
+        put32(&y);
+        for (int b = 0; b < 36; ++b)
+            map.push_back(static_cast<char>((seed * 31 + i * 17 + b * 5) % 40));
+        map.push_back(static_cast<char>(i % 2));
+    }
+    std::string b64;
+    common::base64Encode(map, b64);
+    return ts::planarCos(name, ts::embeddedReference(ts::makeSyntheticTexture(40, 40, seed), "WidthMM=\"40\"") +
+                                   "<Map Type=\"base64Binary\">" + b64 + "</Map>");
+}
+
+TEST(Markerless2DSensor, ThousandMappedPatternsLoad)
+{
+    std::string cos;
+    for (int i = 1; i <= 1000; ++i)
+        cos += mappedPattern("M" + std::to_string(i), static_cast<uint32_t>(i), 12);
+    Loaded l;
+    load(l, "", cos);
+    ASSERT_TRUE(l.result) << l.log.substr(0, 400);
+    EXPECT_EQ(l.log, "");
+    EXPECT_EQ(l.sensor->getNumberOfCoordinateSystems(), 1000);
+    ASSERT_NE(l.sensor->getClassifier(), nullptr);  // 20 patterns and more
+    EXPECT_EQ(l.sensor->getTracker(1000)->getReferenceFeatures()->size(), 12);
+    EXPECT_FALSE(l.sensor->usesAsynchronousInit());
+}
+
 TEST(Markerless2DSensor, SensorParameters)
 {
     const struct {
@@ -247,6 +285,9 @@ TEST(Markerless2DSensor, RegionOfInterestFiltersFeaturesAndPoses)
         {"", true, {0, 0, 640, 480}},
         {"<RegionOfInterest X=\"0.25\" Y=\"0.25\" Width=\"0.5\" Height=\"0.5\"/>", true, {160, 120, 320, 240}},
         {"<RegionOfInterest X=\"0.0\" Y=\"0.0\" Width=\"0.3\" Height=\"0.3\"/>", false, {0, 0, 192, 144}},
+        // Restricted in one direction only: that direction is still checked.
+        {"<RegionOfInterest X=\"0\" Y=\"0\" Width=\"1\" Height=\"0.3\"/>", false, {0, 0, 640, 144}},
+        {"<RegionOfInterest X=\"0\" Y=\"0.2\" Width=\"1\" Height=\"0.8\"/>", true, {0, 96, 640, 384}},
     };
     for (const auto& c : cases) {
         Loaded l;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/CameraModel.h"
 #include "Common/FloatArray.h"
+#include "Tracking/EdgeBased/PlanarPose.h"
 #include "Common/ImagePyramid.h"
 #include "Common/RandomUtils.h"
 #include "Tracking/Features/FeatureExtractor.h"
@@ -89,6 +91,49 @@ TEST(PlanarTargetPose, RecoversThePoseOfAKnownHomography)
         p.getCorners(c);
         seq.corners(k, g);
         EXPECT_LT(ts::maxCornerError(c, g), 1e-3);
+    }
+}
+
+// A pinhole model that cannot normalise pixels right of a column.
+class RefusingModel : public trelvo::PinholeCameraModel {
+public:
+    float limit = 1e9f;
+    bool imageToNormalized(const Eigen::Vector2f& pixel, Eigen::Vector2f& normalized) const override
+    {
+        return pixel.x() <= limit && PinholeCameraModel::imageToNormalized(pixel, normalized);
+    }
+    trelvo::ICameraModel* clone() const override { return new RefusingModel(*this); }
+};
+
+TEST(PlanarTargetPose, AnUnnormalisableCornerKeepsTheDecomposedPose)
+{
+    const ts::PlanarSequence seq;
+    const auto& o = seq.options();
+    float H[9], truth[9];
+    seq.homography(30, truth);
+    // A slightly non-rigid homography: the refinement moves the pose.
+    const float skew[9] = {1.f, 0.01f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};
+    trelvo::math::multiply3x3(truth, skew, H);
+    float decomposed[16], M[9];
+    tr::PlanarTargetPose reference(o.targetWidth, o.targetHeight, o.referenceWidth, o.referenceHeight);
+    tr::homographyToCameraFrame(H, seq.camera(), reference.pixelsPerUnit, reference.center, M);
+    tr::poseFromHomography(M, decomposed);
+
+    trelvo::MobileCamera refusing = seq.camera();
+    RefusingModel model;
+    model.init(refusing.fx, refusing.fy, refusing.cx, refusing.cy);
+    for (float limit : {1e9f, 0.f}) {
+        model.limit = limit;
+        refusing.setCameraModel(model);
+        tr::PlanarTargetPose p(o.targetWidth, o.targetHeight, o.referenceWidth, o.referenceHeight);
+        float pose[16];
+        p.computePose(refusing, H, pose);
+        bool same = true;
+        for (int i = 0; i < 16; ++i)
+            same = same && pose[i] == decomposed[i];
+        EXPECT_EQ(same, limit == 0.f) << limit;  // refined only when every corner converts
+        for (float v : pose)
+            EXPECT_TRUE(std::isfinite(v));
     }
 }
 

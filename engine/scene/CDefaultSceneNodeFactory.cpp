@@ -1,0 +1,117 @@
+#include "engine/scene/CDefaultSceneNodeFactory.h"
+
+#include <cstring>
+
+#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/ISceneManager.h"
+
+namespace vela {
+namespace scene {
+
+CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(ISceneManager* mgr) : Manager(mgr) {
+  VELA_SET_DEBUG_NAME("CDefaultSceneNodeFactory");
+  static const struct {
+    ESCENE_NODE_TYPE type;
+    const c8* name;
+  } pairs[] = {{ESNT_CUBE, "cube"},
+               {ESNT_SPHERE, "sphere"},
+               {ESNT_TEXT, "text"},
+               {ESNT_WATER_SURFACE, "waterSurface"},
+               {ESNT_TERRAIN, "terrain"},
+               {ESNT_SKY_BOX, "skyBox"},
+               {ESNT_SKY_DOME, "skyDome"},
+               {ESNT_SHADOW_VOLUME, "shadowVolume"},
+               {ESNT_OCTREE, "octree"},
+               {ESNT_OCTREE, "octTree"},
+               {ESNT_MESH, "mesh"},
+               {ESNT_LIGHT, "light"},
+               {ESNT_EMPTY, "empty"},
+               {ESNT_DUMMY_TRANSFORMATION, "dummyTransformation"},
+               {ESNT_CAMERA, "camera"},
+               {ESNT_BILLBOARD, "billBoard"},
+               {ESNT_ANIMATED_MESH, "animatedMesh"},
+               {ESNT_PARTICLE_SYSTEM, "particleSystem"},
+               {ESNT_CAMERA_MAYA, "cameraMaya"},
+               {ESNT_CAMERA_FPS, "cameraFPS"},
+               {ESNT_Q3SHADER_SCENE_NODE, "quake3Shader"}};
+  for (const auto& p : pairs) SupportedSceneNodeTypes.push_back(SSceneNodeTypePair(p.type, p.name));
+}
+
+ISceneNode* CDefaultSceneNodeFactory::addSceneNode(const c8* typeName, ISceneNode* parent) {
+  return addSceneNode(getTypeFromName(typeName), parent);
+}
+
+ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, ISceneNode* parent) {
+  const core::vector3df zero(0, 0, 0), one(1, 1, 1);
+  switch (type) {
+    // Rows whose node classes are not part of the engine yet answer null:
+    // cube: addCubeSceneNode(10, parent, -1, zero, zero, one)
+    // sphere: addSphereSceneNode(5, 16, parent, -1, zero, zero, one)
+    // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
+    // octree: addOctreeSceneNode((IMesh*)nullptr, parent, -1, 128, true)
+    // mesh: addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true)
+    // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
+    // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
+    // particleSystem: addParticleSystemSceneNode(true, parent, -1, zero, zero, one)
+    case ESNT_CUBE:
+    case ESNT_SPHERE:
+    case ESNT_TERRAIN:
+    case ESNT_OCTREE:
+    case ESNT_MESH:
+    case ESNT_LIGHT:
+    case ESNT_BILLBOARD:
+    case ESNT_PARTICLE_SYSTEM:
+      return nullptr;
+    case ESNT_TEXT:
+      // Always null: there is no font.
+      return nullptr;
+    case ESNT_WATER_SURFACE:
+      return Manager->addWaterSurfaceSceneNode(nullptr, 2, 300, 10, parent, -1, zero, zero, one);
+    case ESNT_SKY_BOX:
+      return Manager->addSkyBoxSceneNode(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, parent, -1);
+    case ESNT_SKY_DOME:
+      return Manager->addSkyDomeSceneNode(nullptr, 16, 8, 0.9f, 2.0f, 1000.0f, parent, -1);
+    case ESNT_SHADOW_VOLUME:
+      return nullptr;
+    case ESNT_EMPTY:
+      return Manager->addEmptySceneNode(parent, -1);
+    case ESNT_DUMMY_TRANSFORMATION:
+      return Manager->addDummyTransformationSceneNode(parent, -1);
+    case ESNT_CAMERA:
+      return Manager->addCameraSceneNode(parent, zero, core::vector3df(0, 0, 100), -1, true);
+    case ESNT_ANIMATED_MESH:
+      return Manager->addAnimatedMeshSceneNode(nullptr, parent, -1, zero, zero, one, true);
+    case ESNT_CAMERA_MAYA:
+      return Manager->addCameraSceneNodeMaya(parent, -1500.f, 200.f, 1500.f, -1, true);
+    case ESNT_CAMERA_FPS:
+      return Manager->addCameraSceneNodeFPS(parent, 100.f, 0.5f, -1, nullptr, 0, false, 0.f, false, true);
+    default:
+      return nullptr;
+  }
+}
+
+ESCENE_NODE_TYPE CDefaultSceneNodeFactory::getCreateableSceneNodeType(u32 idx) const {
+  return idx < SupportedSceneNodeTypes.size() ? SupportedSceneNodeTypes[idx].Type : ESNT_UNKNOWN;
+}
+
+const c8* CDefaultSceneNodeFactory::getCreateableSceneNodeTypeName(ESCENE_NODE_TYPE type) const {
+  for (u32 i = 0; i < SupportedSceneNodeTypes.size(); ++i)
+    if (SupportedSceneNodeTypes[i].Type == type) return SupportedSceneNodeTypes[i].TypeName.c_str();
+  return nullptr;
+}
+
+const c8* CDefaultSceneNodeFactory::getCreateableSceneNodeTypeName(u32 idx) const {
+  return idx < SupportedSceneNodeTypes.size() ? SupportedSceneNodeTypes[idx].TypeName.c_str() : nullptr;
+}
+
+ESCENE_NODE_TYPE CDefaultSceneNodeFactory::getTypeFromName(const c8* name) const {
+  if (!name) return ESNT_UNKNOWN;
+  for (u32 i = 0; i < SupportedSceneNodeTypes.size(); ++i)
+    if (SupportedSceneNodeTypes[i].TypeName == name) return SupportedSceneNodeTypes[i].Type;
+  return ESNT_UNKNOWN;
+}
+
+}  // namespace scene
+}  // namespace vela

@@ -1,0 +1,402 @@
+// The building half of the scene manager: meshes through the cache, nodes,
+// generated meshes, animators, selectors and the factory registry.
+#include <cmath>
+#include <limits>
+
+#include "engine/os.h"
+#include "engine/scene/CAnimatedMeshSceneNode.h"
+#include "engine/scene/CDummyTransformationSceneNode.h"
+#include "engine/scene/CEmptySceneNode.h"
+#include "engine/scene/CSceneManager.h"
+#include "engine/scene/IGeometryCreator.h"
+#include "engine/scene/IMeshCache.h"
+#include "engine/scene/IMeshLoader.h"
+#include "engine/scene/ISceneNodeAnimatorFactory.h"
+#include "engine/scene/ISceneNodeFactory.h"
+#include "engine/scene/SAnimatedMesh.h"
+#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/IVideoDriver.h"
+
+namespace vela {
+namespace scene {
+
+namespace {
+
+// Tries the loaders from the last registered; the first mesh wins. The cache
+// then holds the mesh under every given key.
+IAnimatedMesh* loadThroughLoaders(const core::array<IMeshLoader*>& loaders, io::IReadFile* file, IMeshCache* cache,
+                                  const io::path& otherKey) {
+  IAnimatedMesh* mesh = nullptr;
+  for (s32 i = static_cast<s32>(loaders.size()) - 1; i >= 0 && !mesh; --i) {
+    IMeshLoader* loader = loaders[static_cast<u32>(i)];
+    if (!loader->isALoadableFileExtension(file->getFileName())) continue;
+    file->seek(0);
+    mesh = loader->createMesh(file);
+  }
+  const core::stringc name(file->getFileName().c_str());
+  if (mesh) {
+    cache->addMesh(file->getFileName(), mesh);
+    if (!otherKey.empty() && io::SNamedPath::makeKey(otherKey) != io::SNamedPath::makeKey(file->getFileName()))
+      cache->addMesh(otherKey, mesh);
+    mesh->drop();
+    os::Printer::log("Loaded mesh", name.c_str(), ELL_INFORMATION);
+  } else {
+    os::Printer::log("Could not load mesh, file format seems to be unsupported", name.c_str(), ELL_ERROR);
+  }
+  return mesh;
+}
+
+}  // namespace
+
+IAnimatedMesh* CSceneManager::getMesh(const io::path& filename) {
+  // The file's own name may differ from its absolute path (an archive
+  // member), so both are looked up and both are cached: a file loads once.
+  const io::path absolute = FileSystem ? FileSystem->getAbsolutePath(filename) : filename;
+  IAnimatedMesh* msh = MeshCache->getMeshByName(absolute);
+  if (msh) return msh;
+
+  io::IReadFile* file = FileSystem ? FileSystem->createAndOpenFile(filename) : nullptr;
+  if (!file) {
+    os::Printer::log("Could not load mesh, because file could not be opened", core::stringc(filename.c_str()).c_str(),
+                     ELL_ERROR);
+    return nullptr;
+  }
+  msh = MeshCache->getMeshByName(file->getFileName());
+  if (msh) {
+    MeshCache->addMesh(absolute, msh);
+  } else {
+    msh = loadThroughLoaders(MeshLoaderList, file, MeshCache, absolute);
+  }
+  file->drop();
+  return msh;
+}
+
+IAnimatedMesh* CSceneManager::getMesh(io::IReadFile* file) {
+  if (!file) return nullptr;
+  IAnimatedMesh* msh = MeshCache->getMeshByName(file->getFileName());
+  if (msh) return msh;
+  return loadThroughLoaders(MeshLoaderList, file, MeshCache, io::path());
+}
+
+void CSceneManager::addExternalMeshLoader(IMeshLoader* externalLoader) {
+  if (!externalLoader) return;
+  externalLoader->grab();
+  MeshLoaderList.push_back(externalLoader);
+}
+
+// Nodes.
+
+IVolumeLightSceneNode* CSceneManager::addVolumeLightSceneNode(ISceneNode*, s32, u32, u32, const video::SColor,
+                                                              const video::SColor, const core::vector3df&,
+                                                              const core::vector3df&, const core::vector3df&) {
+  return nullptr;  // joins with CVolumeLightSceneNode
+}
+
+IMeshSceneNode* CSceneManager::addCubeSceneNode(f32, ISceneNode*, s32, const core::vector3df&, const core::vector3df&,
+                                                const core::vector3df&) {
+  return nullptr;  // joins with CCubeSceneNode
+}
+
+IMeshSceneNode* CSceneManager::addSphereSceneNode(f32, s32, ISceneNode*, s32, const core::vector3df&,
+                                                  const core::vector3df&, const core::vector3df&) {
+  return nullptr;  // joins with CSphereSceneNode
+}
+
+IAnimatedMeshSceneNode* CSceneManager::addAnimatedMeshSceneNode(IAnimatedMesh* mesh, ISceneNode* parent, s32 id,
+                                                                const core::vector3df& position,
+                                                                const core::vector3df& rotation,
+                                                                const core::vector3df& scale,
+                                                                bool alsoAddIfMeshPointerZero) {
+  if (!alsoAddIfMeshPointerZero && !mesh) return nullptr;
+  if (!parent) parent = this;
+  IAnimatedMeshSceneNode* node = new CAnimatedMeshSceneNode(mesh, parent, this, id, position, rotation, scale);
+  node->drop();
+  return node;
+}
+
+IMeshSceneNode* CSceneManager::addMeshSceneNode(IMesh*, ISceneNode*, s32, const core::vector3df&,
+                                                const core::vector3df&, const core::vector3df&, bool) {
+  return nullptr;  // joins with CMeshSceneNode
+}
+
+ISceneNode* CSceneManager::addWaterSurfaceSceneNode(IMesh*, f32, f32, f32, ISceneNode*, s32, const core::vector3df&,
+                                                    const core::vector3df&, const core::vector3df&) {
+  return nullptr;  // joins with CWaterSurfaceSceneNode (null for a null mesh)
+}
+
+IMeshSceneNode* CSceneManager::addOctreeSceneNode(IMesh*, ISceneNode*, s32, s32, bool) {
+  return nullptr;  // joins with COctreeSceneNode
+}
+
+IMeshSceneNode* CSceneManager::addOctreeSceneNode(IAnimatedMesh* mesh, ISceneNode* parent, s32 id,
+                                                  s32 minimalPolysPerNode, bool alsoAddIfMeshPointerZero) {
+  if (!alsoAddIfMeshPointerZero && (!mesh || !mesh->getFrameCount())) return nullptr;
+  return addOctreeSceneNode(mesh ? mesh->getMesh(0, 255, -1, -1) : static_cast<IMesh*>(nullptr), parent, id,
+                            minimalPolysPerNode, alsoAddIfMeshPointerZero);
+}
+
+ICameraSceneNode* CSceneManager::addCameraSceneNodeMaya(ISceneNode* parent, f32, f32, f32, s32 id, bool makeActive) {
+  // The Maya-style animator (rotate, zoom, translation speeds) joins with
+  // the camera animators; until then the camera is a plain one.
+  return addCameraSceneNode(parent, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), id, makeActive);
+}
+
+ICameraSceneNode* CSceneManager::addCameraSceneNodeFPS(ISceneNode* parent, f32, f32, s32 id, SKeyMap*, s32, bool, f32,
+                                                       bool, bool makeActive) {
+  ICameraSceneNode* node =
+      addCameraSceneNode(parent, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), id, makeActive);
+  if (!node) return nullptr;
+  node->bindTargetAndRotation(true);
+  // The first-person animator joins with the camera animators.
+  return node;
+}
+
+ILightSceneNode* CSceneManager::addLightSceneNode(ISceneNode*, const core::vector3df&, video::SColorf, f32, s32) {
+  return nullptr;  // joins with CLightSceneNode
+}
+
+IBillboardSceneNode* CSceneManager::addBillboardSceneNode(ISceneNode*, const core::dimension2d<f32>&,
+                                                          const core::vector3df&, s32, video::SColor,
+                                                          video::SColor) {
+  return nullptr;  // joins with CBillboardSceneNode
+}
+
+ISceneNode* CSceneManager::addSkyBoxSceneNode(video::ITexture*, video::ITexture*, video::ITexture*, video::ITexture*,
+                                              video::ITexture*, video::ITexture*, ISceneNode*, s32) {
+  return nullptr;  // joins with CSkyBoxSceneNode
+}
+
+ISceneNode* CSceneManager::addSkyDomeSceneNode(video::ITexture*, u32, u32, f32, f32, f32, ISceneNode*, s32) {
+  return nullptr;  // joins with CSkyDomeSceneNode
+}
+
+IParticleSystemSceneNode* CSceneManager::addParticleSystemSceneNode(bool, ISceneNode*, s32, const core::vector3df&,
+                                                                    const core::vector3df&,
+                                                                    const core::vector3df&) {
+  return nullptr;  // joins with CParticleSystemSceneNode
+}
+
+ITerrainSceneNode* CSceneManager::addTerrainSceneNode(io::IReadFile* heightMapFile, ISceneNode*, s32,
+                                                      const core::vector3df&, const core::vector3df&,
+                                                      const core::vector3df&, video::SColor, s32, s32, s32,
+                                                      bool addAlsoIfHeightmapEmpty) {
+  if (!heightMapFile && !addAlsoIfHeightmapEmpty) {
+    os::Printer::log("Could not load terrain, because file could not be opened.", ELL_ERROR);
+    return nullptr;
+  }
+  return nullptr;  // joins with CTerrainSceneNode
+}
+
+ITerrainSceneNode* CSceneManager::addTerrainSceneNode(const io::path& heightMapFileName, ISceneNode* parent, s32 id,
+                                                      const core::vector3df& position,
+                                                      const core::vector3df& rotation, const core::vector3df& scale,
+                                                      video::SColor vertexColor, s32 maxLOD, s32 patchSize,
+                                                      s32 smoothFactor, bool addAlsoIfHeightmapEmpty) {
+  io::IReadFile* file =
+      FileSystem && !heightMapFileName.empty() ? FileSystem->createAndOpenFile(heightMapFileName) : nullptr;
+  if (!file && !addAlsoIfHeightmapEmpty) {
+    os::Printer::log("Could not load terrain, because file could not be opened.",
+                     core::stringc(heightMapFileName.c_str()).c_str(), ELL_ERROR);
+    return nullptr;
+  }
+  ITerrainSceneNode* terrain = addTerrainSceneNode(file, parent, id, position, rotation, scale, vertexColor, maxLOD,
+                                                   patchSize, smoothFactor, addAlsoIfHeightmapEmpty);
+  if (file) file->drop();
+  return terrain;
+}
+
+ISceneNode* CSceneManager::addEmptySceneNode(ISceneNode* parent, s32 id) {
+  if (!parent) parent = this;
+  ISceneNode* node = new CEmptySceneNode(parent, this, id);
+  node->drop();
+  return node;
+}
+
+IDummyTransformationSceneNode* CSceneManager::addDummyTransformationSceneNode(ISceneNode* parent, s32 id) {
+  if (!parent) parent = this;
+  IDummyTransformationSceneNode* node = new CDummyTransformationSceneNode(parent, this, id);
+  node->drop();
+  return node;
+}
+
+ITextSceneNode* CSceneManager::addTextSceneNode(gui::IGUIFont* font, const wchar_t*, video::SColor, ISceneNode*,
+                                                const core::vector3df&, s32) {
+  if (!font) return nullptr;
+  return nullptr;  // joins with CTextSceneNode
+}
+
+IBillboardTextSceneNode* CSceneManager::addBillboardTextSceneNode(gui::IGUIFont* font, const wchar_t*, ISceneNode*,
+                                                                  const core::dimension2d<f32>&,
+                                                                  const core::vector3df&, s32, video::SColor,
+                                                                  video::SColor) {
+  // Without a font the GUI environment's would be taken; this system has none.
+  if (!font) return nullptr;
+  return nullptr;  // joins with CBillboardTextSceneNode
+}
+
+// Generated meshes.
+
+IAnimatedMesh* CSceneManager::cacheGenerated(const io::path& name, IMesh* mesh) {
+  if (!mesh) return nullptr;
+  SAnimatedMesh* animatedMesh = new SAnimatedMesh();
+  animatedMesh->addMesh(mesh);
+  mesh->drop();
+  animatedMesh->recalculateBoundingBox();
+  MeshCache->addMesh(name, animatedMesh);
+  animatedMesh->drop();
+  return animatedMesh;
+}
+
+IAnimatedMesh* CSceneManager::addHillPlaneMesh(const io::path& name, const core::dimension2d<f32>& tileSize,
+                                               const core::dimension2d<u32>& tileCount, video::SMaterial* material,
+                                               f32 hillHeight, const core::dimension2d<f32>& countHills,
+                                               const core::dimension2d<f32>& textureRepeatCount) {
+  if (MeshCache->isMeshLoaded(name)) return MeshCache->getMeshByName(name);
+  return cacheGenerated(name, GeometryCreator->createHillPlaneMesh(tileSize, tileCount, material, hillHeight,
+                                                                   countHills, textureRepeatCount));
+}
+
+IAnimatedMesh* CSceneManager::addTerrainMesh(const io::path& name, video::IImage* texture, video::IImage* heightmap,
+                                             const core::dimension2d<f32>& stretchSize, f32 maxHeight,
+                                             const core::dimension2d<u32>& defaultVertexBlockSize) {
+  if (MeshCache->isMeshLoaded(name)) return MeshCache->getMeshByName(name);
+  return cacheGenerated(name, GeometryCreator->createTerrainMesh(texture, heightmap, stretchSize, maxHeight, Driver,
+                                                                 defaultVertexBlockSize, false));
+}
+
+IAnimatedMesh* CSceneManager::addArrowMesh(const io::path& name, video::SColor vtxColorCylinder,
+                                           video::SColor vtxColorCone, u32 tesselationCylinder, u32 tesselationCone,
+                                           f32 height, f32 cylinderHeight, f32 widthCylinder, f32 widthCone) {
+  if (MeshCache->isMeshLoaded(name)) return MeshCache->getMeshByName(name);
+  return cacheGenerated(name, GeometryCreator->createArrowMesh(tesselationCylinder, tesselationCone, height,
+                                                               cylinderHeight, widthCylinder, widthCone,
+                                                               vtxColorCylinder, vtxColorCone));
+}
+
+IAnimatedMesh* CSceneManager::addSphereMesh(const io::path& name, f32 radius, u32 polyCountX, u32 polyCountY) {
+  if (MeshCache->isMeshLoaded(name)) return MeshCache->getMeshByName(name);
+  return cacheGenerated(name, GeometryCreator->createSphereMesh(radius, polyCountX, polyCountY));
+}
+
+IAnimatedMesh* CSceneManager::addVolumeLightMesh(const io::path& name, const u32 SubdivideU, const u32 SubdivideV,
+                                                 const video::SColor FootColor, const video::SColor TailColor) {
+  if (MeshCache->isMeshLoaded(name)) return MeshCache->getMeshByName(name);
+  return cacheGenerated(name, GeometryCreator->createVolumeLightMesh(SubdivideU, SubdivideV, FootColor, TailColor,
+                                                                     8.f, core::vector3df(1.f, 1.2f, 1.f)));
+}
+
+const IGeometryCreator* CSceneManager::getGeometryCreator() const { return GeometryCreator; }
+
+// Animators. Each joins with its class; the start times are computed here.
+
+u32 CSceneManager::flyCircleStartTime(u32 now, f32 speed, f32 startPosition) {
+  const f32 degToRad = 3.14159265358979323846f / 180.f;
+  const f64 ahead = static_cast<f64>(degToRad * 360.f / speed) * startPosition;
+  // No circle time (speed 0) or a value past the clock's range starts now.
+  if (!std::isfinite(ahead) || std::fabs(ahead) >= static_cast<f64>(std::numeric_limits<u32>::max())) return now;
+  return now + static_cast<u32>(static_cast<s64>(ahead));
+}
+
+ISceneNodeAnimator* CSceneManager::createRotationAnimator(const core::vector3df&) {
+  return nullptr;  // CSceneNodeAnimatorRotation(now, rotationSpeed)
+}
+
+ISceneNodeAnimator* CSceneManager::createFlyCircleAnimator(const core::vector3df&, f32, f32 speed,
+                                                           const core::vector3df&, f32 startPosition, f32) {
+  (void)flyCircleStartTime(os::Timer::getTime(), speed, startPosition);
+  return nullptr;  // CSceneNodeAnimatorFlyCircle(that start time, center, radius, speed, direction, radiusEllipsoid)
+}
+
+ISceneNodeAnimator* CSceneManager::createFlyStraightAnimator(const core::vector3df&, const core::vector3df&, u32, bool,
+                                                             bool) {
+  return nullptr;  // CSceneNodeAnimatorFlyStraight(start, end, timeForWay, loop, now, pingpong)
+}
+
+ISceneNodeAnimator* CSceneManager::createTextureAnimator(const core::array<video::ITexture*>&, s32, bool) {
+  return nullptr;  // CSceneNodeAnimatorTexture(textures, timePerFrame, loop, now)
+}
+
+ISceneNodeAnimator* CSceneManager::createDeleteAnimator(u32) {
+  return nullptr;  // CSceneNodeAnimatorDelete(this, now + timeMs)
+}
+
+ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnimator(ITriangleSelector*, ISceneNode*,
+                                                                                    const core::vector3df&,
+                                                                                    const core::vector3df&,
+                                                                                    const core::vector3df&, f32) {
+  return nullptr;  // CSceneNodeAnimatorCollisionResponse(this, world, node, radius, gravity, translation, sliding)
+}
+
+ISceneNodeAnimator* CSceneManager::createFollowSplineAnimator(s32, const core::array<core::vector3df>&, f32, f32, bool,
+                                                              bool) {
+  return nullptr;  // CSceneNodeAnimatorFollowSpline with the same values
+}
+
+// Triangle selectors join with their classes.
+
+ITriangleSelector* CSceneManager::createTriangleSelector(IAnimatedMeshSceneNode*) { return nullptr; }
+ITriangleSelector* CSceneManager::createTriangleSelector(IMesh*, ISceneNode*) { return nullptr; }
+ITriangleSelector* CSceneManager::createTriangleSelectorFromBoundingBox(ISceneNode*) { return nullptr; }
+ITriangleSelector* CSceneManager::createBillboardTriangleSelector(IBillboardSceneNode*) { return nullptr; }
+ITriangleSelector* CSceneManager::createOctreeTriangleSelector(IMesh*, ISceneNode*, s32) { return nullptr; }
+IMetaTriangleSelector* CSceneManager::createMetaTriangleSelector() { return nullptr; }
+ITriangleSelector* CSceneManager::createTerrainTriangleSelector(ITerrainSceneNode*, s32) { return nullptr; }
+
+// Factory registry.
+
+ISceneNodeFactory* CSceneManager::getDefaultSceneNodeFactory() {
+  return SceneNodeFactoryList.empty() ? nullptr : SceneNodeFactoryList[0];
+}
+
+void CSceneManager::registerSceneNodeFactory(ISceneNodeFactory* factoryToAdd) {
+  if (!factoryToAdd) return;
+  factoryToAdd->grab();
+  SceneNodeFactoryList.push_back(factoryToAdd);
+}
+
+ISceneNodeFactory* CSceneManager::getSceneNodeFactory(u32 index) {
+  return index < SceneNodeFactoryList.size() ? SceneNodeFactoryList[index] : nullptr;
+}
+
+ISceneNodeAnimatorFactory* CSceneManager::getDefaultSceneNodeAnimatorFactory() {
+  return SceneNodeAnimatorFactoryList.empty() ? nullptr : SceneNodeAnimatorFactoryList[0];
+}
+
+void CSceneManager::registerSceneNodeAnimatorFactory(ISceneNodeAnimatorFactory* factoryToAdd) {
+  if (!factoryToAdd) return;
+  factoryToAdd->grab();
+  SceneNodeAnimatorFactoryList.push_back(factoryToAdd);
+}
+
+ISceneNodeAnimatorFactory* CSceneManager::getSceneNodeAnimatorFactory(u32 index) {
+  return index < SceneNodeAnimatorFactoryList.size() ? SceneNodeAnimatorFactoryList[index] : nullptr;
+}
+
+const c8* CSceneManager::getSceneNodeTypeName(ESCENE_NODE_TYPE type) {
+  for (s32 i = static_cast<s32>(SceneNodeFactoryList.size()) - 1; i >= 0; --i) {
+    const c8* name = SceneNodeFactoryList[static_cast<u32>(i)]->getCreateableSceneNodeTypeName(type);
+    if (name) return name;
+  }
+  return nullptr;
+}
+
+const c8* CSceneManager::getAnimatorTypeName(ESCENE_NODE_ANIMATOR_TYPE type) {
+  for (u32 i = 0; i < SceneNodeAnimatorFactoryList.size(); ++i) {
+    const c8* name = SceneNodeAnimatorFactoryList[i]->getCreateableSceneNodeAnimatorTypeName(type);
+    if (name) return name;
+  }
+  return nullptr;
+}
+
+ISceneNode* CSceneManager::addSceneNode(const char* sceneNodeTypeName, ISceneNode* parent) {
+  for (s32 i = static_cast<s32>(SceneNodeFactoryList.size()) - 1; i >= 0; --i) {
+    ISceneNode* node = SceneNodeFactoryList[static_cast<u32>(i)]->addSceneNode(sceneNodeTypeName, parent);
+    if (node) return node;
+  }
+  return nullptr;
+}
+
+ISkinnedMesh* CSceneManager::createSkinnedMesh() { return new CSkinnedMesh(); }
+
+}  // namespace scene
+}  // namespace vela
