@@ -1,6 +1,8 @@
 #include "engine/scene/CMeshSceneNode.h"
 
 #include "engine/io/IAttributes.h"
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMeshCache.h"
 #include "engine/scene/IMesh.h"
 #include "engine/scene/IMeshBuffer.h"
 #include "engine/scene/ISceneManager.h"
@@ -142,6 +144,11 @@ void CMeshSceneNode::drawNormals(ISceneManager* mgr, const IMeshBuffer* mb) {
   }
 }
 
+io::path CMeshSceneNode::meshName(const IMesh* mesh) const {
+  IMeshCache* cache = SceneManager && mesh ? SceneManager->getMeshCache() : nullptr;
+  return cache ? cache->getMeshName(mesh).getPath() : io::path();
+}
+
 const core::aabbox3df& CMeshSceneNode::getBoundingBox() const { return Mesh ? Mesh->getBoundingBox() : Box; }
 
 video::SMaterial& CMeshSceneNode::getMaterial(u32 i) {
@@ -193,14 +200,20 @@ ISceneNode* CMeshSceneNode::clone(ISceneNode* newParent, ISceneManager* newManag
 void CMeshSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const {
   if (!out) return;
   IMeshSceneNode::serializeAttributes(out, options);
-  // Meshes are named by the mesh cache, which joins with the scene-building operations.
-  out->addString("Mesh", "");
+  out->addString("Mesh", meshName(Mesh).c_str());
   out->addBool("ReadOnlyMaterials", ReadOnlyMaterials);
 }
 
 void CMeshSceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options) {
   if (!in) return;
+  const io::path oldName = meshName(Mesh);
+  const io::path newName = in->getAttributeAsStringW("Mesh");
   ReadOnlyMaterials = in->getAttributeAsBool("ReadOnlyMaterials");
+  if (!newName.empty() && newName != oldName && SceneManager) {
+    IAnimatedMesh* loaded = SceneManager->getMesh(newName);
+    IMesh* frame = loaded ? loaded->getMesh(0, 255, -1, -1) : nullptr;
+    if (frame) setMesh(frame);
+  }
   IMeshSceneNode::deserializeAttributes(in, options);
 }
 

@@ -2,6 +2,7 @@
 #define VELA_SCENE_C_MESH_SCENE_NODE_H
 
 #include "engine/core/velaArray.h"
+#include "engine/io/path.h"
 #include "engine/scene/IMeshSceneNode.h"
 
 namespace vela {
@@ -37,6 +38,8 @@ class CMeshSceneNode : public IMeshSceneNode {
 
  protected:
   void copyMaterials();
+  // The mesh cache's name of the mesh; empty for meshes it does not hold.
+  io::path meshName(const IMesh* mesh) const;
 
   core::array<video::SMaterial> Materials;
   core::aabbox3df Box;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "engine/io/IAttributes.h"
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMeshCache.h"
 #include "engine/os.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/IMesh.h"
@@ -115,8 +117,8 @@ void COctreeSceneNode::build(IMesh* mesh, std::vector<typename Octree<T>::SMeshC
 
 void COctreeSceneNode::setMesh(IMesh* mesh) {
   if (!mesh) return;
-  // Meshes are named by the mesh cache, which joins with the scene-building operations.
-  MeshName = "";
+  IMeshCache* cache = SceneManager ? SceneManager->getMeshCache() : nullptr;
+  MeshName = cache ? core::stringc(cache->getMeshName(mesh).getPath().c_str()) : core::stringc();
   mesh->grab();
   deleteTree();
   if (Mesh) Mesh->drop();
@@ -219,7 +221,13 @@ void COctreeSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeR
 
 void COctreeSceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options) {
   if (!in) return;
+  const s32 oldMinimal = MinimalPolysPerNode;
   MinimalPolysPerNode = in->getAttributeAsInt("MinimalPolysPerNode");
+  core::stringw newName = in->getAttributeAsStringW("Mesh");
+  if (newName.empty()) newName = core::stringw(MeshName.c_str());
+  IAnimatedMesh* loaded = SceneManager && !newName.empty() ? SceneManager->getMesh(io::path(newName.c_str())) : nullptr;
+  IMesh* frame = loaded ? loaded->getMesh(0, 255, -1, -1) : nullptr;
+  if (frame && (core::stringc(newName.c_str()) != MeshName || oldMinimal != MinimalPolysPerNode)) setMesh(frame);
   IMeshSceneNode::deserializeAttributes(in, options);
 }
 

@@ -81,7 +81,8 @@ void CWaterSurfaceSceneNode::serializeAttributes(io::IAttributes* out, io::SAttr
   out->addFloat("WaveSpeed", WaveSpeed);
   out->addFloat("WaveHeight", WaveHeight);
   CMeshSceneNode::serializeAttributes(out, options);
-  // "Mesh" names the source mesh once meshes are named by the mesh cache.
+  // Saved as the source mesh, so loading rebuilds the water from it.
+  out->setAttribute("Mesh", meshName(SourceMesh).c_str());
 }
 
 void CWaterSurfaceSceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options) {

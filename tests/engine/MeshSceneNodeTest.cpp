@@ -13,6 +13,9 @@
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/CSphereSceneNode.h"
 #include "engine/scene/CVolumeLightSceneNode.h"
+#include "engine/scene/CWaterSurfaceSceneNode.h"
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMeshCache.h"
 #include "engine/scene/SMesh.h"
 
 namespace {
@@ -294,6 +297,62 @@ TEST_F(MeshNodeTest, PrimitivePassesMaterialsAndClones) {
   EXPECT_EQ(draws().size(), 1u);
   EXPECT_NE(draws()[0].find("light"), std::string::npos);
   EXPECT_NE(draws()[0].find("pass 16"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vela;
+using namespace vela::scene;
+
+TEST(MeshNodeWiringTest, AddOperationsFactoryRowsAndNamedMeshes) {
+  vela_scene_test::Log log;
+  vela_scene_test::RecordingDriver* driver = new vela_scene_test::RecordingDriver(&log);
+  CSceneManager* manager = new CSceneManager(driver, nullptr, nullptr);
+  ISceneManager* smgr = manager;
+  struct Row {
+    const char* name;
+    u32 type;
+  } rows[] = {{"cube", MAKE_VELA_ID('c', 'u', 'b', 'e')},     {"sphere", MAKE_VELA_ID('s', 'p', 'h', 'r')},
+              {"octTree", MAKE_VELA_ID('o', 'c', 't', 'r')},  {"mesh", MAKE_VELA_ID('m', 'e', 's', 'h')},
+              {"skyBox", MAKE_VELA_ID('s', 'k', 'y', '_')},   {"skyDome", MAKE_VELA_ID('s', 'k', 'y', 'd')}};
+  for (const Row& r : rows) {
+    ISceneNode* n = smgr->addSceneNode(r.name);
+    ASSERT_NE(n, nullptr) << r.name;
+    EXPECT_EQ(static_cast<u32>(n->getType()), r.type) << r.name;
+    EXPECT_EQ(n->getParent(), smgr->getRootSceneNode());
+  }
+  EXPECT_EQ(smgr->addWaterSurfaceSceneNode(nullptr), nullptr);
+  EXPECT_EQ(smgr->addMeshSceneNode(nullptr), nullptr);
+  IMeshSceneNode* sphere = smgr->addSphereSceneNode(2.0f, 6);
+  EXPECT_EQ(static_cast<CSphereSceneNode*>(sphere)->getPolyCountY(), 6u);
+  EXPECT_EQ(smgr->addVolumeLightSceneNode()->getSubDivideU(), 32u);
+
+  // A mesh saved under its cache name is found again, not made twice.
+  IAnimatedMesh* named = smgr->addSphereMesh("ball", 1.0f, 8, 8);
+  ASSERT_NE(named, nullptr);
+  const u32 cached = smgr->getMeshCache()->getMeshCount();
+  IMesh* ball = named->getMesh(0, 255, -1, -1);
+  IMeshSceneNode* node = smgr->addMeshSceneNode(ball);
+  ISceneNode* water = smgr->addWaterSurfaceSceneNode(ball);
+  io::CAttributes a, w;
+  node->serializeAttributes(&a);
+  water->serializeAttributes(&w);
+  EXPECT_EQ(a.getAttributeAsString("Mesh"), "ball");
+  EXPECT_EQ(w.getAttributeAsString("Mesh"), "ball");  // the source mesh, not the moving copy
+  IMeshSceneNode* fresh = smgr->addMeshSceneNode(nullptr, nullptr, -1, core::vector3df(0, 0, 0),
+                                                 core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), true);
+  fresh->deserializeAttributes(&a);
+  EXPECT_EQ(fresh->getMesh(), ball);
+  CWaterSurfaceSceneNode* water2 = static_cast<CWaterSurfaceSceneNode*>(
+      smgr->addWaterSurfaceSceneNode(smgr->addSphereMesh("other", 1.0f, 4, 4)->getMesh(0, 255, -1, -1)));
+  water2->deserializeAttributes(&w);
+  EXPECT_EQ(water2->getSourceMesh(), ball);
+  EXPECT_NE(water2->getMesh(), ball);
+  EXPECT_EQ(smgr->getMeshCache()->getMeshCount(), cached + 1);  // only "other" was added
+  manager->drop();
+  driver->drop();
 }
 
 }  // namespace

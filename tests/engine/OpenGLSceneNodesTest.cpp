@@ -166,7 +166,7 @@ TEST_F(GLNodesTest, WaterSurfaceRisesWithTheWave) {
   mesh->recalculateBoundingBox();
   // Below the camera, which looks straight ahead: the surface shows only once the wave lifts it.
   scene::CWaterSurfaceSceneNode* water = new scene::CWaterSurfaceSceneNode(
-      0.0f, 300.0f, 1000.0f, mesh, Smgr->getRootSceneNode(), Smgr, -1, core::vector3df(0, -0.5f, 0));
+      0.0f, 1e9f, 1000.0f, mesh, Smgr->getRootSceneNode(), Smgr, -1, core::vector3df(0, -0.5f, 0));
   water->drop();
   mesh->drop();
   Smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 1));
@@ -176,7 +176,7 @@ TEST_F(GLNodesTest, WaterSurfaceRisesWithTheWave) {
   EXPECT_TRUE(near(pixel(32, 60), Rgba{0, 0, 255, 255}, 3));
   // Height 1 at time 0 (sin x/L ~ 0, cos z/L ~ 1) lifts the plane by 1, above the eye.
   scene::CWaterSurfaceSceneNode* high = new scene::CWaterSurfaceSceneNode(
-      1.0f, 300.0f, 1000.0f, water->getSourceMesh(), Smgr->getRootSceneNode(), Smgr, -1, core::vector3df(0, -0.5f, 0));
+      1.0f, 1e9f, 1000.0f, water->getSourceMesh(), Smgr->getRootSceneNode(), Smgr, -1, core::vector3df(0, -0.5f, 0));
   high->drop();
   water->setVisible(false);
   high->OnAnimate(0);
