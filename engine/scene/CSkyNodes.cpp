@@ -5,11 +5,10 @@
 #include "engine/core/quaternion.h"
 #include "engine/scene/CSkyBoxSceneNode.h"
 #include "engine/scene/CSkyDomeSceneNode.h"
+#include "engine/scene/IAnimatedMesh.h"
 #include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/IGeometryCreator.h"
 #include "engine/scene/IMesh.h"
 #include "engine/scene/ISceneManager.h"
-#include "engine/scene/SceneGeometry.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
@@ -219,9 +218,11 @@ void CSkyDomeSceneNode::render() {
   debug.Lighting = false;
   driver->setMaterial(debug);
   if (DebugDataVisible & EDS_NORMALS) {
-    IMesh* arrow = sceneGeometryCreator(SceneManager)
-                       ->createArrowMesh(4, 8, 40.f, 24.f, 2.f, 12.f, video::SColor(0xFFECEC00),
-                                         video::SColor(0xFF999900));
+    // One arrow mesh in the manager's cache, made on first use.
+    IAnimatedMesh* arrows = SceneManager->addArrowMesh("__debugnormal2", video::SColor(0xFFECEC00),
+                                                       video::SColor(0xFF999900), 4, 8, 40.f, 24.f, 2.f, 12.f);
+    if (!arrows) arrows = SceneManager->getMesh("__debugnormal2");
+    IMesh* arrow = arrows ? arrows->getMesh(0, 255, -1, -1) : nullptr;
     if (arrow) {
       for (u32 i = 0; i < Buffer->Vertices.size(); ++i) {
         const video::S3DVertex& v = Buffer->Vertices[i];
@@ -232,7 +233,6 @@ void CSkyDomeSceneNode::render() {
         driver->setTransform(video::ETS_WORLD, AbsoluteTransformation * m);
         for (u32 b = 0; b < arrow->getMeshBufferCount(); ++b) driver->drawMeshBuffer(arrow->getMeshBuffer(b));
       }
-      arrow->drop();
     }
     driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);
   }

@@ -7,7 +7,9 @@
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/CSkyBoxSceneNode.h"
 #include "engine/scene/CSkyDomeSceneNode.h"
+#include "engine/scene/IAnimatedMesh.h"
 #include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/IMeshCache.h"
 
 namespace {
 
@@ -192,6 +194,26 @@ TEST_F(SkyTest, DomeSizesClampsAndAttributes) {
   log.clear();
   smgr->drawAll();
   EXPECT_TRUE(vela_scene_test::only(log, "buffer").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkyTest, DomeDebugNormalsDrawOneArrowPerVertexFromOneCachedMesh) {
+  using namespace vela;
+  scene::CSkyDomeSceneNode* dome =
+      new scene::CSkyDomeSceneNode(nullptr, 4, 2, 1.f, 1.f, 10.f, smgr->getRootSceneNode(), smgr, -1);
+  dome->drop();
+  dome->setDebugDataVisible(scene::EDS_NORMALS | scene::EDS_MESH_WIRE_OVERLAY);
+  smgr->addCameraSceneNode();
+  smgr->drawAll();
+  const size_t arrowBuffers = smgr->getMesh("__debugnormal2")->getMesh(0, 255, -1, -1)->getMeshBufferCount();
+  const u32 cached = smgr->getMeshCache()->getMeshCount();
+  // The dome, one arrow per vertex (15), the wire overlay.
+  EXPECT_EQ(vela_scene_test::only(log, "buffer").size(), 1 + 15 * arrowBuffers + 1);
+  smgr->drawAll();
+  EXPECT_EQ(smgr->getMeshCache()->getMeshCount(), cached);
 }
 
 }  // namespace
