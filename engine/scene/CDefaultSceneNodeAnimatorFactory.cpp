@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "engine/scene/CSceneNodeAnimatorCameraFPS.h"
+#include "engine/scene/CSceneNodeAnimatorCameraMaya.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/scene/ISceneNodeAnimatorCollisionResponse.h"
 #include "engine/scene/ISceneNode.h"
 
 namespace vela {
@@ -68,15 +71,14 @@ ISceneNodeAnimator* CDefaultSceneNodeAnimatorFactory::createSceneNodeAnimator(ES
       anim = Manager->createDeleteAnimator(5000);
       break;
     case ESNAT_COLLISION_RESPONSE:
-      // The collision response animator is an animator of its own interface;
-      // it joins with its class (world null, the target, (30, 60, 30),
-      // (0, -10, 0), (0, 0, 0), 0.0005).
+      anim = Manager->createCollisionResponseAnimator(nullptr, target, core::vector3df(30, 60, 30),
+                                                      core::vector3df(0, -10, 0), core::vector3df(0, 0, 0), 0.0005f);
       break;
     case ESNAT_CAMERA_FPS:
-      // CSceneNodeAnimatorCameraFPS(cursor, 100, 0.5, 0, no key map, 0, false, false) joins with its class.
+      anim = new CSceneNodeAnimatorCameraFPS(CursorControl, 100.f, 0.5f, 0.f, nullptr, 0, false, false);
       break;
     case ESNAT_CAMERA_MAYA:
-      // CSceneNodeAnimatorCameraMaya(cursor, -1500, 200, 1500) joins with its class.
+      anim = new CSceneNodeAnimatorCameraMaya(CursorControl, -1500.f, 200.f, 1500.f);
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "engine/scene/IMeshSceneNode.h"
+#include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 
 namespace vela {
@@ -51,7 +52,6 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
     // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
     // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
-    // particleSystem: addParticleSystemSceneNode(true, parent, -1, zero, zero, one)
     case ESNT_CUBE:
       return Manager->addCubeSceneNode(10, parent, -1, zero, zero, one);
     case ESNT_SPHERE:
@@ -63,8 +63,9 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     case ESNT_TERRAIN:
     case ESNT_LIGHT:
     case ESNT_BILLBOARD:
-    case ESNT_PARTICLE_SYSTEM:
       return nullptr;
+    case ESNT_PARTICLE_SYSTEM:
+      return Manager->addParticleSystemSceneNode(true, parent, -1, zero, zero, one);
     case ESNT_TEXT:
       // Always null: there is no font.
       return nullptr;

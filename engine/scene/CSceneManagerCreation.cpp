@@ -15,6 +15,15 @@
 #include "engine/scene/CWaterSurfaceSceneNode.h"
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
+#include "engine/scene/CParticleSystemSceneNode.h"
+#include "engine/scene/CSceneNodeAnimatorCameraFPS.h"
+#include "engine/scene/CSceneNodeAnimatorCameraMaya.h"
+#include "engine/scene/CSceneNodeAnimatorDelete.h"
+#include "engine/scene/CSceneNodeAnimatorFlyCircle.h"
+#include "engine/scene/CSceneNodeAnimatorFlyStraight.h"
+#include "engine/scene/CSceneNodeAnimatorFollowSpline.h"
+#include "engine/scene/CSceneNodeAnimatorRotation.h"
+#include "engine/scene/CSceneNodeAnimatorTexture.h"
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/IGeometryCreator.h"
 #include "engine/scene/IMeshCache.h"
@@ -174,19 +183,30 @@ IMeshSceneNode* CSceneManager::addOctreeSceneNode(IAnimatedMesh* mesh, ISceneNod
                             minimalPolysPerNode, alsoAddIfMeshPointerZero);
 }
 
-ICameraSceneNode* CSceneManager::addCameraSceneNodeMaya(ISceneNode* parent, f32, f32, f32, s32 id, bool makeActive) {
-  // The Maya-style animator (rotate, zoom, translation speeds) joins with
-  // the camera animators; until then the camera is a plain one.
-  return addCameraSceneNode(parent, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), id, makeActive);
+ICameraSceneNode* CSceneManager::addCameraSceneNodeMaya(ISceneNode* parent, f32 rotateSpeed, f32 zoomSpeed,
+                                                        f32 translationSpeed, s32 id, bool makeActive) {
+  ICameraSceneNode* node =
+      addCameraSceneNode(parent, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), id, makeActive);
+  if (!node) return nullptr;
+  ISceneNodeAnimator* anim =
+      new CSceneNodeAnimatorCameraMaya(CursorControl, rotateSpeed, zoomSpeed, translationSpeed);
+  node->addAnimator(anim);
+  anim->drop();
+  return node;
 }
 
-ICameraSceneNode* CSceneManager::addCameraSceneNodeFPS(ISceneNode* parent, f32, f32, s32 id, SKeyMap*, s32, bool, f32,
-                                                       bool, bool makeActive) {
+ICameraSceneNode* CSceneManager::addCameraSceneNodeFPS(ISceneNode* parent, f32 rotateSpeed, f32 moveSpeed, s32 id,
+                                                       SKeyMap* keyMapArray, s32 keyMapSize, bool noVerticalMovement,
+                                                       f32 jumpSpeed, bool invertMouse, bool makeActive) {
   ICameraSceneNode* node =
       addCameraSceneNode(parent, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), id, makeActive);
   if (!node) return nullptr;
   node->bindTargetAndRotation(true);
-  // The first-person animator joins with the camera animators.
+  ISceneNodeAnimator* anim =
+      new CSceneNodeAnimatorCameraFPS(CursorControl, rotateSpeed, moveSpeed, jumpSpeed, keyMapArray,
+                                      static_cast<u32>(keyMapSize), noVerticalMovement, invertMouse);
+  node->addAnimator(anim);
+  anim->drop();
   return node;
 }
 
@@ -219,10 +239,15 @@ ISceneNode* CSceneManager::addSkyDomeSceneNode(video::ITexture* texture, u32 hor
   return node;
 }
 
-IParticleSystemSceneNode* CSceneManager::addParticleSystemSceneNode(bool, ISceneNode*, s32, const core::vector3df&,
-                                                                    const core::vector3df&,
-                                                                    const core::vector3df&) {
-  return nullptr;  // joins with CParticleSystemSceneNode
+IParticleSystemSceneNode* CSceneManager::addParticleSystemSceneNode(bool withDefaultEmitter, ISceneNode* parent,
+                                                                    s32 id, const core::vector3df& position,
+                                                                    const core::vector3df& rotation,
+                                                                    const core::vector3df& scale) {
+  if (!parent) parent = this;
+  IParticleSystemSceneNode* node =
+      new CParticleSystemSceneNode(withDefaultEmitter, parent, this, id, position, rotation, scale);
+  node->drop();
+  return node;
 }
 
 ITerrainSceneNode* CSceneManager::addTerrainSceneNode(io::IReadFile* heightMapFile, ISceneNode*, s32,
@@ -336,7 +361,7 @@ IAnimatedMesh* CSceneManager::addVolumeLightMesh(const io::path& name, const u32
 
 const IGeometryCreator* CSceneManager::getGeometryCreator() const { return GeometryCreator; }
 
-// Animators. Each joins with its class; the start times are computed here.
+// Animators; "now" is the virtual time at the call.
 
 u32 CSceneManager::flyCircleStartTime(u32 now, f32 speed, f32 startPosition) {
   const f32 degToRad = 3.14159265358979323846f / 180.f;
@@ -346,27 +371,30 @@ u32 CSceneManager::flyCircleStartTime(u32 now, f32 speed, f32 startPosition) {
   return now + static_cast<u32>(static_cast<s64>(ahead));
 }
 
-ISceneNodeAnimator* CSceneManager::createRotationAnimator(const core::vector3df&) {
-  return nullptr;  // CSceneNodeAnimatorRotation(now, rotationSpeed)
+ISceneNodeAnimator* CSceneManager::createRotationAnimator(const core::vector3df& rotationSpeed) {
+  return new CSceneNodeAnimatorRotation(os::Timer::getTime(), rotationSpeed);
 }
 
-ISceneNodeAnimator* CSceneManager::createFlyCircleAnimator(const core::vector3df&, f32, f32 speed,
-                                                           const core::vector3df&, f32 startPosition, f32) {
-  (void)flyCircleStartTime(os::Timer::getTime(), speed, startPosition);
-  return nullptr;  // CSceneNodeAnimatorFlyCircle(that start time, center, radius, speed, direction, radiusEllipsoid)
+ISceneNodeAnimator* CSceneManager::createFlyCircleAnimator(const core::vector3df& center, f32 radius, f32 speed,
+                                                           const core::vector3df& direction, f32 startPosition,
+                                                           f32 radiusEllipsoid) {
+  return new CSceneNodeAnimatorFlyCircle(flyCircleStartTime(os::Timer::getTime(), speed, startPosition), center,
+                                         radius, speed, direction, radiusEllipsoid);
 }
 
-ISceneNodeAnimator* CSceneManager::createFlyStraightAnimator(const core::vector3df&, const core::vector3df&, u32, bool,
-                                                             bool) {
-  return nullptr;  // CSceneNodeAnimatorFlyStraight(start, end, timeForWay, loop, now, pingpong)
+ISceneNodeAnimator* CSceneManager::createFlyStraightAnimator(const core::vector3df& startPoint,
+                                                             const core::vector3df& endPoint, u32 timeForWay,
+                                                             bool loop, bool pingpong) {
+  return new CSceneNodeAnimatorFlyStraight(startPoint, endPoint, timeForWay, loop, os::Timer::getTime(), pingpong);
 }
 
-ISceneNodeAnimator* CSceneManager::createTextureAnimator(const core::array<video::ITexture*>&, s32, bool) {
-  return nullptr;  // CSceneNodeAnimatorTexture(textures, timePerFrame, loop, now)
+ISceneNodeAnimator* CSceneManager::createTextureAnimator(const core::array<video::ITexture*>& textures,
+                                                         s32 timePerFrame, bool loop) {
+  return new CSceneNodeAnimatorTexture(textures, timePerFrame, loop, os::Timer::getTime());
 }
 
-ISceneNodeAnimator* CSceneManager::createDeleteAnimator(u32) {
-  return nullptr;  // CSceneNodeAnimatorDelete(this, now + timeMs)
+ISceneNodeAnimator* CSceneManager::createDeleteAnimator(u32 timeMs) {
+  return new CSceneNodeAnimatorDelete(this, os::Timer::getTime() + timeMs);
 }
 
 ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnimator(ITriangleSelector*, ISceneNode*,
@@ -376,9 +404,10 @@ ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnima
   return nullptr;  // CSceneNodeAnimatorCollisionResponse(this, world, node, radius, gravity, translation, sliding)
 }
 
-ISceneNodeAnimator* CSceneManager::createFollowSplineAnimator(s32, const core::array<core::vector3df>&, f32, f32, bool,
-                                                              bool) {
-  return nullptr;  // CSceneNodeAnimatorFollowSpline with the same values
+ISceneNodeAnimator* CSceneManager::createFollowSplineAnimator(s32 startTime,
+                                                              const core::array<core::vector3df>& points, f32 speed,
+                                                              f32 tightness, bool loop, bool pingpong) {
+  return new CSceneNodeAnimatorFollowSpline(static_cast<u32>(startTime), points, speed, tightness, loop, pingpong);
 }
 
 // Triangle selectors join with their classes.

@@ -30,7 +30,6 @@ class SMaterial;
 
 namespace scene {
 struct SKeyMap;
-
 class IAnimatedMesh;
 class IAnimatedMeshSceneNode;
 class IBillboardSceneNode;

@@ -6,7 +6,15 @@
 #include "engine/scene/CDefaultSceneNodeAnimatorFactory.h"
 #include "engine/scene/CDefaultSceneNodeFactory.h"
 #include "engine/scene/CEmptySceneNode.h"
+#include "engine/os.h"
 #include "engine/scene/CSceneManager.h"
+#include "engine/scene/CSceneNodeAnimatorCameraFPS.h"
+#include "engine/scene/CSceneNodeAnimatorCameraMaya.h"
+#include "engine/scene/CSceneNodeAnimatorTexture.h"
+#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/IParticleSystemSceneNode.h"
+#include "engine/scene/ISceneNodeAnimatorCollisionResponse.h"
+#include "engine/scene/ISceneNodeAnimatorFinishing.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "engine/scene/ISceneNodeAnimatorFactory.h"
@@ -18,6 +26,16 @@ using namespace vela;
 using namespace vela::scene;
 
 namespace {
+
+void expectNear(const core::vector3df& a, const core::vector3df& b, f32 tol = 1e-3f) {
+  EXPECT_NEAR(a.X, b.X, tol);
+  EXPECT_NEAR(a.Y, b.Y, tol);
+  EXPECT_NEAR(a.Z, b.Z, tol);
+}
+
+ISceneNodeAnimator* onlyAnimator(ISceneNode* node) {
+  return node->getAnimators().size() == 1 ? *node->getAnimators().begin() : nullptr;
+}
 
 class FactoryTest : public ::testing::Test {
  protected:
@@ -181,4 +199,190 @@ TEST_F(FactoryTest, CreationOperations) {
   ASSERT_NE(skinned, nullptr);
   EXPECT_EQ(skinned->getReferenceCount(), 1);
   skinned->drop();
+}
+
+TEST_F(FactoryTest, AnimatorsStartAtTheVirtualTimeOfTheCall) {
+  ISceneNode* n = static_cast<ISceneManager*>(smgr)->addEmptySceneNode();
+  os::Timer::setTime(1000);
+
+  ISceneNodeAnimator* rot = smgr->createRotationAnimator(core::vector3df(0.3f, 0, 0));
+  ASSERT_NE(rot, nullptr);
+  EXPECT_EQ(rot->getType(), ESNAT_ROTATION);
+  EXPECT_EQ(rot->getReferenceCount(), 1);
+  rot->animateNode(n, 2000);
+  expectNear(n->getRotation(), core::vector3df(30, 0, 0));
+  rot->drop();
+
+  ISceneNodeAnimator* fly = smgr->createFlyStraightAnimator(core::vector3df(0, 0, 0), core::vector3df(10, 0, 0), 1000,
+                                                            false, false);
+  ASSERT_NE(fly, nullptr);
+  EXPECT_EQ(fly->getType(), ESNAT_FLY_STRAIGHT);
+  fly->animateNode(n, 1500);
+  expectNear(n->getPosition(), core::vector3df(5, 0, 0));
+  EXPECT_FALSE(fly->hasFinished());
+  fly->animateNode(n, 2000);
+  expectNear(n->getPosition(), core::vector3df(10, 0, 0));
+  EXPECT_TRUE(fly->hasFinished());
+  fly->drop();
+
+  core::array<core::vector3df> pts;
+  pts.push_back(core::vector3df(0, 0, 0));
+  pts.push_back(core::vector3df(10, 0, 0));
+  // The spline keeps the start time it is given, not the clock.
+  ISceneNodeAnimator* spline = smgr->createFollowSplineAnimator(3000, pts, 1.f, 0.5f, true, false);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(spline->getType(), ESNAT_FOLLOW_SPLINE);
+  spline->animateNode(n, 3500);
+  expectNear(n->getPosition(), core::vector3df(5, 0, 0));
+  spline->drop();
+
+  core::array<video::ITexture*> none;
+  ISceneNodeAnimator* tex = smgr->createTextureAnimator(none, 250, true);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->getType(), ESNAT_TEXTURE);
+  EXPECT_EQ(static_cast<CSceneNodeAnimatorTexture*>(tex)->getTextures().size(), 0u);
+  tex->animateNode(n, 5000);
+  tex->drop();
+
+  EXPECT_EQ(static_cast<ISceneManager*>(smgr)->createCollisionResponseAnimator(nullptr, n), nullptr);
+}
+
+TEST_F(FactoryTest, FlyCircleStartsAheadByItsStartPosition) {
+  ISceneNode* n = static_cast<ISceneManager*>(smgr)->addEmptySceneNode();
+  os::Timer::setTime(1000);
+  // One circle at 0.001 rad/ms takes about 6283 ms; half of it is 3141.
+  ISceneNodeAnimator* c =
+      smgr->createFlyCircleAnimator(core::vector3df(0, 0, 0), 10, 0.001f, core::vector3df(0, 1, 0), 0.5f, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->getType(), ESNAT_FLY_CIRCLE);
+  c->animateNode(n, 1000 + 3141);
+  expectNear(n->getPosition(), core::vector3df(-10, 0, 0));
+  c->animateNode(n, 1000);  // half a circle before the start
+  expectNear(n->getPosition(), core::vector3df(10, 0, 0), 1e-2f);
+  c->drop();
+
+  // Speed 0 has no circle time: it starts now and stays at its start point.
+  ISceneNodeAnimator* still =
+      smgr->createFlyCircleAnimator(core::vector3df(1, 2, 3), 10, 0.f, core::vector3df(0, 1, 0), 0.5f, 0);
+  ASSERT_NE(still, nullptr);
+  still->animateNode(n, 1000);
+  expectNear(n->getPosition(), core::vector3df(-9, 2, 3));
+  still->animateNode(n, 90000);
+  expectNear(n->getPosition(), core::vector3df(-9, 2, 3));
+  still->drop();
+}
+
+TEST_F(FactoryTest, DeleteAnimatorDeletesStrictlyAfterNowPlusItsTime) {
+  ISceneNode* n = static_cast<ISceneManager*>(smgr)->addEmptySceneNode();
+  n->grab();
+  os::Timer::setTime(1000);
+  ISceneNodeAnimator* del = smgr->createDeleteAnimator(5000);
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->getType(), ESNAT_DELETION);
+  n->addAnimator(del);
+  del->drop();
+  os::Timer::setTime(6000);
+  smgr->drawAll();
+  EXPECT_FALSE(del->hasFinished());
+  EXPECT_EQ(n->getParent(), smgr);
+  os::Timer::setTime(6001);
+  smgr->drawAll();
+  EXPECT_EQ(n->getParent(), nullptr);
+  n->drop();
+}
+
+TEST_F(FactoryTest, AnimatorFactoryCreatesEveryNameButCollisionResponse) {
+  ISceneNodeAnimatorFactory* f = smgr->getDefaultSceneNodeAnimatorFactory();
+  ISceneNode* n = static_cast<ISceneManager*>(smgr)->addEmptySceneNode();
+  os::Timer::setTime(0);
+  u32 attached = 0;
+  for (u32 i = 0; i < f->getCreatableSceneNodeAnimatorTypeCount(); ++i) {
+    const ESCENE_NODE_ANIMATOR_TYPE type = static_cast<ESCENE_NODE_ANIMATOR_TYPE>(i);
+    const c8* name = f->getCreateableSceneNodeAnimatorTypeName(i);
+    ISceneNodeAnimator* a = f->createSceneNodeAnimator(name, n);
+    if (type == ESNAT_COLLISION_RESPONSE) {
+      EXPECT_EQ(a, nullptr);
+      EXPECT_EQ(n->getAnimators().size(), attached);
+      continue;
+    }
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->getType(), type) << name;
+    EXPECT_EQ(a->getReferenceCount(), 2) << name;  // the caller's and the node's
+    EXPECT_EQ(n->getAnimators().size(), ++attached) << name;
+    a->drop();
+    // Without a target nothing is attached.
+    ISceneNodeAnimator* loose = f->createSceneNodeAnimator(type, nullptr);
+    ASSERT_NE(loose, nullptr) << name;
+    EXPECT_EQ(loose->getReferenceCount(), 1) << name;
+    loose->drop();
+  }
+  EXPECT_EQ(attached, 8u);
+
+  ISceneNodeAnimator* maya = f->createSceneNodeAnimator(ESNAT_CAMERA_MAYA, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(maya)->getRotateSpeed(), -1500.f);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(maya)->getZoomSpeed(), 200.f);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(maya)->getMoveSpeed(), 1500.f);
+  maya->drop();
+  ISceneNodeAnimator* fps = f->createSceneNodeAnimator(ESNAT_CAMERA_FPS, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraFPS*>(fps)->getRotateSpeed(), 100.f);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraFPS*>(fps)->getMoveSpeed(), 0.5f);
+  fps->drop();
+}
+
+TEST_F(FactoryTest, MayaAndFpsCamerasCarryTheirAnimators) {
+  ICameraSceneNode* maya = smgr->addCameraSceneNodeMaya(nullptr, -1000.f, 150.f, 1200.f, 3, false);
+  ASSERT_NE(maya, nullptr);
+  EXPECT_EQ(maya->getID(), 3);
+  ISceneNodeAnimator* m = onlyAnimator(maya);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->getType(), ESNAT_CAMERA_MAYA);
+  EXPECT_EQ(m->getReferenceCount(), 1);  // held by the camera alone
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(m)->getRotateSpeed(), -1000.f);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(m)->getZoomSpeed(), 150.f);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(m)->getMoveSpeed(), 1200.f);
+
+  SKeyMap keys[] = {{EKA_JUMP_UP, 0x4A}};
+  ICameraSceneNode* fps = smgr->addCameraSceneNodeFPS(nullptr, 80.f, 0.25f, 4, keys, 1, true, 2.f, false, true);
+  ASSERT_NE(fps, nullptr);
+  EXPECT_TRUE(fps->getTargetAndRotationBinding());
+  ISceneNodeAnimator* a = onlyAnimator(fps);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->getType(), ESNAT_CAMERA_FPS);
+  EXPECT_EQ(a->getReferenceCount(), 1);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraFPS*>(a)->getRotateSpeed(), 80.f);
+  EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraFPS*>(a)->getMoveSpeed(), 0.25f);
+  ASSERT_EQ(static_cast<CSceneNodeAnimatorCameraFPS*>(a)->getKeyMap().size(), 1u);
+  EXPECT_EQ(static_cast<CSceneNodeAnimatorCameraFPS*>(a)->getKeyMap()[0].Action, EKA_JUMP_UP);
+
+  // The factory rows go through the same operations.
+  ISceneNode* byName = smgr->addSceneNode("cameraMaya");
+  ASSERT_NE(byName, nullptr);
+  ASSERT_NE(onlyAnimator(byName), nullptr);
+  EXPECT_EQ(onlyAnimator(byName)->getType(), ESNAT_CAMERA_MAYA);
+  byName = smgr->addSceneNode("cameraFPS");
+  ASSERT_NE(byName, nullptr);
+  ASSERT_NE(onlyAnimator(byName), nullptr);
+  EXPECT_EQ(onlyAnimator(byName)->getType(), ESNAT_CAMERA_FPS);
+  EXPECT_TRUE(smgr->addSceneNode("camera")->getAnimators().empty());
+}
+
+TEST_F(FactoryTest, ParticleSystemNodes) {
+  ISceneNode* byName = smgr->addSceneNode("particleSystem");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName->getType(), ESNT_PARTICLE_SYSTEM);
+  EXPECT_EQ(byName->getParent(), smgr);
+  EXPECT_EQ(byName->getReferenceCount(), 1);
+  EXPECT_NE(static_cast<IParticleSystemSceneNode*>(byName)->getEmitter(), nullptr);
+
+  ISceneNode* parent = static_cast<ISceneManager*>(smgr)->addEmptySceneNode();
+  IParticleSystemSceneNode* p = smgr->addParticleSystemSceneNode(false, parent, 9, core::vector3df(1, 2, 3),
+                                                                 core::vector3df(0, 90, 0), core::vector3df(2, 2, 2));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->getParent(), parent);
+  EXPECT_EQ(p->getID(), 9);
+  EXPECT_EQ(p->getEmitter(), nullptr);
+  expectNear(p->getPosition(), core::vector3df(1, 2, 3));
+  expectNear(p->getRotation(), core::vector3df(0, 90, 0));
+  expectNear(p->getScale(), core::vector3df(2, 2, 2));
+  EXPECT_EQ(p->getReferenceCount(), 1);
 }

@@ -12,6 +12,7 @@
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "engine/scene/IMeshCache.h"
+#include "engine/scene/ISceneNodeAnimatorFactory.h"
 #include "engine/scene/ISceneUserDataHandler.h"
 #include "engine/scene/SAnimatedMesh.h"
 #include "engine/video/CNullDriver.h"
@@ -276,4 +277,41 @@ TEST_F(SceneFileTest, ColladaParameterAndFog) {
   smgr->getParameters()->clear();
   ASSERT_TRUE(smgr->loadScene(dir.wide("nofog.xml")));
   EXPECT_TRUE(smgr->getParameters()->existsAttribute("COLLADA_CreateSceneInstances"));
+}
+
+TEST_F(SceneFileTest, FactoryAnimatorsRoundTrip) {
+  ISceneNode* n = ism->addEmptySceneNode();
+  n->setName("animated");
+  ISceneNodeAnimatorFactory* f = smgr->getDefaultSceneNodeAnimatorFactory();
+  const char* names[] = {"flyCircle", "flyStraight", "followSpline", "rotation",
+                         "texture",   "deletion",    "cameraFPS",    "cameraMaya"};
+  std::vector<Pairs> before;
+  for (const char* name : names) {
+    ISceneNodeAnimator* a = f->createSceneNodeAnimator(name, n);
+    ASSERT_NE(a, nullptr) << name;
+    io::CAttributes attrs(nullptr);
+    a->serializeAttributes(&attrs);
+    Pairs p;
+    for (u32 i = 0; i < attrs.getAttributeCount(); ++i)
+      p.emplace_back(attrs.getAttributeName(i), attrs.getAttributeAsString(static_cast<s32>(i)).c_str());
+    before.push_back(p);
+    a->drop();
+  }
+  ASSERT_TRUE(smgr->saveScene(dir.wide("animators.xml")));
+  smgr->clear();
+  ASSERT_TRUE(smgr->loadScene(dir.wide("animators.xml")));
+  ISceneNode* back = smgr->getSceneNodeFromName("animated");
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->getAnimators().size(), 8u);
+  size_t i = 0;
+  for (ISceneNodeAnimator* a : back->getAnimators()) {
+    EXPECT_STREQ(smgr->getAnimatorTypeName(a->getType()), names[i]);
+    io::CAttributes attrs(nullptr);
+    a->serializeAttributes(&attrs);
+    Pairs p;
+    for (u32 k = 0; k < attrs.getAttributeCount(); ++k)
+      p.emplace_back(attrs.getAttributeName(k), attrs.getAttributeAsString(static_cast<s32>(k)).c_str());
+    EXPECT_EQ(p, before[i]) << names[i];
+    ++i;
+  }
 }
