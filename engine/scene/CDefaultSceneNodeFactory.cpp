@@ -5,6 +5,7 @@
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 
@@ -48,18 +49,18 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
   const core::vector3df zero(0, 0, 0), one(1, 1, 1);
   switch (type) {
     // Rows whose node classes are not part of the engine yet answer null:
-    // cube: addCubeSceneNode(10, parent, -1, zero, zero, one)
-    // sphere: addSphereSceneNode(5, 16, parent, -1, zero, zero, one)
     // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
-    // octree: addOctreeSceneNode((IMesh*)nullptr, parent, -1, 128, true)
-    // mesh: addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true)
     // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
     // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
     case ESNT_CUBE:
+      return Manager->addCubeSceneNode(10, parent, -1, zero, zero, one);
     case ESNT_SPHERE:
-    case ESNT_TERRAIN:
+      return Manager->addSphereSceneNode(5, 16, parent, -1, zero, zero, one);
     case ESNT_OCTREE:
+      return Manager->addOctreeSceneNode(static_cast<IMesh*>(nullptr), parent, -1, 128, true);
     case ESNT_MESH:
+      return Manager->addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true);
+    case ESNT_TERRAIN:
     case ESNT_LIGHT:
     case ESNT_BILLBOARD:
       return nullptr;

@@ -5,6 +5,14 @@
 
 #include "engine/os.h"
 #include "engine/scene/CAnimatedMeshSceneNode.h"
+#include "engine/scene/CCubeSceneNode.h"
+#include "engine/scene/CMeshSceneNode.h"
+#include "engine/scene/COctreeSceneNode.h"
+#include "engine/scene/CSkyBoxSceneNode.h"
+#include "engine/scene/CSkyDomeSceneNode.h"
+#include "engine/scene/CSphereSceneNode.h"
+#include "engine/scene/CVolumeLightSceneNode.h"
+#include "engine/scene/CWaterSurfaceSceneNode.h"
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
 #include "engine/scene/CParticleSystemSceneNode.h"
@@ -101,20 +109,34 @@ void CSceneManager::addExternalMeshLoader(IMeshLoader* externalLoader) {
 
 // Nodes.
 
-IVolumeLightSceneNode* CSceneManager::addVolumeLightSceneNode(ISceneNode*, s32, u32, u32, const video::SColor,
-                                                              const video::SColor, const core::vector3df&,
-                                                              const core::vector3df&, const core::vector3df&) {
-  return nullptr;  // joins with CVolumeLightSceneNode
+IVolumeLightSceneNode* CSceneManager::addVolumeLightSceneNode(ISceneNode* parent, s32 id, u32 subdivU, u32 subdivV,
+                                                              const video::SColor foot, const video::SColor tail,
+                                                              const core::vector3df& position,
+                                                              const core::vector3df& rotation,
+                                                              const core::vector3df& scale) {
+  if (!parent) parent = this;
+  IVolumeLightSceneNode* node =
+      new CVolumeLightSceneNode(parent, this, id, subdivU, subdivV, foot, tail, position, rotation, scale);
+  node->drop();
+  return node;
 }
 
-IMeshSceneNode* CSceneManager::addCubeSceneNode(f32, ISceneNode*, s32, const core::vector3df&, const core::vector3df&,
-                                                const core::vector3df&) {
-  return nullptr;  // joins with CCubeSceneNode
+IMeshSceneNode* CSceneManager::addCubeSceneNode(f32 size, ISceneNode* parent, s32 id, const core::vector3df& position,
+                                                const core::vector3df& rotation, const core::vector3df& scale) {
+  if (!parent) parent = this;
+  IMeshSceneNode* node = new CCubeSceneNode(size, parent, this, id, position, rotation, scale);
+  node->drop();
+  return node;
 }
 
-IMeshSceneNode* CSceneManager::addSphereSceneNode(f32, s32, ISceneNode*, s32, const core::vector3df&,
-                                                  const core::vector3df&, const core::vector3df&) {
-  return nullptr;  // joins with CSphereSceneNode
+IMeshSceneNode* CSceneManager::addSphereSceneNode(f32 radius, s32 polyCount, ISceneNode* parent, s32 id,
+                                                  const core::vector3df& position, const core::vector3df& rotation,
+                                                  const core::vector3df& scale) {
+  if (!parent) parent = this;
+  const u32 count = static_cast<u32>(polyCount);
+  IMeshSceneNode* node = new CSphereSceneNode(radius, count, count, parent, this, id, position, rotation, scale);
+  node->drop();
+  return node;
 }
 
 IAnimatedMeshSceneNode* CSceneManager::addAnimatedMeshSceneNode(IAnimatedMesh* mesh, ISceneNode* parent, s32 id,
@@ -129,18 +151,35 @@ IAnimatedMeshSceneNode* CSceneManager::addAnimatedMeshSceneNode(IAnimatedMesh* m
   return node;
 }
 
-IMeshSceneNode* CSceneManager::addMeshSceneNode(IMesh*, ISceneNode*, s32, const core::vector3df&,
-                                                const core::vector3df&, const core::vector3df&, bool) {
-  return nullptr;  // joins with CMeshSceneNode
+IMeshSceneNode* CSceneManager::addMeshSceneNode(IMesh* mesh, ISceneNode* parent, s32 id,
+                                                const core::vector3df& position, const core::vector3df& rotation,
+                                                const core::vector3df& scale, bool alsoAddIfMeshPointerZero) {
+  if (!alsoAddIfMeshPointerZero && !mesh) return nullptr;
+  if (!parent) parent = this;
+  IMeshSceneNode* node = new CMeshSceneNode(mesh, parent, this, id, position, rotation, scale);
+  node->drop();
+  return node;
 }
 
-ISceneNode* CSceneManager::addWaterSurfaceSceneNode(IMesh*, f32, f32, f32, ISceneNode*, s32, const core::vector3df&,
-                                                    const core::vector3df&, const core::vector3df&) {
-  return nullptr;  // joins with CWaterSurfaceSceneNode (null for a null mesh)
+ISceneNode* CSceneManager::addWaterSurfaceSceneNode(IMesh* mesh, f32 waveHeight, f32 waveSpeed, f32 waveLength,
+                                                    ISceneNode* parent, s32 id, const core::vector3df& position,
+                                                    const core::vector3df& rotation, const core::vector3df& scale) {
+  if (!mesh) return nullptr;
+  if (!parent) parent = this;
+  ISceneNode* node = new CWaterSurfaceSceneNode(waveHeight, waveSpeed, waveLength, mesh, parent, this, id, position,
+                                                rotation, scale);
+  node->drop();
+  return node;
 }
 
-IMeshSceneNode* CSceneManager::addOctreeSceneNode(IMesh*, ISceneNode*, s32, s32, bool) {
-  return nullptr;  // joins with COctreeSceneNode
+IMeshSceneNode* CSceneManager::addOctreeSceneNode(IMesh* mesh, ISceneNode* parent, s32 id, s32 minimalPolysPerNode,
+                                                  bool alsoAddIfMeshPointerZero) {
+  if (!alsoAddIfMeshPointerZero && !mesh) return nullptr;
+  if (!parent) parent = this;
+  COctreeSceneNode* node = new COctreeSceneNode(parent, this, id, minimalPolysPerNode);
+  if (mesh) node->setMesh(mesh);
+  node->drop();
+  return node;
 }
 
 IMeshSceneNode* CSceneManager::addOctreeSceneNode(IAnimatedMesh* mesh, ISceneNode* parent, s32 id,
@@ -187,13 +226,23 @@ IBillboardSceneNode* CSceneManager::addBillboardSceneNode(ISceneNode*, const cor
   return nullptr;  // joins with CBillboardSceneNode
 }
 
-ISceneNode* CSceneManager::addSkyBoxSceneNode(video::ITexture*, video::ITexture*, video::ITexture*, video::ITexture*,
-                                              video::ITexture*, video::ITexture*, ISceneNode*, s32) {
-  return nullptr;  // joins with CSkyBoxSceneNode
+ISceneNode* CSceneManager::addSkyBoxSceneNode(video::ITexture* top, video::ITexture* bottom, video::ITexture* left,
+                                              video::ITexture* right, video::ITexture* front, video::ITexture* back,
+                                              ISceneNode* parent, s32 id) {
+  if (!parent) parent = this;
+  ISceneNode* node = new CSkyBoxSceneNode(top, bottom, left, right, front, back, parent, this, id);
+  node->drop();
+  return node;
 }
 
-ISceneNode* CSceneManager::addSkyDomeSceneNode(video::ITexture*, u32, u32, f32, f32, f32, ISceneNode*, s32) {
-  return nullptr;  // joins with CSkyDomeSceneNode
+ISceneNode* CSceneManager::addSkyDomeSceneNode(video::ITexture* texture, u32 horiRes, u32 vertRes,
+                                               f32 texturePercentage, f32 spherePercentage, f32 radius,
+                                               ISceneNode* parent, s32 id) {
+  if (!parent) parent = this;
+  ISceneNode* node = new CSkyDomeSceneNode(texture, horiRes, vertRes, texturePercentage, spherePercentage, radius,
+                                           parent, this, id);
+  node->drop();
+  return node;
 }
 
 IParticleSystemSceneNode* CSceneManager::addParticleSystemSceneNode(bool withDefaultEmitter, ISceneNode* parent,

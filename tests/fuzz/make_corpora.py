@@ -266,6 +266,11 @@ def attribute_files():
           "<quaternion name=\"q\" value=\"0, 0, 0, 1\"/><binary name=\"bin\" value=\"00ff10\"/>"
           "<enum name=\"mode\" value=\"solid\"/><stringwarray name=\"names\" count=\"2\"><value value=\"x\"/>"
           "<value value=\"y\"/></stringwarray></attributes>")
+    write("fuzz_scene_node_attributes", "sphere.xml",
+          "<attributes><string name=\"Name\" value=\"s\"/><float name=\"Radius\" value=\"0\"/>"
+          "<int name=\"PolyCountX\" value=\"0\"/><int name=\"PolyCountY\" value=\"0\"/>"
+          "<int name=\"PolyCount\" value=\"6\"/><float name=\"Size\" value=\"2\"/>"
+          "<float name=\"WaveSpeed\" value=\"0\"/><int name=\"VerticalResolution\" value=\"1\"/></attributes>")
     write("fuzz_attributes_xml", "utf16.xml", b"\xff\xfe" + "<attributes><int name=\"n\" value=\"7\"/></attributes>"
           .encode("utf-16-le"))
 
@@ -410,7 +415,8 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
-           "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj")
+           "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
+           "fuzz_scene_node_attributes")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
 KEPT = ("fuzz_tfbx",)
