@@ -182,7 +182,9 @@ void expectRoundTrip(Node* saved, Node* fresh, const std::vector<std::string>& o
     EXPECT_STREQ(a.getAttributeName(i), b.getAttributeName(i));
     EXPECT_EQ(a.getAttributeAsString(static_cast<s32>(i)), b.getAttributeAsString(static_cast<s32>(i)))
         << a.getAttributeName(i);
-    if (i >= base) EXPECT_EQ(ownNames[i - base], a.getAttributeName(i));
+    if (i >= base) {
+      EXPECT_EQ(ownNames[i - base], a.getAttributeName(i));
+    }
   }
 }
 

@@ -140,7 +140,9 @@ TEST(EngineTriangleSelector, OctreeFindsEveryBruteForceTriangle) {
     tree.getTriangles(out.data(), static_cast<s32>(out.size()), n, box);
     std::vector<triangle3df> got(out.begin(), out.begin() + n);
     for (const triangle3df& t : every)
-      if (boxOf(t).intersectsWithBox(box)) ASSERT_TRUE(contains(got, t)) << q;
+      if (boxOf(t).intersectsWithBox(box)) {
+        ASSERT_TRUE(contains(got, t)) << q;
+      }
     // The crossing triangle stays in the root and comes with any box meeting the root.
     EXPECT_TRUE(contains(got, every.back()));
 
@@ -149,7 +151,9 @@ TEST(EngineTriangleSelector, OctreeFindsEveryBruteForceTriangle) {
     got.assign(out.begin(), out.begin() + n);
     vector3df hit;
     for (const triangle3df& t : every)
-      if (t.getIntersectionWithLimitedLine(line, hit)) ASSERT_TRUE(contains(got, t)) << q;
+      if (t.getIntersectionWithLimitedLine(line, hit)) {
+        ASSERT_TRUE(contains(got, t)) << q;
+      }
   }
   // A small array takes only what fits.
   s32 n = 0;
