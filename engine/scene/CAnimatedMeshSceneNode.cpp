@@ -6,6 +6,7 @@
 #include "engine/DebugMaterialType.h"
 #include "engine/io/IAttributes.h"
 #include "engine/os.h"
+#include "engine/scene/IAnimatedMeshMD2.h"
 #include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/CSkinnedMesh.h"
@@ -425,11 +426,27 @@ bool CAnimatedMeshSceneNode::setAnimation(const c8* animationName) {
     if (StartFrame != EndFrame) AnimationStopped = false;
     return true;
   }
-  // Key-frame meshes with named animations join with their loaders.
+  if (Mesh->getMeshType() == EAMT_MD2) {
+    AnimationStopped = false;
+    s32 begin = 0, end = 0, fps = 0;
+    if (!static_cast<IAnimatedMeshMD2*>(Mesh)->getFrameLoop(animationName, begin, end, fps)) {
+      AnimationStopped = true;
+      return false;
+    }
+    setFrameLoop(begin, end);
+    return true;
+  }
   return true;
 }
 
-bool CAnimatedMeshSceneNode::setMD2Animation(s32) { return false; }
+bool CAnimatedMeshSceneNode::setMD2Animation(s32 animationType) {
+  if (!Mesh || Mesh->getMeshType() != EAMT_MD2) return false;
+  s32 begin = 0, end = 0, fps = 0;
+  static_cast<IAnimatedMeshMD2*>(Mesh)->getFrameLoop(static_cast<EMD2_ANIMATION_TYPE>(animationType), begin, end, fps);
+  setAnimationSpeed(static_cast<f32>(fps));
+  setFrameLoop(begin, end);
+  return true;
+}
 
 void CAnimatedMeshSceneNode::setAnimationEndCallback(IAnimationEndCallBack* callback) {
   if (callback == LoopCallBack) return;

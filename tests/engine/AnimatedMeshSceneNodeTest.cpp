@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "MeshLoaderTestSupport.h"
 #include "SceneTestSupport.h"
 #include "SkinnedMeshTestSupport.h"
 #include "engine/DebugMaterialType.h"
 #include "engine/io/CAttributes.h"
 #include "engine/io/IReadFile.h"
 #include "engine/scene/CAnimatedMeshSceneNode.h"
+#include "engine/scene/CMD2MeshFileLoader.h"
+#include "engine/scene/IAnimatedMeshMD2.h"
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/SAnimatedMesh.h"
@@ -253,3 +256,32 @@ TEST_F(AnimatedMeshNodeTest, AttributesAreReadWithClampedFrames) {
 }
 
 }  // namespace
+
+TEST_F(AnimatedMeshNodeTest, MD2AnimationsByNameAndByType) {
+  vela_mesh_test::Md2Spec spec;
+  spec.frameNames = vela_mesh_test::numbered("stand", 1, 40);
+  for (const std::string& name : vela_mesh_test::numbered("run", 1, 6)) spec.frameNames.push_back(name);
+  scene::CMD2MeshFileLoader loader;
+  scene::IAnimatedMesh* md2 = vela_mesh_test::loadFromMemory(loader, vela_mesh_test::makeMd2(spec), "m.md2");
+  ASSERT_NE(md2, nullptr);
+  const s32 last = static_cast<s32>(md2->getFrameCount()) - 1;
+  CAnimatedMeshSceneNode* n = node(md2);
+
+  // By name: the mesh's loop, speed kept; an unknown name stops the animation.
+  n->setAnimationSpeed(10.f);
+  EXPECT_TRUE(n->setAnimation("run"));
+  EXPECT_EQ(n->getStartFrame(), std::min(160, last));
+  EXPECT_EQ(n->getEndFrame(), std::min(180, last));
+  EXPECT_FLOAT_EQ(n->getAnimationSpeed(), 10.f);
+  EXPECT_FALSE(n->setAnimation("Run"));
+
+  // By type: the standard loop and its speed.
+  EXPECT_TRUE(n->setMD2Animation(scene::EMAT_STAND));
+  EXPECT_EQ(n->getStartFrame(), 0);
+  EXPECT_EQ(n->getEndFrame(), std::min(159, last));
+  EXPECT_FLOAT_EQ(n->getAnimationSpeed(), 36.f);
+
+  // Other meshes have no MD2 animations.
+  CAnimatedMeshSceneNode* skinned = node(skinnedMesh());
+  EXPECT_FALSE(skinned->setMD2Animation(scene::EMAT_RUN));
+}
