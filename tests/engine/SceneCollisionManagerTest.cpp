@@ -351,3 +351,33 @@ TEST(EngineSceneCollision, SlideDepthIsLimitedAndZeroRadiusIsRejected) {
                                   falling, node, 0.0005f, vector3df(0, -1, 0)),
             vector3df(1, 5, 1));
 }
+
+TEST(EngineSceneCollision, NodeAndPointOnRayTakeTheNearestTriangleOfAllNodes) {
+  Scene s;
+  auto wallAt = [&](f32 x, s32 id) {
+    BoxNode* n = new BoxNode(s.smgr->getRootSceneNode(), s.smgr, core::aabbox3df(x - 1, -5, -5, x + 1, 5, 5), id);
+    n->updateAbsolutePosition();
+    SMesh* m = meshOf({triangle3df(vector3df(x, -5, -5), vector3df(x, 5, -5), vector3df(x, 0, 5))});
+    CTriangleSelector* sel = new CTriangleSelector(m, n);
+    n->setTriangleSelector(sel);
+    sel->drop();
+    m->drop();
+    n->drop();
+    return n;
+  };
+  ISceneNode* farNode = wallAt(10, 1);
+  ISceneNode* nearNode = wallAt(5, 2);
+  vector3df p;
+  triangle3df t;
+  EXPECT_EQ(s.coll()->getNodeAndCollisionPointOnRay(core::line3df(0, 0, 0, 20, 0, 0), p, t, 0, nullptr, false),
+            nearNode);
+  EXPECT_TRUE(p.equals(vector3df(5, 0, 0), 1e-4f));
+  // The mask leaves only the far node.
+  EXPECT_EQ(s.coll()->getNodeAndCollisionPointOnRay(core::line3df(0, 0, 0, 20, 0, 0), p, t, 1, nullptr, false),
+            farNode);
+  EXPECT_TRUE(p.equals(vector3df(10, 0, 0), 1e-4f));
+  // An invisible node is not picked.
+  farNode->setVisible(false);
+  EXPECT_EQ(s.coll()->getNodeAndCollisionPointOnRay(core::line3df(0, 0, 0, 20, 0, 0), p, t, 1, nullptr, false),
+            nullptr);
+}
