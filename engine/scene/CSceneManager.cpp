@@ -1,4 +1,5 @@
 #include "engine/scene/CSceneManager.h"
+#include "engine/scene/CSceneCollisionManager.h"
 
 #include <cstring>
 
@@ -69,6 +70,7 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fs, g
   else
     MeshCache = new CMeshCache();
   GeometryCreator = new CGeometryCreator();
+  CollisionManager = new CSceneCollisionManager(this, Driver);
   // Loaders are asked from the last to the first: PLY, OBJ, MD2.
   MeshLoaderList.push_back(new CMD2MeshFileLoader());
   MeshLoaderList.push_back(new COBJMeshFileLoader(this, FileSystem));
@@ -86,6 +88,8 @@ CSceneManager::~CSceneManager() {
   if (FileSystem) FileSystem->drop();
   if (CursorControl) CursorControl->drop();
   if (GeometryCreator) GeometryCreator->drop();
+  if (CollisionManager) CollisionManager->drop();
+  CollisionManager = nullptr;
   for (u32 i = 0; i < MeshLoaderList.size(); ++i) MeshLoaderList[i]->drop();
   if (ActiveCamera) ActiveCamera->drop();
   ActiveCamera = nullptr;

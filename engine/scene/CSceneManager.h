@@ -149,6 +149,7 @@ class CSceneManager : public ISceneManager, public ISceneNode {
                                        const core::vector3df& lookat = core::vector3df(0, 0, 100), s32 id = -1,
                                        bool makeActive = true) override;
   ISceneNode* getRootSceneNode() override { return this; }
+  ISceneCollisionManager* getSceneCollisionManager() override { return CollisionManager; }
   ISceneNode* getSceneNodeFromId(s32 id, ISceneNode* start = nullptr) override;
   ISceneNode* getSceneNodeFromName(const c8* name, ISceneNode* start = nullptr) override;
   ISceneNode* getSceneNodeFromType(ESCENE_NODE_TYPE type, ISceneNode* start = nullptr) override;
@@ -231,6 +232,7 @@ class CSceneManager : public ISceneManager, public ISceneNode {
   void renderNode(ISceneNode* node);
 
   video::IVideoDriver* Driver;
+  ISceneCollisionManager* CollisionManager = nullptr;
   io::IFileSystem* FileSystem;
   gui::IGUIEnvironment* GUIEnvironment;
   gui::ICursorControl* CursorControl;

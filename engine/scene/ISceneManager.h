@@ -48,6 +48,7 @@ class IMetaTriangleSelector;
 class IParticleSystemSceneNode;
 class ISceneNode;
 class ISceneNodeAnimatorCollisionResponse;
+class ISceneCollisionManager;
 class ISceneNodeAnimatorFactory;
 class ISceneNodeFactory;
 class ISceneUserDataHandler;
@@ -197,6 +198,8 @@ class ISceneManager : public virtual IReferenceCounted {
                                             const video::SColor TailColor = video::SColor(0, 0, 0, 0)) = 0;
 
   virtual ISceneNode* getRootSceneNode() = 0;
+  // The one collision manager of this scene manager (not grabbed for the caller).
+  virtual ISceneCollisionManager* getSceneCollisionManager() = 0;
   virtual ISceneNode* getSceneNodeFromId(s32 id, ISceneNode* start = nullptr) = 0;
   virtual ISceneNode* getSceneNodeFromName(const c8* name, ISceneNode* start = nullptr) = 0;
   virtual ISceneNode* getSceneNodeFromType(ESCENE_NODE_TYPE type, ISceneNode* start = nullptr) = 0;
