@@ -1,6 +1,7 @@
 #include "engine/scene/CMeshManipulator.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/velaMap.h"
 #include "engine/os.h"
@@ -174,6 +175,37 @@ IMeshBuffer* uniqueBuffer(IMeshBuffer* src) {
   }
   buffer->setBoundingBox(src->getBoundingBox());
   return buffer;
+}
+
+// A mesh of one new buffer per source buffer, made by make(src, vertex tag)
+// for the buffer's vertex type; other vertex types are left out.
+template <class Make>
+SMesh* meshOfBuffers(IMesh* mesh, Make make) {
+  SMesh* clone = new SMesh();
+  const u32 meshBufferCount = mesh->getMeshBufferCount();
+  for (u32 b = 0; b < meshBufferCount; ++b) {
+    IMeshBuffer* src = mesh->getMeshBuffer(b);
+    IMeshBuffer* buffer = nullptr;
+    switch (src->getVertexType()) {
+      case video::EVT_STANDARD:
+        buffer = make(src, static_cast<S3DVertex*>(nullptr));
+        break;
+      case video::EVT_2TCOORDS:
+        buffer = make(src, static_cast<S3DVertex2TCoords*>(nullptr));
+        break;
+      case video::EVT_TANGENTS:
+        buffer = make(src, static_cast<S3DVertexTangents*>(nullptr));
+        break;
+      default:
+        break;
+    }
+    if (buffer) {
+      clone->addMeshBuffer(buffer);
+      buffer->drop();
+    }
+  }
+  clone->BoundingBox = mesh->getBoundingBox();
+  return clone;
 }
 
 bool weldMatch(const S3DVertex& a, const S3DVertex& b, f32 tol) {
@@ -396,31 +428,9 @@ bool CMeshManipulator::transform(IMesh* mesh, const core::CMatrix4& m) const {
 
 SMesh* CMeshManipulator::createMeshCopy(IMesh* mesh) const {
   if (!mesh) return nullptr;
-  SMesh* clone = new SMesh();
-  const u32 meshBufferCount = mesh->getMeshBufferCount();
-  for (u32 b = 0; b < meshBufferCount; ++b) {
-    IMeshBuffer* src = mesh->getMeshBuffer(b);
-    IMeshBuffer* buffer = nullptr;
-    switch (src->getVertexType()) {
-      case video::EVT_STANDARD:
-        buffer = copyBuffer<S3DVertex>(src);
-        break;
-      case video::EVT_2TCOORDS:
-        buffer = copyBuffer<S3DVertex2TCoords>(src);
-        break;
-      case video::EVT_TANGENTS:
-        buffer = copyBuffer<S3DVertexTangents>(src);
-        break;
-      default:
-        break;
-    }
-    if (buffer) {
-      clone->addMeshBuffer(buffer);
-      buffer->drop();
-    }
-  }
-  clone->BoundingBox = mesh->getBoundingBox();
-  return clone;
+  return meshOfBuffers(mesh, [](IMeshBuffer* src, auto* tag) {
+    return copyBuffer<std::remove_pointer_t<decltype(tag)>>(src);
+  });
 }
 
 void CMeshManipulator::makePlanarTextureMapping(IMeshBuffer* buffer, f32 resolutionS, f32 resolutionT, u8 axis,
@@ -490,31 +500,9 @@ IMesh* CMeshManipulator::createMeshWith1TCoords(IMesh* mesh) const {
 
 IMesh* CMeshManipulator::createMeshUniquePrimitives(IMesh* mesh) const {
   if (!mesh) return nullptr;
-  SMesh* clone = new SMesh();
-  const u32 meshBufferCount = mesh->getMeshBufferCount();
-  for (u32 b = 0; b < meshBufferCount; ++b) {
-    IMeshBuffer* src = mesh->getMeshBuffer(b);
-    IMeshBuffer* buffer = nullptr;
-    switch (src->getVertexType()) {
-      case video::EVT_STANDARD:
-        buffer = uniqueBuffer<S3DVertex>(src);
-        break;
-      case video::EVT_2TCOORDS:
-        buffer = uniqueBuffer<S3DVertex2TCoords>(src);
-        break;
-      case video::EVT_TANGENTS:
-        buffer = uniqueBuffer<S3DVertexTangents>(src);
-        break;
-      default:
-        break;
-    }
-    if (buffer) {
-      clone->addMeshBuffer(buffer);
-      buffer->drop();
-    }
-  }
-  clone->BoundingBox = mesh->getBoundingBox();
-  return clone;
+  return meshOfBuffers(mesh, [](IMeshBuffer* src, auto* tag) {
+    return uniqueBuffer<std::remove_pointer_t<decltype(tag)>>(src);
+  });
 }
 
 IMesh* CMeshManipulator::createMeshWelded(IMesh* mesh, f32 tolerance) const {
