@@ -104,6 +104,15 @@ float LearningModeDetector::thresholdFor(float sensitivity) const
     return sensitivity < 0.f ? 1.f / defaultSensitivity : 1.f / sensitivity;
 }
 
+void LearningModeDetector::addLearnedFeatures(int32_t id, const FeatureContainer<Feature2D>& features)
+{
+    for (const Feature2D& f : features) {
+        learnedFeatures.push_back(f);
+        learnedFeatures.back().id = id;
+    }
+    classFeatureCounts[id] += features.size();
+}
+
 void LearningModeDetector::rememberThreshold(int32_t id, float sensitivity)
 {
     classThresholds[id] = thresholdFor(sensitivity);
@@ -127,11 +136,7 @@ bool LearningModeDetector::learnFromImage(const std::string& name, const graphic
         const graphics::Image& grey = uprightGrey(stored, scratch);
         FeatureContainer<Feature2D> features(descriptorType, 2000);
         featureExtractor->extractMultiViewFeatures(grey, features, 300, 0, 0.f, nullptr, false);
-        for (const Feature2D& f : features) {
-            learnedFeatures.push_back(f);
-            learnedFeatures.back().id = id;
-        }
-        classFeatureCounts[id] += features.size();
+        addLearnedFeatures(id, features);
         rememberThreshold(id, sensitivity);
         return true;
     } catch (const std::bad_alloc& e) {
@@ -153,11 +158,7 @@ bool LearningModeDetector::learnFromFeatureSet(const std::string& name, const Fe
     }
     try {
         const int32_t id = getClassId(name);
-        for (const Feature2D& f : features) {
-            learnedFeatures.push_back(f);
-            learnedFeatures.back().id = id;
-        }
-        classFeatureCounts[id] += features.size();
+        addLearnedFeatures(id, features);
         rememberThreshold(id, sensitivity);
         return true;
     } catch (const std::bad_alloc& e) {

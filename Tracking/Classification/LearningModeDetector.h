@@ -78,6 +78,8 @@ public:
 
 private:
     float thresholdFor(float sensitivity) const;
+    // Learned features of a class, labelled with its id.
+    void addLearnedFeatures(int32_t id, const FeatureContainer<Feature2D>& features);
     void rememberThreshold(int32_t id, float sensitivity);
 
     std::unique_ptr<FeatureExtractor> featureExtractor;
