@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/IBillboardSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/ILightSceneNode.h"
 #include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
@@ -50,8 +52,6 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
   switch (type) {
     // Rows whose node classes are not part of the engine yet answer null:
     // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
-    // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
-    // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
     case ESNT_CUBE:
       return Manager->addCubeSceneNode(10, parent, -1, zero, zero, one);
     case ESNT_SPHERE:
@@ -61,9 +61,12 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     case ESNT_MESH:
       return Manager->addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true);
     case ESNT_TERRAIN:
-    case ESNT_LIGHT:
-    case ESNT_BILLBOARD:
       return nullptr;
+    case ESNT_LIGHT:
+      return Manager->addLightSceneNode(parent, zero, video::SColorf(1, 1, 1, 1), 100, -1);
+    case ESNT_BILLBOARD:
+      return Manager->addBillboardSceneNode(parent, core::dimension2d<f32>(10, 10), zero, -1, 0xFFFFFFFF,
+                                            0xFFFFFFFF);
     case ESNT_PARTICLE_SYSTEM:
       return Manager->addParticleSystemSceneNode(true, parent, -1, zero, zero, one);
     case ESNT_TEXT:

@@ -12,6 +12,8 @@
 #include "engine/scene/CSkyDomeSceneNode.h"
 #include "engine/scene/CSphereSceneNode.h"
 #include "engine/scene/CVolumeLightSceneNode.h"
+#include "engine/scene/CBillboardSceneNode.h"
+#include "engine/scene/CLightSceneNode.h"
 #include "engine/scene/CWaterSurfaceSceneNode.h"
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
@@ -216,14 +218,21 @@ ICameraSceneNode* CSceneManager::addCameraSceneNodeFPS(ISceneNode* parent, f32 r
   return node;
 }
 
-ILightSceneNode* CSceneManager::addLightSceneNode(ISceneNode*, const core::vector3df&, video::SColorf, f32, s32) {
-  return nullptr;  // joins with CLightSceneNode
+ILightSceneNode* CSceneManager::addLightSceneNode(ISceneNode* parent, const core::vector3df& position,
+                                                  video::SColorf color, f32 radius, s32 id) {
+  if (!parent) parent = this;
+  ILightSceneNode* node = new CLightSceneNode(parent, this, id, position, color, radius);
+  node->drop();
+  return node;
 }
 
-IBillboardSceneNode* CSceneManager::addBillboardSceneNode(ISceneNode*, const core::dimension2d<f32>&,
-                                                          const core::vector3df&, s32, video::SColor,
-                                                          video::SColor) {
-  return nullptr;  // joins with CBillboardSceneNode
+IBillboardSceneNode* CSceneManager::addBillboardSceneNode(ISceneNode* parent, const core::dimension2d<f32>& size,
+                                                          const core::vector3df& position, s32 id,
+                                                          video::SColor colorTop, video::SColor colorBottom) {
+  if (!parent) parent = this;
+  IBillboardSceneNode* node = new CBillboardSceneNode(parent, this, id, position, size, colorTop, colorBottom);
+  node->drop();
+  return node;
 }
 
 ISceneNode* CSceneManager::addSkyBoxSceneNode(video::ITexture* top, video::ITexture* bottom, video::ITexture* left,
