@@ -138,6 +138,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 
 EngineRenderer::~EngineRenderer()
 {
+    removeAllLights();
     const bool onRendererThread = isRendererThread();
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)
@@ -189,7 +190,9 @@ void EngineRenderer::createBuiltInTextures()
     vela::video::IImage* white =
         driver->createImage(vela::video::ECF_BGRA8, vela::core::dimension2du(1, 1));
     if (white) {
-        white->setPixel(0, 0, vela::video::SColor(0xFFFFFFFFu));
+        // All four bytes 255: the image's pixel setter leaves this format alone.
+        std::memset(white->lock(), 0xFF, 4);
+        white->unlock();
         if (vela::video::ITexture* t = driver->addTexture("default_texture", white))
             managedTextures.push_back(t);
         white->drop();
@@ -571,12 +574,6 @@ IGeometry* EngineRenderer::createBillboard(const Path&)
     return nullptr;
 }
 
-ILight* EngineRenderer::createLight()
-{
-    logError("createLight: lights are not available");
-    return nullptr;
-}
-
 IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
 {
     if (!isRendererThread())
@@ -595,14 +592,6 @@ IRadar* EngineRenderer::createRadar(float)
     return nullptr;
 }
 
-Vector3d EngineRenderer::getAmbientLight()
-{
-    if (!sceneManager)
-        return Vector3d(0, 0, 0);
-    const vela::video::SColorf& c = sceneManager->getAmbientLight();
-    return Vector3d(c.r, c.g, c.b);
-}
-
 stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
 {
     return stlcompat::Vector<IGeometry*>();
@@ -611,16 +600,6 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
 IRadar* EngineRenderer::getRadar()
 {
     return nullptr;
-}
-
-void EngineRenderer::removeLight(ILight*)
-{
-}
-
-void EngineRenderer::setAmbientLight(const Vector3d& color)
-{
-    if (sceneManager)
-        sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
 }
 
 bool EngineRenderer::unloadGeometry(IGeometry*)
