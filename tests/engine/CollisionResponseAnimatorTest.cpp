@@ -141,6 +141,30 @@ TEST_F(CollisionResponseTest, DroppedNodeFallsThenRestsOnTheFloor) {
   a->drop();
 }
 
+TEST_F(CollisionResponseTest, AtRestOnAFloorUnderTheScenesVirtualTime) {
+  node->setPosition(V(20, 30, -20));
+  ISceneNodeAnimatorCollisionResponse* a = make(V(3, 6, 3), V(0, -50, 0));
+  node->addAnimator(a);
+  for (u32 t = 0; t <= 5000; t += 20) {
+    os::Timer::setTime(t);
+    smgr->drawAll();
+  }
+  EXPECT_NEAR(node->getPosition().Y, 6.f, 0.05f);
+  EXPECT_NEAR(node->getPosition().X, 20.f, 1e-3f);
+  EXPECT_NEAR(node->getPosition().Z, -20.f, 1e-3f);
+  EXPECT_FALSE(a->isFalling());
+  // Time standing still moves nothing; nor does more time once it rests.
+  const V rest = node->getPosition();
+  smgr->drawAll();
+  EXPECT_TRUE(node->getPosition().equals(rest));
+  for (u32 t = 5020; t <= 8000; t += 20) {
+    os::Timer::setTime(t);
+    smgr->drawAll();
+  }
+  EXPECT_TRUE(node->getPosition().equals(rest, 1e-3f));
+  a->drop();
+}
+
 TEST_F(CollisionResponseTest, NothingBelowKeepsFalling) {
   node->setPosition(V(500, 0, 0));
   ISceneNodeAnimatorCollisionResponse* a = make(V(1, 1, 1), V(0, -10, 0));
