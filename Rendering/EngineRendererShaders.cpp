@@ -5,6 +5,8 @@
 
 #include "Common/Logging.h"
 
+#include <trelvo/IGeometry.h>
+
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
@@ -156,8 +158,10 @@ int EngineRenderer::refreshShaderMaterials()
 {
     const bool force = forceShaderRefresh;
     forceShaderRefresh = false;
+    for (IGeometry* geometry : geometries)
+        if (force || geometry->isVisible())
+            applyBuiltInShaders(geometry, false);
     updateCameraBackgroundShader();
-    (void)force;
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
     return transparentMaterialType;
 }
