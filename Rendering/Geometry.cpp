@@ -571,7 +571,9 @@ bool Geometry::applyTexture(const stlcompat::String& textureName, const ImageStr
 {
     if (!renderer || !image.buffer || image.width <= 0 || image.height <= 0)
         return false;
-    const bool direct = image.colorFormat == common::ECF_RGBA8 || image.colorFormat == common::ECF_BGRA8;
+    // The driver uploads four-byte textures as RGBA: BGRA pixels are swapped here,
+    // or their red and blue would trade places on screen.
+    const bool direct = image.colorFormat == common::ECF_RGBA8;
     const int32_t tightRow = graphics::Image::getRowSize(image.width, image.colorFormat);
     if (direct && (image.stride == 0 || image.stride == tightRow))
         return renderer->setTexture(this, textureName, image.buffer, image.width, image.height, image.colorFormat,
