@@ -105,7 +105,7 @@ TEST_F(FactoryTest, NodeFactoryListsTwentyOnePairs) {
 }
 
 TEST_F(FactoryTest, NodesByName) {
-  const char* nullNames[] = {"Cube", "text", "waterSurface", "shadowVolume", "quake3Shader", "unknownThing", ""};
+  const char* nullNames[] = {"Cube", "waterSurface", "shadowVolume", "quake3Shader", "unknownThing", ""};
   for (const char* n : nullNames) EXPECT_EQ(smgr->addSceneNode(n), nullptr) << n;
   EXPECT_EQ(smgr->getChildren().size(), 0u);
 
@@ -190,7 +190,8 @@ TEST_F(FactoryTest, CreationOperations) {
   EXPECT_EQ(dummy->getParent(), smgr);
 
   EXPECT_EQ(s->addTextSceneNode(nullptr, L"x"), nullptr);
-  EXPECT_EQ(s->addBillboardTextSceneNode(nullptr, L"x"), nullptr);
+  // Without a font the billboard text takes the built-in one.
+  EXPECT_NE(s->addBillboardTextSceneNode(nullptr, L"x"), nullptr);
   EXPECT_EQ(s->addReservedSceneNode(nullptr), nullptr);
   EXPECT_EQ(s->addTerrainSceneNode(static_cast<io::IReadFile*>(nullptr)), nullptr);
   EXPECT_EQ(s->createReservedWriter(0), nullptr);
