@@ -23,6 +23,7 @@
 #include "engine/scene/CParticleSystemSceneNode.h"
 #include "engine/scene/CSceneNodeAnimatorCameraFPS.h"
 #include "engine/scene/CSceneNodeAnimatorCameraMaya.h"
+#include "engine/scene/CSceneNodeAnimatorCollisionResponse.h"
 #include "engine/scene/CSceneNodeAnimatorDelete.h"
 #include "engine/scene/CSceneNodeAnimatorFlyCircle.h"
 #include "engine/scene/CSceneNodeAnimatorFlyStraight.h"
@@ -425,11 +426,11 @@ ISceneNodeAnimator* CSceneManager::createDeleteAnimator(u32 timeMs) {
   return new CSceneNodeAnimatorDelete(this, os::Timer::getTime() + timeMs);
 }
 
-ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnimator(ITriangleSelector*, ISceneNode*,
-                                                                                    const core::vector3df&,
-                                                                                    const core::vector3df&,
-                                                                                    const core::vector3df&, f32) {
-  return nullptr;  // CSceneNodeAnimatorCollisionResponse(this, world, node, radius, gravity, translation, sliding)
+ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnimator(
+    ITriangleSelector* world, ISceneNode* sceneNode, const core::vector3df& ellipsoidRadius,
+    const core::vector3df& gravityPerSecond, const core::vector3df& ellipsoidTranslation, f32 slidingValue) {
+  return new CSceneNodeAnimatorCollisionResponse(this, world, sceneNode, ellipsoidRadius, gravityPerSecond,
+                                                 ellipsoidTranslation, slidingValue);
 }
 
 ISceneNodeAnimator* CSceneManager::createFollowSplineAnimator(s32 startTime,
