@@ -141,6 +141,7 @@ EngineRenderer::~EngineRenderer()
     removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
+    setAnnotatedGeometriesGroup(nullptr);
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)
             driver->removeTexture(texture);
@@ -384,10 +385,6 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     return stlcompat::Vector<GeometryHit>();
 }
 
-void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
-{
-}
-
 void EngineRenderer::beginFrame()
 {
     if (driver)
@@ -400,6 +397,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
         return;
     updateGeometries(callback);
     if (!stereoRendering) {
+        drawAnnotations(false);
         sceneManager->drawAll();
     } else {
         const Vector2di size = getRenderSize();
@@ -414,6 +412,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
             driver->setViewPortClipped(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y), false);
             applyCameraParameters(size.x);
+            drawAnnotations(true);
             sceneManager->drawAll();
         }
         setRenderingCamera(mono);

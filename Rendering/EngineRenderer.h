@@ -198,6 +198,10 @@ public:
     // Rendered geometries' selection boxes into the "geometries" lists.
     void appendGeometryDebugLists();
     bool isTearingDown() const { return tearingDown; }
+    // The annotated-geometries group's frame steps (EngineRendererAnnotations.cpp).
+    void updateAnnotations();
+    void drawAnnotations(bool stereo);
+    void forgetAnnotatedGeometry(IGeometry* geometry);
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
@@ -270,6 +274,8 @@ private:
     std::vector<IGeometry*> geometries;
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
+    // Not owned.
+    IAnnotatedGeometriesGroup* annotatedGroup = nullptr;
     vela::video::ITexture* defaultTexture = nullptr;
     // Loads a model mesh (cache, loaders, then through a memory file for archives).
     vela::scene::IAnimatedMesh* loadMesh(const Path& modelPath, const Path& archivePath);

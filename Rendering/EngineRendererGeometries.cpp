@@ -296,6 +296,7 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
         return false;
     renderedGeometries.erase(geometry);
     geometries.erase(it);
+    forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
     for (IGeometry* other : geometries)
@@ -396,6 +397,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     for (IGeometry* geometry : list)
         if (Geometry* g = dynamic_cast<Geometry*>(geometry))
             g->update();
+    updateAnnotations();
     if (!callback)
         return;
     for (IGeometry* geometry : list) {
