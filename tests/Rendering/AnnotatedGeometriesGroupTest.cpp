@@ -48,10 +48,13 @@ struct ScriptedHost : public IAnnotationHost {
 
     Vector2di getRenderSize() override { return size; }
     bool isStereoRenderingEnabled() override { return stereo; }
-    void getCameraParameters(int, Vector2di* resolution, Vector2d* focal) override
+    // Focal x per resolution x of the mono and the left-eye camera.
+    float monoRatio = 0.0f;
+    float leftRatio = 0.0f;
+    void getCameraParameters(int type, Vector2di* resolution, Vector2d* focal) override
     {
-        *resolution = Vector2di(0, 0);
-        *focal = Vector2d(0, 0);
+        *resolution = Vector2di(640, 480);
+        *focal = Vector2d(640.0f * (type == ECT_RENDERING_MONO ? monoRatio : leftRatio), 0);
     }
     Vector2d getViewportCoordinatesFrom3DPosition(int, const Vector3d& p, bool) override { return Vector2d(p.x, p.y); }
     LLACoordinate getLocation() override { return LLACoordinate(48.0, 11.0, 0.0, 1.0); }
@@ -529,6 +532,39 @@ TEST_F(AnnotationGroupTest, UnloadingAnAnnotationClearsItsRecordsAndASelectionOf
     EXPECT_EQ(group->findAnnotation(other), nullptr);
     EXPECT_EQ(group->getSelectedGeometry(), nullptr);
     frame(1.35f);
+}
+
+TEST_F(AnnotationGroupTest, StereoNarrowsTheCandidateRadiusAndDoublesTheLineStart)
+{
+    Callback callback(20, 10);
+    group->registerCallback(&callback);
+    host->stereo = true;
+    host->monoRatio = 1.0f;
+    // {left / mono focal ratio, offset from the centre, candidate}
+    const std::vector<std::tuple<float, float, bool>> cases = {
+        {1.0f, 300.0f, true},    // below 1.2: 0.98 x 320 = 313.6
+        {1.19f, 313.0f, true},
+        {2.0f, 156.0f, true},    // 0.98 / 2 x 320 = 156.8
+        {2.0f, 157.0f, false},
+        {4.0f, 125.0f, true},    // at most 2.5: 125.44
+        {4.0f, 126.0f, false},
+    };
+    for (const auto& c : cases) {
+        host->leftRatio = std::get<0>(c);
+        TestGeometry* g = geometryAt(320.0f + std::get<1>(c), 240.0f);
+        frame(1.0f);
+        EXPECT_EQ(group->findAnnotation(g)->shown, std::get<2>(c)) << std::get<0>(c) << ", " << std::get<1>(c);
+        group->removeGeometry(g);
+    }
+    host->leftRatio = 1.0f;
+    TestGeometry* g = geometryAt(150.0f, 200.0f);
+    frame(2.0f);
+    frame(2.25f);
+    ASSERT_TRUE(group->findAnnotation(g)->inLayout);
+    group->draw(projection(), 1.0f, true);
+    ASSERT_EQ(host->lines.size(), 1u);
+    EXPECT_EQ(host->lines[0].start.x, 300.0f);
+    EXPECT_EQ(host->lines[0].start.y, 201.0f);
 }
 
 // Records built by hand for the row operations.
