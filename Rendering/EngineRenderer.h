@@ -21,6 +21,7 @@
 
 namespace vela {
 class IEngineDevice;
+struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
 class ITexture;
@@ -59,7 +60,7 @@ public:
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
     // True when endFrame presents the frame (render systems 1 and 3).
-    bool presentsFrames() const { return ownContext != nullptr; }
+    bool presentsFrames() const { return presentsOwnFrames; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
     LineRenderNode* getLineRenderNode() { return lineNode; }
@@ -186,6 +187,11 @@ private:
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
+    bool presentsOwnFrames = false;
+    // Render systems 1 and 3: the device on a context of the renderer's own
+    // (EngineRendererContext.cpp).
+    static vela::IEngineDevice* createOwnContextDevice(vela::SDeviceCreationParameters& params,
+                                                       std::unique_ptr<platform::egl::PbufferContext>& pbuffer);
     vela::IEngineDevice* device;
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
