@@ -11,12 +11,14 @@
 #include "engine/video/IVideoDriver.h"
 #include "engine/video/IImage.h"
 #include "engine/video/IVideoModeList.h"
+#include "engine/video/COpenGLDriver.h"
 #include "platform/x11/X11Display.h"
 
 #include "tests/support/X11TestSupport.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -424,20 +426,127 @@ TEST_F(WindowDeviceX11, CaptionStateAndModes) {
 }
 
 TEST_F(WindowDeviceX11, AntiAliasAsksForSamplesAndRelaxes) {
+  struct Case {
+    u8 asked;
+    bool multisampled;
+  } cases[] = {{200, true}, {4, true}, {0, false}, {1, false}};
+  for (const Case& c : cases) {
+    SDeviceCreationParameters p;
+    p.DriverType = video::EDT_OPENGL;
+    p.WindowSize = core::dimension2du(32, 32);
+    p.AntiAlias = c.asked;  // above 32 counts as 32, then down to what exists
+    p.Vsync = true;
+    p.StencilBuffer = true;
+    IEngineDevice* d = createDeviceEx(p);
+    ASSERT_NE(d, nullptr) << int(c.asked);
+    GLint samples = -1;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    GLint stencil = -1;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_GE(stencil, 1);
+    const u8 obtained = static_cast<video::COpenGLDriver*>(d->getVideoDriver())->getAntiAlias();
+    EXPECT_EQ(obtained, samples) << int(c.asked);
+    if (c.multisampled) {
+      // Mesa's software rasteriser has 4-sample configurations.
+      EXPECT_GE(samples, 2) << int(c.asked);
+      EXPECT_LE(samples, c.asked > 32 ? 32 : c.asked);
+    } else {
+      EXPECT_EQ(samples, 0) << int(c.asked);
+    }
+    d->getVideoDriver()->beginScene(true, true, video::SColor(255, 255, 0, 0));
+    EXPECT_TRUE(d->getVideoDriver()->endScene());
+    d->drop();
+  }
+}
+
+TEST_F(WindowDeviceX11, FullScreenTakesAModeOfTheScreenOrSaysWhy) {
   SDeviceCreationParameters p;
   p.DriverType = video::EDT_OPENGL;
-  p.WindowSize = core::dimension2du(32, 32);
-  p.AntiAlias = 200;  // counts as 32, relaxed to what exists
-  p.Vsync = true;
-  IEngineDevice* multisampled = createDeviceEx(p);
-  ASSERT_NE(multisampled, nullptr);
-  GLint samples = -1;
-  glGetIntegerv(GL_SAMPLES, &samples);
-  EXPECT_GE(samples, 0);
-  EXPECT_LE(samples, 32);
-  multisampled->getVideoDriver()->beginScene(true, true, video::SColor(255, 255, 0, 0));
-  EXPECT_TRUE(multisampled->getVideoDriver()->endScene());
-  multisampled->drop();
+  p.Fullscreen = true;
+  p.EventReceiver = &receiver;
+  p.WindowSize = core::dimension2du(50, 40);  // no such mode
+  device = static_cast<CEngineDeviceWin32*>(createDeviceEx(p));
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(receiver.has("Switch to fullscreen: The graphics mode is not supported."));
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, window(), &attributes));
+  EXPECT_EQ(attributes.x, 0);
+  EXPECT_EQ(attributes.y, 0);
+  EXPECT_TRUE(attributes.override_redirect);
+  // It goes on in the desktop mode.
+  EXPECT_TRUE(device->run());
+  device->getVideoDriver()->beginScene(true, true, video::SColor(255, 9, 8, 7));
+  EXPECT_TRUE(device->getVideoDriver()->endScene());
+  device->drop();
+  device = nullptr;
+
+  // The screen's own size is a mode: no message.
+  receiver.Lines.clear();
+  p.WindowSize = core::dimension2du(static_cast<u32>(DisplayWidth(display, 0)), static_cast<u32>(DisplayHeight(display, 0)));
+  device = static_cast<CEngineDeviceWin32*>(createDeviceEx(p));
+  ASSERT_NE(device, nullptr);
+  for (const std::string& line : receiver.Lines) EXPECT_EQ(line.find("fullscreen"), std::string::npos) << line;
+  EXPECT_TRUE(device->isFullscreen());
+}
+
+TEST_F(WindowDeviceX11, UserEventsAndClearedInput) {
+  createDevice(video::EDT_OPENGL);
+  device->run();
+  struct UserReceiver : IEventReceiver {
+    bool OnEvent(const SEvent& e) override {
+      if (e.EventType == EET_USER_EVENT) {
+        first = e.UserEvent.UserData1;
+        second = e.UserEvent.UserData2;
+      }
+      if (e.EventType == EET_MOUSE_INPUT_EVENT && e.MouseInput.Event != EMIE_MOUSE_MOVED) ++mouse;
+      return true;
+    }
+    s32 first = 0, second = 0;
+    int mouse = 0;
+  } user;
+  device->setEventReceiver(&user);
+  XEvent message = {};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window();
+  message.xclient.message_type = XInternAtom(display, "VELA_USER_EVENT", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = 41;
+  message.xclient.data.l[1] = -7;
+  XSendEvent(display, window(), False, NoEventMask, &message);
+  XSync(display, False);
+  ASSERT_TRUE(pumpUntil([&] { return user.first == 41; }));
+  EXPECT_EQ(user.second, -7);
+
+  // Input that arrived before clearSystemMessages is dropped unread.
+  movePointer(8, 8);
+  click(Button1);
+  click(Button3);
+  XSync(display, False);
+  device->clearSystemMessages();
+  for (int i = 0; i < 20; ++i) device->run();
+  EXPECT_EQ(user.mouse, 0);
+  click(Button1);
+  ASSERT_TRUE(pumpUntil([&] { return user.mouse == 2; }));
+  device->setEventReceiver(&receiver);
+}
+
+TEST_F(WindowDeviceX11, ResizableWindowDropsItsFixedSize) {
+  createDevice(video::EDT_OPENGL);
+  device->run();
+  XSizeHints hints;
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, window(), &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 96);
+  EXPECT_EQ(hints.max_height, 64);
+  device->setResizable(true);
+  XSync(display, False);
+  ASSERT_TRUE(XGetWMNormalHints(display, window(), &hints, &supplied));
+  EXPECT_FALSE(hints.flags & (PMinSize | PMaxSize));
+  device->setResizable(false);
+  XSync(display, False);
+  ASSERT_TRUE(XGetWMNormalHints(display, window(), &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMaxSize);
 }
 
 }  // namespace
