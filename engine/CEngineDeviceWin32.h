@@ -3,6 +3,7 @@
 
 #include "engine/CEngineDeviceStub.h"
 #include "engine/ICursorControl.h"
+#include "engine/video/IImagePresenter.h"
 
 typedef union _XEvent XEvent;
 
@@ -13,7 +14,7 @@ namespace vela {
 // window (an X11 Window in WindowId, whose input it never selects), or into the
 // OpenGL context current on the calling thread (device type 8). Without a
 // display server it runs without a window.
-class CEngineDeviceWin32 : public CEngineDeviceStub {
+class CEngineDeviceWin32 : public CEngineDeviceStub, public video::IImagePresenter {
  public:
   explicit CEngineDeviceWin32(const SDeviceCreationParameters& params);
   ~CEngineDeviceWin32() override;
@@ -35,6 +36,8 @@ class CEngineDeviceWin32 : public CEngineDeviceStub {
   bool getGammaRamp(f32& red, f32& green, f32& blue, f32& brightness, f32& contrast) override;
   void clearSystemMessages() override;
   u32 getType() const override { return 0; }
+  // False when there is no window to draw into or nothing to draw.
+  bool present(video::IImage* image, void* windowId = nullptr, core::rect<s32>* sourceRect = nullptr) override;
 
   // Appends the operating system's version text (from uname).
   static void getWindowsVersion(core::stringc& out);

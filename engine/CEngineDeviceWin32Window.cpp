@@ -3,9 +3,11 @@
 #include "engine/CEngineDeviceWin32.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <vector>
 
 #include "engine/os.h"
+#include "engine/video/IImage.h"
 #include "engine/video/IVideoDriver.h"
 #include "platform/x11/X11Display.h"
 
@@ -306,6 +308,73 @@ bool CEngineDeviceWin32::getGammaRamp(f32& red, f32& green, f32& blue, f32& brig
   resampleRamp(b.data(), size, ramp, 256);
   calculateGammaFromRamp(blue, ramp);
   return true;
+}
+
+namespace {
+
+// An 8-bit channel value placed into a visual's channel mask.
+unsigned long toChannel(u32 value, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!(mask & 1UL << shift)) ++shift;
+  int bits = 0;
+  while (mask & 1UL << (shift + bits)) ++bits;
+  const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+  return (scaled << shift) & mask;
+}
+
+}  // namespace
+
+bool CEngineDeviceWin32::present(video::IImage* image, void* windowId, core::rect<s32>* sourceRect) {
+  Display* display = getDisplay();
+  void* target = windowId ? windowId : HWnd;
+  if (!display || !target || !image) return false;
+  const core::dimension2du imageSize = image->getDimension();
+  core::rect<s32> source(0, 0, static_cast<s32>(imageSize.Width), static_cast<s32>(imageSize.Height));
+  if (sourceRect) source = *sourceRect;
+  // Only what lies inside the image is read.
+  if (source.UpperLeftCorner.X < 0) source.UpperLeftCorner.X = 0;
+  if (source.UpperLeftCorner.Y < 0) source.UpperLeftCorner.Y = 0;
+  if (source.LowerRightCorner.X > static_cast<s32>(imageSize.Width))
+    source.LowerRightCorner.X = static_cast<s32>(imageSize.Width);
+  if (source.LowerRightCorner.Y > static_cast<s32>(imageSize.Height))
+    source.LowerRightCorner.Y = static_cast<s32>(imageSize.Height);
+  if (source.getWidth() <= 0 || source.getHeight() <= 0) return false;
+
+  ErrorTrap trap(display);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, toWindow(target), &attributes) || trap.failed() || attributes.width < 1 ||
+      attributes.height < 1 || !attributes.visual)
+    return false;
+  const unsigned width = static_cast<unsigned>(attributes.width);
+  const unsigned height = static_cast<unsigned>(attributes.height);
+  XImage* shown = XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                               nullptr, width, height, 32, 0);
+  if (!shown) return false;
+  shown->data = static_cast<char*>(malloc(static_cast<size_t>(shown->bytes_per_line) * height));
+  if (!shown->data) {
+    XDestroyImage(shown);
+    return false;
+  }
+  const Visual* visual = attributes.visual;
+  for (unsigned y = 0; y < height; ++y) {
+    const u32 sy = static_cast<u32>(source.UpperLeftCorner.Y) +
+                   static_cast<u32>(static_cast<u64>(y) * static_cast<u32>(source.getHeight()) / height);
+    for (unsigned x = 0; x < width; ++x) {
+      const u32 sx = static_cast<u32>(source.UpperLeftCorner.X) +
+                     static_cast<u32>(static_cast<u64>(x) * static_cast<u32>(source.getWidth()) / width);
+      const video::SColor c = image->getPixel(sx, sy);
+      const unsigned long pixel = toChannel(c.getRed(), visual->red_mask) |
+                                  toChannel(c.getGreen(), visual->green_mask) |
+                                  toChannel(c.getBlue(), visual->blue_mask);
+      XPutPixel(shown, static_cast<int>(x), static_cast<int>(y), pixel);
+    }
+  }
+  GC gc = XCreateGC(display, toWindow(target), 0, nullptr);
+  XPutImage(display, toWindow(target), gc, shown, 0, 0, 0, 0, width, height);
+  XFreeGC(display, gc);
+  XDestroyImage(shown);
+  return !trap.failed();
 }
 
 }  // namespace vela

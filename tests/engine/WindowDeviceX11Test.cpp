@@ -549,6 +549,33 @@ TEST_F(WindowDeviceX11, ResizableWindowDropsItsFixedSize) {
   EXPECT_TRUE(hints.flags & PMaxSize);
 }
 
+TEST_F(WindowDeviceX11, PresenterStretchesAnImageOverTheWindow) {
+  createDevice(video::EDT_OPENGL);
+  const Window other = x11test::makeWindow(display, 40, 20);
+  // 2 x 1: red on the left, blue on the right; a source rectangle picks one.
+  video::IImage* image = device->getVideoDriver()->createImage(video::ECF_RGBA8, core::dimension2du(2, 1));
+  ASSERT_NE(image, nullptr);
+  image->setPixel(0, 0, video::SColor(255, 255, 0, 0));
+  image->setPixel(1, 0, video::SColor(255, 0, 0, 255));
+  ASSERT_TRUE(device->present(image, x11test::toHandle(other)));
+  XSync(display, False);
+  EXPECT_EQ(x11test::readPixel(display, other, 5, 10).r, 255);
+  EXPECT_EQ(x11test::readPixel(display, other, 19, 3).r, 255);
+  EXPECT_EQ(x11test::readPixel(display, other, 20, 3).b, 255);
+  EXPECT_EQ(x11test::readPixel(display, other, 39, 19).b, 255);
+  core::rect<s32> right(1, 0, 2, 1);
+  ASSERT_TRUE(device->present(image, nullptr, &right));
+  XSync(display, False);
+  const x11test::Rgb own = x11test::readPixel(display, window(), 0, 0);
+  EXPECT_EQ(own.b, 255);
+  EXPECT_EQ(own.r, 0);
+  core::rect<s32> outside(5, 5, 9, 9);
+  EXPECT_FALSE(device->present(image, nullptr, &outside));
+  EXPECT_FALSE(device->present(nullptr));
+  image->drop();
+  XDestroyWindow(display, other);
+}
+
 }  // namespace
 
 // The pure parts need no server.
