@@ -15,7 +15,7 @@ std::once_flag openOnce;
 Display* sharedDisplay = nullptr;
 
 // Errors of trapped requests; one trap at a time in the process.
-std::mutex trapMutex;
+std::recursive_mutex trapMutex;
 std::atomic<int> trappedErrors{0};
 
 int recordError(Display*, XErrorEvent*)

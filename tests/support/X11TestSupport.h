@@ -52,12 +52,12 @@ private:
         if (pipe(fds) != 0)
             return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-terminate", "-screen", "0", "1280x1024x24",
-                              nullptr};
+        // -terminate: the server ends with the last connection, also when the test process dies.
+        const char* argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-nolisten",     "tcp",
+                              "-terminate", "-screen",   "0",        "1280x1024x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        // -terminate: the server ends with the last connection, also when the test process dies.
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
