@@ -19,9 +19,11 @@ namespace {
 // The window holding the pointer grab and how many buttons keep it.
 Window CaptureWindow = None;
 s32 CaptureCount = 0;
+// The two extra buttons (X buttons 8 and 9), which the event state leaves out.
+u32 ExtraButtons = 0;
 
 u32 buttonStates(unsigned int state) {
-  u32 states = 0;
+  u32 states = ExtraButtons;
   if (state & Button1Mask) states |= EMBSM_LEFT;
   if (state & Button3Mask) states |= EMBSM_RIGHT;
   if (state & Button2Mask) states |= EMBSM_MIDDLE;
@@ -89,6 +91,12 @@ void CEngineDeviceWin32::WndProc(XEvent& xevent) {
       } else {
         const unsigned int button = xevent.xbutton.button;
         const bool press = xevent.type == ButtonPress;
+        if (button == 8 || button == 9) {
+          // Held extra buttons show in the states of later events; they post nothing themselves.
+          const u32 bit = button == 8 ? EMBSM_EXTRA1 : EMBSM_EXTRA2;
+          ExtraButtons = press ? (ExtraButtons | bit) : (ExtraButtons & ~bit);
+          return;
+        }
         event.MouseInput.X = xevent.xbutton.x;
         event.MouseInput.Y = xevent.xbutton.y;
         state = xevent.xbutton.state;

@@ -222,6 +222,20 @@ TEST_F(WindowDeviceX11, ClicksCountDoubleAndTripleClicks) {
   EXPECT_EQ(receiver.Mouse[2].Event, EMIE_MMOUSE_PRESSED_DOWN);
   EXPECT_TRUE(receiver.Mouse[2].isMiddlePressed());
   EXPECT_EQ(receiver.Mouse[3].Event, EMIE_MMOUSE_LEFT_UP);
+
+  // A held extra button shows in the states of the other events.
+  receiver.Mouse.clear();
+  XTestFakeButtonEvent(display, 8, True, CurrentTime);
+  click(Button1);
+  XTestFakeButtonEvent(display, 8, False, CurrentTime);
+  click(Button1);
+  // Down, up, then down, double click, up; the extra button itself posts nothing.
+  ASSERT_TRUE(pumpUntil([this] { return receiver.Mouse.size() >= 5; }));
+  ASSERT_EQ(receiver.Mouse.size(), 5u);
+  EXPECT_EQ(receiver.Mouse[0].ButtonStates, u32(EMBSM_LEFT | EMBSM_EXTRA1));
+  EXPECT_EQ(receiver.Mouse[1].ButtonStates, u32(EMBSM_EXTRA1));
+  EXPECT_EQ(receiver.Mouse[2].ButtonStates, u32(EMBSM_LEFT));
+  EXPECT_EQ(receiver.Mouse[4].ButtonStates, 0u);
 }
 
 TEST_F(WindowDeviceX11, WheelNotchesAtClientCoordinates) {
@@ -346,6 +360,10 @@ TEST_F(WindowDeviceX11, ResizesReachTheDriverUnlessTooSmall) {
   XSync(display, False);
   ASSERT_TRUE(pumpUntil([this] { return receiver.has("Resizing window (80 60)"); }));
   EXPECT_EQ(driver->getScreenSize(), core::dimension2du(80, 60));
+  // The surface follows the window: its far corner is drawn.
+  driver->beginScene(true, true, video::SColor(255, 70, 140, 210));
+  EXPECT_TRUE(driver->endScene());
+  EXPECT_EQ(x11test::readPixel(display, window(), 79, 59).b, 210);
   // The cursor control follows: the centre of the new size.
   device->getCursorControl()->setPosition(0.5f, 0.5f);
   EXPECT_EQ(device->getCursorControl()->getPosition(), core::position2di(40, 30));
