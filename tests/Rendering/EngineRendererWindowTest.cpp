@@ -112,5 +112,18 @@ TEST_F(EngineRendererWindow, WithoutAWindowTheRendererMakesItsOwn)
     EXPECT_TRUE(trap.failed());
 }
 
+TEST_F(EngineRendererWindow, AWindowThatDoesNotExistGivesTheNullRenderer)
+{
+    // An id no client owns: X's error must not end the process.
+    const Window missing = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 4, 4, 0, 0, 0);
+    XDestroyWindow(display, missing);
+    XSync(display, False);
+    std::unique_ptr<IRenderer> r(
+        createRenderer(64, 48, ESCREEN_ROTATION_0, 1, nullptr, nullptr, x11test::toHandle(missing)));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->getRendererType(), IRenderer::RENDERER_TYPE_NULL);
+    frame(*r);
+}
+
 }  // namespace
 }  // namespace trelvo
