@@ -36,7 +36,7 @@ Display* getDisplay()
     return sharedDisplay;
 }
 
-ErrorTrap::ErrorTrap(Display* d) : display(d), previous(nullptr)
+ErrorTrap::ErrorTrap(Display* d) : display(d), previous(nullptr), syncedRequest(0)
 {
     trapMutex.lock();
     if (display)
@@ -47,7 +47,7 @@ ErrorTrap::ErrorTrap(Display* d) : display(d), previous(nullptr)
 
 ErrorTrap::~ErrorTrap()
 {
-    if (display)
+    if (display && (syncedRequest == 0 || NextRequest(display) != syncedRequest))
         XSync(display, False);
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous));
     trapMutex.unlock();
@@ -55,8 +55,10 @@ ErrorTrap::~ErrorTrap()
 
 bool ErrorTrap::failed()
 {
-    if (display)
+    if (display) {
         XSync(display, False);
+        syncedRequest = NextRequest(display);
+    }
     return trappedErrors.load() != 0;
 }
 

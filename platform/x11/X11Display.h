@@ -31,6 +31,9 @@ public:
 private:
     Display* display;
     void* previous;
+    // The request number after failed()'s wait; when nothing was asked since,
+    // the destructor need not wait again.
+    unsigned long syncedRequest;
 };
 
 }  // namespace x11
