@@ -1,5 +1,5 @@
 # Window tests run under Xvfb (scripts/test.sh starts it) and send input with XTest.
-foreach(t tests_engine tests_Rendering)
+foreach(t tests_engine tests_Rendering tests_TrelvoSDK)
   if(TARGET ${t})
     find_package(X11 REQUIRED)
     if(NOT X11_Xtst_FOUND)
