@@ -5,6 +5,7 @@
 
 #include <trelvo/ITrelvoSDKCallback.h>
 
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
@@ -302,6 +303,39 @@ TEST_F(GeometryDrawingTest, SelectionBoxLinesFollowTheViewportBox)
     g->setSelectionBoxVisibility(false);
     g->update();
     EXPECT_TRUE(g->getVisualizationLines().lines.empty());
+}
+
+TEST_F(GeometryDrawingTest, TrackingFadesInAndPausesModels)
+{
+    Geometry3D* g = quad();
+    ASSERT_TRUE(g);
+    g->setFadeInTime(2.0f);
+    g->setTransparency(0.2f);
+    auto trackedFor = [&](double elapsed) {
+        std::map<int32_t, TrackingValues> values;
+        values[1].state = ETS_TRACKING;
+        values[1].translation = Vector3d(0, 0, -1000);
+        values[1].timeElapsed = elapsed;
+        renderer->setTrackingValues(values, true);
+    };
+    const struct {
+        double elapsed;
+        float transparency;
+        bool fading;
+    } steps[] = {{0.0, 1.0f, true}, {0.5, 1.0f - 0.25f * 0.8f, true}, {1.0, 0.6f, true}, {2.0, 0.2f, false},
+                 {3.0, 0.2f, false}};
+    for (const auto& s : steps) {
+        trackedFor(s.elapsed);
+        EXPECT_NEAR(g->getTransparency(), s.transparency, 1e-5f) << s.elapsed;
+        EXPECT_EQ(g->isFadingIn(), s.fading) << s.elapsed;
+    }
+    // Lost: the model stops animating and the next find fades in again.
+    g->getMeshNode()->setAnimationSpeed(25.0f);
+    renderer->setTrackingValues(std::map<int32_t, TrackingValues>(), true);
+    EXPECT_EQ(g->getMeshNode()->getAnimationSpeed(), 0.0f);
+    EXPECT_TRUE(g->isFadingIn());
+    trackedFor(0.0);
+    EXPECT_NEAR(g->getTransparency(), 1.0f, 1e-5f);
 }
 
 }  // namespace
