@@ -224,9 +224,7 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
         const std::string file = fileNameOf(t);
         vela::video::ITexture* texture = nullptr;
         for (const std::string& candidate : {file, t, modelDirectory + "/" + file}) {
-            if (candidate.empty())
-                continue;
-            texture = driver->getTexture(enginePath(candidate));
+            texture = lookUpTexture(candidate);
             if (texture)
                 break;
         }
