@@ -199,6 +199,8 @@ TEST_F(GeometryDrawingTest, TexturesFromPixelsImagesAndFiles)
     EXPECT_TRUE(g->setTexture(stlcompat::String("cyan"), image, true));
     // An updateable texture is made without mip maps; the flag is on again afterwards.
     EXPECT_TRUE(driver->getTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS));
+    ASSERT_TRUE(g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture);
+    EXPECT_FALSE(g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture->hasMipMaps());
     frame();
     EXPECT_TRUE(near(at(-50, 50), RGBA{0, 200, 200, 255})) << describe(at(-50, 50));
     ASSERT_EQ(g->getTextureNames().size(), 1u);
@@ -210,6 +212,7 @@ TEST_F(GeometryDrawingTest, TexturesFromPixelsImagesAndFiles)
         bgra[i] = 200, bgra[i + 1] = 0, bgra[i + 2] = 0, bgra[i + 3] = 255;
     ImageStruct blue(bgra.data(), 4, 4, common::ECF_BGRA8, true, 0, nullptr, 0);
     EXPECT_TRUE(g->setTexture(stlcompat::String("blue"), blue, false));
+    EXPECT_TRUE(g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture->hasMipMaps());
     frame();
     EXPECT_TRUE(near(at(50, -50), RGBA{0, 0, 200, 255})) << describe(at(50, -50));
     // The replaced texture, used by nothing else, left the driver.
