@@ -3,6 +3,7 @@
 
 #include "Rendering/Geometry3D.h"
 
+#include <trelvo/ILight.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 
 #include "engine/scene/IAnimatedMeshSceneNode.h"
@@ -11,6 +12,7 @@
 #include "engine/video/IVideoDriver.h"
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -339,6 +341,49 @@ TEST_F(GeometryDrawingTest, TrackingFadesInAndPausesModels)
     EXPECT_TRUE(g->isFadingIn());
     trackedFor(0.0);
     EXPECT_NEAR(g->getTransparency(), 1.0f, 1e-5f);
+}
+
+TEST_F(GeometryDrawingTest, BuiltInProgramsFollowLevelTransparencyLightingAndOcclusion)
+{
+    Geometry3D* g = quad();
+    ASSERT_TRUE(g);
+    ASSERT_FALSE(g->isHardwareSkinning());
+    // An opaque texture: the material's base is "solid".
+    EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int entry;
+    };
+    const Case cases[] = {
+        {"plain", [] {}, 7},
+        {"shader level 1", [&] { g->setShaderLevel(1); }, 11},
+        {"transparent", [&] { g->setTransparency(0.3f); }, 15},
+        {"render order", [&] { g->setRenderOrder(2); }, 15},
+        {"occluding", [&] { g->setOcclusionMode(true); }, 5},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        frame();
+        EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType),
+                  engine->getBuiltInShaderMaterial(c.entry))
+            << c.what;
+        g->setShaderLevel(0);
+        g->setTransparency(0.0f);
+        g->setRenderOrder(0);
+        g->setOcclusionMode(false);
+        frame();
+    }
+    // A dynamic light selects the lit program while lighting is on.
+    ILight* light = renderer->createLight();
+    ASSERT_TRUE(light);
+    g->setDynamicLightingEnabled(true);
+    frame();
+    EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType), engine->getBuiltInShaderMaterial(9));
+    g->setDynamicLightingEnabled(false);
+    frame();
+    EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType), engine->getBuiltInShaderMaterial(7));
+    renderer->removeLight(light);
 }
 
 }  // namespace
