@@ -210,6 +210,9 @@ public:
     bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
     // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
     bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // The driver's cached texture of that name, else the file loaded; null
+    // (and no driver warning) when neither exists.
+    vela::video::ITexture* lookUpTexture(const std::string& name);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a
@@ -285,6 +288,8 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
+    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
+    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };
 
 }  // namespace trelvo
