@@ -5,6 +5,8 @@
 
 #include "Common/Logging.h"
 
+#include <trelvo/IGeometry.h>
+
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
@@ -72,12 +74,17 @@ void EngineRenderer::compileBuiltInShaders(bool reload)
                 const int type = static_cast<int>(material.MaterialType);
                 if (type == 0 || type == 15)
                     continue;
+                bool builtIn = false;
                 for (const BuiltInShader& e : builtInShaders) {
                     if (e.materialType == type) {
                         material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(e.baseMaterialType);
+                        builtIn = true;
                         break;
                     }
                 }
+                const int customBase = builtIn ? -1 : customShaderMaterialBase(type);
+                if (customBase >= 0)
+                    material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(customBase);
             }
         }
     }
@@ -156,13 +163,14 @@ int EngineRenderer::refreshShaderMaterials()
 {
     const bool force = forceShaderRefresh;
     forceShaderRefresh = false;
+    refreshCustomShaderMaterials(force);
     updateCameraBackgroundShader();
-    (void)force;
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
+    customShaderMaterialsChanged = false;
     return transparentMaterialType;
 }
 
-void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int)
+void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int userData)
 {
     if (!services)
         return;
@@ -181,9 +189,11 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
     const vela::core::CMatrix4 modelView = view * model;
     const vela::core::CMatrix4 modelViewProjection = projection * modelView;
 
-    // No geometry draws through these programs yet: full opacity.
-    const vela::f32 opacity = 1.0f;
+    IGeometry* geometry = static_cast<IGeometry*>(d->getCurrentRenderNode());
+    const vela::f32 opacity = geometry ? 1.0f - geometry->getTransparency() : 1.0f;
     set("trelvo_f_geometryTransparency", &opacity, 1);
+    if (geometry && has("trelvo_mat3_trackingInvToCube"))
+        setTrackingInvToCube(services, geometry);
     set("trelvo_mat4_model", model.pointer(), 16);
     set("trelvo_mat4_view", view.pointer(), 16);
     set("trelvo_mat4_modelView", modelView.pointer(), 16);
@@ -292,6 +302,8 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
         sceneManager ? sceneManager->getAmbientLight() : vela::video::SColorf(0, 0, 0, 0);
     const vela::f32 globalAmbient[3] = {ambientLight.r, ambientLight.g, ambientLight.b};
     set("trelvo_vec3_globalAmbientColor", globalAmbient, 3);
+    if (userData > 1000 && geometry)
+        runApplicationShaderCallback(services, userData);
 }
 
 }  // namespace trelvo

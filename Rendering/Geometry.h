@@ -73,6 +73,16 @@ public:
         shaderConstantsCallback = callback;
     }
     void unsetShaderMaterial() override;
+    IShaderMaterialOnSetConstantsCallback* getShaderMaterialOnSetConstantsCallback() const
+    {
+        return shaderConstantsCallback;
+    }
+    // Stored by the renderer when it applies a custom material.
+    void setShaderMaterialName(bool has, const std::string& materialName)
+    {
+        hasShaderMaterial = has;
+        shaderMaterialName = has ? materialName : std::string();
+    }
     bool getIsRendered() const override;
     bool isVisible() const override;
     void setVisible(bool visible) override;
