@@ -140,6 +140,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 EngineRenderer::~EngineRenderer()
 {
     const bool onRendererThread = isRendererThread();
+    releaseAllGeometries();
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)
             driver->removeTexture(texture);
@@ -191,14 +192,9 @@ EngineRenderer::~EngineRenderer()
 void EngineRenderer::createBuiltInTextures()
 {
     // 1 x 1 opaque white.
-    vela::video::IImage* white =
-        driver->createImage(vela::video::ECF_BGRA8, vela::core::dimension2du(1, 1));
-    if (white) {
-        white->setPixel(0, 0, vela::video::SColor(0xFFFFFFFFu));
-        if (vela::video::ITexture* t = driver->addTexture("default_texture", white))
-            managedTextures.push_back(t);
-        white->drop();
-    }
+    const unsigned char white[4] = {255, 255, 255, 255};
+    defaultTexture = createSolidTexture("default_texture", white);
+    addManagedTexture(defaultTexture);
     vela::video::IImage* stipples = driver->createImage(vela::video::ECF_RGBA8, vela::core::dimension2du(1024, 1));
     if (stipples) {
         fillStipples(stipples);
@@ -311,37 +307,6 @@ void EngineRenderer::setScreenRotation(int rotation)
         applyScreenRotation(rotation);
 }
 
-bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
-                                common::ECOLOR_FORMAT, bool)
-{
-    if (!isRendererThread()) {
-        logError("setTexture can only be called in the renderer thread");
-        return false;
-    }
-    logError("setTexture: geometries are not available");
-    return false;
-}
-
-bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const graphics::Image&)
-{
-    if (!isRendererThread()) {
-        logError("setTexture can only be called in the renderer thread");
-        return false;
-    }
-    logError("setTexture: geometries are not available");
-    return false;
-}
-
-bool EngineRenderer::setTexture(IGeometry*, const Path&)
-{
-    if (!isRendererThread()) {
-        logError("setTexture can only be called in the renderer thread");
-        return false;
-    }
-    logError("setTexture: geometries are not available");
-    return false;
-}
-
 void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
 {
     monoCamera = camera;
@@ -415,11 +380,6 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     return stlcompat::Vector<GeometryHit>();
 }
 
-bool EngineRenderer::releaseGeometry(IGeometry*)
-{
-    return false;
-}
-
 void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
 }
@@ -430,10 +390,11 @@ void EngineRenderer::beginFrame()
         driver->beginScene(true, true, vela::video::SColor(clearColor));
 }
 
-void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
+void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
 {
     if (!driver)
         return;
+    updateGeometries(callback);
     if (!stereoRendering) {
         if (!drawWithPostEffects())
             sceneManager->drawAll();
@@ -493,6 +454,7 @@ void EngineRenderer::refreshDebugLists()
     pointNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
     lineNode->clearList("geometries");
     pointNode->clearList("geometries");
+    appendGeometryDebugLists();
 }
 
 void EngineRenderer::addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines)
@@ -529,16 +491,6 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
 {
     if (pointNode)
         pointNode->createList(name, cosId, depthTest, depthWrite);
-}
-
-IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)
-{
-    if (!isRendererThread()) {
-        logError("Geometry can only be created in the renderer thread! (%s)", modelPath.asStringForLogging());
-        return nullptr;
-    }
-    logError("createGeometry: geometries are not available");
-    return nullptr;
 }
 
 IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
@@ -601,11 +553,6 @@ Vector3d EngineRenderer::getAmbientLight()
     return Vector3d(c.r, c.g, c.b);
 }
 
-stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
-{
-    return stlcompat::Vector<IGeometry*>();
-}
-
 IRadar* EngineRenderer::getRadar()
 {
     return nullptr;
@@ -619,15 +566,6 @@ void EngineRenderer::setAmbientLight(const Vector3d& color)
 {
     if (sceneManager)
         sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
-}
-
-bool EngineRenderer::unloadGeometry(IGeometry*)
-{
-    if (!isRendererThread()) {
-        logError("Geometry can only be unloaded in the renderer thread");
-        return false;
-    }
-    return false;
 }
 
 graphics::Image* EngineRenderer::loadImage(const Path& file)

@@ -216,24 +216,6 @@ int EngineRenderer::customShaderMaterialBase(int materialType) const
     return -1;
 }
 
-void EngineRenderer::restoreBuiltInMaterials(vela::scene::ISceneNode* node)
-{
-    if (!node)
-        return;
-    for (vela::u32 m = 0; m < node->getMaterialCount(); ++m) {
-        vela::video::SMaterial& material = node->getMaterial(m);
-        int base = customShaderMaterialBase(static_cast<int>(material.MaterialType));
-        if (base < 0) {
-            const int type = static_cast<int>(material.MaterialType);
-            if (type != 0 && type != 15)
-                continue;
-            base = type;
-        }
-        material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(
-            getBuiltInShaderMaterial(base == 0 ? EBS_DIFFUSE_SOLID : EBS_DIFFUSE_TRANSPARENT));
-    }
-}
-
 bool EngineRenderer::setShaderMaterial(Geometry* geometry, const std::string& name, bool allowForcingSoftwareSkinning)
 {
     if (!geometry)
@@ -260,7 +242,7 @@ bool EngineRenderer::setShaderMaterial(Geometry* geometry, const std::string& na
         logInfo("setShaderMaterial: Forcing SW skinning on geometry (slower!) because you didn't provide a shader "
                 "that supports HW skinning (%s)",
                 name.c_str());
-        geometry->setShaderMaterialName(true, name);
+        geometry->setShaderMaterialName(true, stlcompat::String(name.c_str()));
         geometry->setHardwareSkinning(false);
         return setShaderMaterial(geometry, name, false);
     }
@@ -269,7 +251,7 @@ bool EngineRenderer::setShaderMaterial(Geometry* geometry, const std::string& na
                  "with the fallback that has unsuitable flags. This case could happen e.g. if you provided a shader "
                  "that supports only SW or only HW skinning.",
                  name.c_str());
-    geometry->setShaderMaterialName(true, name);
+    geometry->setShaderMaterialName(true, stlcompat::String(name.c_str()));
     if (applied->materialType < 0) {
         // The program failed to compile again after a context loss.
         logError("setShaderMaterial: Shader material \"%s\" has no program, drawing with a built-in one",
@@ -280,24 +262,6 @@ bool EngineRenderer::setShaderMaterial(Geometry* geometry, const std::string& na
     }
     setNodeMaterialType(node, applied->materialType);
     return match != nullptr;
-}
-
-void EngineRenderer::refreshCustomShaderMaterials(bool force)
-{
-    if (!sceneManager || (!force && !customShaderMaterialsChanged))
-        return;
-    vela::core::array<vela::scene::ISceneNode*> nodes;
-    sceneManager->getSceneNodesFromType(vela::scene::ESNT_ANY, nodes);
-    for (vela::u32 n = 0; n < nodes.size(); ++n) {
-        if (!nodes[n]->UserObject || (!force && !nodes[n]->isVisible()))
-            continue;
-        Geometry* geometry = dynamic_cast<Geometry*>(static_cast<IGeometry*>(nodes[n]->UserObject));
-        if (!geometry || geometry->getSceneNode() != nodes[n])
-            continue;
-        const stlcompat::String name = geometry->getShaderMaterial();
-        if (name.size() > 0)
-            geometry->setShaderMaterial(name);
-    }
 }
 
 void EngineRenderer::runApplicationShaderCallback(vela::video::IMaterialRendererServices* services, int userData)

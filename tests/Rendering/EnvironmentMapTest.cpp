@@ -1,5 +1,5 @@
 #include "EngineRendererTestSupport.h"
-#include "QuadMeshNode.h"
+#include "GeometryFixtures.h"
 
 #include "Rendering/EnvironmentMap.h"
 #include "Rendering/Geometry.h"
@@ -83,26 +83,26 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A reflective model (its texture has a white "_reflective" companion) filling
+// the view, 1000 in front of the camera.
 class EnvironmentMapTest : public EngineRendererTest {
 protected:
     void SetUp() override
     {
         EngineRendererTest::SetUp();
         driver = engine->getVideoDriver();
-        vela::video::IImage* white = driver->createImage(vela::video::ECF_RGBA8, vela::core::dimension2du(2, 2));
-        white->fill(vela::video::SColor(255, 255, 255, 255));
-        whiteTexture = driver->addTexture("white_reflection", white);
-        white->drop();
-        node = addQuadNode(engine, 2000.0f, -500.0f, vela::video::SColor(255, 40, 40, 40));
-        ASSERT_NE(node, nullptr);
-        node->getMaterial(0).setTexture(3, whiteTexture);
-        geometry.reset(new Geometry(engine, node));
-        engine->applyBuiltInShaderToNode(node, EBS_DIFFUSE_SOLID + 4);
-    }
-    void TearDown() override
-    {
-        geometry.reset();
-        EngineRendererTest::TearDown();
+        dir = tempPath("");
+        geomtest::writeSolidImage(dir + "quad.png", geomtest::RGBA{40, 40, 40, 255});
+        geomtest::writeSolidImage(dir + "quad_reflective.png", geomtest::RGBA{255, 255, 255, 255});
+        geomtest::writeText(dir + "quad.obj", geomtest::objText("quad.mtl", 2000.0f));
+        geomtest::writeText(dir + "quad.mtl", geomtest::mtlText("quad.png"));
+        std::map<int32_t, TrackingValues> values;
+        values[1].state = ETS_TRACKING;
+        values[1].translation = Vector3d(0, 0, -1000);
+        renderer->setTrackingValues(values, true);
+        geometry = dynamic_cast<Geometry*>(renderer->createGeometry(Path::fromUTF8((dir + "quad.obj").c_str()), Path()));
+        ASSERT_NE(geometry, nullptr);
+        node = geometry->getSceneNode();
     }
 
     // Writes an image of one colour (and format) as a file.
@@ -150,13 +150,18 @@ protected:
     }
 
     vela::video::IVideoDriver* driver = nullptr;
-    vela::video::ITexture* whiteTexture = nullptr;
+    std::string dir;
     vela::scene::ISceneNode* node = nullptr;
-    std::unique_ptr<Geometry> geometry;
+    // Owned by the renderer.
+    Geometry* geometry = nullptr;
 };
 
 TEST_F(EnvironmentMapTest, CubeFromAFolderIsReflectedAndReplaced)
 {
+    // The reflective built-in program draws the model.
+    frame();
+    EXPECT_EQ(static_cast<int>(node->getMaterial(0).MaterialType),
+              engine->getBuiltInShaderMaterial(EBS_DIFFUSE_SOLID + 4));
     const std::string folder = cubeFolder("cube");
     ASSERT_TRUE(load(folder, 0));
     ASSERT_NE(engine->getEnvironmentMapTexture(), nullptr);
@@ -166,6 +171,13 @@ TEST_F(EnvironmentMapTest, CubeFromAFolderIsReflectedAndReplaced)
     const Pixel p = centre();
     const int face = faceOf(p);
     ASSERT_GE(face, 0) << p.r << " " << p.g << " " << p.b;
+
+    // A model loaded after the map reflects it as well.
+    IGeometry* second = renderer->createGeometry(Path::fromUTF8((dir + "quad.obj").c_str()), Path());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(dynamic_cast<Geometry*>(second)->getSceneNode()->getMaterial(0).getTexture(4),
+              engine->getEnvironmentMapTexture());
+    EXPECT_TRUE(renderer->unloadGeometry(second));
 
     // The same face in another colour: the reflection follows the new map.
     const std::string other = cubeFolder("cube2", face, Colour{90, 60, 30});
@@ -184,10 +196,8 @@ TEST_F(EnvironmentMapTest, CubeFromAFolderIsReflectedAndReplaced)
     EXPECT_EQ(faceOf(centre()), -1);
     EXPECT_NEAR(centre().r, 90, 3);
 
-    // After a lost context the map comes back from its path (the built-in
-    // program is chosen again as the geometry refresh would).
+    // After a lost context the map comes back from its path.
     engine->reloadOpenGLResources();
-    engine->applyBuiltInShaderToNode(node, EBS_DIFFUSE_SOLID + 4);
     EXPECT_NEAR(centre().r, 90, 3);
 
     engine->releaseEnvironmentMap();
@@ -229,7 +239,6 @@ TEST_F(EnvironmentMapTest, KindsAndMessages)
     EXPECT_NEAR(p.g, 200, 3);
     EXPECT_NEAR(p.b, 30, 3);
     engine->reloadOpenGLResources();
-    engine->applyBuiltInShaderToNode(node, EBS_DIFFUSE_SOLID + 4);
     EXPECT_EQ(engine->getEnvironmentMapType(), 1);
     EXPECT_NEAR(centre().g, 200, 3);
 

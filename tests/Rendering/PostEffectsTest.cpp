@@ -1,5 +1,5 @@
 #include "EngineRendererTestSupport.h"
-#include "QuadMeshNode.h"
+#include "GeometryFixtures.h"
 
 #include "Rendering/Geometry.h"
 #include "Rendering/NullRenderer.h"
@@ -22,26 +22,25 @@ const char* const kRed =
     "<FragmentShader>void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }</FragmentShader></Pass>"
     "</ShaderMaterial></ShaderMaterials>";
 
-// A red quad over one half of the screen (x is mirrored: the right one), its
-// edge at the centre column.
+// A red square over one half of the screen, its edge at the centre column.
 class PostEffectsTest : public EngineRendererTest {
 protected:
     void SetUp() override
     {
         EngineRendererTest::SetUp();
-        vela::scene::ISceneNode* node = addQuadNode(engine, 2000.0f, -500.0f, vela::video::SColor(255, 255, 0, 0));
-        ASSERT_NE(node, nullptr);
-        node->setPosition(vela::core::vector3df(-2000.0f, 0.0f, 0.0f));
-        geometry.reset(new Geometry(engine, node));
+        const std::string dir = tempPath("");
+        geomtest::writeSolidImage(dir + "quad.png", geomtest::RGBA{255, 0, 0, 255});
+        geomtest::writeText(dir + "quad.obj", geomtest::objText("quad.mtl", 4000.0f));
+        geomtest::writeText(dir + "quad.mtl", geomtest::mtlText("quad.png"));
+        track(0.0f);
+        geometry = renderer->createGeometry(Path::fromUTF8((dir + "quad.obj").c_str()), Path());
+        ASSERT_NE(geometry, nullptr);
+        geometry->setTranslation(Vector3d(4000.0f, 0.0f, 0.0f));
         std::vector<ShaderMaterialDefinition> definitions;
         ASSERT_TRUE(EngineRenderer::loadShaderMaterialsFromString(kRed, definitions));
         ASSERT_TRUE(engine->loadShaderMaterials(definitions));
         ASSERT_TRUE(geometry->setShaderMaterial("Red"));
-    }
-    void TearDown() override
-    {
-        geometry.reset();
-        EngineRendererTest::TearDown();
+        renderer->setTrackingValues({}, true);
     }
 
     // Red values of the middle row.
@@ -65,45 +64,49 @@ protected:
             n += v > 25 && v < 230;
         return n;
     }
+    // Coordinate system 1 (the square's) 1000 in front of the camera, moved sideways by x.
     void track(float x)
     {
         std::map<int32_t, TrackingValues> values;
         TrackingValues v;
         v.state = ETS_TRACKING;
-        v.translation = Vector3d(x, 0, 0);
+        v.translation = Vector3d(x, 0, -1000);
         values[1] = v;
         renderer->setTrackingValues(values, true);
     }
+    // One end of the row is the square, the other the background.
+    static void expectEnds(const std::vector<int>& r, int inside, int outside)
+    {
+        ASSERT_EQ(r.size(), static_cast<size_t>(W));
+        const int hi = std::max(r[1], r[W - 2]);
+        const int lo = std::min(r[1], r[W - 2]);
+        EXPECT_GE(hi, inside);
+        EXPECT_LE(lo, outside);
+    }
 
-    std::unique_ptr<Geometry> geometry;
+    // Owned by the renderer.
+    IGeometry* geometry = nullptr;
 };
 
 TEST_F(PostEffectsTest, ConstantBlurSoftensTheEdgeAndTakesPrecedence)
 {
+    track(0.0f);
     const std::vector<int> plain = row();
-    ASSERT_EQ(plain.size(), static_cast<size_t>(W));
-    EXPECT_LT(plain[2], 5);
-    EXPECT_GT(plain[W - 3], 250);
+    expectEnds(plain, 250, 5);
     EXPECT_LE(blended(plain), 1);
-
-    // Advanced rendering alone without a tracked system: drawn straight.
-    renderer->setAdvancedRenderingFeatures(true);
-    EXPECT_EQ(row(), plain);
 
     renderer->setAdvancedRenderingFeatures(false);
     renderer->setConstantBlur(true);
     renderer->setConstantBlurIntensity(2.0f);
     const std::vector<int> blurred = row();
     EXPECT_GE(blended(blurred), 4);
-    EXPECT_LT(blurred[1], 40);
-    EXPECT_GT(blurred[W - 2], 200);
+    expectEnds(blurred, 200, 40);
     // A stronger blur spreads further.
     renderer->setConstantBlurIntensity(6.0f);
     EXPECT_GT(blended(row()), blended(blurred));
     renderer->setConstantBlurIntensity(2.0f);
 
     // With depth of field on as well, only the constant blur runs.
-    track(0.0f);
     renderer->setAdvancedRenderingFeatures(true);
     renderer->setDepthOfFieldParameters(0.1f, 0.99f, 5.0f);
     EXPECT_EQ(row(), blurred);
@@ -115,8 +118,8 @@ TEST_F(PostEffectsTest, ConstantBlurSoftensTheEdgeAndTakesPrecedence)
 
 TEST_F(PostEffectsTest, DepthOfFieldBlursWhatIsNearerThanTheFocalPlane)
 {
-    const std::vector<int> plain = row();
     track(0.0f);
+    const std::vector<int> plain = row();
     renderer->setAdvancedRenderingFeatures(true);
     // The quad's depth value is about 0.9: behind a focal plane at 0.6 it stays sharp.
     renderer->setDepthOfFieldParameters(0.1f, 0.6f, 5.0f);
@@ -127,9 +130,13 @@ TEST_F(PostEffectsTest, DepthOfFieldBlursWhatIsNearerThanTheFocalPlane)
     EXPECT_GE(blended(near), 3);
     EXPECT_EQ(renderer->getDepthOfFieldParameters().y, 0.99f);
 
-    // Without a tracked system the scene goes straight to the screen.
+    // Without a tracked system the scene goes straight to the screen (the
+    // square's system is hidden then).
+    renderer->setAdvancedRenderingFeatures(false);
     renderer->setTrackingValues({}, true);
-    EXPECT_EQ(row(), plain);
+    const std::vector<int> untracked = row();
+    renderer->setAdvancedRenderingFeatures(true);
+    EXPECT_EQ(row(), untracked);
 }
 
 TEST_F(PostEffectsTest, MotionBlurFollowsThePoseChangeButNotOnTheFirstFrame)
@@ -151,6 +158,7 @@ TEST_F(PostEffectsTest, MotionBlurFollowsThePoseChangeButNotOnTheFirstFrame)
 
 TEST_F(PostEffectsTest, TargetsFollowTheScreenSize)
 {
+    track(0.0f);
     renderer->setConstantBlur(true);
     frame();
     MultiPassRendering* effects = engine->getPostEffects();
@@ -186,6 +194,7 @@ TEST_F(PostEffectsTest, TargetsFollowTheScreenSize)
 
 TEST_F(PostEffectsTest, SettingsSurviveAContextLossAndCarryOverWithoutDoubling)
 {
+    track(0.0f);
     renderer->setConstantBlur(true);
     renderer->setConstantBlurIntensity(2.0f);
     const std::vector<int> blurred = row();

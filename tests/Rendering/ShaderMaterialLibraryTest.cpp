@@ -1,4 +1,5 @@
 #include "EngineRendererTestSupport.h"
+#include "GeometryFixtures.h"
 #include "QuadMeshNode.h"
 
 #include "Rendering/Geometry.h"
@@ -76,20 +77,24 @@ public:
     bool hardware;
 };
 
+// A loaded model: a square filling the view, 1000 in front of the camera.
 class ShaderMaterialLibraryTest : public EngineRendererTest {
 protected:
     void SetUp() override
     {
         EngineRendererTest::SetUp();
         setGlobalLogLevel(1);
-        node = addQuadNode(engine, 2000.0f, -500.0f, vela::video::SColor(255, 255, 255, 0));
-        ASSERT_NE(node, nullptr);
-        geometry.reset(new Geometry(engine, node));
-    }
-    void TearDown() override
-    {
-        geometry.reset();
-        EngineRendererTest::TearDown();
+        const std::string dir = tempPath("");
+        geomtest::writeSolidImage(dir + "quad.png", geomtest::RGBA{255, 255, 0, 255});
+        geomtest::writeText(dir + "quad.obj", geomtest::objText("quad.mtl", 2000.0f));
+        geomtest::writeText(dir + "quad.mtl", geomtest::mtlText("quad.png"));
+        std::map<int32_t, TrackingValues> values;
+        values[1].state = ETS_TRACKING;
+        values[1].translation = Vector3d(0, 0, -1000);
+        renderer->setTrackingValues(values, true);
+        geometry = dynamic_cast<Geometry*>(renderer->createGeometry(Path::fromUTF8((dir + "quad.obj").c_str()), Path()));
+        ASSERT_NE(geometry, nullptr);
+        node = geometry->getSceneNode();
     }
     Pixel centre()
     {
@@ -107,7 +112,8 @@ protected:
     }
 
     vela::scene::ISceneNode* node = nullptr;
-    std::unique_ptr<Geometry> geometry;
+    // Owned by the renderer.
+    Geometry* geometry = nullptr;
 };
 
 void expectColour(const Pixel& p, int r, int g, int b, const char* what)
@@ -119,9 +125,9 @@ void expectColour(const Pixel& p, int r, int g, int b, const char* what)
 
 TEST_F(ShaderMaterialLibraryTest, AppliedReplacedAndRecompiledAfterAContextLoss)
 {
-    // Before any material: the built-in diffuse program draws the vertex colour.
-    engine->applyBuiltInShaderToNode(node, EBS_DIFFUSE_SOLID);
+    // Before any material: the built-in diffuse program draws the texture.
     const Pixel builtIn = centre();
+    expectColour(builtIn, 255, 255, 0, "built-in");
     EXPECT_FALSE(builtIn.r > 250 && builtIn.g < 5 && builtIn.b < 5);
 
     ASSERT_TRUE(engine->loadShaderMaterials(parse(colourMaterial("A", "1.0, 0.0, 0.0, 1.0"))));
@@ -168,7 +174,6 @@ TEST_F(ShaderMaterialLibraryTest, AppliedReplacedAndRecompiledAfterAContextLoss)
 
 TEST_F(ShaderMaterialLibraryTest, FailedRecompilationFallsBackToABuiltInProgram)
 {
-    engine->applyBuiltInShaderToNode(node, EBS_DIFFUSE_SOLID);
     const Pixel builtIn = centre();
     ASSERT_TRUE(engine->loadShaderMaterials(parse(colourMaterial("A", "1.0, 0.0, 0.0, 1.0"))));
     ASSERT_TRUE(geometry->setShaderMaterial("A"));
@@ -202,7 +207,7 @@ TEST_F(ShaderMaterialLibraryTest, ApplicationCallbackSetsAUniformReadBack)
     EXPECT_NE(err.find("ERROR: setShaderUniformF: count <= 0"), std::string::npos);
     ASSERT_FALSE(callback.names.empty());
     EXPECT_EQ(callback.names.back(), "Tint");
-    EXPECT_EQ(callback.geometry, static_cast<IGeometry*>(geometry.get()));
+    EXPECT_EQ(callback.geometry, static_cast<IGeometry*>(geometry));
 
     callback.tint[0] = 1.0f;
     callback.tint[2] = 0.0f;
@@ -231,10 +236,9 @@ TEST_F(ShaderMaterialLibraryTest, SkinningRulesWhenApplying)
         }
         return -100;
     };
-    geometry.reset();
     node = addQuadNode(engine, 2000.0f, -500.0f, vela::video::SColor(255, 255, 255, 0));
-    SkinnedGeometry* skinned = new SkinnedGeometry(engine, node, true);
-    geometry.reset(skinned);
+    std::unique_ptr<SkinnedGeometry> owned(new SkinnedGeometry(engine, node, true));
+    SkinnedGeometry* skinned = owned.get();
 
     const struct {
         bool hardware;
