@@ -47,35 +47,41 @@ void setPixelSize(IMaterialRendererServices* services, float numerator)
 
 }  // namespace
 
+float focusSweepDistance(float elapsedMs, float configured)
+{
+    if (elapsedMs < 0)
+        return configured;
+    if (elapsedMs < 100)
+        return 1.0f;
+    if (elapsedMs < 200)
+        return 0.9f;
+    if (elapsedMs < 300)
+        return 0.5f;
+    if (elapsedMs < 400)
+        return 0.2f;
+    if (elapsedMs < 500)
+        return 0.8f;
+    return configured;
+}
+
 class CoCShaderCallback : public vela::video::IShaderConstantSetCallBack {
 public:
     CoCShaderCallback() : timer(common::createTimer()) {}
 
+    // Once per frame. The sweep runs from the frame after focusing started.
     void setFocusing(bool now)
     {
+        sweeping = now && focusing;
         if (now && !focusing)
             timer->start();
         focusing = now;
     }
 
-    // The focal distance of this frame: while the camera starts focusing the
-    // plane sweeps, then it settles on the configured one.
     float focalDistanceNow()
     {
-        if (!focusing || !timer->isRunning())
+        if (!sweeping || !timer->isRunning())
             return focalDistance;
-        const float t = timer->getElapsedMilliseconds();
-        if (t < 100)
-            return 1.0f;
-        if (t < 200)
-            return 0.9f;
-        if (t < 300)
-            return 0.5f;
-        if (t < 400)
-            return 0.2f;
-        if (t < 500)
-            return 0.8f;
-        return focalDistance;
+        return focusSweepDistance(timer->getElapsedMilliseconds(), focalDistance);
     }
 
     void OnSetConstants(IMaterialRendererServices* services, vela::s32) override
@@ -92,6 +98,7 @@ public:
 
 private:
     bool focusing = false;
+    bool sweeping = false;
     std::unique_ptr<common::ITimer> timer;
 };
 

@@ -36,6 +36,10 @@ class BlurPass2ShaderCallback;
 class ConstBlurPassShaderCallback;
 class MotionVectorsShaderCallback;
 
+// The focal distance while the camera focuses: a sweep over the first 500 ms
+// after focusing started, then the configured distance.
+float focusSweepDistance(float elapsedMs, float configured);
+
 // Two triangles over the whole clip space, drawn with its material's type.
 class ScreenQuadNode : public vela::scene::ISceneNode {
 public:

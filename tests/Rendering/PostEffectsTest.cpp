@@ -220,6 +220,14 @@ TEST_F(PostEffectsTest, SettingsSurviveAContextLossAndCarryOverWithoutDoubling)
     EXPECT_FLOAT_EQ(engine->getPostEffects()->getMotionBlurFactor(), 0.5f);
 }
 
+TEST(PostEffectsFocus, SweepWhileTheCameraFocuses)
+{
+    const float cases[][2] = {{0, 1.0f},    {99.9f, 1.0f}, {100, 0.9f}, {250, 0.5f}, {300, 0.2f},
+                              {450, 0.8f},  {499, 0.8f},   {500, 0.6f}, {5000, 0.6f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(focusSweepDistance(c[0], 0.6f), c[1]) << c[0];
+}
+
 TEST(PostEffectsObject, DefaultsBeforeAnySetting)
 {
     platform::egl::PbufferContext context;
