@@ -295,6 +295,7 @@ void EngineRenderer::reloadOpenGLResources()
     }
     updateCameraBackgroundShader();
     driver->reloadTextures();
+    forgetStaleEnvironmentMap();
     if (!environmentMapPath.empty())
         loadEnvironmentMap(environmentMapPath, environmentMapType);
     rebuildPostEffects();

@@ -132,6 +132,9 @@ public:
 
     // Environment map.
     void releaseEnvironmentMap();
+    // After a lost context: the map's GL name belongs to the old context and
+    // is not deleted in the new one (it may name another texture there).
+    void forgetStaleEnvironmentMap();
     vela::video::ITexture* getEnvironmentMapTexture() const { return environmentMapTexture; }
     int getEnvironmentMapType() const { return environmentMapType; }
 

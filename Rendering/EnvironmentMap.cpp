@@ -371,6 +371,15 @@ void EngineRenderer::releaseEnvironmentMap()
     environmentMapGLName = 0;
 }
 
+void EngineRenderer::forgetStaleEnvironmentMap()
+{
+    if (!environmentMapTexture)
+        return;
+    static_cast<vela::video::COpenGLTexture*>(environmentMapTexture)->setGLTexture(0, GL_TEXTURE_CUBE_MAP);
+    environmentMapGLName = 0;
+    releaseEnvironmentMap();
+}
+
 void EngineRenderer::setTrackingInvToCube(vela::video::IMaterialRendererServices* services, IGeometry* geometry)
 {
     vela::core::CMatrix4 m;

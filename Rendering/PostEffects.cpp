@@ -500,7 +500,8 @@ void EngineRenderer::rebuildPostEffects()
     const Vector3d dof = postEffects->getDepthOfFieldParameters();
     const float motion = postEffects->getMotionBlurIntensity();
     const float constant = postEffects->getConstantBlurIntensity();
-    // The targets and programs died with the old context.
+    // The programs died with the old context; the targets go with the object.
+    postEffects->release(true);
     deletePostEffects();
     getPostEffects();
     if (postEffects) {

@@ -5,6 +5,7 @@
 #include "Rendering/Geometry.h"
 
 #include "engine/scene/ISceneNode.h"
+#include "engine/video/COpenGLTexture.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
@@ -196,8 +197,14 @@ TEST_F(EnvironmentMapTest, CubeFromAFolderIsReflectedAndReplaced)
     EXPECT_EQ(faceOf(centre()), -1);
     EXPECT_NEAR(centre().r, 90, 3);
 
-    // After a lost context the map comes back from its path.
+    // After a lost context the map comes back from its path; the old GL name
+    // belonged to the lost context and is not deleted in the new one.
+    const GLuint stale =
+        static_cast<vela::video::COpenGLTexture*>(engine->getEnvironmentMapTexture())->getGLName();
     engine->reloadOpenGLResources();
+    ASSERT_NE(engine->getEnvironmentMapTexture(), nullptr);
+    EXPECT_NE(static_cast<vela::video::COpenGLTexture*>(engine->getEnvironmentMapTexture())->getGLName(), stale);
+    EXPECT_TRUE(glIsTexture(stale));
     EXPECT_NEAR(centre().r, 90, 3);
 
     engine->releaseEnvironmentMap();
