@@ -455,7 +455,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_scene_node_attributes", "fuzz_shader_materials")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
-KEPT = ("fuzz_tfbx",)
+KEPT = ("fuzz_tfbx", "fuzz_billboard_light_text_attributes")
 
 
 def main():
