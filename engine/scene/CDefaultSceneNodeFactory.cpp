@@ -8,6 +8,7 @@
 #include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/scene/ITerrainSceneNode.h"
 
 namespace vela {
 namespace scene {
@@ -49,7 +50,6 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
   const core::vector3df zero(0, 0, 0), one(1, 1, 1);
   switch (type) {
     // Rows whose node classes are not part of the engine yet answer null:
-    // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
     // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
     // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
     case ESNT_CUBE:
@@ -61,6 +61,8 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     case ESNT_MESH:
       return Manager->addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true);
     case ESNT_TERRAIN:
+      return Manager->addTerrainSceneNode(io::path(), parent, -1, zero, zero, one, video::SColor(0xFFFFFFFF), 4, 17, 0,
+                                          true);
     case ESNT_LIGHT:
     case ESNT_BILLBOARD:
       return nullptr;
