@@ -215,11 +215,6 @@ void CTerrainSceneNode::setPatchLOD(s32 patchX, s32 patchZ, s32 LOD) {
   TerrainData.Patches[patchX * count + patchZ].CurrentLOD = LOD;
 }
 
-void CTerrainSceneNode::setAllPatchLODs(s32 lod) {
-  const s32 n = TerrainData.PatchCount * TerrainData.PatchCount;
-  for (s32 i = 0; i < n; ++i) TerrainData.Patches[i].CurrentLOD = lod;
-}
-
 // Camera-driven LODs.
 
 void CTerrainSceneNode::OnRegisterSceneNode() {
@@ -299,19 +294,38 @@ u32 CTerrainSceneNode::patchQuadCount(s32 lod) const {
 }
 
 template <class Emit>
-void CTerrainSceneNode::tessellatePatch(s32 patchIndex, s32 lod, Emit&& emit) const {
+void CTerrainSceneNode::tessellatePatch(s32 patchIndex, s32 lod, bool stitch, Emit&& emit) const {
   const STerrainPatch& patch = TerrainData.Patches[patchIndex];
   const s32 pr = patchIndex / TerrainData.PatchCount;
   const s32 pc = patchIndex % TerrainData.PatchCount;
   const u32 step = lodStep(lod);
   const u32 edge = static_cast<u32>(TerrainData.PatchEdge);
+  const u32 size = static_cast<u32>(TerrainData.Size);
+  const u32 last = static_cast<u32>(TerrainData.PatchSize);
+  const u32 base = static_cast<u32>(pr) * edge * size + static_cast<u32>(pc) * edge;
+  const s32 own = patch.CurrentLOD;
+  auto coarser = [own](const STerrainPatch* n) { return n && n->CurrentLOD > own; };
+  // Only quads on the border of a patch with a coarser neighbour can snap.
+  const bool snaps =
+      stitch && (coarser(patch.Top) || coarser(patch.Bottom) || coarser(patch.Left) || coarser(patch.Right));
   for (u32 vr = 0; vr < edge; vr += step) {
+    const u32 r1 = vr + step >= last ? edge : vr + step;
+    const bool borderRow = vr == 0 || vr + step >= edge;
     for (u32 vc = 0; vc < edge; vc += step) {
-      const u32 i11 = patchVertexIndex(patch, pr, pc, vr, vc);
-      const u32 i21 = patchVertexIndex(patch, pr, pc, vr, vc + step);
-      const u32 i22 = patchVertexIndex(patch, pr, pc, vr + step, vc + step);
-      const u32 i12 = patchVertexIndex(patch, pr, pc, vr + step, vc);
-      emit(i12, i11, i22, i22, i11, i21);
+      if (snaps && (borderRow || vc == 0 || vc + step >= edge)) {
+        const u32 i11 = patchVertexIndex(patch, pr, pc, vr, vc);
+        const u32 i21 = patchVertexIndex(patch, pr, pc, vr, vc + step);
+        const u32 i22 = patchVertexIndex(patch, pr, pc, vr + step, vc + step);
+        const u32 i12 = patchVertexIndex(patch, pr, pc, vr + step, vc);
+        emit(i12, i11, i22, i22, i11, i21);
+      } else {
+        const u32 c1 = vc + step >= last ? edge : vc + step;
+        const u32 i11 = base + vr * size + vc;
+        const u32 i21 = base + vr * size + c1;
+        const u32 i12 = base + r1 * size + vc;
+        const u32 i22 = base + r1 * size + c1;
+        emit(i12, i11, i22, i22, i11, i21);
+      }
     }
   }
 }
@@ -346,11 +360,11 @@ void CTerrainSceneNode::buildRenderIndices() {
   if (indices.getType() == video::EIT_32BIT) {
     IndexWriter<u32> w{static_cast<u32*>(indices.pointer())};
     for (s32 j = 0; j < n; ++j)
-      if (TerrainData.Patches[j].CurrentLOD >= 0) tessellatePatch(j, TerrainData.Patches[j].CurrentLOD, w);
+      if (TerrainData.Patches[j].CurrentLOD >= 0) tessellatePatch(j, TerrainData.Patches[j].CurrentLOD, true, w);
   } else {
     IndexWriter<u16> w{static_cast<u16*>(indices.pointer())};
     for (s32 j = 0; j < n; ++j)
-      if (TerrainData.Patches[j].CurrentLOD >= 0) tessellatePatch(j, TerrainData.Patches[j].CurrentLOD, w);
+      if (TerrainData.Patches[j].CurrentLOD >= 0) tessellatePatch(j, TerrainData.Patches[j].CurrentLOD, true, w);
   }
   IndicesToRender = total;
   RenderBuffer->setDirty(EBT_INDEX);
@@ -366,21 +380,15 @@ s32 CTerrainSceneNode::getIndicesForPatch(core::array<u32>& indices, s32 patchX,
   if (patchX < 0 || patchZ < 0 || patchX >= count || patchZ >= count) return -1;
   if (LOD < -1 || LOD > TerrainData.MaxLOD - 1) return -1;
   const s32 index = patchX * count + patchZ;
-  core::array<s32> saved;
-  if (LOD != -1) {
-    getPatchLODs(saved);
-    setAllPatchLODs(LOD);
-  }
-  const s32 lod = LOD == -1 ? TerrainData.Patches[index].CurrentLOD : LOD;
-  s32 written = -2;
-  if (lod >= 0) {
-    indices.set_used(static_cast<u32>(TerrainData.PatchSize) * static_cast<u32>(TerrainData.PatchSize) * 6u);
-    IndexWriter<u32> w{indices.pointer()};
-    tessellatePatch(index, lod, w);
-    written = static_cast<s32>(w.out - indices.pointer());
-  }
-  for (u32 i = 0; i < saved.size(); ++i) TerrainData.Patches[i].CurrentLOD = saved[i];
-  return written;
+  // At a given LOD every patch counts as being at that LOD: nothing to stitch,
+  // and no patch's own LOD changes.
+  const bool current = LOD == -1;
+  const s32 lod = current ? TerrainData.Patches[index].CurrentLOD : LOD;
+  if (lod < 0) return -2;
+  indices.set_used(static_cast<u32>(TerrainData.PatchSize) * static_cast<u32>(TerrainData.PatchSize) * 6u);
+  IndexWriter<u32> w{indices.pointer()};
+  tessellatePatch(index, lod, current, w);
+  return static_cast<s32>(w.out - indices.pointer());
 }
 
 void CTerrainSceneNode::getMeshBufferForLOD(IDynamicMeshBuffer& mb, s32 LOD) const {
@@ -415,7 +423,7 @@ void CTerrainSceneNode::getMeshBufferForLOD(IDynamicMeshBuffer& mb, s32 LOD) con
     for (u32 i : {a, b, c, d, e, f}) indices.push_back(base + i);
   };
   indices.reallocate(indices.size() + static_cast<u32>(n) * patchQuadCount(LOD) * 6u);
-  for (s32 j = 0; j < n; ++j) tessellatePatch(j, LOD, append);
+  for (s32 j = 0; j < n; ++j) tessellatePatch(j, LOD, true, append);
   mb.setDirty();
 }
 

@@ -145,12 +145,14 @@ class CTerrainSceneNode : public ITerrainSceneNode {
   f64 defaultLODDistance(s32 lod) const;
   void createPatches();
   void computePatchBounds();
-  void setAllPatchLODs(s32 lod);
+  // Render-buffer index of vertex (vr, vc) of patch (pr, pc), border
+  // vertices snapped to coarser neighbours.
   u32 patchVertexIndex(const STerrainPatch& patch, s32 pr, s32 pc, u32 vr, u32 vc) const;
-  // Quads of a patch at lod: how many, and their indices through emit(i0..i5).
+  // Quads of a patch at lod through emit(i0..i5), stitched to the current
+  // LODs of its neighbours when stitch is set.
   u32 patchQuadCount(s32 lod) const;
   template <class Emit>
-  void tessellatePatch(s32 patchIndex, s32 lod, Emit&& emit) const;
+  void tessellatePatch(s32 patchIndex, s32 lod, bool stitch, Emit&& emit) const;
   void drawDebugData(video::IVideoDriver* driver);
 
   STerrainData TerrainData;
