@@ -305,6 +305,12 @@ TEST_F(TerrainTest, PictureOf257PixelsSwitchesTo32BitIndices) {
   EXPECT_EQ(driver->LastIndexType, video::EIT_32BIT);
   EXPECT_EQ(driver->LastPrimitives, 256u * 256u * 2u);
   EXPECT_EQ(driver->LastVertices, 257u * 257u);
+  // Nearer distances and a camera move: every patch drops to the coarsest level.
+  for (s32 i = 0; i < 4; ++i) t->setLODDistance(i, 10.0 * (i + 1));
+  smgr->getActiveCamera()->setPosition(core::vector3df(128, 380, 128));
+  smgr->drawAll();
+  EXPECT_EQ(t->getIndexCount(), 16u * 16u * 2u * 2u * 6u);
+  EXPECT_EQ(driver->LastPrimitives, 16u * 16u * 2u * 2u * 2u);
 }
 
 TEST_F(TerrainTest, LODDistanceTable) {
