@@ -685,6 +685,32 @@ TEST_F(TerrainTest, AttributesBothWaysAndNoSecondLoad) {
   EXPECT_EQ(fresh->getMesh()->getMeshBuffer(0), loaded);
 }
 
+TEST_F(TerrainTest, SceneFileRoundTrip) {
+  video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(33, 33));
+  image->fill(video::SColor(255, 30, 30, 30));
+  const std::string path = pngOf(image, "scene.png");
+  image->drop();
+  ITerrainSceneNode* t = sm()->addTerrainSceneNode(io::fromNativePath(path.c_str()), nullptr, 4,
+                                                   core::vector3df(5, 6, 7), core::vector3df(0, 0, 0),
+                                                   core::vector3df(2, 3, 2));
+  ASSERT_NE(t, nullptr);
+  t->setName("ground");
+  t->getMaterial(0).Wireframe = true;
+  t->scaleTexture(8.0f);
+  ASSERT_TRUE(smgr->saveScene(dir.wide("terrain.xml")));
+  smgr->clear();
+  ASSERT_TRUE(smgr->loadScene(dir.wide("terrain.xml")));
+  CTerrainSceneNode* back = static_cast<CTerrainSceneNode*>(smgr->getSceneNodeFromName("ground"));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->getType(), ESNT_TERRAIN);
+  EXPECT_EQ(back->getSize(), 33);
+  EXPECT_EQ(back->getPosition(), core::vector3df(5, 6, 7));
+  EXPECT_NEAR(back->getHeight(15.0f, 17.0f), 30.0 * 3 + 6, 1e-3);
+  EXPECT_FLOAT_EQ(back->getTextureScale1(), 8.0f);
+  ASSERT_EQ(back->getMaterialCount(), 1u);
+  EXPECT_TRUE(back->getMaterial(0).Wireframe);
+}
+
 TEST_F(TerrainTest, CloneReloadsTheHeightMap) {
   video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(33, 33));
   image->fill(video::SColor(255, 0, 0, 0));
