@@ -434,8 +434,10 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_scene_node_attributes",
            "fuzz_terrain_raw", "fuzz_terrain_attributes")
 
-# Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
-KEPT = ("fuzz_tfbx",)
+# Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
+# the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
+KEPT = ("fuzz_tfbx", "fuzz_geometry_obj", "fuzz_geometry_ply", "fuzz_geometry_md2", "fuzz_geometry_tfbx",
+        "fuzz_billboard_light_text_attributes")
 
 
 def main():
