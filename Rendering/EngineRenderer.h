@@ -9,6 +9,7 @@
 
 #include "Rendering/BuiltInShaders.h"
 #include "Rendering/RendererBase.h"
+#include "Rendering/ShaderMaterial.h"
 
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
@@ -23,6 +24,7 @@
 
 namespace vela {
 class IEngineDevice;
+struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
 class ITexture;
@@ -46,6 +48,10 @@ namespace trelvo {
 class CameraSceneNode;
 class EngineLight;
 class Geometry;
+class MultiPassRendering;
+namespace xml {
+class IXml;
+}
 class LineRenderNode;
 class PointRenderNode;
 
@@ -71,7 +77,7 @@ public:
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
     // True when endFrame presents the frame (render systems 1 and 3).
-    bool presentsFrames() const { return ownContext != nullptr; }
+    bool presentsFrames() const { return presentsOwnFrames; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
     LineRenderNode* getLineRenderNode() { return lineNode; }
@@ -103,6 +109,40 @@ public:
     // The trelvo_* uniforms of one draw.
     void setShaderConstants(vela::video::IMaterialRendererServices* services, int userData);
 
+    // Shader-material documents (no renderer state; any thread).
+    static bool loadShaderMaterialsFromPath(const Path& path, std::vector<ShaderMaterialDefinition>& definitions);
+    static bool loadShaderMaterialsFromString(const std::string& text,
+                                              std::vector<ShaderMaterialDefinition>& definitions);
+    static bool loadShaderMaterialsFromDocument(xml::IXml& document,
+                                                std::vector<ShaderMaterialDefinition>& definitions);
+    static bool parseShaderMaterial(xml::IXml& document, const std::string& path,
+                                    ShaderMaterialDefinition& definition);
+    static bool parseShaderMaterialPass(xml::IXml& document, const std::string& path, ShaderMaterialPass& pass);
+    static bool pairShaders(const std::vector<ShaderSource>& vertexShaders,
+                            const std::vector<ShaderSource>& fragmentShaders, ShaderMaterialPass& pass);
+    // The whole file (also inside a mounted archive); empty on failure.
+    static std::string readShaderFile(const Path& path);
+    // Custom materials.
+    bool setShaderMaterial(Geometry* geometry, const std::string& name, bool allowForcingSoftwareSkinning);
+    void recompileCustomShaderMaterials();
+    const std::vector<CustomShaderMaterial>& getCustomShaderMaterials() const { return customShaderMaterials; }
+    // For tests that stand in for a driver refusing a stored program.
+    std::vector<CustomShaderMaterial>& editCustomShaderMaterials() { return customShaderMaterials; }
+    bool customShaderMaterialsHaveChanged() const { return customShaderMaterialsChanged; }
+    // Base type of the custom program of that material type, or -1.
+    int customShaderMaterialBase(int materialType) const;
+
+    // Post effects (created on first use).
+    MultiPassRendering* getPostEffects();
+
+    // Environment map.
+    void releaseEnvironmentMap();
+    // After a lost context: the map's GL name belongs to the old context and
+    // is not deleted in the new one (it may name another texture there).
+    void forgetStaleEnvironmentMap();
+    vela::video::ITexture* getEnvironmentMapTexture() const { return environmentMapTexture; }
+    int getEnvironmentMapType() const { return environmentMapType; }
+
     // Coordinate systems. Engine node id of a coordinate system: 2 x id + 124
     // in wrapping 32-bit arithmetic.
     static int cosNodeId(int id);
@@ -127,7 +167,7 @@ public:
     void attachLightToCOS(EngineLight* light);
 
     int getRendererType() override;
-    bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
+    bool loadShaderMaterials(const std::vector<ShaderMaterialDefinition>& materials) override;
     void reloadOpenGLResources() override;
     void setScreenRotation(int rotation) override;
     bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const unsigned char* pixels,
@@ -174,6 +214,14 @@ public:
     void setViewport(int x, int y, int width, int height) override;
     Vector2di getRenderSize() override;
     bool loadEnvironmentMap(const Path& path, int kind) override;
+    void setAdvancedRenderingFeatures(bool enable) override;
+    void setDepthOfFieldParameters(float a, float b, float c) override;
+    Vector3d getDepthOfFieldParameters() override;
+    void setMotionBlurIntensity(float intensity) override;
+    float getMotionBlurIntensity() override;
+    void setConstantBlur(bool enable) override;
+    void setConstantBlurIntensity(float intensity) override;
+    float getConstantBlurIntensity() override;
     void setStereoRendering(bool enable) override;
     void setCameraDownsample(int factor) override;
     void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
@@ -213,6 +261,9 @@ public:
     bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
     // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
     bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // The driver's cached texture of that name, else the file loaded; null
+    // (and no driver warning) when neither exists.
+    vela::video::ITexture* lookUpTexture(const std::string& name);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a
@@ -226,6 +277,7 @@ public:
 
 private:
     class ShaderCallback;
+    class ShaderMaterialShaderConstantSetCallback;
     class LightManagerHook;
     friend class LightManagerHook;
 
@@ -240,9 +292,23 @@ private:
     void uploadYUVCameraImage(const graphics::Image& image, vela::video::IImage*& engineImage);
     void removeCameraTextures();
     void chooseCameraShader(unsigned int engineFormat);
+    // Hooks of the custom materials, post effects and environment map.
+    void createShaderMaterialCallback();
+    void dropShaderMaterialCallback();
+    void runApplicationShaderCallback(vela::video::IMaterialRendererServices* services, int userData);
+    // Whether the frame went through the post effects.
+    bool drawWithPostEffects();
+    void rebuildPostEffects();
+    void deletePostEffects();
+    void setTrackingInvToCube(vela::video::IMaterialRendererServices* services, IGeometry* geometry);
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
+    bool presentsOwnFrames = false;
+    // Render systems 1 and 3: the device on a context of the renderer's own
+    // (EngineRendererContext.cpp).
+    static vela::IEngineDevice* createOwnContextDevice(vela::SDeviceCreationParameters& params,
+                                                       std::unique_ptr<platform::egl::PbufferContext>& pbuffer);
     vela::IEngineDevice* device;
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
@@ -270,6 +336,14 @@ private:
     vela::core::CMatrix4 centredProjection;
     std::vector<EngineLight*> lights;
 
+    std::vector<CustomShaderMaterial> customShaderMaterials;
+    int customShaderMaterialCounter = 1000;
+    bool customShaderMaterialsChanged = true;
+    ShaderMaterialShaderConstantSetCallback* shaderMaterialCallback = nullptr;
+    MultiPassRendering* postEffects = nullptr;
+    vela::video::ITexture* environmentMapTexture = nullptr;
+    unsigned int environmentMapGLName = 0;
+    int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
     std::set<IGeometry*> renderedGeometries;
@@ -285,6 +359,8 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
+    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
+    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };
 
 }  // namespace trelvo
