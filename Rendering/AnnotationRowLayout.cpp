@@ -313,7 +313,10 @@ void AnnotatedGeometriesGroup::layout(const LLACoordinate& location)
                     ++k;
                     continue;
                 }
-                candidates.insert(std::make_pair(dx * dx + dy * dy, a));
+                float key = dx * dx + dy * dy;
+                for (int n = 0; n < 100 && candidates.count(key) && candidates[key] != a; ++n)
+                    key = key * 1.0001f + 0.001f;
+                candidates.insert(std::make_pair(key, a));
                 a->preferredX = a->x;
                 a->previousRow = static_cast<int>(i);
             }

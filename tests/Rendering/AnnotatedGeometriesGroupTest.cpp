@@ -424,6 +424,21 @@ TEST_F(AnnotationGroupTest, FarFromTheCentreOrTooWideGetsNoAnnotation)
     EXPECT_EQ(placedCount(), 0);
 }
 
+TEST_F(AnnotationGroupTest, CandidatesAtTheSameDistanceFromTheCentreAreAllKept)
+{
+    Callback callback(100, 30);
+    group->registerCallback(&callback);
+    TestGeometry* left = geometryAt(310, 240);
+    TestGeometry* right = geometryAt(330, 240);
+    TestGeometry* above = geometryAt(320, 230);
+    frame(1.0f);
+    frame(1.25f);
+    EXPECT_TRUE(group->findAnnotation(left)->inLayout);
+    EXPECT_TRUE(group->findAnnotation(right)->inLayout);
+    EXPECT_TRUE(group->findAnnotation(above)->inLayout);
+    expectRowsSound(*group, 640, 5, 3);
+}
+
 TEST_F(AnnotationGroupTest, FocusStatesAreReportedThroughTheCallback)
 {
     Callback callback(100, 30);
