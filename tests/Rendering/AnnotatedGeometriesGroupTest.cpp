@@ -501,6 +501,36 @@ TEST_F(AnnotationGroupTest, AnAnnotationKeepsItsPlaceForItsStayThenIsPlacedAgain
     EXPECT_EQ(callback.focus.size(), 1u);
 }
 
+TEST_F(AnnotationGroupTest, ASizeOrLimitChangeRebuildsTheRows)
+{
+    Callback callback(100, 30);
+    group->registerCallback(&callback);
+    // {change before the third frame: 0 none, 1 row limit, 2 unchanged row limit, 3 annotation limit, 4 size}
+    for (int change = 0; change <= 4; ++change) {
+        SCOPED_TRACE(change);
+        TearDown();
+        SetUp();
+        group->registerCallback(&callback);
+        TestGeometry* g = geometryAt(320, 240);
+        frame(1.0f);
+        frame(1.25f);
+        Record* r = group->findAnnotation(g);
+        ASSERT_TRUE(r->inLayout);
+        if (change == 1)
+            group->setMaximumNumberOfAnnotationRows(2);
+        if (change == 2)
+            group->setMaximumNumberOfAnnotationRows(-1);
+        if (change == 3)
+            group->setMaximumNumberOfAnnotatedGeometries(4);
+        if (change == 4)
+            host->size = Vector2di(642, 480);
+        frame(1.375f);
+        EXPECT_TRUE(r->inLayout);
+        // Placed afresh (full stay) after a rebuild, else counting down.
+        EXPECT_NEAR(r->remaining, change == 0 || change == 2 ? 0.65f : 0.9f, 1e-5f);
+    }
+}
+
 TEST_F(AnnotationGroupTest, TriggeredUpdatesAskForANewAnnotation)
 {
     Callback callback(100, 30);
