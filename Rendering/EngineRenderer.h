@@ -167,6 +167,11 @@ public:
 
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
+    // Movie frames: the texture of layer 0 of the node's first material takes
+    // the image's contents.
+    void updateNodeTexture(vela::scene::ISceneNode* node, const graphics::Image& image);
+    // Answers false and no target.
+    bool getMovieTarget(vela::scene::ISceneNode* node, int textureId, void** target);
 
 private:
     class ShaderCallback;

@@ -1,6 +1,7 @@
 #include "Rendering/Geometry.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/MovieTexture.h"
 
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
@@ -88,6 +89,7 @@ Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : re
 
 Geometry::~Geometry()
 {
+    removeMovieTexture();
     if (node) {
         node->UserObject = nullptr;
         node->remove();
@@ -536,26 +538,6 @@ bool Geometry::setTexture(const stlcompat::String& texturePath)
     return setTexture(Path::fromFSEncoding(texturePath.c_str()));
 }
 
-bool Geometry::setMovieTexture(const Path&, bool)
-{
-    logError("MovieTexture could not be created!");
-    return false;
-}
-
-bool Geometry::setMovieTexture(const stlcompat::String& moviePath, bool transparent)
-{
-    return setMovieTexture(Path::fromFSEncoding(moviePath.c_str()), transparent);
-}
-
-MovieTextureStatus Geometry::getMovieTextureStatus()
-{
-    MovieTextureStatus status;
-    status.playbackStatus = EPLAYBACK_STATUS_ERROR;
-    status.currentPosition = 0.0f;
-    status.looping = movieLooping;
-    return status;
-}
-
 bool Geometry::getRadarVisibility() const
 {
     return radarVisibility && coordinateSystemID > 0 && screenAnchor == 0;
@@ -605,6 +587,8 @@ void Geometry::update()
         applyTexture(stlcompat::String(texture.name.c_str(), texture.name.size()), texture.image,
                      texture.updateable);
     setRotation(rotation, false);
+    if (movieTexture)
+        movieTexture->update();
 }
 
 }  // namespace trelvo

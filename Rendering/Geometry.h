@@ -23,6 +23,11 @@ class ISceneNode;
 namespace trelvo {
 
 class EngineRenderer;
+class IMovieTexture;
+class IMovieTextureCallback;
+namespace graphics {
+class Image;
+}
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -113,11 +118,13 @@ public:
     bool setTexture(const stlcompat::String& texturePath) override;
     bool setMovieTexture(const Path& moviePath, bool transparent = false) override;
     bool setMovieTexture(const stlcompat::String& moviePath, bool transparent = false) override;
-    void removeMovieTexture() override {}
-    void stopMovieTexture() override {}
-    void startMovieTexture(bool loop = false) override { movieLooping = loop; }
-    void pauseMovieTexture() override {}
+    void removeMovieTexture() override;
+    void stopMovieTexture() override;
+    void startMovieTexture(bool loop = false) override;
+    void pauseMovieTexture() override;
     MovieTextureStatus getMovieTextureStatus() override;
+    void onApplicationPause() override;
+    void onApplicationResume() override;
     bool getRadarVisibility() const override;
     void setRadarVisibility(bool visible) override { radarVisibility = visible; }
     EDEBUG_VISIBILITY getDebugDataVisibility() const override;
@@ -128,10 +135,23 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // Movie textures: the target hook (no effect, false) and a frame upload.
+    virtual bool setMovieTextureTarget(int textureId);
+    virtual void updateMovieTextureImage(const graphics::Image& image);
+    // setMovieTexture, then texture coordinates stretched to the picture and
+    // the node scaled to the movie's pixel size.
+    virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode*) const { return false; }
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
+
+    IMovieTexture* getMovieTexture() const { return movieTexture; }
+    bool hasTransparentTexture() const { return transparentTexture; }
+    // Sizes the geometry to a movie picture of width x height scene units:
+    // planes and image billboards take it as their size, others ignore it.
+    virtual void fitToMovie(float width, float height);
 
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);
@@ -162,6 +182,9 @@ protected:
     bool llaLimitsEnabled = true;
     bool hasLLA = false;
     bool movieLooping = false;
+    IMovieTexture* movieTexture = nullptr;
+    IMovieTextureCallback* movieTextureCallback = nullptr;
+    bool transparentTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;
