@@ -20,6 +20,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace trelvo {
 
@@ -123,8 +124,16 @@ bool ClarvexMobileMovieTextureFFmpeg::open()
     }
     closeFile();
     hasAudio = true;
-    const stlcompat::String file = path.asFSEncoding();
-    if (avformat_open_input(&formatContext, file.c_str(), nullptr, nullptr) < 0) {
+    // FFmpeg's own messages follow the library's log level.
+    av_log_set_level(getLogLevel() <= 1 ? AV_LOG_ERROR : AV_LOG_QUIET);
+    // The file as a plain local file: no protocol prefix in its name counts,
+    // and nothing inside it (playlists, references) reaches other protocols.
+    const std::string url = std::string("file:") + path.asFSEncoding().c_str();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int openResult = avformat_open_input(&formatContext, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (openResult < 0) {
         formatContext = nullptr;
         logError("Couldn't load video file '%s', probably invalid file or unsupported codec?",
                  path.asStringForLogging());

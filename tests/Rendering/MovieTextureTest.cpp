@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <memory>
@@ -375,6 +380,46 @@ TEST_F(MovieTextureTest, FilesThatAreNotMoviesAreRefused)
         EXPECT_FALSE(load(soundOnly));
     }
     EXPECT_EQ(createMovieTexture(nullptr, nullptr, Path::fromUTF8(junk.c_str()), nullptr, false), nullptr);
+}
+
+// A movie's name is a local file name, whatever it looks like, and a
+// playlist in a movie file reaches no network address.
+TEST_F(MovieTextureTest, MovieNamesAreLocalFilesOnly)
+{
+    const std::string file = Movies::get().colours();
+    REQUIRE_MOVIE(file);
+    char previous[4096];
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(chdir(Movies::get().folderPath().c_str()), 0);
+    // Relative names with a colon would otherwise select an FFmpeg protocol.
+    for (const char* name : {"cache:colours.mp4", "subfile:colours.mp4"}) {
+        std::ifstream in(file, std::ios::binary);
+        std::ofstream(name, std::ios::binary) << in.rdbuf();
+        EXPECT_TRUE(load(name)) << name;
+    }
+    ASSERT_EQ(chdir(previous), 0);
+
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    const std::string playlist = Movies::get().folderPath() + "/list.m3u8";
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nhttp://127.0.0.1:" << port
+                            << "/segment.ts\n#EXT-X-ENDLIST\n";
+    setGlobalLogLevel(2);
+    EXPECT_FALSE(load(playlist));
+    const int connection = accept(listener, nullptr, nullptr);
+    EXPECT_LT(connection, 0) << "the movie reached the network";
+    if (connection >= 0)
+        close(connection);
+    close(listener);
 }
 
 // A movie without sound is read ahead only as far as the video limit.
