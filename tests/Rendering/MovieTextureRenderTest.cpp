@@ -3,7 +3,10 @@
 #include "tests/Rendering/EngineRendererTestSupport.h"
 #include "tests/Rendering/MovieTestSupport.h"
 
+#include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/scene/SMesh.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
@@ -173,6 +176,40 @@ TEST_F(MovieTextureRenderTest, HiddenQuadKeepsItsPicture)
     geometry->setVisible(true);
     play(0.4);
     EXPECT_TRUE(movietest::near(centre(), Rgb{0, 255, 0}));
+}
+
+// Fitting stretches the quad's texture coordinates over the picture and
+// scales the node by the movie's pixel size.
+TEST_F(MovieTextureRenderTest, FitStretchesCoordinatesAndScalesByPixelSize)
+{
+    if (!made)
+        GTEST_SKIP() << "the ffmpeg program could not make the test movie";
+    auto* buffer = new vela::scene::SMeshBuffer();
+    const float coords[5][2] = {{0, 0}, {0.5f, 0}, {0, 0.31f}, {0.5f, 0.2f}, {1.0f, 0.99f}};
+    for (const auto& c : coords)
+        buffer->Vertices.push_back(vela::video::S3DVertex(0, 0, 0, 0, 0, -1, vela::video::SColor(255, 255, 255, 255),
+                                                          c[0], c[1]));
+    vela::scene::SMesh mesh;
+    mesh.addMeshBuffer(buffer);
+    buffer->drop();
+    vela::scene::IMeshSceneNode* node = engine->getSceneManager()->addMeshSceneNode(&mesh);
+    ASSERT_TRUE(node);
+    setGlobalLogLevel(2);
+    {
+        movietest::RecordingGeometry meshGeometry(engine, node, EGEOMETRY_TYPE_3D);
+        meshGeometry.setScale(Vector3d(2, 2, 2));
+        ASSERT_TRUE(meshGeometry.setMovieTextureAndFit(Path::fromUTF8(file.c_str()), false));
+        const float expected[5][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0.2f}, {1, 1}};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FLOAT_EQ(buffer->getTCoords(static_cast<vela::u32>(i)).X, expected[i][0]) << i;
+            EXPECT_FLOAT_EQ(buffer->getTCoords(static_cast<vela::u32>(i)).Y, expected[i][1]) << i;
+        }
+        const Vector3d scale = meshGeometry.getScale();
+        EXPECT_NEAR(scale.x, 2 * 32 * 0.005, 1e-5);
+        EXPECT_NEAR(scale.y, 2 * 32 * 0.005, 1e-5);
+        EXPECT_NEAR(scale.z, 2.0, 1e-5);
+        EXPECT_FALSE(meshGeometry.setMovieTextureAndFit(Path::fromUTF8("/nonexistent/movie.mp4"), false));
+    }
 }
 
 }  // namespace
