@@ -7,6 +7,8 @@
 
 #include <trelvo/IGeometry.h>
 
+#include "Common/VisualizationLines.h"
+
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
 
@@ -18,6 +20,9 @@ namespace scene {
 class IMesh;
 class ISceneNode;
 }  // namespace scene
+namespace video {
+class ITexture;
+}  // namespace video
 }  // namespace vela
 
 namespace trelvo {
@@ -104,7 +109,8 @@ public:
     void setCurrentFrame(float frameNr, EANIMATION_TYPE animType = EAT_MODEL_ONLY) override;
     float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
     BoundingBox getBoundingBox(bool inObjectCoordinates = true) const override;
-    BoundingBox getBoundingBox2D() override { return boundingBox2D; }
+    // The viewport box of the geometry's corners, recomputed.
+    BoundingBox getBoundingBox2D() override;
     void setCoordinateSystemID(int id) override;
     int getCoordinateSystemID() const override { return coordinateSystemID; }
     void setName(const stlcompat::String& name) override;
@@ -141,14 +147,32 @@ public:
     // setMovieTexture, then texture coordinates stretched to the picture and
     // the node scaled to the movie's pixel size.
     virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
+    // Names of the base textures of the node's materials.
+    virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode*) const { return false; }
+    // Puts texture into layer 0 of every material of node (null: the
+    // geometry's node), drops the old one from the driver when unused and
+    // applies the transparency rule.
+    virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
     virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 
-    IMovieTexture* getMovieTexture() const { return movieTexture; }
+    // The node the renderer hangs under a coordinate system (or a parent
+    // geometry): the node's parent, or the one above for screen anchoring.
+    vela::scene::ISceneNode* getAttachmentNode() const;
+    // This frame's selection-box lines (screen space).
+    const VisualizationLines& getVisualizationLines() const { return visualizationLines; }
+    void clearVisualizationLines() { visualizationLines.clear(); }
+    bool getShaderMaterialName(stlcompat::String* out) const;
+    void setShaderMaterialName(bool has, const stlcompat::String& name);
+    void setTransparentTexture(bool transparent) { transparentTexture = transparent; }
     bool hasTransparentTexture() const { return transparentTexture; }
+    void setShaderLevel(int level) { shaderLevel = level; }
+    int getShaderLevel() const { return shaderLevel; }
+
+    IMovieTexture* getMovieTexture() const { return movieTexture; }
     // Sizes the geometry to a movie picture of width x height scene units:
     // planes and image billboards take it as their size, others ignore it.
     virtual void fitToMovie(float width, float height);
@@ -166,6 +190,9 @@ public:
 protected:
     // The model mesh whose buffers the triangle count sums (type 0 only).
     virtual const vela::scene::IMesh* getModelMesh() const { return nullptr; }
+    void updateBoundingBox2D();
+    // The viewport box as dashed screen lines into visualizationLines.
+    void drawSelectionBox();
     // Applies an image on the renderer's thread.
     virtual bool applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable);
 
@@ -184,7 +211,6 @@ protected:
     bool movieLooping = false;
     IMovieTexture* movieTexture = nullptr;
     IMovieTextureCallback* movieTextureCallback = nullptr;
-    bool transparentTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;
@@ -199,6 +225,10 @@ protected:
     std::string shaderMaterialName;
     IGeometry* parentGeometry = nullptr;
     bool selectionBoxVisible = false;
+    bool transparentTexture = false;
+    int shaderLevel = 0;
+    bool constructed = false;
+    VisualizationLines visualizationLines;
 
     struct PendingTexture {
         std::string name;
