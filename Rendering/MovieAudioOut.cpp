@@ -107,19 +107,18 @@ void MovieAudioOut::write(const unsigned char* bytes, size_t count, bool running
             std::lock_guard<std::mutex> lock(freeMutex);
             --freeBlockCount;
         }
-        int waited = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMilliseconds);
         while (getFreeBlocks() <= 0) {
             if (!running) {
                 logError("Waiting for free audio blocks but buffer is not playing");
                 break;
             }
-            if (waited >= kMaxWaitMilliseconds) {
+            if (std::chrono::steady_clock::now() >= deadline) {
                 logError("Audio output is not freeing blocks, dropping audio");
                 stalled = true;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            waited += 10;
         }
         current = (current + 1) % kBlockCount;
         used = 0;
