@@ -724,8 +724,7 @@ void Geometry::update()
     if (selectionBoxVisible && getIsRendered())
         drawSelectionBox();
     setRotation(rotation, false);
-    if (movieTexture)
-        movieTexture->update();
+    updateMovieTexture();
 }
 
 BoundingBox Geometry::getBoundingBox2D()

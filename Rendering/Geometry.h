@@ -173,6 +173,9 @@ public:
     int getShaderLevel() const { return shaderLevel; }
 
     IMovieTexture* getMovieTexture() const { return movieTexture; }
+    // The movie's per-frame step; a movie removed meanwhile (say from its end
+    // callback) is deleted once the step has returned.
+    void updateMovieTexture();
     // Sizes the geometry to a movie picture of width x height scene units:
     // planes and image billboards take it as their size, others ignore it.
     virtual void fitToMovie(float width, float height);
@@ -211,6 +214,8 @@ protected:
     bool movieLooping = false;
     IMovieTexture* movieTexture = nullptr;
     IMovieTextureCallback* movieTextureCallback = nullptr;
+    IMovieTexture* retiredMovieTexture = nullptr;
+    bool updatingMovieTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;

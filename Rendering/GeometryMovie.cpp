@@ -33,8 +33,27 @@ bool Geometry::setMovieTexture(const stlcompat::String& moviePath, bool transpar
 
 void Geometry::removeMovieTexture()
 {
-    delete movieTexture;
+    if (updatingMovieTexture && movieTexture) {
+        // Called from within the movie's own step: it goes when the step returns.
+        delete retiredMovieTexture;
+        retiredMovieTexture = movieTexture;
+    } else {
+        delete movieTexture;
+        delete retiredMovieTexture;
+        retiredMovieTexture = nullptr;
+    }
     movieTexture = nullptr;
+}
+
+void Geometry::updateMovieTexture()
+{
+    if (!movieTexture)
+        return;
+    updatingMovieTexture = true;
+    movieTexture->update();
+    updatingMovieTexture = false;
+    delete retiredMovieTexture;
+    retiredMovieTexture = nullptr;
 }
 
 void Geometry::startMovieTexture(bool loop)

@@ -10,6 +10,7 @@
 
 #include <trelvo/TrelvoTypes.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace trelvo {
@@ -75,9 +76,10 @@ protected:
     float displayAspect = 0.0f;
     common::ITimer* timer = nullptr;
     Path path;
-    bool looping = false;
+    // Read by other threads without the movie's lock.
+    std::atomic<bool> looping{false};
     bool transparent;
-    EPLAYBACK_STATUS status = EPLAYBACK_STATUS_STOPPED;
+    std::atomic<EPLAYBACK_STATUS> status{EPLAYBACK_STATUS_STOPPED};
     bool opened = false;
     IGeometry* geometry;
     EngineRenderer* renderer;

@@ -282,6 +282,41 @@ TEST_F(MovieTextureTest, LoopingMovieReportsEveryEndAndKeepsPlaying)
     EXPECT_TRUE(geometry->getMovieTextureStatus().looping);
 }
 
+// The end callback may remove the movie, or put another in its place.
+TEST_F(MovieTextureTest, EndCallbackMayReplaceOrRemoveTheMovie)
+{
+    const std::string file = Movies::get().colours();
+    REQUIRE_MOVIE(file);
+    struct Replacer : IMovieTextureCallback {
+        void onMovieTextureEnd(IMovieTexture*, IGeometry* g) override
+        {
+            ++ends;
+            if (ends == 1)
+                replaced = g->setMovieTexture(Path::fromUTF8(file.c_str()));
+            else
+                g->removeMovieTexture();
+        }
+        std::string file;
+        int ends = 0;
+        bool replaced = false;
+    } replacer;
+    replacer.file = file;
+    geometry->setMovieTextureCallback(&replacer);
+    ASSERT_TRUE(load(file));
+    geometry->startMovieTexture(true);
+    run(1.3);
+    EXPECT_EQ(replacer.ends, 1);
+    EXPECT_TRUE(replacer.replaced);
+    ASSERT_TRUE(geometry->getMovieTexture());
+    EXPECT_EQ(state(), EPLAYBACK_STATUS_STOPPED) << "the new movie waits to be started";
+    geometry->startMovieTexture(false);
+    run(1.3);
+    EXPECT_EQ(replacer.ends, 2);
+    EXPECT_EQ(geometry->getMovieTexture(), nullptr);
+    EXPECT_EQ(state(), EPLAYBACK_STATUS_ERROR);
+    run(0.2);
+}
+
 TEST_F(MovieTextureTest, MovieOnAGeometryNotRenderedWaits)
 {
     const std::string file = Movies::get().colours();
