@@ -4,8 +4,12 @@
 // decoding the same file single-threaded to RGBA pictures and float samples.
 // "x_realtime" is movie seconds played per wall-clock second (1 = real time).
 // The movie clock is moved by hand one picture per update, so each update has
-// one picture due; the texture upload is not part of it (no GPU here).
+// one picture due. The "Upload" form also hands every picture to a texture
+// of the engine renderer (Mesa's software OpenGL here) and waits for it.
 #include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,10 +25,16 @@
 
 #include "Common/Logging.h"
 #include "Common/Timer.h"
+#include "Rendering/EngineRenderer.h"
 #include "Rendering/Geometry.h"
+#include "Rendering/IRenderer.h"
 #include "Rendering/MovieTexture.h"
 #include "Rendering/MovieTextureFFmpeg.h"
+#include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/IMeshSceneNode.h"
+#include "engine/scene/ISceneManager.h"
 #include "engine/scene/ISceneNode.h"
+#include "engine/scene/SMesh.h"
 #include "engine/video/SMaterial.h"
 
 extern char** environ;
@@ -109,11 +119,37 @@ public:
 
 class ShownGeometry : public trelvo::Geometry {
 public:
-    explicit ShownGeometry(Node* node) : Geometry(nullptr, node) {}
+    explicit ShownGeometry(vela::scene::ISceneNode* node, trelvo::EngineRenderer* renderer = nullptr)
+        : Geometry(renderer, node)
+    {
+    }
     trelvo::EGEOMETRY_TYPE getType() const override { return trelvo::EGEOMETRY_TYPE_PLANE; }
     bool getIsRendered() const override { return true; }
-    bool setTexture(const trelvo::stlcompat::String&, const trelvo::ImageStruct&, bool) override { return true; }
+    bool setTexture(const trelvo::stlcompat::String& name, const trelvo::ImageStruct& image, bool updateable) override
+    {
+        return renderer ? Geometry::setTexture(name, image, updateable) : true;
+    }
 };
+
+// Plays the movie once through update, one picture due per update.
+void playThrough(benchmark::State& state, trelvo::Geometry& geometry, bool finish)
+{
+    int64_t updates = 0;
+    for (auto _ : state) {
+        geometry.startMovieTexture(false);
+        clockMs = 0.0;
+        while (geometry.getMovieTextureStatus().playbackStatus == trelvo::EPLAYBACK_STATUS_PLAYING) {
+            clockMs += 1000.0 / kFps;
+            geometry.update();
+            if (finish)
+                glFinish();
+            ++updates;
+        }
+    }
+    state.counters["updates_per_s"] = benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
 
 void BM_MovieTextureUpdate(benchmark::State& state)
 {
@@ -134,22 +170,49 @@ void BM_MovieTextureUpdate(benchmark::State& state)
         if (!geometry.setMovieTexture(trelvo::Path::fromUTF8(file.c_str()))) {
             state.SkipWithError("the movie does not open");
         } else {
-            int64_t updates = 0;
-            for (auto _ : state) {
-                geometry.startMovieTexture(false);
-                clockMs = 0.0;
-                while (geometry.getMovieTextureStatus().playbackStatus == trelvo::EPLAYBACK_STATUS_PLAYING) {
-                    clockMs += 1000.0 / kFps;
-                    geometry.update();
-                    ++updates;
-                }
-            }
-            state.counters["updates_per_s"] = benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kIsRate);
-            state.counters["x_realtime"] =
-                benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+            playThrough(state, geometry, false);
         }
     }
     node->drop();
+    trelvo::setMovieTextureHooks(trelvo::MovieTextureHooks());
+}
+
+void BM_MovieTextureUpdateUpload(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const std::string file = movieFile(width, height);
+    if (file.empty()) {
+        state.SkipWithError("the ffmpeg program could not make the movie");
+        return;
+    }
+    trelvo::setGlobalLogLevel(2);
+    std::unique_ptr<trelvo::IRenderer> renderer(
+        trelvo::createRenderer(640, 480, trelvo::ESCREEN_ROTATION_0, 1, nullptr, nullptr, nullptr));
+    if (!renderer || renderer->getRendererType() != trelvo::IRenderer::RENDERER_TYPE_ENGINE) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    auto* engine = static_cast<trelvo::EngineRenderer*>(renderer.get());
+    trelvo::MovieTextureHooks hooks;
+    hooks.createTimer = &newTimer;
+    trelvo::setMovieTextureHooks(hooks);
+    vela::scene::SMesh mesh;
+    auto* buffer = new vela::scene::SMeshBuffer();
+    for (int i = 0; i < 4; ++i)
+        buffer->Vertices.push_back(vela::video::S3DVertex(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0, 0, 0,
+                                                          -1, vela::video::SColor(255, 255, 255, 255),
+                                                          static_cast<float>(i & 1), static_cast<float>(i >> 1)));
+    mesh.addMeshBuffer(buffer);
+    buffer->drop();
+    vela::scene::IMeshSceneNode* node = engine->getSceneManager()->addMeshSceneNode(&mesh);
+    {
+        ShownGeometry geometry(node, engine);
+        if (!geometry.setMovieTexture(trelvo::Path::fromUTF8(file.c_str())))
+            state.SkipWithError("the movie does not open");
+        else
+            playThrough(state, geometry, true);
+    }
     trelvo::setMovieTextureHooks(trelvo::MovieTextureHooks());
 }
 
@@ -185,5 +248,6 @@ void BM_FfmpegToolStartOnly(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_MovieTextureUpdate)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovieTextureUpdateUpload)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegToolDecode)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegToolStartOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
