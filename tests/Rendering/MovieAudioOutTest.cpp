@@ -85,7 +85,8 @@ TEST_F(MovieAudioOutTest, FullBlocksGoOutAndDoneNoticesFreeThem)
     out.write(block.data(), 5000, true);
     EXPECT_EQ(StalledOutput::writes(), 1);
     EXPECT_EQ(out.getFreeBlocks(), MovieAudioOut::kBlockCount - 1);
-    out.write(block.data(), 3 * MovieAudioOut::kBlockSize, true);
+    const std::vector<unsigned char> three(3 * MovieAudioOut::kBlockSize, 2);
+    out.write(three.data(), three.size(), true);
     EXPECT_EQ(StalledOutput::writes(), 4);
     out.onAudioBlockDone();
     EXPECT_EQ(out.getFreeBlocks(), MovieAudioOut::kBlockCount - 3);
