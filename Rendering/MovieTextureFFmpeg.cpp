@@ -20,6 +20,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace trelvo {
@@ -242,8 +243,12 @@ bool ClarvexMobileMovieTextureFFmpeg::open()
                                                                                     : videoContext->pix_fmt,
                             width, height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
     frame = av_frame_alloc();
-    rgbaBuffer.assign(static_cast<size_t>(width) * height * 4, 0);
-    if (!scaler || !frame) {
+    try {
+        rgbaBuffer.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        rgbaBuffer.clear();
+    }
+    if (!scaler || !frame || rgbaBuffer.empty()) {
         logError("Unable to decode video codec");
         closeFile();
         return false;
@@ -268,9 +273,13 @@ void ClarvexMobileMovieTextureFFmpeg::setUpMovieTexture()
         logError("setUpMovieTexture called without a valid geometry!");
         return;
     }
-    std::vector<unsigned char> zeros(static_cast<size_t>(w) * height * 4, 0);
-    ImageStruct blank(zeros.data(), w, height, common::ECF_RGBA8, true, 0, nullptr, 0);
-    geometry->setTexture(stlcompat::String(path.asUTF8()), blank, true);
+    try {
+        std::vector<unsigned char> zeros(static_cast<size_t>(w) * height * 4, 0);
+        ImageStruct blank(zeros.data(), w, height, common::ECF_RGBA8, true, 0, nullptr, 0);
+        geometry->setTexture(stlcompat::String(path.asUTF8()), blank, true);
+    } catch (const std::bad_alloc&) {
+        logError("Memory allocation error");
+    }
 }
 
 int64_t ClarvexMobileMovieTextureFFmpeg::getQueuedVideoBytes()
