@@ -15,7 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <map>
 #include <memory>
 
@@ -518,6 +521,41 @@ TEST_F(MovieTextureTest, FarBehindSkipsToThePresent)
     EXPECT_NEAR(movie()->getVideoTime(), 0.94, 0.1);
     run(0.04);
     EXPECT_TRUE(movietest::near(geometry->last, kBlue));
+}
+
+// With the real clock and the null audio device: the movie ends after its
+// length in wall-clock time while its sound blocks come back as played.
+TEST(MovieTextureRealTime, PlaysInRealTimeOnTheNullDevice)
+{
+    const std::string file = Movies::get().colours();
+    REQUIRE_MOVIE(file);
+    setMovieTextureHooks(MovieTextureHooks());
+    movietest::BareNode* node = new movietest::BareNode();
+    {
+        RecordingGeometry geometry(nullptr, node);
+        EndCounter ends;
+        geometry.setMovieTextureCallback(&ends);
+        ASSERT_TRUE(geometry.setMovieTexture(Path::fromUTF8(file.c_str())));
+        auto* movie = static_cast<ClarvexMobileMovieTextureFFmpeg*>(geometry.getMovieTexture());
+        ASSERT_TRUE(movie->getAudioOut().isOpen());
+        geometry.startMovieTexture(false);
+        const auto start = std::chrono::steady_clock::now();
+        int leastFree = MovieAudioOut::kBlockCount;
+        double seconds = 0.0;
+        while (ends.ends == 0 && seconds < 4.0) {
+            geometry.update();
+            leastFree = std::min(leastFree, movie->getAudioOut().getFreeBlocks());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        EXPECT_EQ(ends.ends, 1);
+        EXPECT_GT(seconds, 1.1);
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_LT(leastFree, MovieAudioOut::kBlockCount) << "sound was queued";
+        EXPECT_GT(leastFree, MovieAudioOut::kBlockCount - 40) << "and played as it went";
+        EXPECT_TRUE(movietest::near(geometry.last, kBlue));
+    }
+    node->drop();
 }
 
 void* failingAllocation(size_t)
