@@ -26,10 +26,10 @@ protected:
         geomtest::writeQuadrantImage(dir + "/quad.png");
         geomtest::writeText(dir + "/quad.obj", geomtest::objText("quad.mtl", 100.0f));
         geomtest::writeText(dir + "/quad.mtl", geomtest::mtlText("quad.png"));
-        movietest::MovieSpec spec;
-        spec.width = 32;
-        spec.height = 32;
-        made = movietest::makeMovie(dir + "/colours.mp4", spec);
+        movietest::MovieRecipe recipe;
+        recipe.width = 32;
+        recipe.height = 32;
+        made = movietest::makeMovie(dir + "/colours.mp4", recipe);
         renderer->setClearColor(0, 0, 0, 255);
         std::map<int32_t, TrackingValues> values;
         TrackingValues v;

@@ -46,7 +46,7 @@ inline bool runFfmpeg(const std::vector<std::string>& args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct MovieSpec {
+struct MovieRecipe {
     int width = 64;
     int height = 48;
     int fps = 25;
@@ -59,34 +59,34 @@ struct MovieSpec {
     int sampleRate = 44100;
 };
 
-inline bool makeMovie(const std::string& file, const MovieSpec& spec)
+inline bool makeMovie(const std::string& file, const MovieRecipe& recipe)
 {
     char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", spec.width, spec.height);
+    std::snprintf(size, sizeof size, "%dx%d", recipe.width, recipe.height);
     std::string graph;
     std::string labels;
-    for (size_t i = 0; i < spec.colours.size(); ++i) {
+    for (size_t i = 0; i < recipe.colours.size(); ++i) {
         char part[160];
-        std::snprintf(part, sizeof part, "color=c=%s:s=%s:r=%d:d=%g[s%zu];", spec.colours[i].c_str(), size, spec.fps,
-                      spec.segment, i);
+        std::snprintf(part, sizeof part, "color=c=%s:s=%s:r=%d:d=%g[s%zu];", recipe.colours[i].c_str(), size, recipe.fps,
+                      recipe.segment, i);
         graph += part;
         labels += "[s" + std::to_string(i) + "]";
     }
-    graph += labels + "concat=n=" + std::to_string(spec.colours.size()) + ":v=1:a=0,setsar=" + spec.sar;
-    if (!spec.extra.empty())
-        graph += "," + spec.extra;
+    graph += labels + "concat=n=" + std::to_string(recipe.colours.size()) + ":v=1:a=0,setsar=" + recipe.sar;
+    if (!recipe.extra.empty())
+        graph += "," + recipe.extra;
     graph += "[out0]";
     std::vector<std::string> args = {"-f", "lavfi", "-i", graph};
-    const double duration = spec.segment * spec.colours.size();
-    if (spec.audio) {
+    const double duration = recipe.segment * recipe.colours.size();
+    if (recipe.audio) {
         char sine[96];
-        std::snprintf(sine, sizeof sine, "sine=frequency=440:sample_rate=%d:duration=%g", spec.sampleRate, duration);
+        std::snprintf(sine, sizeof sine, "sine=frequency=440:sample_rate=%d:duration=%g", recipe.sampleRate, duration);
         args.insert(args.end(), {"-f", "lavfi", "-i", sine, "-c:a", "aac", "-ac", "2"});
     }
-    args.insert(args.end(), {"-r", std::to_string(spec.fps), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+    args.insert(args.end(), {"-r", std::to_string(recipe.fps), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                              "yuv420p"});
-    if (!spec.format.empty())
-        args.insert(args.end(), {"-f", spec.format});
+    if (!recipe.format.empty())
+        args.insert(args.end(), {"-f", recipe.format});
     args.push_back(file);
     return runFfmpeg(args);
 }

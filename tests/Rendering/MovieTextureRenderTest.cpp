@@ -99,10 +99,10 @@ protected:
         EngineRendererTest::SetUp();
         ManualClock::now() = 0.0;
         file = tempPath("colours.mp4");
-        movietest::MovieSpec spec;
-        spec.width = 32;
-        spec.height = 32;
-        made = movietest::makeMovie(file, spec);
+        movietest::MovieRecipe recipe;
+        recipe.width = 32;
+        recipe.height = 32;
+        made = movietest::makeMovie(file, recipe);
         vela::scene::ISceneManager* smgr = engine->getSceneManager();
         quad = new QuadNode(smgr->getRootSceneNode(), smgr);
         quad->material.MaterialType =

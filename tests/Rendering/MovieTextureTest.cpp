@@ -27,7 +27,7 @@ namespace {
 
 using movietest::EndCounter;
 using movietest::ManualClock;
-using movietest::MovieSpec;
+using movietest::MovieRecipe;
 using movietest::RecordingGeometry;
 using movietest::Rgb;
 using movietest::ScopedMovieHooks;
@@ -45,22 +45,22 @@ public:
         return movies;
     }
     // The file of a named movie; empty when ffmpeg could not make it.
-    std::string file(const std::string& name, const MovieSpec& spec, const char* extension = "mp4")
+    std::string file(const std::string& name, const MovieRecipe& recipe, const char* extension = "mp4")
     {
         auto it = files.find(name);
         if (it != files.end())
             return it->second;
         const std::string path = folder + "/" + name + "." + extension;
-        const std::string made = movietest::makeMovie(path, spec) ? path : std::string();
+        const std::string made = movietest::makeMovie(path, recipe) ? path : std::string();
         files[name] = made;
         return made;
     }
-    std::string colours() { return file("colours", MovieSpec()); }
+    std::string colours() { return file("colours", MovieRecipe()); }
     std::string silentColours()
     {
-        MovieSpec spec;
-        spec.audio = false;
-        return file("silent", spec);
+        MovieRecipe recipe;
+        recipe.audio = false;
+        return file("silent", recipe);
     }
     std::string folderPath() const { return folder; }
 
@@ -193,14 +193,14 @@ TEST_F(MovieTextureTest, SizingFollowsPixelsAspectAndTransparency)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MovieSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.sar = c.sar;
-        spec.segment = 0.08;
-        spec.colours = {"white"};
-        spec.audio = false;
-        const std::string file = Movies::get().file(std::string("size-") + c.name, spec);
+        MovieRecipe recipe;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        recipe.sar = c.sar;
+        recipe.segment = 0.08;
+        recipe.colours = {"white"};
+        recipe.audio = false;
+        const std::string file = Movies::get().file(std::string("size-") + c.name, recipe);
         if (file.empty())
             GTEST_SKIP() << "the ffmpeg program could not make the test movie";
         ASSERT_TRUE(load(file, c.transparent));
@@ -223,13 +223,13 @@ TEST_F(MovieTextureTest, SizingFollowsPixelsAspectAndTransparency)
 // Colour in the left half, alpha in the red of the right half.
 TEST_F(MovieTextureTest, TransparentMovieTakesAlphaFromTheRightHalf)
 {
-    MovieSpec spec;
-    spec.colours = {"lime"};
-    spec.audio = false;
-    spec.segment = 0.2;
+    MovieRecipe recipe;
+    recipe.colours = {"lime"};
+    recipe.audio = false;
+    recipe.segment = 0.2;
     // Left half lime, right half grey 128.
-    spec.extra = "drawbox=x=32:y=0:w=32:h=48:color=0x808080:t=fill";
-    const std::string file = Movies::get().file("transparent", spec);
+    recipe.extra = "drawbox=x=32:y=0:w=32:h=48:color=0x808080:t=fill";
+    const std::string file = Movies::get().file("transparent", recipe);
     REQUIRE_MOVIE(file);
     ASSERT_TRUE(load(file, true));
     EXPECT_TRUE(movietest::near(geometry->last, kLime));
@@ -463,14 +463,14 @@ TEST_F(MovieTextureTest, MovieNamesAreLocalFilesOnly)
 // A movie without sound is read ahead only as far as the video limit.
 TEST_F(MovieTextureTest, SilentMovieIsNotReadIntoMemoryWhole)
 {
-    MovieSpec spec;
-    spec.width = 384;
-    spec.height = 288;
-    spec.colours = {"black"};
-    spec.segment = 3.0;
-    spec.audio = false;
-    spec.extra = "geq=lum='random(1)*255':cb=128:cr=128";
-    const std::string file = Movies::get().file("noise", spec);
+    MovieRecipe recipe;
+    recipe.width = 384;
+    recipe.height = 288;
+    recipe.colours = {"black"};
+    recipe.segment = 3.0;
+    recipe.audio = false;
+    recipe.extra = "geq=lum='random(1)*255':cb=128:cr=128";
+    const std::string file = Movies::get().file("noise", recipe);
     REQUIRE_MOVIE(file);
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     const long long fileSize = static_cast<long long>(in.tellg());
@@ -489,10 +489,10 @@ TEST_F(MovieTextureTest, SilentMovieIsNotReadIntoMemoryWhole)
 // the frame rate instead of ending the movie at once.
 TEST_F(MovieTextureTest, PicturesWithoutTimestampsPlayAtTheFrameRate)
 {
-    MovieSpec spec;
-    spec.audio = false;
-    spec.colours = {"red", "lime"};
-    const std::string file = Movies::get().file("raw", spec, "h264");
+    MovieRecipe recipe;
+    recipe.audio = false;
+    recipe.colours = {"red", "lime"};
+    const std::string file = Movies::get().file("raw", recipe, "h264");
     REQUIRE_MOVIE(file);
     ASSERT_TRUE(load(file));
     geometry->startMovieTexture(false);
