@@ -138,6 +138,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 
 EngineRenderer::~EngineRenderer()
 {
+    removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
     if (driver && onRendererThread) {
@@ -523,12 +524,6 @@ IGeometry* EngineRenderer::createBillboard(const Path&)
     return nullptr;
 }
 
-ILight* EngineRenderer::createLight()
-{
-    logError("createLight: lights are not available");
-    return nullptr;
-}
-
 IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
 {
     if (!isRendererThread())
@@ -547,27 +542,9 @@ IRadar* EngineRenderer::createRadar(float)
     return nullptr;
 }
 
-Vector3d EngineRenderer::getAmbientLight()
-{
-    if (!sceneManager)
-        return Vector3d(0, 0, 0);
-    const vela::video::SColorf& c = sceneManager->getAmbientLight();
-    return Vector3d(c.r, c.g, c.b);
-}
-
 IRadar* EngineRenderer::getRadar()
 {
     return nullptr;
-}
-
-void EngineRenderer::removeLight(ILight*)
-{
-}
-
-void EngineRenderer::setAmbientLight(const Vector3d& color)
-{
-    if (sceneManager)
-        sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
 }
 
 graphics::Image* EngineRenderer::loadImage(const Path& file)

@@ -44,6 +44,7 @@ class IFileList;
 namespace trelvo {
 
 class CameraSceneNode;
+class EngineLight;
 class Geometry;
 class LineRenderNode;
 class PointRenderNode;
@@ -56,6 +57,9 @@ public:
     static constexpr int NODE_ID_SCREEN = 120;
     static constexpr int NODE_ID_SCREEN_ROTATION = 122;
     static constexpr int NODE_ID_HAND_EYE = 124;
+    // The two nodes of a light; even, so picking skips them.
+    static constexpr int NODE_ID_LIGHT_TRANSFORMATION = 224;
+    static constexpr int NODE_ID_LIGHT = 226;
 
     EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
                    ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext);
@@ -119,6 +123,8 @@ public:
     vela::scene::ISceneNode* getNodeBeingDrawn() const { return nodeBeingDrawn; }
 
     vela::scene::ISceneNode* getScreenNode() { return screenNode; }
+    // Parents the light's transformation node to its coordinate system's node.
+    void attachLightToCOS(EngineLight* light);
 
     int getRendererType() override;
     bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
@@ -225,6 +231,7 @@ private:
     friend class LightManagerHook;
 
     void createBuiltInTextures();
+    void removeAllLights();
     void setupScene();
     void applyClearColorLocked(uint32_t color);
     // Frames of the engine image, ECF_UNKNOWN for formats the facade has no name for.
@@ -262,6 +269,7 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
+    std::vector<EngineLight*> lights;
 
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
