@@ -13,7 +13,8 @@ namespace trelvo {
 
 void EngineRenderer::updateNodeTexture(vela::scene::ISceneNode* node, const graphics::Image& image)
 {
-    if (!node || !driver || !image.getData() || node->getMaterialCount() == 0)
+    // OpenGL only on the renderer's thread; the next update shows the picture.
+    if (!node || !driver || !image.getData() || node->getMaterialCount() == 0 || !isRendererThread())
         return;
     vela::video::ITexture* texture = node->getMaterial(0).TextureLayer[0].Texture;
     if (!texture)

@@ -7,6 +7,7 @@
 #include "Rendering/Geometry3D.h"
 
 #include <map>
+#include <thread>
 
 namespace trelvo {
 namespace {
@@ -91,6 +92,24 @@ TEST_F(MovieGeometryTest, ModelShowsTheMovieAsTheRendererDrawsFrames)
     EXPECT_EQ(ends.ends, 1);
     EXPECT_EQ(ends.lastGeometry, g);
     EXPECT_EQ(g->getMovieTextureStatus().playbackStatus, EPLAYBACK_STATUS_STOPPED);
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+}
+
+// Set from another thread, the movie touches no OpenGL there; it shows once
+// the renderer's frames play it.
+TEST_F(MovieGeometryTest, MovieSetFromAnotherThreadShowsInTheRenderersFrames)
+{
+    if (!made)
+        GTEST_SKIP() << "the ffmpeg program could not make the test movie";
+    IGeometry* g = renderer->createGeometry(Path::fromUTF8((dir + "/quad.obj").c_str()), Path());
+    ASSERT_TRUE(g);
+    bool set = false;
+    std::thread worker([&] { set = g->setMovieTexture(Path::fromUTF8((dir + "/colours.mp4").c_str())); });
+    worker.join();
+    ASSERT_TRUE(set);
+    g->startMovieTexture(false);
+    play(0.6);
+    EXPECT_TRUE(movietest::near(centre(), Rgb{0, 255, 0}));
     EXPECT_TRUE(renderer->unloadGeometry(g));
 }
 
