@@ -85,21 +85,6 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       screenRotationNode(nullptr),
       handEyeNode(nullptr)
 {
-    if (!useCurrentContext) {
-        // Our own context: X11 window surfaces come with the window device;
-        // until then every such renderer draws on a pbuffer of its size.
-        if (window)
-            logWarning("Drawing off-screen: window surfaces are not available");
-        platform::egl::PbufferRequest request;
-        request.width = width > 0 ? width : 1;
-        request.height = height > 0 ? height : 1;
-        request.alphaBits = 8;
-        request.depthBits = 16;
-        ownContext.reset(new platform::egl::PbufferContext());
-        if (!ownContext->create(request))
-            ownContext.reset();
-    }
-
     vela::SDeviceCreationParameters params;
     params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
     params.DriverType = vela::video::EDT_OPENGL;
@@ -112,13 +97,16 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
     params.StereoBuffer = false;
     params.WindowId = window;
     params.EngineVersion = "1.7.2";
-    if (useCurrentContext || ownContext)
+    if (useCurrentContext)
         device = vela::createDeviceEx(params);
+    else
+        device = createOwnContextDevice(params, ownContext);
     if (!device) {
         logError("Error creating rendering device");
         ownContext.reset();
         return;
     }
+    presentsOwnFrames = !useCurrentContext;
 
     driver = device->getVideoDriver();
     driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, true);

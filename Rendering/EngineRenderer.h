@@ -23,6 +23,7 @@
 
 namespace vela {
 class IEngineDevice;
+struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
 class ITexture;
@@ -71,7 +72,7 @@ public:
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
     // True when endFrame presents the frame (render systems 1 and 3).
-    bool presentsFrames() const { return ownContext != nullptr; }
+    bool presentsFrames() const { return presentsOwnFrames; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
     LineRenderNode* getLineRenderNode() { return lineNode; }
@@ -214,6 +215,9 @@ public:
     bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
     // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
     bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // The driver's cached texture of that name, else the file loaded; null
+    // (and no driver warning) when neither exists.
+    vela::video::ITexture* lookUpTexture(const std::string& name);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a
@@ -244,6 +248,11 @@ private:
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
+    bool presentsOwnFrames = false;
+    // Render systems 1 and 3: the device on a context of the renderer's own
+    // (EngineRendererContext.cpp).
+    static vela::IEngineDevice* createOwnContextDevice(vela::SDeviceCreationParameters& params,
+                                                       std::unique_ptr<platform::egl::PbufferContext>& pbuffer);
     vela::IEngineDevice* device;
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
@@ -284,6 +293,8 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
+    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
+    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };
 
 }  // namespace trelvo

@@ -106,6 +106,11 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 Geometry::~Geometry()
 {
     removeMovieTexture();
+    releaseNode();
+}
+
+void Geometry::releaseNode()
+{
     if (!node)
         return;
     node->UserObject = nullptr;
