@@ -15,6 +15,7 @@
 
 namespace vela {
 namespace scene {
+class IAnimationEndCallBack;
 class IMesh;
 class ISceneNode;
 }  // namespace scene
@@ -23,6 +24,8 @@ class ISceneNode;
 namespace trelvo {
 
 class EngineRenderer;
+class ICustomAnimationCallback;
+class IMovieTextureCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -128,10 +131,28 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // Where the viewing ray through the viewport point meets the plane
+    // z = const through the geometry (its coordinate system's frame).
+    virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
+    virtual bool hasTranslationLLA() const { return hasLLA; }
+    // Places a location-anchored geometry relative to the device (each frame).
+    virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode*) const { return false; }
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
+
+    // Kind 1: the playing model animation, kind 2: the custom animation; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    // Reads the custom animations of one file.
+    virtual bool loadCustomAnimations(const Path& file);
 
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);
@@ -176,6 +197,11 @@ protected:
     std::string shaderMaterialName;
     IGeometry* parentGeometry = nullptr;
     bool selectionBoxVisible = false;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
+    IMovieTextureCallback* movieTextureCallback = nullptr;
+    std::string modelAnimationName;
+    std::string customAnimationName;
 
     struct PendingTexture {
         std::string name;

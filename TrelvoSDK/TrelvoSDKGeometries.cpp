@@ -1,6 +1,9 @@
 // Renderer setup, renderer settings, geometries and rendering operations.
 #include "TrelvoSDK/TrelvoSDKBase.h"
 
+#include <trelvo/IAnnotatedGeometriesGroup.h>
+#include <trelvo/IGeometry.h>
+#include <trelvo/IRadar.h>
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/PathOrString.h>
@@ -12,9 +15,11 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
+#include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
 #include "Rendering/RendererBase.h"
+#include "Rendering/RendererContentHooks.h"
 
 #include "Tracking/SensorTypes.h"
 #include "Tracking/TrackingManager.h"
@@ -303,12 +308,7 @@ void TrelvoSDKBase::setRendererClippingPlaneLimits(float nearLimit, float farLim
 
 IGeometry* TrelvoSDKBase::createGeometry(const Path& modelFile)
 {
-    if (rendererRefusesContent(true)) {
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-        return nullptr;
-    }
-    Lock lock(rendererMutex);
-    return renderer->createGeometry(modelFile, Path());
+    return loadGeometry(modelFile, 0, false, false);
 }
 
 IGeometry* TrelvoSDKBase::createGeometry(const stlcompat::String& modelFile)
@@ -316,42 +316,36 @@ IGeometry* TrelvoSDKBase::createGeometry(const stlcompat::String& modelFile)
     return createGeometry(Path::fromFSEncoding(modelFile.c_str()));
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image, bool, bool)
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image,
+                                                  bool asBillboard, bool scaleToHundred)
 {
-    if (rendererRefusesContent(true)) {
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-        return nullptr;
-    }
-    Lock lock(rendererMutex);
-    return renderer->createBillboard(name, image.buffer, image.width, image.height, image.colorFormat,
-                                     image.originIsUpperLeft);
+    IGeometry* geometry = createGeometryFromImageStruct(name, image, asBillboard ? 1 : 2);
+    sizeImageGeometry(geometry, scaleToHundred, name.c_str());
+    return geometry;
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromImage(const Path& imageFile, bool, bool)
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const Path& imageFile, bool asBillboard, bool scaleToHundred)
 {
-    if (rendererRefusesContent(true)) {
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-        return nullptr;
-    }
-    Lock lock(rendererMutex);
-    return renderer->createBillboard(imageFile);
+    IGeometry* geometry = loadGeometry(imageFile, asBillboard ? 1 : 2, false, false);
+    sizeImageGeometry(geometry, scaleToHundred, imageFile.asStringForLogging());
+    return geometry;
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& imageFile, bool flag1, bool flag2)
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& imageFile, bool asBillboard,
+                                                  bool scaleToHundred)
 {
-    return createGeometryFromImage(Path::fromFSEncoding(imageFile.c_str()), flag1, flag2);
+    return createGeometryFromImage(Path::fromFSEncoding(imageFile.c_str()), asBillboard, scaleToHundred);
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromMovie(const Path&, bool, bool)
+IGeometry* TrelvoSDKBase::createGeometryFromMovie(const Path& movieFile, bool transparentMovie, bool asBillboard)
 {
-    if (rendererRefusesContent(true))
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-    return nullptr;
+    return loadGeometry(movieFile, asBillboard ? 1 : 2, true, transparentMovie);
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1, bool flag2)
+IGeometry* TrelvoSDKBase::createGeometryFromMovie(const stlcompat::String& movieFile, bool transparentMovie,
+                                                  bool asBillboard)
 {
-    return createGeometryFromMovie(Path::fromFSEncoding(movieFile.c_str()), flag1, flag2);
+    return createGeometryFromMovie(Path::fromFSEncoding(movieFile.c_str()), transparentMovie, asBillboard);
 }
 
 ILight* TrelvoSDKBase::createLight()
@@ -380,14 +374,35 @@ void TrelvoSDKBase::setAmbientLight(const Vector3d& color)
 
 bool TrelvoSDKBase::unloadGeometry(IGeometry* geometry)
 {
+    if (!geometry)
+        return false;
+    IRadar* radar = nullptr;
+    {
+        Lock lock(rendererMutex);
+        radar = renderer ? renderer->getRadar() : nullptr;
+    }
+    if (radar)
+        radar->remove(geometry);
+    if (IAnnotatedGeometryRemoval* group = dynamic_cast<IAnnotatedGeometryRemoval*>(annotatedGeometriesGroup))
+        group->removeGeometry(geometry, true);
     Lock lock(rendererMutex);
-    return renderer->unloadGeometry(geometry);
+    return renderer ? renderer->unloadGeometry(geometry) : false;
 }
 
 stlcompat::Vector<IGeometry*> TrelvoSDKBase::getLoadedGeometries()
 {
     Lock lock(rendererMutex);
-    return renderer->getLoadedGeometries();
+    if (!renderer)
+        return stlcompat::Vector<IGeometry*>();
+    stlcompat::Vector<IGeometry*> loaded = renderer->getLoadedGeometries();
+    if (!renderer->getRadar())
+        return loaded;
+    stlcompat::Vector<IGeometry*> listed;
+    for (unsigned long i = 0; i < loaded.size(); ++i) {
+        if (loaded[i] && loaded[i]->getType() != EGEOMETRY_TYPE_RADAR)
+            listed.push_back(loaded[i]);
+    }
+    return listed;
 }
 
 stlcompat::Vector<GeometryHit> TrelvoSDKBase::getAllGeometriesFromViewportCoordinates(
@@ -446,6 +461,19 @@ Vector2di TrelvoSDKBase::getLLAObjectRenderingLimits()
 
 IAnnotatedGeometriesGroup* TrelvoSDKBase::createAnnotatedGeometriesGroup()
 {
+    if (annotatedGeometriesGroup)
+        return annotatedGeometriesGroup;
+    annotatedGeometriesGroup = makeAnnotatedGeometriesGroup();
+    if (annotatedGeometriesGroup) {
+        Lock lock(rendererMutex);
+        if (renderer)
+            renderer->setAnnotatedGeometriesGroup(annotatedGeometriesGroup);
+    }
+    return annotatedGeometriesGroup;
+}
+
+IAnnotatedGeometriesGroup* TrelvoSDKBase::makeAnnotatedGeometriesGroup()
+{
     return nullptr;
 }
 
@@ -497,6 +525,114 @@ bool TrelvoSDKBase::loadEnvironmentMap(const stlcompat::String& path, int format
 
 void TrelvoSDKBase::pauseAllMovieTextures()
 {
+    stlcompat::Vector<IGeometry*> geometries = getLoadedGeometries();
+    for (unsigned long i = 0; i < geometries.size(); ++i)
+        geometries[i]->pauseMovieTexture();
+}
+
+// ---------------------------------------------------------------------------
+// Internal operations for the scene and content subsystems
+
+bool TrelvoSDKBase::registerArchive(const Path& archive)
+{
+    {
+        Lock lock(rendererMutex);
+        if (renderer)
+            renderer->addArchive(archive);
+    }
+    return mountArchive(archive) != nullptr;
+}
+
+void TrelvoSDKBase::lockRenderer()
+{
+    rendererMutex.lock();
+}
+
+void TrelvoSDKBase::unlockRenderer()
+{
+    rendererMutex.unlock();
+}
+
+IRenderer* TrelvoSDKBase::getRenderer()
+{
+    return renderer;
+}
+
+Vector4d TrelvoSDKBase::projectToClipSpace(int coordinateSystemID, const Vector3d& point)
+{
+    Lock lock(rendererMutex);
+    EngineRenderer* engine = dynamic_cast<EngineRenderer*>(renderer);
+    if (!engine || engine->getRendererType() == IRenderer::RENDERER_TYPE_NULL)
+        return Vector4d(0, 0, 0, 1);
+    return engine->projectPointInCOS(coordinateSystemID, point);
+}
+
+namespace {
+
+// The engine renderer for the debug layers; null for the null renderer.
+EngineRenderer* debugLayers(IRenderer* renderer)
+{
+    if (!renderer || renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL)
+        return nullptr;
+    return dynamic_cast<EngineRenderer*>(renderer);
+}
+
+}  // namespace
+
+void TrelvoSDKBase::addVisualizationLines(const char* name, const std::vector<VisualizationLines::Line>& lines)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        if (!lines.empty())
+            engine->addLinesToList(name, lines);
+}
+
+void TrelvoSDKBase::addVisualizationLine(const char* name, const VisualizationLines::Line& line)
+{
+    addVisualizationLines(name, std::vector<VisualizationLines::Line>(1, line));
+}
+
+void TrelvoSDKBase::addVisualizationPoints(const char* name, const std::vector<VisualizationLines::Point>& points)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        if (!points.empty())
+            engine->addPointsToList(name, points);
+}
+
+void TrelvoSDKBase::addVisualizationPoint(const char* name, const VisualizationLines::Point& point)
+{
+    addVisualizationPoints(name, std::vector<VisualizationLines::Point>(1, point));
+}
+
+void TrelvoSDKBase::removeVisualizationLines(const char* name)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->clearLineList(name);
+}
+
+void TrelvoSDKBase::removeVisualizationPoints(const char* name)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->clearPointList(name);
+}
+
+void TrelvoSDKBase::setVisualizationLinesStyle(const char* name, int coordinateSystemID, float lineWidth,
+                                               bool depthTest, bool depthWrite)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->createLineList(name, coordinateSystemID, lineWidth, depthTest, depthWrite);
+}
+
+void TrelvoSDKBase::setVisualizationPointsStyle(const char* name, int coordinateSystemID, bool depthTest,
+                                                bool depthWrite)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->createPointList(name, coordinateSystemID, depthTest, depthWrite);
 }
 
 }  // namespace trelvo
