@@ -405,8 +405,6 @@ protected:
     MobileCamera trackingCamera;
     // Created by the first createAnnotatedGeometriesGroup, owned.
     IAnnotatedGeometriesGroup* annotatedGeometriesGroup = nullptr;
-    // setScreenRotation changed the rotation; read by the frame loop.
-    std::atomic<bool> screenRotationChanged{false};
 };
 
 }  // namespace trelvo

@@ -45,6 +45,7 @@
 #include <libxml/parser.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -138,15 +139,25 @@ ERENDER_SYSTEM TrelvoSDKBase::getRendererType()
 
 bool TrelvoSDKBase::setScreenRotation(ESCREEN_ROTATION rotation)
 {
+    ESCREEN_ROTATION old;
     {
         Lock lock(rendererMutex);
+        old = screenRotation;
         screenRotation = rotation;
-        renderer->setScreenRotation(rotation);
     }
-    Lock lock(captureMutex);
-    if (captureComponent)
-        captureComponent->setScreenRotation(rotation);
-    return true;
+    // While tracking is frozen a half turn keeps the frozen rotation.
+    ESCREEN_ROTATION handedOn = rotation;
+    if (trackingFrozen && std::abs(static_cast<int>(rotation) - static_cast<int>(screenRotationAtFreeze)) == 2)
+        handedOn = screenRotationAtFreeze;
+    {
+        Lock lock(captureMutex);
+        if (captureComponent)
+            captureComponent->setScreenRotation(handedOn);
+    }
+    Lock lock(rendererMutex);
+    if (renderer)
+        renderer->setScreenRotation(handedOn);
+    return rotation != old;
 }
 
 ESCREEN_ROTATION TrelvoSDKBase::getScreenRotation()
@@ -217,12 +228,16 @@ void TrelvoSDKBase::setSeeThrough(bool value)
     bool nullRenderer = false;
     {
         Lock lock(rendererMutex);
+        if (seeThrough == value)
+            return;
         seeThrough = value;
-        nullRenderer = renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL;
+        nullRenderer = renderer && renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL;
     }
+    if (!nullRenderer)
+        return;
     Lock lock(captureMutex);
     if (captureComponent)
-        captureComponent->setShouldWriteRenderingImage(!(nullRenderer && value));
+        captureComponent->setShouldWriteRenderingImage(!value);
 }
 
 void TrelvoSDKBase::setSeeThroughColor(int red, int green, int blue, int alpha)
@@ -433,9 +448,21 @@ Vector2d TrelvoSDKBase::getViewportCoordinatesFrom3DPosition(int coordinateSyste
     return renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, point, flag);
 }
 
-Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int, const Vector3d&)
+Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point)
 {
-    return Vector2d(0, 0);
+    const TrackingValues values = getTrackingValues(coordinateSystemID, false);
+    if (!values.isTrackingState())
+        return Vector2d(0, 0);
+    const Vector3d inCamera = values.translation + values.rotation.rotatePoint(point);
+    MobileCamera camera;
+    {
+        Lock lock(trackingMutex);
+        camera = trackingCamera;
+    }
+    Eigen::Vector2f pixel;
+    if (!camera.project(Eigen::Vector3f(inCamera.x, inCamera.y, inCamera.z), pixel))
+        return Vector2d(0, 0);
+    return Vector2d(pixel.x(), static_cast<float>(camera.getHeight()) - pixel.y());
 }
 
 Vector3d TrelvoSDKBase::get3DPositionFromViewportCoordinates(int coordinateSystemID, const Vector2d& point,

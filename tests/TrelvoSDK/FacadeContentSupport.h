@@ -397,6 +397,16 @@ public:
     {
         return offerGroup ? new FakeAnnotatedGroup(log) : nullptr;
     }
+    void setRunningSensorMask(int mask)
+    {
+        std::lock_guard<common::Mutex> lock(sensorsMutex);
+        runningSensors = mask;
+    }
+    void setCurrentValues(const std::map<int32_t, TrackingValues>& values)
+    {
+        std::lock_guard<common::Mutex> lock(resultQueueMutex);
+        currentTrackingValues = values;
+    }
 };
 
 // Events of the log that start with one of the prefixes, in order.
