@@ -516,7 +516,7 @@ bool TrelvoSDKBase::loadShaderMaterials(const stlcompat::String& text, bool read
 
 bool TrelvoSDKBase::loadShaderMaterialsInternal(const stlcompat::String&, bool)
 {
-    if (rendererRefusesContent(true)) {
+    if (rendererRefusesContent(false)) {
         logError(0x402, "ITrelvoSDK.loadShaderMaterials cannot be used with Null or Custom renderer");
         return false;
     }

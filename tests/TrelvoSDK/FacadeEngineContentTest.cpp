@@ -2,7 +2,11 @@
 // current on this thread (render system 2).
 #include "FacadeTestSupport.h"
 
+#include <trelvo/GestureHandlerWindows.h>
+
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/Geometry.h"
+#include "engine/scene/CEmptySceneNode.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/ISceneManager.h"
 #include "platform/egl/EglContext.h"
@@ -12,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -135,6 +140,104 @@ TEST_F(FacadeEngineContent, DebugLayersAndClipSpaceReachTheEngineRenderer)
     internal.addVisualizationPoint("facade-test", VisualizationLines::Point());
     internal.removeVisualizationPoints("facade-test");
     sdk->render();
+}
+
+// Picks the one geometry when the point lies within 12 pixels of where its
+// position shows.
+class PickingSDK : public TestSDK {
+public:
+    IGeometry* getGeometryFromViewportCoordinates(int x, int y, bool) override
+    {
+        if (!target)
+            return nullptr;
+        const Vector2d at = getViewportCoordinatesFrom3DPosition(1, target->getTranslation());
+        return std::fabs(at.x - x) <= 12 && std::fabs(at.y - y) <= 12 ? target : nullptr;
+    }
+    IGeometry* target = nullptr;
+};
+
+TEST(FacadeEngineGestures, RecordedTouchesDragPinchAndRotateAGeometryOfTheEngineRenderer)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(2);
+    platform::egl::PbufferContext context;
+    platform::egl::PbufferRequest request;
+    request.width = 160;
+    request.height = 120;
+    ASSERT_TRUE(context.create(request));
+    {
+        PickingSDK sdk;
+        sdk.initializeRenderer(160, 120, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
+        EngineRenderer* engine = dynamic_cast<EngineRenderer*>(sdk.currentRenderer());
+        ASSERT_TRUE(engine);
+        // Coordinate system 1 tracked straight ahead of the camera.
+        TrackingValues values;
+        values.state = ETS_TRACKING;
+        values.coordinateSystemID = 1;
+        values.translation = Vector3d(0, 0, -400);
+        sdk.pushResult({{1, values}});
+        sdk.render();
+        sdk.render();
+
+        vela::scene::CEmptySceneNode* node =
+            new vela::scene::CEmptySceneNode(engine->getContentRootNode(), engine->getSceneManager(), 667);
+        Geometry* geometry = new Geometry(engine, node);
+        node->drop();
+        geometry->setTranslation(Vector3d(0, 0, 0));
+        sdk.target = geometry;
+        const Vector2d start = sdk.getViewportCoordinatesFrom3DPosition(1, geometry->getTranslation());
+        ASSERT_GT(start.x, 10);
+        ASSERT_LT(start.x, 150);
+        ASSERT_GT(start.y, 10);
+        ASSERT_LT(start.y, 110);
+
+        GestureHandlerWindows windows(&sdk, GestureHandler::GESTURE_ALL);
+        windows.getGestureHandler().addObject(geometry, 0);
+        const int x0 = static_cast<int>(start.x) + 3;
+        const int y0 = static_cast<int>(start.y) + 2;
+        auto feed = [&](int x, int y, unsigned long flags, int count) {
+            TOUCHINPUT input = makeTouchInput(x, y, (flags & TOUCHEVENTF_PRIMARY) ? 1 : 2, flags);
+            windows.OnTouchInput(CPoint(x, y), 0, count, &input);
+        };
+        // A drag of (24, 16) pixels keeps the touched point under the finger.
+        feed(x0, y0, TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY, 1);
+        for (int step = 1; step <= 8; ++step)
+            feed(x0 + 3 * step, y0 + 2 * step, TOUCHEVENTF_MOVE | TOUCHEVENTF_PRIMARY, 1);
+        feed(x0 + 24, y0 + 16, TOUCHEVENTF_UP | TOUCHEVENTF_PRIMARY, 1);
+        const Vector2d moved = sdk.getViewportCoordinatesFrom3DPosition(1, geometry->getTranslation());
+        EXPECT_NEAR(moved.x - start.x, 24, 1.0);
+        EXPECT_NEAR(moved.y - start.y, 16, 1.0);
+        EXPECT_NEAR(geometry->getTranslation().z, 0, 1e-3);
+        EXPECT_GT(std::fabs(geometry->getTranslation().x) + std::fabs(geometry->getTranslation().y), 1.0f);
+
+        // Two fingers on it spreading from 30 to 45 pixels: 1.5 times the size.
+        const int cx = static_cast<int>(moved.x);
+        const int cy = static_cast<int>(moved.y);
+        feed(cx, cy, TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY, 1);
+        feed(cx + 30, cy, TOUCHEVENTF_DOWN, 2);
+        for (int spread = 33; spread <= 45; spread += 3)
+            feed(cx + spread, cy, TOUCHEVENTF_MOVE, 2);
+        feed(cx + 45, cy, TOUCHEVENTF_UP, 2);
+        feed(cx, cy, TOUCHEVENTF_UP | TOUCHEVENTF_PRIMARY, 1);
+        EXPECT_NEAR(geometry->getScale().x, 1.5f, 1e-4);
+        EXPECT_NEAR(geometry->getScale().y, 1.5f, 1e-4);
+
+        // Turning the second finger by about 20 degrees turns it about z.
+        feed(cx, cy, TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY, 1);
+        feed(cx + 30, cy, TOUCHEVENTF_DOWN, 2);
+        for (int degrees = 4; degrees <= 20; degrees += 4) {
+            const float a = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+            feed(cx + static_cast<int>(std::lround(30 * std::cos(a))),
+                 cy + static_cast<int>(std::lround(30 * std::sin(a))), TOUCHEVENTF_MOVE, 2);
+        }
+        feed(cx, cy, TOUCHEVENTF_UP | TOUCHEVENTF_PRIMARY, 1);
+        const Vector3d euler = geometry->getRotation().getEulerAngleRadians();
+        EXPECT_NEAR(euler.z, -20.0f * 3.14159265f / 180.0f, 0.03f);
+        EXPECT_NEAR(geometry->getScale().x, 1.5f, 1e-4);
+        windows.getGestureHandler().removeObjects();
+        delete geometry;
+    }
+    context.release();
 }
 
 }  // namespace
