@@ -81,6 +81,8 @@ void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION r
         renderer = created;
     }
     carried.applyTo(*renderer, stereoRendering, downsample);
+    if (annotatedGeometriesGroup)
+        renderer->setAnnotatedGeometriesGroup(annotatedGeometriesGroup);
 }
 
 int TrelvoSDKBase::getRenderingDuration()

@@ -211,8 +211,9 @@ TEST(FacadeGeometryLoading, FailuresLeaveNoGeometryBehind)
         const std::string file = touch(f.folder.path(), "content.mp4");
         EXPECT_EQ(c.create(f.sdk, Path::fromUTF8(file.c_str())), nullptr) << c.name;
         EXPECT_TRUE(f.renderer->geometries.empty()) << c.name;
-        if (c.cleanUp)
+        if (c.cleanUp) {
             EXPECT_EQ(f.sdk.log->count(c.cleanUp), 1) << c.name;
+        }
         EXPECT_EQ(f.callback.errors, c.codes) << c.name;
     }
 }

@@ -217,12 +217,43 @@ TEST(FacadeInternalOperations, TheAnnotatedGroupIsMadeOnceAndOutlivesTheRenderer
     EXPECT_GT(log->indexOf("group deleted"), log->indexOf("renderer destroyed"));
     EXPECT_LT(log->indexOf("group deleted"), log->snapshot().size());
 
+    // The group stays the SDK's when the renderer is replaced.
+    {
+        ContentSDK sdk;
+        sdk.log = log;
+        sdk.installContent();
+        IAnnotatedGeometriesGroup* group = sdk.createAnnotatedGeometriesGroup();
+        ASSERT_TRUE(group);
+        log->events.clear();
+        sdk.initializeRenderer(32, 24, ESCREEN_ROTATION_0, ERENDER_SYSTEM_NULL);
+        EXPECT_EQ(log->count("renderer destroyed"), 1);
+        EXPECT_EQ(log->count("group deleted"), 0);
+        EXPECT_EQ(sdk.createAnnotatedGeometriesGroup(), group);
+    }
+
     // Where no group can be made the answer stays null and the renderer is not told.
     ContentSDK without;
     without.offerGroup = false;
     without.installContent();
     EXPECT_EQ(without.createAnnotatedGeometriesGroup(), nullptr);
     EXPECT_EQ(without.log->count("renderer group set"), 0);
+}
+
+TEST(FacadeRenderingSettings, ShaderMaterialsRefuseOnlyTheNullRenderer)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(2);
+    for (int type : {IRenderer::RENDERER_TYPE_NULL, IRenderer::RENDERER_TYPE_CUSTOM}) {
+        ContentSDK sdk;
+        RecordingCallback callback;
+        sdk.registerCallback(&callback);
+        sdk.installContent(type);
+        sdk.loadShaderMaterials(stlcompat::String("<ShaderMaterials/>"), false);
+        EXPECT_EQ(callback.errors.size(), type == IRenderer::RENDERER_TYPE_NULL ? 1u : 0u) << type;
+        if (!callback.errors.empty()) {
+            EXPECT_EQ(callback.errors[0], 0x402);
+        }
+    }
 }
 
 }  // namespace
