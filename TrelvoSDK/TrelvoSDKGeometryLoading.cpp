@@ -205,8 +205,12 @@ IGeometry* TrelvoSDKBase::createGeometryFromImageStruct(const stlcompat::String&
             geometry = renderer->createBillboard(name, image.buffer, image.width, image.height, image.colorFormat,
                                                  image.originIsUpperLeft);
         } else if (image.buffer && image.width > 0 && image.height > 0) {
+            const graphics::Image source = graphics::Image::fromImageStruct(image);
             graphics::Image rgba(image.width, image.height, common::ECF_RGBA8);
-            if (rgba.getData() && graphics::Image::convertImage(graphics::Image::fromImageStruct(image), rgba))
+            if (rgba.getData() &&
+                graphics::Image::convertPixels(source.getData(), source.getColorFormat(), source.getStride(),
+                                               rgba.getData(), common::ECF_RGBA8, rgba.getStride(), image.width,
+                                               image.height, static_cast<int32_t>(image.planePaddingOffset)))
                 geometry = renderer->createBillboard(name, rgba.getData(), image.width, image.height,
                                                      common::ECF_RGBA8, image.originIsUpperLeft);
             else

@@ -173,6 +173,13 @@ TEST(FacadeGeometryLoading, ImageBuffersOfOtherFormatsAreHandedOverAsRGBA)
     EXPECT_EQ(f.sdk.log->count("createBillboard rgb 2x1 format 4 upper-left"), 1);
     EXPECT_EQ(f.renderer->lastBillboardPixels, (std::vector<unsigned char>{10, 20, 30, 255, 40, 50, 60, 255}));
 
+    // Grey rows keep their order.
+    std::vector<unsigned char> gray = {5, 250};
+    ImageStruct column(gray.data(), 1, 2, common::ECF_GRAY8, false, 0, nullptr, 0);
+    ASSERT_TRUE(f.sdk.createGeometryFromImage(stlcompat::String("gray"), column, true, false));
+    EXPECT_EQ(f.sdk.log->count("createBillboard gray 1x2 format 4"), 1);
+    EXPECT_EQ(f.renderer->lastBillboardPixels, (std::vector<unsigned char>{5, 5, 5, 255, 250, 250, 250, 255}));
+
     // A plane takes the image as its texture under the given name.
     ASSERT_TRUE(f.sdk.createGeometryFromImage(stlcompat::String("flat"), image, false, false));
     EXPECT_EQ(f.sdk.log->count("setTexture flat 2x1"), 1);
