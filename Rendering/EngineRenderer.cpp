@@ -139,6 +139,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 EngineRenderer::~EngineRenderer()
 {
     const bool onRendererThread = isRendererThread();
+    releaseAllGeometries();
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)
             driver->removeTexture(texture);
@@ -186,14 +187,9 @@ EngineRenderer::~EngineRenderer()
 void EngineRenderer::createBuiltInTextures()
 {
     // 1 x 1 opaque white.
-    vela::video::IImage* white =
-        driver->createImage(vela::video::ECF_BGRA8, vela::core::dimension2du(1, 1));
-    if (white) {
-        white->setPixel(0, 0, vela::video::SColor(0xFFFFFFFFu));
-        if (vela::video::ITexture* t = driver->addTexture("default_texture", white))
-            managedTextures.push_back(t);
-        white->drop();
-    }
+    const unsigned char white[4] = {255, 255, 255, 255};
+    defaultTexture = createSolidTexture("default_texture", white);
+    addManagedTexture(defaultTexture);
     vela::video::IImage* stipples = driver->createImage(vela::video::ECF_RGBA8, vela::core::dimension2du(1024, 1));
     if (stipples) {
         fillStipples(stipples);
@@ -314,37 +310,6 @@ void EngineRenderer::setScreenRotation(int rotation)
         applyScreenRotation(rotation);
 }
 
-bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const unsigned char*, int, int,
-                                common::ECOLOR_FORMAT, bool)
-{
-    if (!isRendererThread()) {
-        logError("setTexture can only be called in the renderer thread");
-        return false;
-    }
-    logError("setTexture: geometries are not available");
-    return false;
-}
-
-bool EngineRenderer::setTexture(IGeometry*, const stlcompat::String&, const graphics::Image&)
-{
-    if (!isRendererThread()) {
-        logError("setTexture can only be called in the renderer thread");
-        return false;
-    }
-    logError("setTexture: geometries are not available");
-    return false;
-}
-
-bool EngineRenderer::setTexture(IGeometry*, const Path&)
-{
-    if (!isRendererThread()) {
-        logError("setTexture can only be called in the renderer thread");
-        return false;
-    }
-    logError("setTexture: geometries are not available");
-    return false;
-}
-
 void EngineRenderer::setRenderingCamera(const MobileCamera& camera)
 {
     monoCamera = camera;
@@ -418,11 +383,6 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     return stlcompat::Vector<GeometryHit>();
 }
 
-bool EngineRenderer::releaseGeometry(IGeometry*)
-{
-    return false;
-}
-
 void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
 }
@@ -433,10 +393,11 @@ void EngineRenderer::beginFrame()
         driver->beginScene(true, true, vela::video::SColor(clearColor));
 }
 
-void EngineRenderer::drawFrame(ITrelvoSDKCallback*)
+void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
 {
     if (!driver)
         return;
+    updateGeometries(callback);
     if (!stereoRendering) {
         sceneManager->drawAll();
     } else {
@@ -495,6 +456,7 @@ void EngineRenderer::refreshDebugLists()
     pointNode->setScreenSpaceMatrix(cameraNode->getScreenOrthoMatrix());
     lineNode->clearList("geometries");
     pointNode->clearList("geometries");
+    appendGeometryDebugLists();
 }
 
 void EngineRenderer::addLinesToList(const char* name, const std::vector<VisualizationLines::Line>& lines)
@@ -531,16 +493,6 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
 {
     if (pointNode)
         pointNode->createList(name, cosId, depthTest, depthWrite);
-}
-
-IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path&)
-{
-    if (!isRendererThread()) {
-        logError("Geometry can only be created in the renderer thread! (%s)", modelPath.asStringForLogging());
-        return nullptr;
-    }
-    logError("createGeometry: geometries are not available");
-    return nullptr;
 }
 
 IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
@@ -603,11 +555,6 @@ Vector3d EngineRenderer::getAmbientLight()
     return Vector3d(c.r, c.g, c.b);
 }
 
-stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
-{
-    return stlcompat::Vector<IGeometry*>();
-}
-
 IRadar* EngineRenderer::getRadar()
 {
     return nullptr;
@@ -621,15 +568,6 @@ void EngineRenderer::setAmbientLight(const Vector3d& color)
 {
     if (sceneManager)
         sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
-}
-
-bool EngineRenderer::unloadGeometry(IGeometry*)
-{
-    if (!isRendererThread()) {
-        logError("Geometry can only be unloaded in the renderer thread");
-        return false;
-    }
-    return false;
 }
 
 graphics::Image* EngineRenderer::loadImage(const Path& file)

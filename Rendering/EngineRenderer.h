@@ -17,6 +17,8 @@
 #include "platform/egl/EglContext.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace vela {
@@ -31,12 +33,18 @@ namespace scene {
 class ISceneManager;
 class ISceneNode;
 class ICameraSceneNode;
+class IAnimatedMesh;
+class IAnimatedMeshSceneNode;
 }  // namespace scene
+namespace io {
+class IFileList;
+}  // namespace io
 }  // namespace vela
 
 namespace trelvo {
 
 class CameraSceneNode;
+class Geometry;
 class LineRenderNode;
 class PointRenderNode;
 
@@ -168,6 +176,44 @@ public:
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
 
+    // Geometries (EngineRendererGeometries.cpp).
+    // Hangs the geometry's transformation node under its coordinate system
+    // (or the screen node); nothing for a negative id.
+    void attachGeometryNode(IGeometry* geometry);
+    // Whether a mounted archive at that path was unmounted.
+    bool removeArchive(const Path& archive);
+    // The listing of the archive mounted at that path, or null.
+    const vela::io::IFileList* findArchiveForPath(const Path& archive);
+    // A new list (caller drops it) of the members under folder; empty when
+    // the archive is not mounted.
+    vela::io::IFileList* listArchiveFolder(const Path& archive, const char* folder);
+    // Per-frame geometry work of drawFrame: updates, then visibility events.
+    void updateGeometries(ITrelvoSDKCallback* callback);
+    // Rendered geometries' selection boxes into the "geometries" lists.
+    void appendGeometryDebugLists();
+    bool isTearingDown() const { return tearingDown; }
+
+    // Textures (EngineRendererTextures.cpp).
+    vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
+    // A 1 x 1 texture of one pixel (red, green, blue, alpha bytes).
+    vela::video::ITexture* createSolidTexture(const char* name, const unsigned char pixel[4]);
+    void addManagedTexture(vela::video::ITexture* texture);
+    bool releaseManagedTexture(vela::video::ITexture* texture);
+    bool isManagedTexture(const vela::video::ITexture* texture) const;
+    bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
+    // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
+    bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // Removes a texture from the driver when nothing uses it and it is not managed.
+    void removeTextureIfUnused(vela::video::ITexture* texture);
+    // Layer textures of a loaded model from companion files; true when a
+    // reflective map was found.
+    bool applyModelTextures(Geometry* geometry, vela::scene::ISceneNode* node, const std::string& textureBase,
+                            bool modelFlag);
+    void applyTextureTransparency(Geometry* geometry, vela::scene::ISceneNode* node, vela::video::ITexture* texture);
+    // Built-in program of each of the geometry's materials (or its shader material again).
+    void applyBuiltInShaders(IGeometry* geometry, bool force);
+    void setMipMapCreation(bool enable);
+
 private:
     class ShaderCallback;
     class LightManagerHook;
@@ -211,6 +257,20 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
+
+    // Geometries in creation order; each is owned by the renderer.
+    std::vector<IGeometry*> geometries;
+    std::set<IGeometry*> renderedGeometries;
+    bool tearingDown = false;
+    vela::video::ITexture* defaultTexture = nullptr;
+    // Loads a model mesh (cache, loaders, then through a memory file for archives).
+    vela::scene::IAnimatedMesh* loadMesh(const Path& modelPath, const Path& archivePath);
+    // Reads a tfbx file; null (nothing cached) when the reader refuses it.
+    vela::scene::IAnimatedMesh* loadTfbx(const Path& modelPath, const Path& archivePath,
+                                         std::vector<vela::video::ITexture*>& textures,
+                                         std::vector<std::string>& materialIds);
+    vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
+    void releaseAllGeometries();
 };
 
 }  // namespace trelvo

@@ -2,9 +2,13 @@
 #include "Rendering/CameraSceneNode.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/EngineRendererHooks.h"
+#include "Rendering/Geometry.h"
 
 #include "Common/Logging.h"
 
+#include <trelvo/IGeometry.h>
+
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
@@ -24,6 +28,18 @@ namespace {
 const vela::f32* asFloats(const vela::s32* values)
 {
     return reinterpret_cast<const vela::f32*>(values);
+}
+
+// The 48 joint matrices of a geometry's animated-mesh node drawn with hardware skinning.
+void setBoneMatrices(vela::video::IMaterialRendererServices* services, const IGeometry& geometry)
+{
+    const Geometry* g = dynamic_cast<const Geometry*>(&geometry);
+    vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
+    if (!node || node->getType() != vela::scene::ESNT_ANIMATED_MESH || !node->isHardwareSkinningEnabled())
+        return;
+    vela::core::CMatrix4* joints = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getJointMatrices();
+    if (joints)
+        services->setVertexShaderConstant("trelvo_mat4v_boneMatrices", joints[0].pointer(), 48 * 16);
 }
 
 }  // namespace
@@ -156,8 +172,10 @@ int EngineRenderer::refreshShaderMaterials()
 {
     const bool force = forceShaderRefresh;
     forceShaderRefresh = false;
+    for (IGeometry* geometry : geometries)
+        if (force || geometry->isVisible())
+            applyBuiltInShaders(geometry, false);
     updateCameraBackgroundShader();
-    (void)force;
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
     return transparentMaterialType;
 }
@@ -181,9 +199,12 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
     const vela::core::CMatrix4 modelView = view * model;
     const vela::core::CMatrix4 modelViewProjection = projection * modelView;
 
-    // No geometry draws through these programs yet: full opacity.
-    const vela::f32 opacity = 1.0f;
+    // The geometry whose node is drawing, if any.
+    const IGeometry* geometry = static_cast<const IGeometry*>(d->getCurrentRenderNode());
+    const vela::f32 opacity = geometry ? 1.0f - geometry->getTransparency() : 1.0f;
     set("trelvo_f_geometryTransparency", &opacity, 1);
+    if (geometry && has("trelvo_mat4v_boneMatrices"))
+        setBoneMatrices(services, *geometry);
     set("trelvo_mat4_model", model.pointer(), 16);
     set("trelvo_mat4_view", view.pointer(), 16);
     set("trelvo_mat4_modelView", modelView.pointer(), 16);

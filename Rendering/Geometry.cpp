@@ -2,18 +2,24 @@
 
 #include "Rendering/EngineRenderer.h"
 
+#include "Common/Image.h"
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
 
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IMesh.h"
 #include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/scene/ISceneNode.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
 #include "engine/video/SMaterial.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace trelvo {
 
@@ -84,14 +90,59 @@ Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : re
     boundingBox2D.max = Vector3d(1, 1, 1);
     Geometry::setPickingEnabled(true);
     Geometry::setHardwareSkinning(true);
+    constructed = true;
+}
+
+// The renderer's own nodes between a geometry's node and its coordinate system.
+static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
+{
+    if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
+        return false;
+    const char* nodeName = n->getName();
+    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0);
 }
 
 Geometry::~Geometry()
 {
-    if (node) {
-        node->UserObject = nullptr;
-        node->remove();
-        node->drop();
+    if (!node)
+        return;
+    node->UserObject = nullptr;
+    // Textures of every layer (and of a model's mesh buffers), once each.
+    std::vector<vela::video::ITexture*> textures;
+    std::set<vela::video::ITexture*> seen;
+    auto collect = [&](vela::video::ITexture* t) {
+        if (t && seen.insert(t).second) {
+            t->grab();
+            textures.push_back(t);
+        }
+    };
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
+            collect(node->getMaterial(i).TextureLayer[l].Texture);
+    if (const vela::scene::IMesh* mesh = getModelMesh())
+        for (vela::u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
+                collect(mesh->getMeshBuffer(b)->getMaterial().TextureLayer[l].Texture);
+
+    vela::scene::ISceneManager* scene = node->getSceneManager();
+    // The transformation node (and an "RTS" node) go with the geometry.
+    vela::scene::ISceneNode* holder = node->getParent();
+    node->remove();
+    while (isGeometryHolderNode(holder) && holder->getChildren().empty()) {
+        vela::scene::ISceneNode* above = holder->getParent();
+        holder->remove();
+        holder = above;
+    }
+    node->drop();
+    node = nullptr;
+
+    const bool onRendererThread = renderer && renderer->isRendererThread();
+    if (scene && scene->getMeshCache())
+        scene->getMeshCache()->clearUnusedMeshes();
+    for (vela::video::ITexture* t : textures) {
+        if (onRendererThread && t->getReferenceCount() > 1)
+            renderer->removeTextureIfUnused(t);
+        t->drop();
     }
 }
 
@@ -193,9 +244,9 @@ void Geometry::setParentGeometry(IGeometry* parent)
     if (parent == parentGeometry)
         return;
     if (!parent) {
-        // Re-attaching to the coordinate system comes with the renderer's
-        // geometry list; the attachment node stays where it is.
         parentGeometry = nullptr;
+        if (renderer)
+            renderer->attachGeometryNode(this);
         return;
     }
     // A cycle check before anything changes: the previous parent stays.
@@ -226,13 +277,19 @@ void Geometry::setParentGeometry(IGeometry* parent)
     Geometry* parentImpl = dynamic_cast<Geometry*>(parent);
     if (!node || !parentImpl || !parentImpl->node)
         return;
-    vela::scene::ISceneNode* attachment = node->getParent();
-    if (attachment && screenAnchor != 0 && attachment->getParent())
-        attachment = attachment->getParent();
+    vela::scene::ISceneNode* attachment = getAttachmentNode();
     if (!attachment)
         attachment = node;
     attachment->setParent(parentImpl->node);
     updateSubtree(attachment);
+}
+
+vela::scene::ISceneNode* Geometry::getAttachmentNode() const
+{
+    vela::scene::ISceneNode* attachment = node ? node->getParent() : nullptr;
+    if (attachment && screenAnchor != 0 && attachment->getParent())
+        attachment = attachment->getParent();
+    return attachment;
 }
 
 stlcompat::String Geometry::getShaderMaterial() const
@@ -464,9 +521,11 @@ BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 
 void Geometry::setCoordinateSystemID(int id)
 {
-    // Re-attaching the node to its coordinate-system node comes with the
-    // renderer's geometry list.
+    if (id != coordinateSystemID && id == 0)
+        llaCartesian = Vector3d();
     coordinateSystemID = id;
+    if (renderer)
+        renderer->attachGeometryNode(this);
 }
 
 void Geometry::setName(const stlcompat::String& value)
@@ -510,14 +569,75 @@ bool Geometry::setTexture(const stlcompat::String& textureName, const ImageStruc
 
 bool Geometry::applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable)
 {
-    if (!renderer)
+    if (!renderer || !image.buffer || image.width <= 0 || image.height <= 0)
         return false;
-    if (image.colorFormat != common::ECF_RGBA8 && image.colorFormat != common::ECF_BGRA8) {
+    // The driver uploads four-byte textures as RGBA: BGRA pixels are swapped here,
+    // or their red and blue would trade places on screen.
+    const bool direct = image.colorFormat == common::ECF_RGBA8;
+    const int32_t tightRow = graphics::Image::getRowSize(image.width, image.colorFormat);
+    if (direct && (image.stride == 0 || image.stride == tightRow))
+        return renderer->setTexture(this, textureName, image.buffer, image.width, image.height, image.colorFormat,
+                                    updateable);
+    // Any other format (or row size) becomes a tight RGBA8 copy first.
+    const int32_t rgbaRow = image.width * 4;
+    std::vector<unsigned char> rgba(static_cast<size_t>(rgbaRow) * static_cast<size_t>(image.height));
+    const int32_t stride = image.stride != 0 ? image.stride : tightRow;
+    if (!graphics::Image::convertPixels(image.buffer, image.colorFormat, stride, rgba.data(), common::ECF_RGBA8,
+                                        rgbaRow, image.width, image.height,
+                                        static_cast<int32_t>(image.planePaddingOffset))) {
         logError("setTexture: unsupported colour format %d", static_cast<int>(image.colorFormat));
         return false;
     }
-    return renderer->setTexture(this, textureName, image.buffer, image.width, image.height, image.colorFormat,
+    return renderer->setTexture(this, textureName, rgba.data(), image.width, image.height, common::ECF_RGBA8,
                                 updateable);
+}
+
+stlcompat::Vector<stlcompat::String> Geometry::getTextureNames() const
+{
+    return stlcompat::Vector<stlcompat::String>();
+}
+
+void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode)
+{
+    vela::scene::ISceneNode* n = targetNode ? targetNode : node;
+    if (!n)
+        return;
+    std::vector<vela::video::ITexture*> old;
+    for (vela::u32 i = 0; i < n->getMaterialCount(); ++i) {
+        vela::video::SMaterial& m = n->getMaterial(i);
+        vela::video::ITexture* previous = m.TextureLayer[0].Texture;
+        if (previous && previous != texture && std::find(old.begin(), old.end(), previous) == old.end()) {
+            previous->grab();
+            old.push_back(previous);
+        }
+        if (i == 0) {
+            m.setFlag(vela::video::EMF_WIREFRAME, false);
+            m.AmbientColor = vela::video::SColor(255, 255, 255, 255);
+            m.DiffuseColor = vela::video::SColor(255, 255, 255, 255);
+        }
+        m.TextureLayer[0].Texture = texture;
+    }
+    const bool onRendererThread = renderer && renderer->isRendererThread();
+    for (vela::video::ITexture* t : old) {
+        if (onRendererThread)
+            renderer->removeTextureIfUnused(t);
+        t->drop();
+    }
+    if (renderer)
+        renderer->applyTextureTransparency(this, n, texture);
+}
+
+bool Geometry::getShaderMaterialName(stlcompat::String* out) const
+{
+    if (out)
+        *out = hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
+    return hasShaderMaterial;
+}
+
+void Geometry::setShaderMaterialName(bool has, const stlcompat::String& value)
+{
+    hasShaderMaterial = has;
+    shaderMaterialName.assign(value.c_str(), value.size());
 }
 
 bool Geometry::hasPendingTexture()
@@ -575,6 +695,8 @@ void Geometry::setDebugDataVisibility(EDEBUG_VISIBILITY flags)
 void Geometry::setSelectionBoxVisibility(bool visible)
 {
     selectionBoxVisible = visible;
+    if (!visible)
+        visualizationLines.clear();
 }
 
 bool Geometry::isHardwareSkinning() const
@@ -586,7 +708,18 @@ bool Geometry::setHardwareSkinning(bool hardwareSkinning)
 {
     if (!node)
         return false;
-    return node->setHardwareSkinning(hardwareSkinning);
+    const bool before = node->isHardwareSkinningEnabled();
+    const bool now = node->setHardwareSkinning(hardwareSkinning);
+    if (now != hardwareSkinning && getType() == EGEOMETRY_TYPE_3D &&
+        node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
+        vela::scene::IAnimatedMesh* mesh = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+        if (mesh && mesh->getMeshType() == vela::scene::EAMT_SKINNED)
+            logWarning("GPU skinning can't be enabled/disabled on this model! (e.g. it's not using bones or more "
+                       "than 48 bones per meshbuffer)");
+    }
+    if (now != before && renderer && constructed)
+        renderer->applyBuiltInShaders(this, true);
+    return now;
 }
 
 void Geometry::update()
@@ -604,7 +737,59 @@ void Geometry::update()
     if (pending)
         applyTexture(stlcompat::String(texture.name.c_str(), texture.name.size()), texture.image,
                      texture.updateable);
+    if (consumeTransparencyChanged() && renderer)
+        renderer->applyBuiltInShaders(this, false);
+    if (selectionBoxVisible && getIsRendered())
+        drawSelectionBox();
     setRotation(rotation, false);
+}
+
+BoundingBox Geometry::getBoundingBox2D()
+{
+    updateBoundingBox2D();
+    return boundingBox2D;
+}
+
+void Geometry::updateBoundingBox2D()
+{
+    if (!renderer || !node)
+        return;
+    const BoundingBox box = getBoundingBox(false);
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int c = 0; c < 8; ++c) {
+        const Vector3d corner((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y,
+                              (c & 4) ? box.max.z : box.min.z);
+        const Vector2d p = renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, corner,
+                                                                          isRelativeToScreen());
+        if (c == 0 || p.x < minX)
+            minX = p.x;
+        if (c == 0 || p.y < minY)
+            minY = p.y;
+        if (c == 0 || p.x > maxX)
+            maxX = p.x;
+        if (c == 0 || p.y > maxY)
+            maxY = p.y;
+    }
+    boundingBox2D.min = Vector3d(minX, minY, 0);
+    boundingBox2D.max = Vector3d(maxX, maxY, 0);
+}
+
+void Geometry::drawSelectionBox()
+{
+    const BoundingBox b = getBoundingBox2D();
+    const float x0 = b.min.x, y0 = b.min.y, x1 = b.max.x, y1 = b.max.y;
+    // A grey shadow one pixel off, then the white box; bottom, right, top, left.
+    struct Pass {
+        float offset;
+        float value;
+    };
+    for (const Pass& pass : {Pass{1.0f, 106.0f}, Pass{0.0f, 255.0f}}) {
+        const float o = pass.offset, v = pass.value;
+        visualizationLines.addLine(x0 + o, y1 + o, x1 + o, y1 + o, v, v, v, v, 1, 0.0f);
+        visualizationLines.addLine(x1 + o, y1 + o, x1 + o, y0 + o, v, v, v, v, 1, 0.0f);
+        visualizationLines.addLine(x1 + o, y0 + o, x0 + o, y0 + o, v, v, v, v, 1, 0.0f);
+        visualizationLines.addLine(x0 + o, y0 + o, x0 + o, y1 + o, v, v, v, v, 1, 0.0f);
+    }
 }
 
 }  // namespace trelvo

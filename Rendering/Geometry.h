@@ -7,6 +7,8 @@
 
 #include <trelvo/IGeometry.h>
 
+#include "Common/VisualizationLines.h"
+
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
 
@@ -19,6 +21,9 @@ class IAnimationEndCallBack;
 class IMesh;
 class ISceneNode;
 }  // namespace scene
+namespace video {
+class ITexture;
+}  // namespace video
 }  // namespace vela
 
 namespace trelvo {
@@ -102,7 +107,8 @@ public:
     void setCurrentFrame(float frameNr, EANIMATION_TYPE animType = EAT_MODEL_ONLY) override;
     float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
     BoundingBox getBoundingBox(bool inObjectCoordinates = true) const override;
-    BoundingBox getBoundingBox2D() override { return boundingBox2D; }
+    // The viewport box of the geometry's corners, recomputed.
+    BoundingBox getBoundingBox2D() override;
     void setCoordinateSystemID(int id) override;
     int getCoordinateSystemID() const override { return coordinateSystemID; }
     void setName(const stlcompat::String& name) override;
@@ -137,8 +143,14 @@ public:
     virtual bool hasTranslationLLA() const { return hasLLA; }
     // Places a location-anchored geometry relative to the device (each frame).
     virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
+    // Names of the base textures of the node's materials.
+    virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode*) const { return false; }
+    // Puts texture into layer 0 of every material of node (null: the
+    // geometry's node), drops the old one from the driver when unused and
+    // applies the transparency rule.
+    virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
     virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
     {
         animationEndCallback = callback;
@@ -153,6 +165,18 @@ public:
     void clearCurrentAnimationName() { modelAnimationName.clear(); }
     // Reads the custom animations of one file.
     virtual bool loadCustomAnimations(const Path& file);
+    // The node the renderer hangs under a coordinate system (or a parent
+    // geometry): the node's parent, or the one above for screen anchoring.
+    vela::scene::ISceneNode* getAttachmentNode() const;
+    // This frame's selection-box lines (screen space).
+    const VisualizationLines& getVisualizationLines() const { return visualizationLines; }
+    void clearVisualizationLines() { visualizationLines.clear(); }
+    bool getShaderMaterialName(stlcompat::String* out) const;
+    void setShaderMaterialName(bool has, const stlcompat::String& name);
+    void setTransparentTexture(bool transparent) { transparentTexture = transparent; }
+    bool hasTransparentTexture() const { return transparentTexture; }
+    void setShaderLevel(int level) { shaderLevel = level; }
+    int getShaderLevel() const { return shaderLevel; }
 
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);
@@ -167,6 +191,9 @@ public:
 protected:
     // The model mesh whose buffers the triangle count sums (type 0 only).
     virtual const vela::scene::IMesh* getModelMesh() const { return nullptr; }
+    void updateBoundingBox2D();
+    // The viewport box as dashed screen lines into visualizationLines.
+    void drawSelectionBox();
     // Applies an image on the renderer's thread.
     virtual bool applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable);
 
@@ -202,6 +229,10 @@ protected:
     IMovieTextureCallback* movieTextureCallback = nullptr;
     std::string modelAnimationName;
     std::string customAnimationName;
+    bool transparentTexture = false;
+    int shaderLevel = 0;
+    bool constructed = false;
+    VisualizationLines visualizationLines;
 
     struct PendingTexture {
         std::string name;

@@ -3,6 +3,9 @@
 #include "Rendering/Geometry.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/Geometry3D.h"
+
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 
 namespace trelvo {
 
@@ -31,6 +34,13 @@ stlcompat::String Geometry::getCurrentAnimationName(int kind) const
 bool Geometry::loadCustomAnimations(const Path&)
 {
     return false;
+}
+
+void Geometry3D::setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+{
+    Geometry::setAnimationEndCallback(callback);
+    if (meshNode)
+        meshNode->setAnimationEndCallback(callback);
 }
 
 }  // namespace trelvo

@@ -1,5 +1,7 @@
 #include "Rendering/PointRenderNode.h"
 
+#include "Common/ValueRange.h"
+
 #include "engine/video/IVideoDriver.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -15,10 +17,8 @@ namespace {
 // Clamped to 0..255 (NaN stays NaN and ends as 0), then truncated.
 vela::u32 channel(float value)
 {
-    if (0.0f > value)
-        value = 0.0f;
-    else if (value > 255.0f)
-        value = 255.0f;
+    static const math::ValueRange<float> range(0.0f, 255.0f);
+    range.apply(value);
     return static_cast<vela::u32>(static_cast<vela::s32>(value)) & 0xFFu;
 }
 

@@ -3,20 +3,20 @@
 
 // The renderer's archive listing as the facade uses it to load models out of
 // ZIP packages: the mounted archive's member list, the members under one of
-// its folders, and unmounting. A renderer may implement IRendererArchives
-// itself; for the engine renderer the facade reads its engine file system.
+// its folders, and unmounting: the engine renderer's own helpers, or those
+// of another renderer that implements IRendererArchives.
 
 #include <trelvo/Path.h>
 
 namespace vela {
 namespace io {
 class IFileList;
-class IFileSystem;
 }  // namespace io
 }  // namespace vela
 
 namespace trelvo {
 
+class EngineRenderer;
 class IRenderer;
 
 class IRendererArchives {
@@ -43,7 +43,7 @@ public:
 
 private:
     IRendererArchives* direct;
-    vela::io::IFileSystem* fileSystem;
+    EngineRenderer* engine;
 };
 
 }  // namespace trelvo

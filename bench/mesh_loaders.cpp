@@ -1,5 +1,6 @@
 // Load times of the engine's OBJ (with MTL) and PLY (ASCII and binary) loaders
-// on a 100k-triangle grid written to a temporary folder.
+// on a 100k-triangle grid written to a temporary folder, and, when the library
+// is found, Assimp's ReadFile of the same files into triangle meshes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -15,6 +16,13 @@
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/IAnimatedMesh.h"
 #include "engine/video/CNullDriver.h"
+
+#ifdef TRELVO_HAVE_ASSIMP
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
+#endif
 
 using namespace vela;
 
@@ -125,5 +133,34 @@ void BM_LoadPlyBinary(benchmark::State& state) {
   loadWith(state, loader, "grid_binary.ply");
 }
 BENCHMARK(BM_LoadPlyBinary)->Unit(benchmark::kMillisecond);
+
+#ifdef TRELVO_HAVE_ASSIMP
+// Assimp reads the same file into triangle lists; the OBJ corners are joined as ours are.
+void readWithAssimp(benchmark::State& state, const char* name, unsigned flags) {
+  Models& m = models();
+  const std::string file = m.Dir + "/" + name;
+  Assimp::Importer importer;
+  for (auto _ : state) {
+    const aiScene* scene = importer.ReadFile(file, flags);
+    if (!scene || !scene->mNumMeshes) {
+      state.SkipWithError("assimp load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(scene->mMeshes[0]->mNumFaces);
+    importer.FreeScene();
+  }
+}
+
+void BM_AssimpObjWithMtl(benchmark::State& state) {
+  readWithAssimp(state, "grid.obj", aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+}
+BENCHMARK(BM_AssimpObjWithMtl)->Unit(benchmark::kMillisecond);
+
+void BM_AssimpPlyAscii(benchmark::State& state) { readWithAssimp(state, "grid_ascii.ply", aiProcess_Triangulate); }
+BENCHMARK(BM_AssimpPlyAscii)->Unit(benchmark::kMillisecond);
+
+void BM_AssimpPlyBinary(benchmark::State& state) { readWithAssimp(state, "grid_binary.ply", aiProcess_Triangulate); }
+BENCHMARK(BM_AssimpPlyBinary)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/CEngineDeviceStub.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,11 @@
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {
+
+namespace {
+// The logger published before the first device (a host's bridge, say); the last device puts it back.
+std::atomic<ILogger*> OuterLogger(nullptr);
+}  // namespace
 
 CEngineDeviceStub::CEngineDeviceStub(const SDeviceCreationParameters& params)
     : VideoDriver(nullptr), GUIEnvironment(nullptr), SceneManager(nullptr), Timer(nullptr), CursorControl(nullptr),
@@ -24,6 +30,7 @@ CEngineDeviceStub::CEngineDeviceStub(const SDeviceCreationParameters& params)
     Logger->grab();
     Logger->setReceiver(UserReceiver);
   } else {
+    OuterLogger.store(os::Printer::Logger.load());
     Logger = new CLogger(UserReceiver);
     os::Printer::Logger.store(Logger);
   }
@@ -61,7 +68,7 @@ CEngineDeviceStub::~CEngineDeviceStub() {
     Logger = nullptr;
     // The last device takes the process's logger with it.
     ILogger* published = os::Printer::Logger.load();
-    if (logger->getReferenceCount() == 1 && published == logger) os::Printer::Logger.store(nullptr);
+    if (logger->getReferenceCount() == 1 && published == logger) os::Printer::Logger.store(OuterLogger.load());
     logger->drop();
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing.
 #   deps.sh        what building and running the library and the sample need
-#   deps.sh test   that, plus the test and benchmark packages
+#   deps.sh test   that, plus the test and benchmark packages (assimp converts
+#                  test models; its library is an optional benchmark peer)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -22,6 +23,7 @@ TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   python3-protobuf
+  assimp-utils libassimp-dev
 )
 
 case "${1:-}" in

@@ -6,6 +6,7 @@
 #include "engine/DebugMaterialType.h"
 #include "engine/io/IAttributes.h"
 #include "engine/os.h"
+#include "engine/scene/CShadowVolumeSceneNode.h"
 #include "engine/scene/IAnimatedMeshMD2.h"
 #include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneManager.h"
@@ -185,6 +186,7 @@ void CAnimatedMeshSceneNode::render() {
   if (!FrameMesh) return;
 
   driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);
+  if (Shadow && PassCount == 1) Shadow->updateShadowVolumes();
   CSkinnedMesh* skinned = asSkinned(Mesh);
 
   if ((DebugDataVisible & EDS_HALF_TRANSPARENCY) && PassCount == 1) {
@@ -364,9 +366,13 @@ void CAnimatedMeshSceneNode::setAnimationSpeed(f32 framesPerSecond) { FramesPerS
 
 f32 CAnimatedMeshSceneNode::getAnimationSpeed() const { return FramesPerSecond * 1000.f; }
 
-IShadowVolumeSceneNode* CAnimatedMeshSceneNode::addShadowVolumeSceneNode(const IMesh*, s32, bool, f32) {
-  // Shadow volumes come with their own node kind.
-  return nullptr;
+IShadowVolumeSceneNode* CAnimatedMeshSceneNode::addShadowVolumeSceneNode(const IMesh* shadowMesh, s32 id,
+                                                                          bool zfailmethod, f32 infinity) {
+  video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+  if (!driver || !driver->queryFeature(video::EVDF_STENCIL_BUFFER)) return nullptr;
+  if (!Shadow)
+    Shadow = new CShadowVolumeSceneNode(shadowMesh ? shadowMesh : Mesh, this, SceneManager, id, zfailmethod, infinity);
+  return Shadow;
 }
 
 void CAnimatedMeshSceneNode::checkJoints() {

@@ -100,7 +100,7 @@ class CAnimatedMeshSceneNode : public IAnimatedMeshSceneNode {
   IAnimationEndCallBack* LoopCallBack;
   s32 PassCount;
   // The shadow volume child, once shadow volumes exist; one reference held.
-  ISceneNode* Shadow;
+  IShadowVolumeSceneNode* Shadow;
   core::array<IBoneSceneNode*> JointChildSceneNodes;
   core::array<core::CMatrix4> PretransitingSave;
 };

@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "engine/gui/CGUIBuiltInFont.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/ITextSceneNode.h"
+#include "engine/scene/IBillboardSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/ILightSceneNode.h"
 #include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
@@ -50,8 +54,6 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
   switch (type) {
     // Rows whose node classes are not part of the engine yet answer null:
     // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
-    // light: addLightSceneNode(parent, zero, SColorf(1, 1, 1, 1), 100, -1)
-    // billBoard: addBillboardSceneNode(parent, (10, 10), zero, -1, 0xFFFFFFFF, 0xFFFFFFFF)
     case ESNT_CUBE:
       return Manager->addCubeSceneNode(10, parent, -1, zero, zero, one);
     case ESNT_SPHERE:
@@ -61,14 +63,21 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     case ESNT_MESH:
       return Manager->addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true);
     case ESNT_TERRAIN:
-    case ESNT_LIGHT:
-    case ESNT_BILLBOARD:
       return nullptr;
+    case ESNT_LIGHT:
+      return Manager->addLightSceneNode(parent, zero, video::SColorf(1, 1, 1, 1), 100, -1);
+    case ESNT_BILLBOARD:
+      return Manager->addBillboardSceneNode(parent, core::dimension2d<f32>(10, 10), zero, -1, 0xFFFFFFFF,
+                                            0xFFFFFFFF);
     case ESNT_PARTICLE_SYSTEM:
       return Manager->addParticleSystemSceneNode(true, parent, -1, zero, zero, one);
-    case ESNT_TEXT:
-      // Always null: there is no font.
-      return nullptr;
+    case ESNT_TEXT: {
+      // A text node in the engine's built-in font.
+      gui::CGUIBuiltInFont* font = new gui::CGUIBuiltInFont(Manager->getVideoDriver());
+      ISceneNode* node = Manager->addTextSceneNode(font, L"", video::SColor(100, 255, 255, 255), parent, zero, -1);
+      font->drop();
+      return node;
+    }
     case ESNT_WATER_SURFACE:
       return Manager->addWaterSurfaceSceneNode(nullptr, 2, 300, 10, parent, -1, zero, zero, one);
     case ESNT_SKY_BOX:

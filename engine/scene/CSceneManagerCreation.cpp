@@ -12,12 +12,18 @@
 #include "engine/scene/CSkyDomeSceneNode.h"
 #include "engine/scene/CSphereSceneNode.h"
 #include "engine/scene/CVolumeLightSceneNode.h"
+#include "engine/scene/CBillboardSceneNode.h"
+#include "engine/scene/CBillboardTextSceneNode.h"
+#include "engine/scene/CTextSceneNode.h"
+#include "engine/gui/CGUIBuiltInFont.h"
+#include "engine/scene/CLightSceneNode.h"
 #include "engine/scene/CWaterSurfaceSceneNode.h"
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/CEmptySceneNode.h"
 #include "engine/scene/CParticleSystemSceneNode.h"
 #include "engine/scene/CSceneNodeAnimatorCameraFPS.h"
 #include "engine/scene/CSceneNodeAnimatorCameraMaya.h"
+#include "engine/scene/CSceneNodeAnimatorCollisionResponse.h"
 #include "engine/scene/CSceneNodeAnimatorDelete.h"
 #include "engine/scene/CSceneNodeAnimatorFlyCircle.h"
 #include "engine/scene/CSceneNodeAnimatorFlyStraight.h"
@@ -216,14 +222,21 @@ ICameraSceneNode* CSceneManager::addCameraSceneNodeFPS(ISceneNode* parent, f32 r
   return node;
 }
 
-ILightSceneNode* CSceneManager::addLightSceneNode(ISceneNode*, const core::vector3df&, video::SColorf, f32, s32) {
-  return nullptr;  // joins with CLightSceneNode
+ILightSceneNode* CSceneManager::addLightSceneNode(ISceneNode* parent, const core::vector3df& position,
+                                                  video::SColorf color, f32 radius, s32 id) {
+  if (!parent) parent = this;
+  ILightSceneNode* node = new CLightSceneNode(parent, this, id, position, color, radius);
+  node->drop();
+  return node;
 }
 
-IBillboardSceneNode* CSceneManager::addBillboardSceneNode(ISceneNode*, const core::dimension2d<f32>&,
-                                                          const core::vector3df&, s32, video::SColor,
-                                                          video::SColor) {
-  return nullptr;  // joins with CBillboardSceneNode
+IBillboardSceneNode* CSceneManager::addBillboardSceneNode(ISceneNode* parent, const core::dimension2d<f32>& size,
+                                                          const core::vector3df& position, s32 id,
+                                                          video::SColor colorTop, video::SColor colorBottom) {
+  if (!parent) parent = this;
+  IBillboardSceneNode* node = new CBillboardSceneNode(parent, this, id, position, size, colorTop, colorBottom);
+  node->drop();
+  return node;
 }
 
 ISceneNode* CSceneManager::addSkyBoxSceneNode(video::ITexture* top, video::ITexture* bottom, video::ITexture* left,
@@ -299,19 +312,29 @@ IDummyTransformationSceneNode* CSceneManager::addDummyTransformationSceneNode(IS
   return node;
 }
 
-ITextSceneNode* CSceneManager::addTextSceneNode(gui::IGUIFont* font, const wchar_t*, video::SColor, ISceneNode*,
-                                                const core::vector3df&, s32) {
+ITextSceneNode* CSceneManager::addTextSceneNode(gui::IGUIFont* font, const wchar_t* text, video::SColor color,
+                                                ISceneNode* parent, const core::vector3df& position, s32 id) {
   if (!font) return nullptr;
-  return nullptr;  // joins with CTextSceneNode
+  if (!parent) parent = this;
+  ITextSceneNode* node = new CTextSceneNode(parent, this, id, font, getSceneCollisionManager(), position, text, color);
+  node->drop();
+  return node;
 }
 
-IBillboardTextSceneNode* CSceneManager::addBillboardTextSceneNode(gui::IGUIFont* font, const wchar_t*, ISceneNode*,
-                                                                  const core::dimension2d<f32>&,
-                                                                  const core::vector3df&, s32, video::SColor,
-                                                                  video::SColor) {
-  // Without a font the GUI environment's would be taken; this system has none.
-  if (!font) return nullptr;
-  return nullptr;  // joins with CBillboardTextSceneNode
+IBillboardTextSceneNode* CSceneManager::addBillboardTextSceneNode(gui::IGUIFont* font, const wchar_t* text,
+                                                                  ISceneNode* parent,
+                                                                  const core::dimension2d<f32>& size,
+                                                                  const core::vector3df& position, s32 id,
+                                                                  video::SColor colorTop, video::SColor colorBottom) {
+  // Without a font the engine's built-in bitmap font is taken (there is no GUI environment).
+  gui::IGUIFont* builtIn = font ? nullptr : new gui::CGUIBuiltInFont(Driver);
+  if (!font) font = builtIn;
+  if (!parent) parent = this;
+  IBillboardTextSceneNode* node =
+      new CBillboardTextSceneNode(parent, this, id, font, text, position, size, colorTop, colorBottom);
+  node->drop();
+  if (builtIn) builtIn->drop();
+  return node;
 }
 
 // Generated meshes.
@@ -403,11 +426,11 @@ ISceneNodeAnimator* CSceneManager::createDeleteAnimator(u32 timeMs) {
   return new CSceneNodeAnimatorDelete(this, os::Timer::getTime() + timeMs);
 }
 
-ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnimator(ITriangleSelector*, ISceneNode*,
-                                                                                    const core::vector3df&,
-                                                                                    const core::vector3df&,
-                                                                                    const core::vector3df&, f32) {
-  return nullptr;  // CSceneNodeAnimatorCollisionResponse(this, world, node, radius, gravity, translation, sliding)
+ISceneNodeAnimatorCollisionResponse* CSceneManager::createCollisionResponseAnimator(
+    ITriangleSelector* world, ISceneNode* sceneNode, const core::vector3df& ellipsoidRadius,
+    const core::vector3df& gravityPerSecond, const core::vector3df& ellipsoidTranslation, f32 slidingValue) {
+  return new CSceneNodeAnimatorCollisionResponse(this, world, sceneNode, ellipsoidRadius, gravityPerSecond,
+                                                 ellipsoidTranslation, slidingValue);
 }
 
 ISceneNodeAnimator* CSceneManager::createFollowSplineAnimator(s32 startTime,

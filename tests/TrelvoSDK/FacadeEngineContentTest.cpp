@@ -4,6 +4,8 @@
 
 #include <trelvo/GestureHandlerWindows.h>
 
+#include <trelvo/IGeometry.h>
+
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/Geometry.h"
 #include "engine/scene/CEmptySceneNode.h"
@@ -102,6 +104,28 @@ TEST_F(FacadeEngineContent, CreationReachesTheRendererInsteadOfRefusing)
         EXPECT_NE(code, 0x402);
     // Whatever the renderer answers, nothing half-made stays listed.
     EXPECT_EQ(sdk->getLoadedGeometries().size(), made);
+}
+
+TEST_F(FacadeEngineContent, ModelsLoadFromDiskAndPackagesAndUnload)
+{
+    const std::string obj = "v 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n";
+    const std::string model = file("triangle.obj", obj);
+    const std::string zip = folder + "/package.zip";
+    writeZip(zip, {{"notes.txt", "-"}, {"inside.obj", obj}});
+    IGeometry* fromDisk = sdk->createGeometry(Path::fromUTF8(model.c_str()));
+    IGeometry* fromZip = sdk->createGeometry(stlcompat::String(zip.c_str()));
+    ASSERT_TRUE(fromDisk);
+    ASSERT_TRUE(fromZip);
+    EXPECT_TRUE(callback.errors.empty());
+    EXPECT_EQ(fromDisk->getType(), EGEOMETRY_TYPE_3D);
+    EXPECT_EQ(fromZip->getTriangleCount(), 1u);
+    ASSERT_EQ(sdk->getLoadedGeometries().size(), 2u);
+    EXPECT_EQ(sdk->getLoadedGeometries()[0], fromDisk);
+    sdk->render();
+    EXPECT_TRUE(sdk->unloadGeometry(fromDisk));
+    ASSERT_EQ(sdk->getLoadedGeometries().size(), 1u);
+    EXPECT_EQ(sdk->getLoadedGeometries()[0], fromZip);
+    EXPECT_FALSE(sdk->unloadGeometry(nullptr));
 }
 
 TEST_F(FacadeEngineContent, ZipPackagesAreListedThroughTheRendererAndUnmountedAfterwards)

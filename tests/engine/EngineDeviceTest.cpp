@@ -165,6 +165,30 @@ TEST(EngineDevice, SecondDeviceSharesTheLogger) {
   EXPECT_EQ(os::Printer::Logger.load(), nullptr);
 }
 
+TEST(EngineDevice, LastDevicePutsBackTheLoggerItFound) {
+  // A host's logger published before any device (the SDK's bridge) is back once devices are gone.
+  struct Outer : ILogger {
+    ELogLevel getLogLevel() const override { return ELL_WARNING; }
+    void setLogLevel(ELogLevel) override {}
+    void log(const c8*, ELogLevel) override { ++Count; }
+    void log(const c8*, const c8*, ELogLevel) override { ++Count; }
+    void log(const c8*, const wchar_t*, ELogLevel) override { ++Count; }
+    void log(const wchar_t*, ELogLevel) override { ++Count; }
+    void log(const wchar_t*, const wchar_t*, ELogLevel) override { ++Count; }
+    int Count = 0;
+  } outer;
+  os::Printer::Logger.store(&outer);
+  IEngineDevice* first = createDeviceEx(params(7, 0));
+  IEngineDevice* second = createDeviceEx(params(7, 0));
+  EXPECT_NE(os::Printer::Logger.load(), &outer);
+  first->drop();
+  second->drop();
+  EXPECT_EQ(os::Printer::Logger.load(), &outer);
+  os::Printer::log("after the devices", ELL_ERROR);
+  EXPECT_EQ(outer.Count, 1);
+  os::Printer::Logger.store(nullptr);
+}
+
 TEST(EngineDevice, RunTicksUntilClosed) {
   IEngineDevice* dev = createDeviceEx(params(7, 0));
   EXPECT_TRUE(dev->run());

@@ -105,7 +105,7 @@ TEST_F(FactoryTest, NodeFactoryListsTwentyOnePairs) {
 }
 
 TEST_F(FactoryTest, NodesByName) {
-  const char* nullNames[] = {"Cube", "text", "waterSurface", "shadowVolume", "quake3Shader", "unknownThing", ""};
+  const char* nullNames[] = {"Cube", "waterSurface", "shadowVolume", "quake3Shader", "unknownThing", ""};
   for (const char* n : nullNames) EXPECT_EQ(smgr->addSceneNode(n), nullptr) << n;
   EXPECT_EQ(smgr->getChildren().size(), 0u);
 
@@ -190,7 +190,8 @@ TEST_F(FactoryTest, CreationOperations) {
   EXPECT_EQ(dummy->getParent(), smgr);
 
   EXPECT_EQ(s->addTextSceneNode(nullptr, L"x"), nullptr);
-  EXPECT_EQ(s->addBillboardTextSceneNode(nullptr, L"x"), nullptr);
+  // Without a font the billboard text takes the built-in one.
+  EXPECT_NE(s->addBillboardTextSceneNode(nullptr, L"x"), nullptr);
   EXPECT_EQ(s->addReservedSceneNode(nullptr), nullptr);
   EXPECT_EQ(s->addTerrainSceneNode(static_cast<io::IReadFile*>(nullptr)), nullptr);
   EXPECT_EQ(s->createReservedWriter(0), nullptr);
@@ -244,7 +245,14 @@ TEST_F(FactoryTest, AnimatorsStartAtTheVirtualTimeOfTheCall) {
   tex->animateNode(n, 5000);
   tex->drop();
 
-  EXPECT_EQ(static_cast<ISceneManager*>(smgr)->createCollisionResponseAnimator(nullptr, n), nullptr);
+  ISceneNodeAnimatorCollisionResponse* col =
+      static_cast<ISceneManager*>(smgr)->createCollisionResponseAnimator(nullptr, n);
+  ASSERT_NE(col, nullptr);
+  EXPECT_EQ(col->getType(), ESNAT_COLLISION_RESPONSE);
+  EXPECT_EQ(col->getTargetNode(), n);
+  EXPECT_EQ(col->getEllipsoidRadius(), core::vector3df(30, 60, 30));
+  EXPECT_EQ(col->getGravity(), core::vector3df(0, -10, 0));
+  col->drop();
 }
 
 TEST_F(FactoryTest, FlyCircleStartsAheadByItsStartPosition) {
@@ -291,7 +299,7 @@ TEST_F(FactoryTest, DeleteAnimatorDeletesStrictlyAfterNowPlusItsTime) {
   n->drop();
 }
 
-TEST_F(FactoryTest, AnimatorFactoryCreatesEveryNameButCollisionResponse) {
+TEST_F(FactoryTest, AnimatorFactoryCreatesEveryName) {
   ISceneNodeAnimatorFactory* f = smgr->getDefaultSceneNodeAnimatorFactory();
   ISceneNode* n = static_cast<ISceneManager*>(smgr)->addEmptySceneNode();
   os::Timer::setTime(0);
@@ -300,11 +308,6 @@ TEST_F(FactoryTest, AnimatorFactoryCreatesEveryNameButCollisionResponse) {
     const ESCENE_NODE_ANIMATOR_TYPE type = static_cast<ESCENE_NODE_ANIMATOR_TYPE>(i);
     const c8* name = f->getCreateableSceneNodeAnimatorTypeName(i);
     ISceneNodeAnimator* a = f->createSceneNodeAnimator(name, n);
-    if (type == ESNAT_COLLISION_RESPONSE) {
-      EXPECT_EQ(a, nullptr);
-      EXPECT_EQ(n->getAnimators().size(), attached);
-      continue;
-    }
     ASSERT_NE(a, nullptr) << name;
     EXPECT_EQ(a->getType(), type) << name;
     EXPECT_EQ(a->getReferenceCount(), 2) << name;  // the caller's and the node's
@@ -316,7 +319,7 @@ TEST_F(FactoryTest, AnimatorFactoryCreatesEveryNameButCollisionResponse) {
     EXPECT_EQ(loose->getReferenceCount(), 1) << name;
     loose->drop();
   }
-  EXPECT_EQ(attached, 8u);
+  EXPECT_EQ(attached, 9u);
 
   ISceneNodeAnimator* maya = f->createSceneNodeAnimator(ESNAT_CAMERA_MAYA, nullptr);
   EXPECT_FLOAT_EQ(static_cast<ISceneNodeAnimatorCameraMaya*>(maya)->getRotateSpeed(), -1500.f);

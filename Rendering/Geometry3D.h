@@ -1,0 +1,45 @@
+#ifndef TRELVO_RENDERING_GEOMETRY3D_H
+#define TRELVO_RENDERING_GEOMETRY3D_H
+
+// A loaded model: an animated-mesh node under a transformation node of its
+// own, made by EngineRenderer::createGeometry.
+
+#include "Rendering/Geometry.h"
+
+namespace vela {
+namespace scene {
+class IAnimatedMeshSceneNode;
+}  // namespace scene
+}  // namespace vela
+
+namespace trelvo {
+
+class Geometry3D : public Geometry {
+public:
+    Geometry3D(EngineRenderer* renderer, vela::scene::IAnimatedMeshSceneNode* node, int coordinateSystemID);
+    ~Geometry3D() override;
+
+    EGEOMETRY_TYPE getType() const override { return EGEOMETRY_TYPE_3D; }
+    // An occluding model writes depth only: colour mask 0, no base texture.
+    void setOcclusionMode(bool occlude) override;
+    bool isOccluded() const override { return occluding; }
+    stlcompat::Vector<stlcompat::String> getTextureNames() const override;
+    // The mesh node and its transformation node.
+    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
+    // Also handed to the mesh node, which reports its animation ends.
+    void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
+
+    vela::scene::IAnimatedMeshSceneNode* getMeshNode() const { return meshNode; }
+
+protected:
+    const vela::scene::IMesh* getModelMesh() const override;
+
+private:
+    vela::scene::IAnimatedMeshSceneNode* meshNode;
+    bool occluding = false;
+    vela::video::ITexture* savedTexture = nullptr;
+};
+
+}  // namespace trelvo
+
+#endif
