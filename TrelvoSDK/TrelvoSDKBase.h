@@ -321,7 +321,7 @@ protected:
     virtual IAnnotatedGeometriesGroup* makeAnnotatedGeometriesGroup();
     // Frame-loop steps for location-anchored geometries and the radar; the
     // caller holds rendererMutex.
-    void updateAnchoredContent(bool frameTaken);
+    void updateAnchoredContent(bool frameTaken, bool locationRuns);
     // Gives a geometry made from a file the facade's engine callbacks.
     void registerGeometryCallbacks(IGeometry* geometry);
     // Sizes an image geometry by its first texture and names its node.

@@ -192,9 +192,10 @@ void TrelvoSDKBase::render()
     }
 
     // 13 to 18.
+    const int sensorMask = getRunningSensors();
     rendererMutex.lock();
     if (renderer) {
-        updateAnchoredContent(frame != nullptr);
+        updateAnchoredContent(frame != nullptr, (sensorMask & 1) != 0);
         renderer->beginFrame();
         renderer->drawFrame(callback.load());
         renderer->endFrame();

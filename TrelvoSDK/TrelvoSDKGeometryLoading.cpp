@@ -235,12 +235,11 @@ IGeometry* TrelvoSDKBase::createGeometryFromImageStruct(const stlcompat::String&
     return geometry;
 }
 
-void TrelvoSDKBase::updateAnchoredContent(bool frameTaken)
+void TrelvoSDKBase::updateAnchoredContent(bool frameTaken, bool locationRuns)
 {
     if (!renderer)
         return;
     if (frameTaken) {
-        const bool locationRuns = (runningSensors & 1) != 0;
         stlcompat::Vector<IGeometry*> geometries = renderer->getLoadedGeometries();
         for (unsigned long i = 0; i < geometries.size(); ++i) {
             Geometry* g = dynamic_cast<Geometry*>(geometries[i]);
