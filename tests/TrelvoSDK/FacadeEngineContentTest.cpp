@@ -9,6 +9,7 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/Geometry.h"
 #include "engine/scene/CEmptySceneNode.h"
+#include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/ISceneManager.h"
 #include "platform/egl/EglContext.h"
@@ -148,6 +149,22 @@ TEST_F(FacadeEngineContent, ZipPackagesAreListedThroughTheRendererAndUnmountedAf
     EXPECT_EQ(sdk->createGeometry(Path::fromUTF8(empty.c_str())), nullptr);
     EXPECT_EQ(callback.errors, std::vector<int>{0x104});
     EXPECT_EQ(files->getFileArchiveCount(), mountedBefore);
+}
+
+TEST_F(FacadeEngineContent, TheCustomAnimationFolderOfAPackageIsListedWhateverItsCase)
+{
+    const std::string zip = folder + "/animated.zip";
+    writeZip(zip, {{"model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+                   {"CustomAnimations/Walk.xml", "<CustomAnimation/>"},
+                   {"customanimations/run.xml", "<CustomAnimation/>"},
+                   {"Other/CustomAnimations.xml", "-"}});
+    const Path archive = Path::fromUTF8(zip.c_str());
+    ASSERT_TRUE(engine->addArchive(archive));
+    vela::io::IFileList* listed = engine->listArchiveFolder(archive, "CustomAnimations");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->getFileCount(), 2u);
+    listed->drop();
+    EXPECT_TRUE(engine->removeArchive(archive));
 }
 
 TEST_F(FacadeEngineContent, DebugLayersAndClipSpaceReachTheEngineRenderer)
