@@ -7,6 +7,9 @@
 // point in client pixels. Names follow the desktop touch API the handler
 // was first written for.
 
+#include <cstddef>
+#include <vector>
+
 namespace trelvo {
 
 // A point in client coordinates (pixels).
@@ -41,6 +44,32 @@ struct TOUCHINPUT {
 
 // A touch record for the point (x, y) in pixels.
 TOUCHINPUT makeTouchInput(int x, int y, unsigned long id, unsigned long flags, unsigned long timeMs = 0);
+
+// Turns per-contact touch reports (X11 XInput2 TouchBegin/Update/End,
+// evdev multi-touch slots, libinput touch events) into the records of one
+// touch event each: every active contact, the changed one with DOWN, MOVE
+// or UP; the contact that went down while no other was is primary until it
+// lifts.
+class TouchContacts {
+public:
+    enum Phase { BEGIN, UPDATE, END };
+
+    // The records of the event the report makes; empty for an update or end
+    // of an unknown contact.
+    std::vector<TOUCHINPUT> report(unsigned long id, int x, int y, Phase phase, unsigned long timeMs = 0);
+    size_t activeContacts() const { return contacts.size(); }
+
+private:
+    struct Contact {
+        unsigned long id;
+        int x;
+        int y;
+    };
+    std::vector<Contact> contacts;
+    // The contact reported primary until it lifts; none when 0 contacts.
+    unsigned long primaryId = 0;
+    bool hasPrimary = false;
+};
 
 // The application's frame window. Touch input is not delivered through the
 // window on this platform: applications feed records themselves.

@@ -403,5 +403,57 @@ TEST(GestureHandlerWindows, FingersTooCloseNeverPinchOrRotate)
     EXPECT_FLOAT_EQ(still.left->getTranslation().x, 50);
 }
 
+TEST(TouchContacts, PerContactReportsBecomeTouchEvents)
+{
+    TouchContacts contacts;
+    auto flags = [](const std::vector<TOUCHINPUT>& records) {
+        std::vector<unsigned long> out;
+        for (const TOUCHINPUT& r : records)
+            out.push_back(r.dwFlags);
+        return out;
+    };
+    EXPECT_TRUE(contacts.report(7, 1, 1, TouchContacts::UPDATE).empty());  // unknown contact
+    EXPECT_EQ(flags(contacts.report(7, 10, 20, TouchContacts::BEGIN)), (std::vector<unsigned long>{kDownPrimary}));
+    EXPECT_EQ(flags(contacts.report(8, 50, 20, TouchContacts::BEGIN)),
+              (std::vector<unsigned long>{kMovePrimary, TOUCHEVENTF_DOWN}));
+    const std::vector<TOUCHINPUT> moved = contacts.report(8, 60, 25, TouchContacts::UPDATE);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[1].x, 6000);
+    EXPECT_EQ(moved[1].y, 2500);
+    EXPECT_EQ(moved[1].dwID, 8u);
+    // The primary lifts; a finger landing while another is down is not primary.
+    EXPECT_EQ(flags(contacts.report(7, 10, 20, TouchContacts::END)),
+              (std::vector<unsigned long>{kUpPrimary, TOUCHEVENTF_MOVE}));
+    EXPECT_EQ(flags(contacts.report(9, 0, 0, TouchContacts::BEGIN)),
+              (std::vector<unsigned long>{TOUCHEVENTF_MOVE, TOUCHEVENTF_DOWN}));
+    contacts.report(8, 0, 0, TouchContacts::END);
+    contacts.report(9, 0, 0, TouchContacts::END);
+    EXPECT_EQ(contacts.activeContacts(), 0u);
+    EXPECT_EQ(flags(contacts.report(3, 0, 0, TouchContacts::BEGIN)), (std::vector<unsigned long>{kDownPrimary}));
+}
+
+TEST(TouchContacts, ALinuxTouchSequencePinchesThroughTheHandler)
+{
+    Scene scene;
+    GestureHandlerWindows windows(&scene.sdk, GestureHandler::GESTURE_ALL);
+    windows.getGestureHandler().addObject(scene.left, 0);
+    TouchContacts contacts;
+    auto feed = [&](const std::vector<TOUCHINPUT>& records) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            TOUCHINPUT r = records[i];
+            windows.OnTouchInput(CPoint(static_cast<int>(r.x / 100), static_cast<int>(r.y / 100)),
+                                 static_cast<int>(i), static_cast<int>(records.size()), &r);
+        }
+    };
+    feed(contacts.report(21, 40, 50, TouchContacts::BEGIN));
+    feed(contacts.report(22, 60, 50, TouchContacts::BEGIN));
+    for (int x = 62; x <= 80; x += 2)
+        feed(contacts.report(22, x, 50, TouchContacts::UPDATE));
+    feed(contacts.report(22, 80, 50, TouchContacts::END));
+    feed(contacts.report(21, 40, 50, TouchContacts::END));
+    EXPECT_NEAR(scene.left->getScale().x, 2.0f, 1e-5);  // 20 to 40 pixels apart
+    EXPECT_EQ(windows.getGestureHandler().getState(), EGS_NONE);
+}
+
 }  // namespace
 }  // namespace trelvo
