@@ -164,14 +164,16 @@ public:
     void setRendererClippingPlaneLimits(float nearLimit, float farLimit) override;
     IGeometry* createGeometry(const Path& modelFile) override;
     IGeometry* createGeometry(const stlcompat::String& modelFile) override;
-    IGeometry* createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image, bool flag1 = false,
-                                       bool flag2 = true) override;
-    IGeometry* createGeometryFromImage(const Path& imageFile, bool flag1 = false, bool flag2 = true) override;
-    IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool flag1 = false,
-                                       bool flag2 = true) override;
-    IGeometry* createGeometryFromMovie(const Path& movieFile, bool flag1 = false, bool flag2 = false) override;
-    IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1 = false,
-                                       bool flag2 = false) override;
+    IGeometry* createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image,
+                                       bool asBillboard = false, bool scaleToHundred = true) override;
+    IGeometry* createGeometryFromImage(const Path& imageFile, bool asBillboard = false,
+                                       bool scaleToHundred = true) override;
+    IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool asBillboard = false,
+                                       bool scaleToHundred = true) override;
+    IGeometry* createGeometryFromMovie(const Path& movieFile, bool transparentMovie = false,
+                                       bool asBillboard = false) override;
+    IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool transparentMovie = false,
+                                       bool asBillboard = false) override;
     ILight* createLight() override;
     Vector3d getAmbientLight() override;
     void removeLight(ILight* light) override;

@@ -90,7 +90,10 @@ public:
     ~FakeGeometry() override { log->add("deleted " + label); }
 
     EGEOMETRY_TYPE getType() const override { return type; }
-    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override { return candidate && candidate == node; }
+    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override
+    {
+        return candidate && candidate == node;
+    }
     void setPlaneSize(const Vector2d& size, bool multiply) override
     {
         log->add(label + " plane size " + std::to_string(static_cast<int>(size.x)) + "x" +

@@ -359,7 +359,8 @@ TEST(FacadeGeometryLoading, EngineEventsReachTheApplication)
         f.sdk.OnAnimationEnd(node);
         EXPECT_EQ(f.callback.animationEnds.size(), c.reported ? 1u : 0u) << c.playing << " " << c.frame;
         if (c.reported) {
-            EXPECT_EQ(f.callback.animationEnds[0], std::make_pair(static_cast<IGeometry*>(animated), std::string("walk")));
+            EXPECT_EQ(f.callback.animationEnds[0],
+                      std::make_pair(static_cast<IGeometry*>(animated), std::string("walk")));
             EXPECT_EQ(std::string(animated->getCurrentAnimationName(1).c_str()), "");
             f.sdk.OnAnimationEnd(node);  // cleared: not twice
             EXPECT_EQ(f.callback.animationEnds.size(), 1u);

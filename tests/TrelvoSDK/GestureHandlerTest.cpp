@@ -297,8 +297,8 @@ struct TouchPlayer {
     {
         int number = 0;
         for (const auto& p : points) {
-            TOUCHINPUT input = makeTouchInput(std::get<0>(p), std::get<1>(p), std::get<2>(p) & TOUCHEVENTF_PRIMARY ? 1 : 2,
-                                              std::get<2>(p));
+            const unsigned long id = (std::get<2>(p) & TOUCHEVENTF_PRIMARY) ? 1 : 2;
+            TOUCHINPUT input = makeTouchInput(std::get<0>(p), std::get<1>(p), id, std::get<2>(p));
             windows.OnTouchInput(CPoint(std::get<0>(p), std::get<1>(p)), number++, static_cast<int>(points.size()),
                                  &input);
         }
