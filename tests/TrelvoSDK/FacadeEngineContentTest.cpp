@@ -101,6 +101,14 @@ TEST_F(FacadeEngineContent, CreationReachesTheRendererInsteadOfRefusing)
     made += sdk->createGeometryFromImage(Path::fromUTF8(image.c_str())) != nullptr;
     made += sdk->createGeometryFromImage(Path::fromUTF8(image.c_str()), true) != nullptr;
     made += sdk->createGeometryFromMovie(Path::fromUTF8(image.c_str())) != nullptr;
+    sdk->createRadar();
+    sdk->loadShaderMaterials(stlcompat::String("<ShaderMaterials/>"), false);
+    ImageStruct image1x1;
+    unsigned char pixel[4] = {9, 9, 9, 255};
+    image1x1.buffer = pixel;
+    image1x1.width = image1x1.height = 1;
+    image1x1.colorFormat = common::ECF_RGBA8;
+    made += sdk->createGeometryFromImage(stlcompat::String("pixel"), image1x1, true) != nullptr;
     for (int code : callback.errors)
         EXPECT_NE(code, 0x402);
     // Whatever the renderer answers, nothing half-made stays listed.
