@@ -85,21 +85,6 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       screenRotationNode(nullptr),
       handEyeNode(nullptr)
 {
-    if (!useCurrentContext) {
-        // Our own context: X11 window surfaces come with the window device;
-        // until then every such renderer draws on a pbuffer of its size.
-        if (window)
-            logWarning("Drawing off-screen: window surfaces are not available");
-        platform::egl::PbufferRequest request;
-        request.width = width > 0 ? width : 1;
-        request.height = height > 0 ? height : 1;
-        request.alphaBits = 8;
-        request.depthBits = 16;
-        ownContext.reset(new platform::egl::PbufferContext());
-        if (!ownContext->create(request))
-            ownContext.reset();
-    }
-
     vela::SDeviceCreationParameters params;
     params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
     params.DriverType = vela::video::EDT_OPENGL;
@@ -112,13 +97,16 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
     params.StereoBuffer = false;
     params.WindowId = window;
     params.EngineVersion = "1.7.2";
-    if (useCurrentContext || ownContext)
+    if (useCurrentContext)
         device = vela::createDeviceEx(params);
+    else
+        device = createOwnContextDevice(params, ownContext);
     if (!device) {
         logError("Error creating rendering device");
         ownContext.reset();
         return;
     }
+    presentsOwnFrames = !useCurrentContext;
 
     driver = device->getVideoDriver();
     driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, true);
@@ -138,6 +126,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 
 EngineRenderer::~EngineRenderer()
 {
+    removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
     if (driver && onRendererThread) {
@@ -523,12 +512,6 @@ IGeometry* EngineRenderer::createBillboard(const Path&)
     return nullptr;
 }
 
-ILight* EngineRenderer::createLight()
-{
-    logError("createLight: lights are not available");
-    return nullptr;
-}
-
 IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
 {
     if (!isRendererThread())
@@ -547,27 +530,9 @@ IRadar* EngineRenderer::createRadar(float)
     return nullptr;
 }
 
-Vector3d EngineRenderer::getAmbientLight()
-{
-    if (!sceneManager)
-        return Vector3d(0, 0, 0);
-    const vela::video::SColorf& c = sceneManager->getAmbientLight();
-    return Vector3d(c.r, c.g, c.b);
-}
-
 IRadar* EngineRenderer::getRadar()
 {
     return nullptr;
-}
-
-void EngineRenderer::removeLight(ILight*)
-{
-}
-
-void EngineRenderer::setAmbientLight(const Vector3d& color)
-{
-    if (sceneManager)
-        sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
 }
 
 graphics::Image* EngineRenderer::loadImage(const Path& file)

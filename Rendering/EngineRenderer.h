@@ -23,6 +23,7 @@
 
 namespace vela {
 class IEngineDevice;
+struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
 class ITexture;
@@ -44,6 +45,7 @@ class IFileList;
 namespace trelvo {
 
 class CameraSceneNode;
+class EngineLight;
 class Geometry;
 class LineRenderNode;
 class PointRenderNode;
@@ -56,6 +58,9 @@ public:
     static constexpr int NODE_ID_SCREEN = 120;
     static constexpr int NODE_ID_SCREEN_ROTATION = 122;
     static constexpr int NODE_ID_HAND_EYE = 124;
+    // The two nodes of a light; even, so picking skips them.
+    static constexpr int NODE_ID_LIGHT_TRANSFORMATION = 224;
+    static constexpr int NODE_ID_LIGHT = 226;
 
     EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
                    ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext);
@@ -67,7 +72,7 @@ public:
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
     // True when endFrame presents the frame (render systems 1 and 3).
-    bool presentsFrames() const { return ownContext != nullptr; }
+    bool presentsFrames() const { return presentsOwnFrames; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
     LineRenderNode* getLineRenderNode() { return lineNode; }
@@ -119,6 +124,8 @@ public:
     vela::scene::ISceneNode* getNodeBeingDrawn() const { return nodeBeingDrawn; }
 
     vela::scene::ISceneNode* getScreenNode() { return screenNode; }
+    // Parents the light's transformation node to its coordinate system's node.
+    void attachLightToCOS(EngineLight* light);
 
     int getRendererType() override;
     bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
@@ -203,6 +210,9 @@ public:
     bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
     // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
     bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // The driver's cached texture of that name, else the file loaded; null
+    // (and no driver warning) when neither exists.
+    vela::video::ITexture* lookUpTexture(const std::string& name);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a
@@ -220,6 +230,7 @@ private:
     friend class LightManagerHook;
 
     void createBuiltInTextures();
+    void removeAllLights();
     void setupScene();
     void applyClearColorLocked(uint32_t color);
     // Frames of the engine image, ECF_UNKNOWN for formats the facade has no name for.
@@ -232,6 +243,11 @@ private:
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
+    bool presentsOwnFrames = false;
+    // Render systems 1 and 3: the device on a context of the renderer's own
+    // (EngineRendererContext.cpp).
+    static vela::IEngineDevice* createOwnContextDevice(vela::SDeviceCreationParameters& params,
+                                                       std::unique_ptr<platform::egl::PbufferContext>& pbuffer);
     vela::IEngineDevice* device;
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
@@ -257,6 +273,7 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
+    std::vector<EngineLight*> lights;
 
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
@@ -271,6 +288,8 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
+    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
+    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };
 
 }  // namespace trelvo

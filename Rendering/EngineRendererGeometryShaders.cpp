@@ -17,8 +17,9 @@ void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
     if (!node || !driver)
         return;
-    stlcompat::String custom;
-    if (g->getShaderMaterialName(&custom)) {
+    if (g->getShaderMaterialName(nullptr)) {
+        stlcompat::String custom;
+        g->getShaderMaterialName(&custom);
         if (force)
             g->setShaderMaterial(custom);
         return;

@@ -104,6 +104,11 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 
 Geometry::~Geometry()
 {
+    releaseNode();
+}
+
+void Geometry::releaseNode()
+{
     if (!node)
         return;
     node->UserObject = nullptr;

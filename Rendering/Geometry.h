@@ -191,6 +191,10 @@ public:
 protected:
     // The model mesh whose buffers the triangle count sums (type 0 only).
     virtual const vela::scene::IMesh* getModelMesh() const { return nullptr; }
+    // Takes the node (and the renderer's nodes above it) out of the scene and
+    // drops the textures nothing uses any more. Subclasses call it first in
+    // their destructors, so that their mesh is still known.
+    void releaseNode();
     void updateBoundingBox2D();
     // The viewport box as dashed screen lines into visualizationLines.
     void drawSelectionBox();

@@ -14,6 +14,7 @@ BASE=(
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
+  libxrandr-dev libxxf86vm-dev
   libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   linux-libc-dev libopenni2-dev
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
@@ -24,6 +25,7 @@ TEST=(
   libfreetype-dev fonts-dejavu-core
   python3-protobuf
   assimp-utils libassimp-dev
+  xvfb libxtst-dev
 )
 
 case "${1:-}" in

@@ -418,8 +418,9 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes")
 
-# Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed.
-KEPT = ("fuzz_tfbx",)
+# Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
+# the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
+KEPT = ("fuzz_tfbx", "fuzz_geometry_obj", "fuzz_geometry_ply", "fuzz_geometry_md2", "fuzz_geometry_tfbx")
 
 
 def main():
