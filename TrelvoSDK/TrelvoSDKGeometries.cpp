@@ -235,11 +235,11 @@ void TrelvoSDKBase::setSeeThrough(bool value)
         seeThrough = value;
         nullRenderer = renderer && renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL;
     }
-    if (!nullRenderer)
-        return;
+    // Only the null renderer draws see-through without the rendering image;
+    // any other renderer gets it again, also after a switch from the null one.
     Lock lock(captureMutex);
     if (captureComponent)
-        captureComponent->setShouldWriteRenderingImage(!value);
+        captureComponent->setShouldWriteRenderingImage(!(nullRenderer && value));
 }
 
 void TrelvoSDKBase::setSeeThroughColor(int red, int green, int blue, int alpha)

@@ -103,7 +103,7 @@ TEST(FacadeRenderingSettings, ScreenRotationWhileFrozenKeepsHalfTurnsOut)
     EXPECT_EQ(sdk.log->count("renderer rotation 2"), 1);
 }
 
-TEST(FacadeRenderingSettings, SeeThroughTellsTheCaptureOnlyWithTheNullRendererAndOnlyOnChange)
+TEST(FacadeRenderingSettings, SeeThroughStopsTheRenderingImageOnlyWithTheNullRendererAndOnlyOnChange)
 {
     LogLevelGuard guard;
     setGlobalLogLevel(2);
@@ -119,9 +119,20 @@ TEST(FacadeRenderingSettings, SeeThroughTellsTheCaptureOnlyWithTheNullRendererAn
         const std::vector<std::string> expected =
             type == IRenderer::RENDERER_TYPE_NULL
                 ? std::vector<std::string>{"capture writes rendering image no", "capture writes rendering image yes"}
-                : std::vector<std::string>{};
+                : std::vector<std::string>{"capture writes rendering image yes", "capture writes rendering image yes"};
         EXPECT_EQ(eventsStartingWith(*sdk.log, {"capture writes"}), expected) << type;
     }
+    // See-through switched on with the null renderer and off with another:
+    // the rendering image comes back.
+    ContentSDK sdk;
+    sdk.install(new SwitchLoggingCapture(sdk.log));
+    sdk.installContent(IRenderer::RENDERER_TYPE_NULL);
+    sdk.setSeeThrough(true);
+    sdk.installContent(IRenderer::RENDERER_TYPE_ENGINE);
+    sdk.log->events.clear();
+    sdk.setSeeThrough(false);
+    EXPECT_EQ(eventsStartingWith(*sdk.log, {"capture writes"}),
+              (std::vector<std::string>{"capture writes rendering image yes"}));
 }
 
 TEST(FacadeRenderingSettings, CameraImageCoordinatesProjectTrackedPointsWithTheTrackingCamera)
