@@ -428,8 +428,9 @@ stlcompat::Vector<GeometryHit> TrelvoSDKBase::getAllGeometriesFromViewportCoordi
     stlcompat::Vector<GeometryHit> hits;
     {
         Lock lock(rendererMutex);
-        hits = renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, false, geometries);
+        hits = renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, maxNumberOfHits, geometries);
     }
+    // The renderer stops at the maximum; the cut only guards one that does not.
     if (maxNumberOfHits == 0 || hits.size() <= maxNumberOfHits)
         return hits;
     stlcompat::Vector<GeometryHit> limited;

@@ -308,8 +308,11 @@ public:
         log->add(group ? "renderer group set" : "renderer group cleared");
     }
     stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool triangles, bool, const stlcompat::Vector<IGeometry*>*) override
+        int x, int y, bool triangles, unsigned int maxNumberOfHits,
+        const stlcompat::Vector<IGeometry*>* candidates) override
     {
+        log->add("pick " + std::to_string(x) + " " + std::to_string(y) + (triangles ? " triangles" : " boxes") +
+                 " max " + std::to_string(maxNumberOfHits) + (candidates ? " listed" : " all"));
         std::vector<GeometryHit> list;
         if (pick)
             pick(x, y, triangles, list);

@@ -321,6 +321,30 @@ TEST(FacadeGeometryLoading, ListingLeavesOutTheRadarGeometryAndPauseReachesEvery
               (std::vector<std::string>{"first movie paused", "second movie paused"}));
 }
 
+TEST(FacadeGeometryLoading, PickingHandsTheMaximumAndTheCandidatesToTheRenderer)
+{
+    Fixture f;
+    FakeGeometry* a = f.renderer->make("a", EGEOMETRY_TYPE_3D);
+    FakeGeometry* b = f.renderer->make("b", EGEOMETRY_TYPE_3D);
+    f.renderer->pick = [&](int, int, bool, std::vector<GeometryHit>& hits) {
+        for (FakeGeometry* g : {a, b}) {
+            GeometryHit hit;
+            hit.geometry = g;
+            hits.push_back(hit);
+        }
+    };
+    EXPECT_EQ(f.sdk.getAllGeometriesFromViewportCoordinates(3, 4).size(), 2u);
+    EXPECT_EQ(f.sdk.getAllGeometriesFromViewportCoordinates(3, 4, true, 5).size(), 2u);
+    std::vector<IGeometry*> only = {b};
+    const stlcompat::Vector<IGeometry*> candidates(only);
+    // A renderer that ignores the maximum is still cut to it.
+    EXPECT_EQ(f.sdk.getAllGeometriesFromViewportCoordinates(3, 4, false, 1, &candidates).size(), 1u);
+    EXPECT_EQ(f.sdk.getGeometryFromViewportCoordinates(7, 8, true), a);
+    EXPECT_EQ(eventsStartingWith(*f.sdk.log, {"pick"}),
+              (std::vector<std::string>{"pick 3 4 boxes max 0 all", "pick 3 4 triangles max 5 all",
+                                        "pick 3 4 boxes max 1 listed", "pick 7 8 triangles max 1 all"}));
+}
+
 TEST(FacadeGeometryLoading, EngineEventsReachTheApplication)
 {
     Fixture f;
