@@ -17,6 +17,7 @@
 
 namespace vela {
 namespace scene {
+class IAnimationEndCallBack;
 class IMesh;
 class ISceneNode;
 }  // namespace scene
@@ -33,6 +34,7 @@ class IMovieTextureCallback;
 namespace graphics {
 class Image;
 }
+class ICustomAnimationCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -151,6 +153,12 @@ public:
     // setMovieTexture, then texture coordinates stretched to the picture and
     // the node scaled to the movie's pixel size.
     virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
+    // Where the viewing ray through the viewport point meets the plane
+    // z = const through the geometry (its coordinate system's frame).
+    virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
+    virtual bool hasTranslationLLA() const { return hasLLA; }
+    // Places a location-anchored geometry relative to the device (each frame).
+    virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
@@ -159,10 +167,20 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
     virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 
+    // Kind 1: the playing model animation, kind 2: the custom animation; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    // Reads the custom animations of one file.
+    virtual bool loadCustomAnimations(const Path& file);
     // The node the renderer hangs under a coordinate system (or a parent
     // geometry): the node's parent, or the one above for screen anchoring.
     vela::scene::ISceneNode* getAttachmentNode() const;
@@ -238,6 +256,11 @@ protected:
     std::string shaderMaterialName;
     IGeometry* parentGeometry = nullptr;
     bool selectionBoxVisible = false;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
+    IMovieTextureCallback* movieTextureCallback = nullptr;
+    std::string modelAnimationName;
+    std::string customAnimationName;
     bool transparentTexture = false;
     int shaderLevel = 0;
     bool constructed = false;
