@@ -366,7 +366,7 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
 }
 
 stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
-    int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
+    int, int, bool, unsigned int, const stlcompat::Vector<IGeometry*>*)
 {
     return stlcompat::Vector<GeometryHit>();
 }

@@ -186,7 +186,8 @@ public:
     Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                   bool centred) override;
     stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool testTriangles, bool flag, const stlcompat::Vector<IGeometry*>* geometries) override;
+        int x, int y, bool testTriangles, unsigned int maxNumberOfHits,
+        const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
     void beginFrame() override;
@@ -229,6 +230,11 @@ public:
 
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
+    // Movie frames: the texture of layer 0 of the node's first material takes
+    // the image's contents.
+    void updateNodeTexture(vela::scene::ISceneNode* node, const graphics::Image& image);
+    // Answers false and no target.
+    bool getMovieTarget(vela::scene::ISceneNode* node, int textureId, void** target);
 
     // Geometries (EngineRendererGeometries.cpp).
     // Hangs the geometry's transformation node under its coordinate system
