@@ -258,7 +258,6 @@ protected:
     bool selectionBoxVisible = false;
     vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
     ICustomAnimationCallback* customAnimationCallback = nullptr;
-    IMovieTextureCallback* movieTextureCallback = nullptr;
     std::string modelAnimationName;
     std::string customAnimationName;
     bool transparentTexture = false;
