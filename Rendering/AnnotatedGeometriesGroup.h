@@ -11,6 +11,8 @@
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
+#include "Rendering/RendererContentHooks.h"
+
 #include "Common/VisualizationLines.h"
 
 #include "engine/core/CMatrix4.h"
@@ -58,7 +60,7 @@ public:
     virtual common::IMonotonicTimer* createTimer() = 0;
 };
 
-class AnnotatedGeometriesGroup : public IAnnotatedGeometriesGroup {
+class AnnotatedGeometriesGroup : public IAnnotatedGeometriesGroup, public IAnnotatedGeometryRemoval {
 public:
     struct Annotation {
         IGeometry* annotation = nullptr;
@@ -110,7 +112,7 @@ public:
     void triggerAnnotationUpdate(IGeometry* geometry) override;
 
     // Silent: no message for a geometry that is not in the group.
-    void removeGeometry(IGeometry* geometry, bool silent);
+    void removeGeometry(IGeometry* geometry, bool silent) override;
     // Once per frame on the renderer thread: data, layout, focus reports.
     void update();
     // Once per drawn view after update: places the annotations and fills
