@@ -181,6 +181,32 @@ std::string frameName(int f)
     return name;
 }
 
+std::unique_ptr<graphics::Image> loadFrame(int f)
+{
+    return std::unique_ptr<graphics::Image>(ImageIO::loadImage(
+        Path::fromUTF8((std::string(TRELVO_EXAMPLES_DIR) + "/data/markers/images" + frameName(f)).c_str()),
+        common::ECF_RGB8));
+}
+
+// The camera frame a screenshot shows: the one it differs least from.
+int closestFrame(const graphics::Image& shot)
+{
+    int best = -1;
+    long bestSum = 0;
+    for (int f = 0; f < ts::MARKER_SAMPLE_FRAMES; ++f) {
+        std::unique_ptr<graphics::Image> frame = loadFrame(f);
+        if (!frame)
+            return -1;
+        long sum = 0;
+        for (int row = 0; row < shot.getHeight(); ++row)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                sum += std::abs(pixel(shot, x, row).g - pixel(*frame, x, row).g);
+        if (best < 0 || sum < bestSum)
+            best = f, bestSum = sum;
+    }
+    return best;
+}
+
 }  // namespace
 
 TEST(SampleDrawing, ScreenshotsShowThePyramidOnTheMarkerWithAndWithoutADisplay)
@@ -208,10 +234,9 @@ TEST(SampleDrawing, ScreenshotsShowThePyramidOnTheMarkerWithAndWithoutADisplay)
         ASSERT_TRUE(shot);
         ASSERT_EQ(320, shot->getWidth());
         ASSERT_EQ(240, shot->getHeight());
-        std::unique_ptr<graphics::Image> frame(ImageIO::loadImage(
-            Path::fromUTF8((std::string(TRELVO_EXAMPLES_DIR) + "/data/markers/images" + frameName(frames[n])).c_str()),
-            common::ECF_RGB8));
+        std::unique_ptr<graphics::Image> frame = loadFrame(frames[n]);
         ASSERT_TRUE(frame);
+        EXPECT_EQ(frames[n], closestFrame(*shot));
         expectPyramidOnMarker(*shot, *frame, frames[n]);
     }
     EXPECT_FALSE(std::ifstream(folder + "/screenshot_4.png").good());
