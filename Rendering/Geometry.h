@@ -17,6 +17,7 @@
 
 namespace vela {
 namespace scene {
+class IAnimationEndCallBack;
 class IMesh;
 class ISceneNode;
 }  // namespace scene
@@ -28,6 +29,12 @@ class ITexture;
 namespace trelvo {
 
 class EngineRenderer;
+class IMovieTexture;
+class IMovieTextureCallback;
+namespace graphics {
+class Image;
+}
+class ICustomAnimationCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -78,6 +85,10 @@ public:
         shaderConstantsCallback = callback;
     }
     void unsetShaderMaterial() override;
+    IShaderMaterialOnSetConstantsCallback* getShaderMaterialOnSetConstantsCallback() const
+    {
+        return shaderConstantsCallback;
+    }
     bool getIsRendered() const override;
     bool isVisible() const override;
     void setVisible(bool visible) override;
@@ -119,11 +130,13 @@ public:
     bool setTexture(const stlcompat::String& texturePath) override;
     bool setMovieTexture(const Path& moviePath, bool transparent = false) override;
     bool setMovieTexture(const stlcompat::String& moviePath, bool transparent = false) override;
-    void removeMovieTexture() override {}
-    void stopMovieTexture() override {}
-    void startMovieTexture(bool loop = false) override { movieLooping = loop; }
-    void pauseMovieTexture() override {}
+    void removeMovieTexture() override;
+    void stopMovieTexture() override;
+    void startMovieTexture(bool loop = false) override;
+    void pauseMovieTexture() override;
     MovieTextureStatus getMovieTextureStatus() override;
+    void onApplicationPause() override;
+    void onApplicationResume() override;
     bool getRadarVisibility() const override;
     void setRadarVisibility(bool visible) override { radarVisibility = visible; }
     EDEBUG_VISIBILITY getDebugDataVisibility() const override;
@@ -134,6 +147,18 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // Movie textures: the target hook (no effect, false) and a frame upload.
+    virtual bool setMovieTextureTarget(int textureId);
+    virtual void updateMovieTextureImage(const graphics::Image& image);
+    // setMovieTexture, then texture coordinates stretched to the picture and
+    // the node scaled to the movie's pixel size.
+    virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
+    // Where the viewing ray through the viewport point meets the plane
+    // z = const through the geometry (its coordinate system's frame).
+    virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
+    virtual bool hasTranslationLLA() const { return hasLLA; }
+    // Places a location-anchored geometry relative to the device (each frame).
+    virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
@@ -142,9 +167,20 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 
+    // Kind 1: the playing model animation, kind 2: the custom animation; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    // Reads the custom animations of one file.
+    virtual bool loadCustomAnimations(const Path& file);
     // The node the renderer hangs under a coordinate system (or a parent
     // geometry): the node's parent, or the one above for screen anchoring.
     vela::scene::ISceneNode* getAttachmentNode() const;
@@ -157,6 +193,14 @@ public:
     bool hasTransparentTexture() const { return transparentTexture; }
     void setShaderLevel(int level) { shaderLevel = level; }
     int getShaderLevel() const { return shaderLevel; }
+
+    IMovieTexture* getMovieTexture() const { return movieTexture; }
+    // The movie's per-frame step; a movie removed meanwhile (say from its end
+    // callback) is deleted once the step has returned.
+    void updateMovieTexture();
+    // Sizes the geometry to a movie picture of width x height scene units:
+    // planes and image billboards take it as their size, others ignore it.
+    virtual void fitToMovie(float width, float height);
 
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);
@@ -194,6 +238,10 @@ protected:
     bool llaLimitsEnabled = true;
     bool hasLLA = false;
     bool movieLooping = false;
+    IMovieTexture* movieTexture = nullptr;
+    IMovieTextureCallback* movieTextureCallback = nullptr;
+    IMovieTexture* retiredMovieTexture = nullptr;
+    bool updatingMovieTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;
@@ -208,6 +256,10 @@ protected:
     std::string shaderMaterialName;
     IGeometry* parentGeometry = nullptr;
     bool selectionBoxVisible = false;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
+    std::string modelAnimationName;
+    std::string customAnimationName;
     bool transparentTexture = false;
     int shaderLevel = 0;
     bool constructed = false;
