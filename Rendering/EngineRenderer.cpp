@@ -377,12 +377,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     return written ? 0 : 1;
 }
 
-stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
-    int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
-{
-    return stlcompat::Vector<GeometryHit>();
-}
-
 void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
 }

@@ -13,6 +13,7 @@
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
 #include "engine/core/quaternion.h"
+#include "engine/core/triangle3d.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
 
@@ -140,7 +141,7 @@ public:
     Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                   bool centred) override;
     stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool testTriangles, bool flag, const stlcompat::Vector<IGeometry*>* geometries) override;
+        int x, int y, bool testTriangles, unsigned int maxHits, const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
     void beginFrame() override;
@@ -192,6 +193,13 @@ public:
     // Rendered geometries' selection boxes into the "geometries" lists.
     void appendGeometryDebugLists();
     bool isTearingDown() const { return tearingDown; }
+
+    // Picking (Picking.cpp).
+    // node's transformation relative to coordinate system id's node (the
+    // screen node for 0 and the radar's id); matrix is left alone without one.
+    void getNodeTransformInCOS(int id, vela::scene::ISceneNode* node, vela::core::CMatrix4& matrix);
+    // The point under a viewport pixel on the z plane of the geometry's parent frame; (0, 0, 0) without one.
+    Vector3d getNodePlanePointFromViewport(IGeometry* geometry, const Vector2di& point);
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
@@ -271,6 +279,8 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
+    GeometryHit makeHit(IGeometry* geometry, vela::scene::ISceneNode* node, bool testTriangles,
+                        const vela::core::vector3df& point, const vela::core::triangle3df& triangle);
 };
 
 }  // namespace trelvo
