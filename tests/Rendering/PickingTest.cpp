@@ -1,5 +1,6 @@
 #include "EngineRendererTestSupport.h"
 #include "GeometryFixtures.h"
+#include "PickingBruteForce.h"
 
 #include "Rendering/Geometry3D.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using namespace rendertest;
 using namespace geomtest;
+using namespace picktest;
 
 // One triangle covering the lower-left half of the square of half side s:
 // its box covers the whole square, its surface only half of it.
@@ -29,106 +31,6 @@ std::string triangleObj(float s)
     char buf[256];
     std::snprintf(buf, sizeof buf, "v %g %g 0\nv %g %g 0\nv %g %g 0\nf 1 2 3\n", -s, -s, s, -s, -s, s);
     return buf;
-}
-
-// What a brute-force ray test finds for one geometry.
-struct BruteHit {
-    IGeometry* geometry;
-    float distance;
-    vela::core::vector3df point;   // world
-    vela::core::vector3df normal;  // world, unit
-};
-
-bool rayTriangle(const vela::core::line3d<vela::f32>& ray, const vela::core::vector3df& a,
-                 const vela::core::vector3df& b, const vela::core::vector3df& c, float& t)
-{
-    const vela::core::vector3df dir = (ray.end - ray.start).normalize();
-    const vela::core::vector3df e1 = b - a, e2 = c - a;
-    const vela::core::vector3df p = dir.crossProduct(e2);
-    const float det = e1.dotProduct(p);
-    if (std::fabs(det) < 1e-9f)
-        return false;
-    const vela::core::vector3df s = ray.start - a;
-    const float u = s.dotProduct(p) / det;
-    const vela::core::vector3df q = s.crossProduct(e1);
-    const float v = dir.dotProduct(q) / det;
-    t = e2.dotProduct(q) / det;
-    return u >= 0 && v >= 0 && u + v <= 1 && t > 0 && t < ray.getLength();
-}
-
-// Slab test of the ray against the node's local box; distance of the entry point in world units.
-bool rayBox(const vela::core::line3d<vela::f32>& ray, const vela::scene::ISceneNode* node, float& distance)
-{
-    vela::core::CMatrix4 inverse;
-    if (!node->getAbsoluteTransformation().getInverse(inverse))
-        return false;
-    vela::core::vector3df s = ray.start, e = ray.end;
-    inverse.transformVect(s);
-    inverse.transformVect(e);
-    const vela::core::aabbox3df& box = node->getBoundingBox();
-    const float o[3] = {s.X, s.Y, s.Z}, d[3] = {e.X - s.X, e.Y - s.Y, e.Z - s.Z};
-    const float mn[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
-    const float mx[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
-    float t0 = 0, t1 = 1;
-    for (int a = 0; a < 3; ++a) {
-        if (std::fabs(d[a]) < 1e-12f) {
-            if (o[a] < mn[a] - 1e-3f || o[a] > mx[a] + 1e-3f)
-                return false;
-            continue;
-        }
-        float ta = (mn[a] - o[a]) / d[a], tb = (mx[a] - o[a]) / d[a];
-        if (ta > tb)
-            std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-    }
-    if (t0 > t1 + 1e-6f)
-        return false;
-    vela::core::vector3df entry(o[0] + d[0] * t0, o[1] + d[1] * t0, o[2] + d[2] * t0);
-    node->getAbsoluteTransformation().transformVect(entry);
-    distance = entry.getDistanceFrom(ray.start);
-    return true;
-}
-
-// Every visible, pickable model geometry the ray meets, nearest first.
-std::vector<BruteHit> bruteForce(const vela::core::line3d<vela::f32>& ray, const std::vector<Geometry3D*>& all,
-                                 bool triangles)
-{
-    std::vector<BruteHit> hits;
-    for (Geometry3D* g : all) {
-        vela::scene::IAnimatedMeshSceneNode* node = g->getMeshNode();
-        if (!g->isVisible() || !g->isPickingEnabled())
-            continue;
-        if (!triangles) {
-            float d;
-            if (rayBox(ray, node, d))
-                hits.push_back(BruteHit{g, d, {}, {}});
-            continue;
-        }
-        BruteHit best{g, FLT_MAX, {}, {}};
-        const vela::core::CMatrix4& m = node->getAbsoluteTransformation();
-        const vela::scene::IMesh* mesh = node->getMesh()->getMesh(0);
-        for (vela::u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
-            const vela::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
-            for (vela::u32 i = 0; i + 2 < buffer->getIndexCount(); i += 3) {
-                vela::core::vector3df v[3];
-                for (int k = 0; k < 3; ++k) {
-                    v[k] = buffer->getPosition(buffer->getIndices()[i + k]);
-                    m.transformVect(v[k]);
-                }
-                float t;
-                if (rayTriangle(ray, v[0], v[1], v[2], t) && t < best.distance) {
-                    best.distance = t;
-                    best.point = ray.start + (ray.end - ray.start).normalize() * t;
-                    best.normal = (v[1] - v[0]).crossProduct(v[2] - v[0]).normalize();
-                }
-            }
-        }
-        if (best.distance < FLT_MAX)
-            hits.push_back(best);
-    }
-    std::sort(hits.begin(), hits.end(), [](const BruteHit& a, const BruteHit& b) { return a.distance < b.distance; });
-    return hits;
 }
 
 class PickingTest : public EngineRendererTest {
@@ -289,9 +191,10 @@ TEST_F(PickingTest, BothModesAgreeWithABruteForceRayTest)
             const vela::core::position2di p(x, y);
             const vela::core::line3d<vela::f32> ray = cameraRay(p);
             std::vector<IGeometry*> boxes, triangles;
-            for (const BruteHit& h : bruteForce(ray, all, false))
+            const std::vector<PickTarget> targets = pickTargets(all);
+            for (const BruteHit& h : bruteForce(ray, targets, false))
                 boxes.push_back(h.geometry);
-            const std::vector<BruteHit> exact = bruteForce(ray, all, true);
+            const std::vector<BruteHit> exact = bruteForce(ray, targets, true);
             for (const BruteHit& h : exact)
                 triangles.push_back(h.geometry);
             EXPECT_EQ(pick(p, false), boxes) << "boxes at " << x << ", " << y;
