@@ -489,46 +489,9 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
         pointNode->createList(name, cosId, depthTest, depthWrite);
 }
 
-IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
-                                           common::ECOLOR_FORMAT, bool)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const graphics::Image&)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createBillboard(const Path&)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
 ILight* EngineRenderer::createLight()
 {
     logError("createLight: lights are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
-{
-    if (!isRendererThread())
-        logError("Geometry can only be created in the renderer thread (plane)");
-    else
-        logError("createPlaneGeometry: geometries are not available");
     return nullptr;
 }
 

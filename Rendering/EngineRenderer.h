@@ -194,6 +194,10 @@ public:
     void appendGeometryDebugLists();
     bool isTearingDown() const { return tearingDown; }
 
+    // Planes and image billboards (EngineRendererBillboards.cpp).
+    // A plane of that size; listed and attached to its coordinate system when registered.
+    IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
+
     // Picking (Picking.cpp).
     // node's transformation relative to coordinate system id's node (the
     // screen node for 0 and the radar's id); matrix is left alone without one.

@@ -99,7 +99,9 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
     if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
         return false;
     const char* nodeName = n->getName();
-    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0);
+    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
+                        std::strcmp(nodeName, "Transformation for plane") == 0 ||
+                        std::strcmp(nodeName, "Transformation for billboard") == 0);
 }
 
 Geometry::~Geometry()

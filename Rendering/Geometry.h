@@ -134,6 +134,8 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // The billboard node's up vector (image billboards only).
+    virtual void setBillboardUpVector(const Vector3d&) {}
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
