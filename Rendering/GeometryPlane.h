@@ -5,6 +5,7 @@
 // EngineRenderer::createPlaneGeometry.
 
 #include "Rendering/Geometry.h"
+#include "Rendering/RendererContentHooks.h"
 
 #include <trelvo/Vectors.h>
 
@@ -16,7 +17,7 @@ class PlaneSceneNode;
 
 namespace trelvo {
 
-class GeometryPlane : public Geometry {
+class GeometryPlane : public Geometry, public IPlaneGeometrySize {
 public:
     GeometryPlane(EngineRenderer* renderer, vela::scene::PlaneSceneNode* node);
 
@@ -26,7 +27,7 @@ public:
     bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
 
     // Node size := size, or node size x size per axis; the initial bounding box follows.
-    virtual void setPlaneSize(const Vector2d& size, bool multiply);
+    void setPlaneSize(const Vector2d& size, bool multiply) override;
     // (width, height, 0).
     virtual Vector3d getPlaneSize() const;
 

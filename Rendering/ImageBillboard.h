@@ -6,6 +6,7 @@
 // scale the application sets.
 
 #include "Rendering/Geometry.h"
+#include "Rendering/RendererContentHooks.h"
 
 #include <trelvo/Vectors.h>
 
@@ -17,7 +18,7 @@ class IBillboardSceneNode;
 
 namespace trelvo {
 
-class ImageBillboard : public Geometry {
+class ImageBillboard : public Geometry, public IBillboardGeometrySize {
 public:
     ImageBillboard(EngineRenderer* renderer, vela::scene::IBillboardSceneNode* node);
 
@@ -33,7 +34,7 @@ public:
 
     virtual vela::scene::IBillboardSceneNode* getBillboardSceneNode() const { return billboardNode; }
     // Base size := factor (or base size x factor when multiplying); the node takes the base size.
-    void setScaleFactor2D(const Vector2d& factor, bool multiply);
+    void setScaleFactor2D(const Vector2d& factor, bool multiply) override;
     // The base size (width, height).
     Vector2d getBaseSize() const { return Vector2d(baseWidth, baseHeight); }
     // Sets the base size from a picture's aspect (width 256) and sizes the node.
