@@ -64,6 +64,7 @@ public:
 
     // False when the engine device could not be made; such a renderer draws nothing.
     bool isValid() const { return driver != nullptr; }
+    vela::IEngineDevice* getDevice() { return device; }
     ITrelvoSDKPrivate* getSDKPrivate() { return sdkPrivate; }
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }

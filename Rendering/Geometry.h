@@ -12,11 +12,13 @@
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
 
+#include <map>
 #include <mutex>
 #include <string>
 
 namespace vela {
 namespace scene {
+class IAnimationEndCallBack;
 class IMesh;
 class ISceneNode;
 }  // namespace scene
@@ -28,6 +30,7 @@ class ITexture;
 namespace trelvo {
 
 class EngineRenderer;
+class ICustomAnimationCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -93,9 +96,9 @@ public:
     void setFadeInTime(float duration) override;
     float getFadeInTime() const override { return fadeInTime; }
     void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
-    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}
+    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}  // models only
     void stopAnimation() override;
-    void setAnimationSpeed(float) override {}
+    void setAnimationSpeed(float) override {}  // models only
     void pauseAnimation() override;
     stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
     bool setCustomAnimation(const stlcompat::String& name, const CustomAnimation& animation) override;
@@ -146,6 +149,28 @@ public:
     void resetTranslationLLA();
     // Anchored geometries: the "RTS" node's pixel scale and position at the screen edge.
     virtual void updateRelativeToScreen();
+
+    // Animations (GeometryAnimation.cpp).
+    int getCustomAnimationStartFrame() const { return customStartFrame; }
+    int getCustomAnimationEndFrame() const { return customEndFrame; }
+    float getCustomAnimationFrame() const { return customFrame; }
+    // Kind 1: the model animation last started, kind 2: the custom one; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    // The speed captured by the last start or speed change; 0 while paused.
+    float getSpeedAtStart() const { return speedAtStart; }
+    // One custom animation per XML file; the file name is the animation's name.
+    virtual bool loadCustomAnimations(const Path& file);
+    bool saveCustomAnimations(const stlcompat::String& name, const Path& folder) const;
+    virtual bool loadAllCustomAnimations(const Path& folder);
+    virtual bool saveAllCustomAnimations(const Path& folder) const;
+    // One step of the running custom animation at the engine's time.
+    void updateCustomAnimation();
     // The billboard node's up vector (image billboards only).
     virtual void setBillboardUpVector(const Vector3d&) {}
     // Names of the base textures of the node's materials.
@@ -212,6 +237,22 @@ protected:
     int lastNear = 0;
     int lastFar = 0;
     int savedCoordinateSystemID = 1;
+    // Animation state.
+    void applyCustomAnimationFrame(const stlcompat::Vector<AnimationKeyFrame>& keyframes);
+    unsigned int engineTime() const;
+    float animationSpeed = 25.0f;
+    float speedAtStart = 0.0f;
+    std::string modelAnimationName;
+    std::map<std::string, CustomAnimation> customAnimations;
+    std::string customAnimationName;
+    float customFrame = 0.0f;
+    int customStartFrame = 0;
+    int customEndFrame = 0;
+    bool customLoop = false;
+    bool customFinished = true;
+    unsigned int lastUpdateTime = 0;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
