@@ -495,26 +495,12 @@ ILight* EngineRenderer::createLight()
     return nullptr;
 }
 
-IRadar* EngineRenderer::createRadar(float)
-{
-    if (!isRendererThread())
-        logError("Radar can only be created in the renderer thread");
-    else
-        logError("createRadar: radar is not available");
-    return nullptr;
-}
-
 Vector3d EngineRenderer::getAmbientLight()
 {
     if (!sceneManager)
         return Vector3d(0, 0, 0);
     const vela::video::SColorf& c = sceneManager->getAmbientLight();
     return Vector3d(c.r, c.g, c.b);
-}
-
-IRadar* EngineRenderer::getRadar()
-{
-    return nullptr;
 }
 
 void EngineRenderer::removeLight(ILight*)

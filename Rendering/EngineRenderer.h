@@ -46,6 +46,8 @@ namespace trelvo {
 
 class CameraSceneNode;
 class Geometry;
+class GeometryRadar;
+class Radar;
 class LineRenderNode;
 class PointRenderNode;
 
@@ -199,6 +201,13 @@ public:
     // A plane of that size; listed and attached to its coordinate system when registered.
     IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
 
+    // Radar (EngineRendererRadar.cpp).
+    // The radar's drawing, listed and attached; null without a scene.
+    GeometryRadar* createRadarNodes(float size);
+    // Before a geometry is unloaded: true when it was the radar's drawing
+    // (the radar is gone with it), else it leaves the radar.
+    bool takeRadarFor(IGeometry* geometry);
+
     // Picking (Picking.cpp).
     // node's transformation relative to coordinate system id's node (the
     // screen node for 0 and the radar's id); matrix is left alone without one.
@@ -275,6 +284,7 @@ private:
     std::vector<IGeometry*> geometries;
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
+    Radar* radar = nullptr;
     vela::video::ITexture* defaultTexture = nullptr;
     // Loads a model mesh (cache, loaders, then through a memory file for archives).
     vela::scene::IAnimatedMesh* loadMesh(const Path& modelPath, const Path& archivePath);

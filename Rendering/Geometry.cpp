@@ -101,7 +101,8 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
     const char* nodeName = n->getName();
     return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
                         std::strcmp(nodeName, "Transformation for plane") == 0 ||
-                        std::strcmp(nodeName, "Transformation for billboard") == 0);
+                        std::strcmp(nodeName, "Transformation for billboard") == 0 ||
+                        std::strcmp(nodeName, "Transformation for radar") == 0);
 }
 
 Geometry::~Geometry()
