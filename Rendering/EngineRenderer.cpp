@@ -85,21 +85,6 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
       screenRotationNode(nullptr),
       handEyeNode(nullptr)
 {
-    if (!useCurrentContext) {
-        // Our own context: X11 window surfaces come with the window device;
-        // until then every such renderer draws on a pbuffer of its size.
-        if (window)
-            logWarning("Drawing off-screen: window surfaces are not available");
-        platform::egl::PbufferRequest request;
-        request.width = width > 0 ? width : 1;
-        request.height = height > 0 ? height : 1;
-        request.alphaBits = 8;
-        request.depthBits = 16;
-        ownContext.reset(new platform::egl::PbufferContext());
-        if (!ownContext->create(request))
-            ownContext.reset();
-    }
-
     vela::SDeviceCreationParameters params;
     params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
     params.DriverType = vela::video::EDT_OPENGL;
@@ -112,13 +97,16 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
     params.StereoBuffer = false;
     params.WindowId = window;
     params.EngineVersion = "1.7.2";
-    if (useCurrentContext || ownContext)
+    if (useCurrentContext)
         device = vela::createDeviceEx(params);
+    else
+        device = createOwnContextDevice(params, ownContext);
     if (!device) {
         logError("Error creating rendering device");
         ownContext.reset();
         return;
     }
+    presentsOwnFrames = !useCurrentContext;
 
     driver = device->getVideoDriver();
     driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, true);
@@ -130,6 +118,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 
     createBuiltInTextures();
     shaderCallback = new ShaderCallback(this);
+    createShaderMaterialCallback();
     builtInShaders = makeBuiltInShaderTable(shaderCallback);
     compileBuiltInShaders(false);
     setupScene();
@@ -138,6 +127,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 
 EngineRenderer::~EngineRenderer()
 {
+    removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
     if (driver && onRendererThread) {
@@ -171,10 +161,14 @@ EngineRenderer::~EngineRenderer()
             node->drop();
         }
     }
+    if (driver && onRendererThread)
+        releaseEnvironmentMap();
+    deletePostEffects();
     if (sceneManager)
         sceneManager->setLightManager(nullptr);
     if (device)
         device->drop();
+    dropShaderMaterialCallback();
     // The driver's programs held the callback until now.
     if (shaderCallback)
         shaderCallback->drop();
@@ -271,16 +265,6 @@ int EngineRenderer::getRendererType()
     return RENDERER_TYPE_ENGINE;
 }
 
-bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterial>&)
-{
-    if (!isRendererThread()) {
-        logError("Shaders must be loaded in the renderer thread");
-        return false;
-    }
-    logError("loadShaderMaterials: shader materials are not available");
-    return false;
-}
-
 void EngineRenderer::reloadOpenGLResources()
 {
     rendererThread = std::this_thread::get_id();
@@ -288,6 +272,7 @@ void EngineRenderer::reloadOpenGLResources()
         return;
     driver->resetMaterialRenderers();
     compileBuiltInShaders(true);
+    recompileCustomShaderMaterials();
     forceShaderRefresh = true;
     for (const BuiltInShader& e : builtInShaders) {
         if (e.materialType >= 0) {
@@ -299,8 +284,10 @@ void EngineRenderer::reloadOpenGLResources()
     }
     updateCameraBackgroundShader();
     driver->reloadTextures();
+    forgetStaleEnvironmentMap();
     if (!environmentMapPath.empty())
-        loadEnvironmentMap(environmentMapPath, 0);
+        loadEnvironmentMap(environmentMapPath, environmentMapType);
+    rebuildPostEffects();
     driver->releaseAllHardwareBuffers();
 }
 
@@ -393,7 +380,8 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
         return;
     updateGeometries(callback);
     if (!stereoRendering) {
-        sceneManager->drawAll();
+        if (!drawWithPostEffects())
+            sceneManager->drawAll();
     } else {
         const Vector2di size = getRenderSize();
         const MobileCamera mono = monoCamera;
@@ -489,30 +477,6 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
         pointNode->createList(name, cosId, depthTest, depthWrite);
 }
 
-ILight* EngineRenderer::createLight()
-{
-    logError("createLight: lights are not available");
-    return nullptr;
-}
-
-Vector3d EngineRenderer::getAmbientLight()
-{
-    if (!sceneManager)
-        return Vector3d(0, 0, 0);
-    const vela::video::SColorf& c = sceneManager->getAmbientLight();
-    return Vector3d(c.r, c.g, c.b);
-}
-
-void EngineRenderer::removeLight(ILight*)
-{
-}
-
-void EngineRenderer::setAmbientLight(const Vector3d& color)
-{
-    if (sceneManager)
-        sceneManager->setAmbientLight(vela::video::SColorf(color.x, color.y, color.z, 1.0f));
-}
-
 graphics::Image* EngineRenderer::loadImage(const Path& file)
 {
     if (!driver)
@@ -565,15 +529,6 @@ Vector2di EngineRenderer::getRenderSize()
         return Vector2di(0, 0);
     const vela::core::dimension2du& size = driver->getCurrentRenderTargetSize();
     return Vector2di(static_cast<int>(size.Width), static_cast<int>(size.Height));
-}
-
-bool EngineRenderer::loadEnvironmentMap(const Path& path, int kind)
-{
-    if (!isRendererThread()) {
-        logError("Environment map can only be loaded in the renderer thread");
-        return false;
-    }
-    return RendererBase::loadEnvironmentMap(path, kind);
 }
 
 void EngineRenderer::setStereoRendering(bool enable)

@@ -9,6 +9,7 @@
 
 #include "Rendering/BuiltInShaders.h"
 #include "Rendering/RendererBase.h"
+#include "Rendering/ShaderMaterial.h"
 
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
@@ -24,6 +25,7 @@
 
 namespace vela {
 class IEngineDevice;
+struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
 class ITexture;
@@ -45,9 +47,14 @@ class IFileList;
 namespace trelvo {
 
 class CameraSceneNode;
+class EngineLight;
 class Geometry;
 class GeometryRadar;
 class Radar;
+class MultiPassRendering;
+namespace xml {
+class IXml;
+}
 class LineRenderNode;
 class PointRenderNode;
 
@@ -59,6 +66,9 @@ public:
     static constexpr int NODE_ID_SCREEN = 120;
     static constexpr int NODE_ID_SCREEN_ROTATION = 122;
     static constexpr int NODE_ID_HAND_EYE = 124;
+    // The two nodes of a light; even, so picking skips them.
+    static constexpr int NODE_ID_LIGHT_TRANSFORMATION = 224;
+    static constexpr int NODE_ID_LIGHT = 226;
 
     EngineRenderer(int width, int height, int screenRotation, void* window, ITrelvoSDK* sdk,
                    ITrelvoSDKPrivate* sdkPrivate, bool useCurrentContext);
@@ -71,7 +81,7 @@ public:
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
     // True when endFrame presents the frame (render systems 1 and 3).
-    bool presentsFrames() const { return ownContext != nullptr; }
+    bool presentsFrames() const { return presentsOwnFrames; }
     vela::scene::ISceneNode* getContentRootNode() { return contentRootNode; }
     CameraSceneNode* getCameraNode() { return cameraNode; }
     LineRenderNode* getLineRenderNode() { return lineNode; }
@@ -103,6 +113,40 @@ public:
     // The trelvo_* uniforms of one draw.
     void setShaderConstants(vela::video::IMaterialRendererServices* services, int userData);
 
+    // Shader-material documents (no renderer state; any thread).
+    static bool loadShaderMaterialsFromPath(const Path& path, std::vector<ShaderMaterialDefinition>& definitions);
+    static bool loadShaderMaterialsFromString(const std::string& text,
+                                              std::vector<ShaderMaterialDefinition>& definitions);
+    static bool loadShaderMaterialsFromDocument(xml::IXml& document,
+                                                std::vector<ShaderMaterialDefinition>& definitions);
+    static bool parseShaderMaterial(xml::IXml& document, const std::string& path,
+                                    ShaderMaterialDefinition& definition);
+    static bool parseShaderMaterialPass(xml::IXml& document, const std::string& path, ShaderMaterialPass& pass);
+    static bool pairShaders(const std::vector<ShaderSource>& vertexShaders,
+                            const std::vector<ShaderSource>& fragmentShaders, ShaderMaterialPass& pass);
+    // The whole file (also inside a mounted archive); empty on failure.
+    static std::string readShaderFile(const Path& path);
+    // Custom materials.
+    bool setShaderMaterial(Geometry* geometry, const std::string& name, bool allowForcingSoftwareSkinning);
+    void recompileCustomShaderMaterials();
+    const std::vector<CustomShaderMaterial>& getCustomShaderMaterials() const { return customShaderMaterials; }
+    // For tests that stand in for a driver refusing a stored program.
+    std::vector<CustomShaderMaterial>& editCustomShaderMaterials() { return customShaderMaterials; }
+    bool customShaderMaterialsHaveChanged() const { return customShaderMaterialsChanged; }
+    // Base type of the custom program of that material type, or -1.
+    int customShaderMaterialBase(int materialType) const;
+
+    // Post effects (created on first use).
+    MultiPassRendering* getPostEffects();
+
+    // Environment map.
+    void releaseEnvironmentMap();
+    // After a lost context: the map's GL name belongs to the old context and
+    // is not deleted in the new one (it may name another texture there).
+    void forgetStaleEnvironmentMap();
+    vela::video::ITexture* getEnvironmentMapTexture() const { return environmentMapTexture; }
+    int getEnvironmentMapType() const { return environmentMapType; }
+
     // Coordinate systems. Engine node id of a coordinate system: 2 x id + 124
     // in wrapping 32-bit arithmetic.
     static int cosNodeId(int id);
@@ -123,9 +167,11 @@ public:
     vela::scene::ISceneNode* getNodeBeingDrawn() const { return nodeBeingDrawn; }
 
     vela::scene::ISceneNode* getScreenNode() { return screenNode; }
+    // Parents the light's transformation node to its coordinate system's node.
+    void attachLightToCOS(EngineLight* light);
 
     int getRendererType() override;
-    bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
+    bool loadShaderMaterials(const std::vector<ShaderMaterialDefinition>& materials) override;
     void reloadOpenGLResources() override;
     void setScreenRotation(int rotation) override;
     bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const unsigned char* pixels,
@@ -172,6 +218,14 @@ public:
     void setViewport(int x, int y, int width, int height) override;
     Vector2di getRenderSize() override;
     bool loadEnvironmentMap(const Path& path, int kind) override;
+    void setAdvancedRenderingFeatures(bool enable) override;
+    void setDepthOfFieldParameters(float a, float b, float c) override;
+    Vector3d getDepthOfFieldParameters() override;
+    void setMotionBlurIntensity(float intensity) override;
+    float getMotionBlurIntensity() override;
+    void setConstantBlur(bool enable) override;
+    void setConstantBlurIntensity(float intensity) override;
+    float getConstantBlurIntensity() override;
     void setStereoRendering(bool enable) override;
     void setCameraDownsample(int factor) override;
     void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
@@ -179,6 +233,11 @@ public:
 
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
+    // Movie frames: the texture of layer 0 of the node's first material takes
+    // the image's contents.
+    void updateNodeTexture(vela::scene::ISceneNode* node, const graphics::Image& image);
+    // Answers false and no target.
+    bool getMovieTarget(vela::scene::ISceneNode* node, int textureId, void** target);
 
     // Geometries (EngineRendererGeometries.cpp).
     // Hangs the geometry's transformation node under its coordinate system
@@ -225,6 +284,9 @@ public:
     bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
     // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
     bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // The driver's cached texture of that name, else the file loaded; null
+    // (and no driver warning) when neither exists.
+    vela::video::ITexture* lookUpTexture(const std::string& name);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a
@@ -238,10 +300,12 @@ public:
 
 private:
     class ShaderCallback;
+    class ShaderMaterialShaderConstantSetCallback;
     class LightManagerHook;
     friend class LightManagerHook;
 
     void createBuiltInTextures();
+    void removeAllLights();
     void setupScene();
     void applyClearColorLocked(uint32_t color);
     // Frames of the engine image, ECF_UNKNOWN for formats the facade has no name for.
@@ -251,9 +315,23 @@ private:
     void uploadYUVCameraImage(const graphics::Image& image, vela::video::IImage*& engineImage);
     void removeCameraTextures();
     void chooseCameraShader(unsigned int engineFormat);
+    // Hooks of the custom materials, post effects and environment map.
+    void createShaderMaterialCallback();
+    void dropShaderMaterialCallback();
+    void runApplicationShaderCallback(vela::video::IMaterialRendererServices* services, int userData);
+    // Whether the frame went through the post effects.
+    bool drawWithPostEffects();
+    void rebuildPostEffects();
+    void deletePostEffects();
+    void setTrackingInvToCube(vela::video::IMaterialRendererServices* services, IGeometry* geometry);
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
+    bool presentsOwnFrames = false;
+    // Render systems 1 and 3: the device on a context of the renderer's own
+    // (EngineRendererContext.cpp).
+    static vela::IEngineDevice* createOwnContextDevice(vela::SDeviceCreationParameters& params,
+                                                       std::unique_ptr<platform::egl::PbufferContext>& pbuffer);
     vela::IEngineDevice* device;
     vela::video::IVideoDriver* driver;
     vela::scene::ISceneManager* sceneManager;
@@ -279,7 +357,16 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
+    std::vector<EngineLight*> lights;
 
+    std::vector<CustomShaderMaterial> customShaderMaterials;
+    int customShaderMaterialCounter = 1000;
+    bool customShaderMaterialsChanged = true;
+    ShaderMaterialShaderConstantSetCallback* shaderMaterialCallback = nullptr;
+    MultiPassRendering* postEffects = nullptr;
+    vela::video::ITexture* environmentMapTexture = nullptr;
+    unsigned int environmentMapGLName = 0;
+    int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
     std::set<IGeometry*> renderedGeometries;
@@ -296,6 +383,8 @@ private:
     void releaseAllGeometries();
     GeometryHit makeHit(IGeometry* geometry, vela::scene::ISceneNode* node, bool testTriangles,
                         const vela::core::vector3df& point, const vela::core::triangle3df& triangle);
+    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
+    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };
 
 }  // namespace trelvo

@@ -224,9 +224,7 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
         const std::string file = fileNameOf(t);
         vela::video::ITexture* texture = nullptr;
         for (const std::string& candidate : {file, t, modelDirectory + "/" + file}) {
-            if (candidate.empty())
-                continue;
-            texture = driver->getTexture(enginePath(candidate));
+            texture = lookUpTexture(candidate);
             if (texture)
                 break;
         }
@@ -418,6 +416,50 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     }
 }
 
+void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values)
+{
+    for (IGeometry* geometry : geometries) {
+        Geometry* g = dynamic_cast<Geometry*>(geometry);
+        vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
+        if (!node || !node->getParent())
+            continue;
+        const int id = g->getCoordinateSystemID();
+        const bool model = g->getType() == EGEOMETRY_TYPE_3D && node->getType() == vela::scene::ESNT_ANIMATED_MESH;
+        if (cosPoses.find(id) == cosPoses.end()) {
+            // Not tracked in this frame: models stop animating, a fade-in starts over.
+            if (model && !g->isRelativeToScreen())
+                static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->setAnimationSpeed(0);
+            if (g->getFadeInTime() > 0)
+                g->setFadingIn(true);
+            continue;
+        }
+        if (g->isFadingIn()) {
+            auto v = values.find(id);
+            const float elapsed = v != values.end() ? static_cast<float>(v->second.timeElapsed) : 0.0f;
+            const float duration = g->getFadeInTime();
+            const float target = g->getFadeTargetTransparency();
+            if (elapsed < duration) {
+                g->applyTransparency(1.0f - (elapsed / duration) * (1.0f - target), false);
+            } else {
+                g->applyTransparency(target, false);
+                g->setFadingIn(false);
+            }
+        }
+        vela::scene::ISceneNode* parent = node->getParent();
+        const Vector3d offset = g->getTranslationLLACartesian();
+        const vela::core::vector3df place(-offset.x, offset.y, offset.z);
+        if (parent->getType() == vela::scene::ESNT_DUMMY_TRANSFORMATION) {
+            static_cast<vela::scene::IDummyTransformationSceneNode*>(parent)
+                ->getRelativeTransformationMatrix()
+                .setTranslation(place);
+            parent->updateAbsolutePosition();
+        } else if (parent->getType() == vela::scene::ESNT_EMPTY) {
+            parent->setPosition(place);
+            parent->updateAbsolutePosition();
+        }
+    }
+}
+
 void EngineRenderer::appendGeometryDebugLists()
 {
     if (!lineNode || !pointNode)
@@ -426,7 +468,9 @@ void EngineRenderer::appendGeometryDebugLists()
         Geometry* g = dynamic_cast<Geometry*>(geometry);
         if (!g)
             continue;
-        if (g->getIsRendered()) {
+        const VisualizationLines& lines = g->getVisualizationLines();
+        // Nothing to hand over: the culling test is skipped.
+        if ((!lines.lines.empty() || !lines.points.empty()) && g->getIsRendered()) {
             lineNode->addLines("geometries", g->getVisualizationLines().lines);
             pointNode->addPoints("geometries", g->getVisualizationLines().points);
         }

@@ -313,6 +313,7 @@ void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>& 
         }
         cosPoses[entry.first] = m;
     }
+    applyPosesToGeometries(values);
 }
 
 Vector4d EngineRenderer::projectPointInCOS(int id, const Vector3d& point)

@@ -187,6 +187,17 @@ bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture) const
     return isTextureUsedInNodeTree(texture, sceneManager->getRootSceneNode());
 }
 
+vela::video::ITexture* EngineRenderer::lookUpTexture(const std::string& name)
+{
+    if (!driver || !sceneManager || name.empty())
+        return nullptr;
+    const vela::io::path path = vela::io::fromNativePath(name.c_str(), name.size());
+    // Only names that are cached or exist are asked for: a miss costs no driver warning.
+    if (!driver->findTexture(path) && !sceneManager->getFileSystem()->fileExists(path))
+        return nullptr;
+    return driver->getTexture(path);
+}
+
 void EngineRenderer::removeTextureIfUnused(vela::video::ITexture* texture)
 {
     if (!driver || !texture || !isRendererThread() || isManagedTexture(texture) || isTextureInUse(texture))
@@ -213,12 +224,7 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         for (int c = 0; c < 4; ++c) {
             vela::video::ITexture* found = nullptr;
             for (const char* extension : kImageExtensions) {
-                const std::string candidate = base + kTextureSuffixes[c] + extension;
-                // Only files that exist are asked for: a miss costs no driver warning.
-                vela::io::path name = vela::io::fromNativePath(candidate.c_str(), candidate.size());
-                if (!driver->findTexture(name) && !sceneManager->getFileSystem()->fileExists(name))
-                    continue;
-                found = driver->getTexture(name);
+                found = lookUpTexture(base + kTextureSuffixes[c] + extension);
                 if (found)
                     break;
             }
@@ -232,6 +238,8 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
                 reflective = true;
         }
     }
+    for (vela::u32 i = 0; environmentMapTexture && i < node->getMaterialCount(); ++i)
+        node->getMaterial(i).setTexture(4, environmentMapTexture);
     return reflective;
 }
 

@@ -1,6 +1,7 @@
 #include "Rendering/Geometry.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/MovieTexture.h"
 
 #include "Common/Image.h"
 #include "Common/Logging.h"
@@ -106,6 +107,12 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 }
 
 Geometry::~Geometry()
+{
+    removeMovieTexture();
+    releaseNode();
+}
+
+void Geometry::releaseNode()
 {
     if (!node)
         return;
@@ -286,10 +293,14 @@ stlcompat::String Geometry::getShaderMaterial() const
     return hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
 }
 
-bool Geometry::setShaderMaterial(const stlcompat::String&)
+bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
 {
-    // Shader materials come with the material system.
-    return false;
+    if (!renderer)
+        return false;
+    const std::string wanted = shaderMaterialName.c_str() ? shaderMaterialName.c_str() : "";
+    if (node && (!hasShaderMaterial || wanted != this->shaderMaterialName))
+        node->setHardwareSkinning(true);
+    return renderer->setShaderMaterial(this, wanted, true);
 }
 
 void Geometry::unsetShaderMaterial()
@@ -298,6 +309,8 @@ void Geometry::unsetShaderMaterial()
     shaderMaterialName.clear();
     if (node)
         node->setHardwareSkinning(true);
+    if (renderer)
+        renderer->applyBuiltInShaders(this, false);
 }
 
 bool Geometry::getIsRendered() const
@@ -613,26 +626,6 @@ bool Geometry::setTexture(const stlcompat::String& texturePath)
     return setTexture(Path::fromFSEncoding(texturePath.c_str()));
 }
 
-bool Geometry::setMovieTexture(const Path&, bool)
-{
-    logError("MovieTexture could not be created!");
-    return false;
-}
-
-bool Geometry::setMovieTexture(const stlcompat::String& moviePath, bool transparent)
-{
-    return setMovieTexture(Path::fromFSEncoding(moviePath.c_str()), transparent);
-}
-
-MovieTextureStatus Geometry::getMovieTextureStatus()
-{
-    MovieTextureStatus status;
-    status.playbackStatus = EPLAYBACK_STATUS_ERROR;
-    status.currentPosition = 0.0f;
-    status.looping = movieLooping;
-    return status;
-}
-
 bool Geometry::getRadarVisibility() const
 {
     return radarVisibility && coordinateSystemID > 0 && screenAnchor == 0;
@@ -703,6 +696,7 @@ void Geometry::update()
         updateCustomAnimation();
     lastUpdateTime = engineTime();
     updateRelativeToScreen();
+    updateMovieTexture();
 }
 
 BoundingBox Geometry::getBoundingBox2D()

@@ -31,6 +31,11 @@ namespace trelvo {
 
 class EngineRenderer;
 class ICustomAnimationCallback;
+class IMovieTexture;
+class IMovieTextureCallback;
+namespace graphics {
+class Image;
+}
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -81,6 +86,10 @@ public:
         shaderConstantsCallback = callback;
     }
     void unsetShaderMaterial() override;
+    IShaderMaterialOnSetConstantsCallback* getShaderMaterialOnSetConstantsCallback() const
+    {
+        return shaderConstantsCallback;
+    }
     bool getIsRendered() const override;
     bool isVisible() const override;
     void setVisible(bool visible) override;
@@ -122,11 +131,13 @@ public:
     bool setTexture(const stlcompat::String& texturePath) override;
     bool setMovieTexture(const Path& moviePath, bool transparent = false) override;
     bool setMovieTexture(const stlcompat::String& moviePath, bool transparent = false) override;
-    void removeMovieTexture() override {}
-    void stopMovieTexture() override {}
-    void startMovieTexture(bool loop = false) override { movieLooping = loop; }
-    void pauseMovieTexture() override {}
+    void removeMovieTexture() override;
+    void stopMovieTexture() override;
+    void startMovieTexture(bool loop = false) override;
+    void pauseMovieTexture() override;
     MovieTextureStatus getMovieTextureStatus() override;
+    void onApplicationPause() override;
+    void onApplicationResume() override;
     bool getRadarVisibility() const override;
     void setRadarVisibility(bool visible) override { radarVisibility = visible; }
     EDEBUG_VISIBILITY getDebugDataVisibility() const override;
@@ -173,6 +184,12 @@ public:
     void updateCustomAnimation();
     // The billboard node's up vector (image billboards only).
     virtual void setBillboardUpVector(const Vector3d&) {}
+    // Movie textures: the target hook (no effect, false) and a frame upload.
+    virtual bool setMovieTextureTarget(int textureId);
+    virtual void updateMovieTextureImage(const graphics::Image& image);
+    // setMovieTexture, then texture coordinates stretched to the picture and
+    // the node scaled to the movie's pixel size.
+    virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
@@ -181,6 +198,7 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 
@@ -197,6 +215,14 @@ public:
     void setShaderLevel(int level) { shaderLevel = level; }
     int getShaderLevel() const { return shaderLevel; }
 
+    IMovieTexture* getMovieTexture() const { return movieTexture; }
+    // The movie's per-frame step; a movie removed meanwhile (say from its end
+    // callback) is deleted once the step has returned.
+    void updateMovieTexture();
+    // Sizes the geometry to a movie picture of width x height scene units:
+    // planes and image billboards take it as their size, others ignore it.
+    virtual void fitToMovie(float width, float height);
+
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);
     bool isFadingIn() const { return fadingIn; }
@@ -210,6 +236,10 @@ public:
 protected:
     // The model mesh whose buffers the triangle count sums (type 0 only).
     virtual const vela::scene::IMesh* getModelMesh() const { return nullptr; }
+    // Takes the node (and the renderer's nodes above it) out of the scene and
+    // drops the textures nothing uses any more. Subclasses call it first in
+    // their destructors, so that their mesh is still known.
+    void releaseNode();
     void updateBoundingBox2D();
     // The viewport box as dashed screen lines into visualizationLines.
     void drawSelectionBox();
@@ -256,6 +286,10 @@ protected:
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
+    IMovieTexture* movieTexture = nullptr;
+    IMovieTextureCallback* movieTextureCallback = nullptr;
+    IMovieTexture* retiredMovieTexture = nullptr;
+    bool updatingMovieTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;

@@ -1,23 +1,35 @@
 #include "engine/CEngineDeviceWin32.h"
 
 #include <sched.h>
+#include <stdint.h>
 #include <sys/utsname.h>
 #include <time.h>
+#include <vector>
 
 #include "engine/os.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/CNullDriver.h"
 #include "engine/video/COpenGLDriver.h"
+#include "platform/x11/X11Display.h"
+
+// Xlib last: its macros (None, Bool, Status) clash with engine names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace vela {
 
 namespace {
 
-// The OpenGL driver (null when it cannot be set up).
-video::IVideoDriver* createOpenGLDriverFor(const SDeviceCreationParameters& params, io::IFileSystem* io,
-                                           CEngineDeviceWin32* device) {
-  return video::createOpenGLDriver(params, io, device);
-}
+struct SEnvMapper {
+  void* hWnd;
+  CEngineDeviceWin32* device;
+};
+
+// Every device with its window, in creation order; one thread uses it.
+std::vector<SEnvMapper> EnvMap;
+
+Window toWindow(void* hwnd) { return static_cast<Window>(reinterpret_cast<uintptr_t>(hwnd)); }
 
 void sleepMs(u32 ms) {
   timespec ts;
@@ -27,11 +39,21 @@ void sleepMs(u32 ms) {
   }
 }
 
+// Waits (up to about two seconds) until the server reports the window mapped.
+void waitForMap(Display* display, Window window) {
+  for (int i = 0; i < 400; ++i) {
+    XEvent event;
+    if (XCheckTypedWindowEvent(display, window, MapNotify, &event)) return;
+    sleepMs(5);
+  }
+}
+
 }  // namespace
 
 CEngineDeviceWin32::CEngineDeviceWin32(const SDeviceCreationParameters& params)
     : CEngineDeviceStub(params), HWnd(nullptr), ChangedToFullScreen(false), IsNonNTWindows(false), Resized(false),
-      ExternalWindow(false) {
+      ExternalWindow(false), Win32CursorControl(nullptr), DeleteWindowAtom(0), OwnWindow(false), SavedSizeIndex(-1),
+      SavedRotation(0) {
   VELA_SET_DEBUG_NAME("CEngineDeviceWin32");
 
   if (CreationParams.DeviceType == EIDT_CURRENT_CONTEXT) {
@@ -39,7 +61,7 @@ CEngineDeviceWin32::CEngineDeviceWin32(const SDeviceCreationParameters& params)
     if (CreationParams.DriverType == video::EDT_NULL)
       VideoDriver = video::createNullDriver(FileSystem, CreationParams.WindowSize);
     else
-      VideoDriver = createOpenGLDriverFor(CreationParams, FileSystem, this);
+      VideoDriver = video::createOpenGLDriver(CreationParams, FileSystem, this);
     if (VideoDriver)
       createSceneManager();
     else
@@ -53,18 +75,129 @@ CEngineDeviceWin32::CEngineDeviceWin32(const SDeviceCreationParameters& params)
   Operator = new COSOperator(winversion);
   os::Printer::log(winversion.c_str(), ELL_INFORMATION);
 
-  if (CreationParams.WindowId) {
-    // The caller's window: drawn into, its messages stay with the caller.
+  if (!CreationParams.WindowId && CreationParams.DriverType != video::EDT_NULL) {
+    createWindow();
+  } else if (CreationParams.WindowId) {
+    // The caller's window: drawn into, its input stays with the caller.
     HWnd = CreationParams.WindowId;
+    if (Display* display = trelvo::platform::x11::getDisplay()) {
+      trelvo::platform::x11::ErrorTrap trap(display);
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, toWindow(HWnd), &attributes) && !trap.failed()) {
+        const u32 border = static_cast<u32>(attributes.border_width) * 2;
+        CreationParams.WindowSize.Width = static_cast<u32>(attributes.width) + border;
+        CreationParams.WindowSize.Height = static_cast<u32>(attributes.height) + border;
+      }
+    }
     CreationParams.Fullscreen = false;
     ExternalWindow = true;
   }
 
+  Win32CursorControl = new CCursorControl(CreationParams.WindowSize, HWnd, CreationParams.Fullscreen);
+  CursorControl = Win32CursorControl;
+
+  // X has no system double-click time; the engine's 500 ms stays.
   createDriver();
   if (VideoDriver) createSceneManager();
+
+  EnvMap.push_back({HWnd, this});
+
+  // The own window takes the keyboard focus; a caller's window is left as it is.
+  if (OwnWindow) {
+    Display* display = trelvo::platform::x11::getDisplay();
+    trelvo::platform::x11::ErrorTrap trap(display);
+    XSetInputFocus(display, toWindow(HWnd), RevertToParent, CurrentTime);
+  }
 }
 
-CEngineDeviceWin32::~CEngineDeviceWin32() { Close = true; }
+CEngineDeviceWin32::~CEngineDeviceWin32() {
+  for (size_t i = 0; i < EnvMap.size(); ++i) {
+    if (EnvMap[i].hWnd == HWnd && EnvMap[i].device == this) {
+      EnvMap.erase(EnvMap.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  if (CreationParams.Fullscreen && ChangedToFullScreen) switchToFullScreen(true);
+  // The driver lets go of the window's surface before the window can go.
+  if (HWnd && VideoDriver && VideoDriver->getDriverType() == video::EDT_OPENGL)
+    static_cast<video::COpenGLDriver*>(VideoDriver)->releaseWindowSurface();
+  destroyOwnWindow();
+  Close = true;
+}
+
+CEngineDeviceWin32* CEngineDeviceWin32::getDeviceFromHWnd(void* window) {
+  for (const SEnvMapper& m : EnvMap)
+    if (m.hWnd == window) return m.device;
+  return nullptr;
+}
+
+void CEngineDeviceWin32::createWindow() {
+  Display* display = trelvo::platform::x11::getDisplay();
+  if (!display) {
+    os::Printer::log("No X display: the device runs without a window.", ELL_WARNING);
+    return;
+  }
+  const int screen = DefaultScreen(display);
+  const s32 width = static_cast<s32>(CreationParams.WindowSize.Width > 0 ? CreationParams.WindowSize.Width : 1);
+  const s32 height = static_cast<s32>(CreationParams.WindowSize.Height > 0 ? CreationParams.WindowSize.Height : 1);
+  s32 left = 0;
+  s32 top = 0;
+  if (!CreationParams.Fullscreen) {
+    left = (DisplayWidth(display, screen) - width) / 2;
+    top = (DisplayHeight(display, screen) - height) / 2;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+  }
+
+  XSetWindowAttributes attributes;
+  attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                          StructureNotifyMask | FocusChangeMask | ExposureMask | EnterWindowMask;
+  // A full-screen window is a pop-up: no frame from the window manager.
+  attributes.override_redirect = CreationParams.Fullscreen ? True : False;
+  attributes.background_pixel = WhitePixel(display, screen);
+  const Window window = XCreateWindow(display, RootWindow(display, screen), left, top, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWEventMask | CWOverrideRedirect | CWBackPixel, &attributes);
+  if (!window) return;
+
+  Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, window, &deleteWindow, 1);
+  DeleteWindowAtom = deleteWindow;
+
+  // A fixed-size window with a title bar, at its place.
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints) {
+    hints->flags = PPosition | PMinSize | PMaxSize;
+    hints->x = left;
+    hints->y = top;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+  XStoreName(display, window, "");
+
+  HWnd = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
+  CreationParams.WindowId = HWnd;
+  OwnWindow = true;
+  XMapRaised(display, window);
+  XMoveResizeWindow(display, window, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
+  waitForMap(display, window);
+  Resized = true;
+}
+
+void CEngineDeviceWin32::destroyOwnWindow() {
+  if (!OwnWindow) return;
+  OwnWindow = false;
+  // The driver lets go of the window's surface before the window goes.
+  if (VideoDriver && VideoDriver->getDriverType() == video::EDT_OPENGL)
+    static_cast<video::COpenGLDriver*>(VideoDriver)->releaseWindowSurface();
+  Display* display = trelvo::platform::x11::getDisplay();
+  if (!display) return;
+  trelvo::platform::x11::ErrorTrap trap(display);
+  XDestroyWindow(display, toWindow(HWnd));
+}
 
 void CEngineDeviceWin32::createDriver() {
   switch (CreationParams.DriverType) {
@@ -84,7 +217,8 @@ void CEngineDeviceWin32::createDriver() {
       os::Printer::log("DIRECT3D9 Driver was not compiled into this dll. Try another one.", ELL_ERROR);
       break;
     case video::EDT_OPENGL:
-      VideoDriver = createOpenGLDriverFor(CreationParams, FileSystem, this);
+      switchToFullScreen(false);
+      VideoDriver = video::createOpenGLDriver(CreationParams, FileSystem, this);
       if (!VideoDriver) os::Printer::log("Could not create OpenGL driver.", ELL_ERROR);
       break;
     default:
@@ -96,7 +230,15 @@ void CEngineDeviceWin32::createDriver() {
 bool CEngineDeviceWin32::run() {
   os::Timer::tick();
   if (ExternalWindow) return true;
-  // No window of its own: there are no window messages to pump.
+  // Every pending event of the connection goes to the device of its window.
+  if (OwnWindow) {
+    Display* display = trelvo::platform::x11::getDisplay();
+    while (display && XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      WndProc(event);
+    }
+  }
   if (!Close) handleResize();
   return !Close;
 }
@@ -107,6 +249,27 @@ void CEngineDeviceWin32::handleResize() {
     return;
   }
   Resized = false;
+  Display* display = trelvo::platform::x11::getDisplay();
+  if (!HWnd || !display) return;
+  XWindowAttributes attributes;
+  {
+    trelvo::platform::x11::ErrorTrap trap(display);
+    if (!XGetWindowAttributes(display, toWindow(HWnd), &attributes) || trap.failed()) return;
+  }
+  const long width = attributes.width;
+  const long height = attributes.height;
+  char line[128];
+  if (width < 2 || height < 2) {
+    snprintf(line, sizeof(line), "Ignoring resize operation to (%ld %ld)", width, height);
+    os::Printer::log(line, ELL_INFORMATION);
+    return;
+  }
+  snprintf(line, sizeof(line), "Resizing window (%ld %ld)", width, height);
+  os::Printer::log(line, ELL_INFORMATION);
+  if (VideoDriver) {
+    VideoDriver->OnResize(core::dimension2du(static_cast<u32>(width), static_cast<u32>(height)));
+    if (Win32CursorControl) Win32CursorControl->OnResize(VideoDriver->getScreenSize());
+  }
 }
 
 void CEngineDeviceWin32::yield() { sleepMs(1); }
@@ -118,30 +281,11 @@ void CEngineDeviceWin32::sleep(u32 timeMs, bool pauseTimer) {
   if (pauseTimer && !wasStopped) Timer->start();
 }
 
-video::IVideoModeList* CEngineDeviceWin32::getVideoModeList() { return &VideoModeList; }
-
-void CEngineDeviceWin32::setWindowCaption(const wchar_t*) {}
-bool CEngineDeviceWin32::isWindowActive() const { return false; }
-bool CEngineDeviceWin32::isWindowFocused() const { return false; }
-bool CEngineDeviceWin32::isWindowMinimized() const { return false; }
-
-void CEngineDeviceWin32::closeDevice() { Close = true; }
-
-void CEngineDeviceWin32::setResizable(bool) {}
-void CEngineDeviceWin32::minimizeWindow() {}
-void CEngineDeviceWin32::maximizeWindow() {}
-void CEngineDeviceWin32::restoreWindow() {}
-
-// Without a display there is no ramp to set or read.
-bool CEngineDeviceWin32::setGammaRamp(f32, f32, f32, f32, f32) { return false; }
-
-bool CEngineDeviceWin32::getGammaRamp(f32&, f32&, f32&, f32& brightness, f32& contrast) {
-  brightness = 0.f;
-  contrast = 0.f;
-  return false;
+void CEngineDeviceWin32::closeDevice() {
+  // Destroying the own window ends the device as its destruction event would.
+  destroyOwnWindow();
+  Close = true;
 }
-
-void CEngineDeviceWin32::clearSystemMessages() {}
 
 void CEngineDeviceWin32::getWindowsVersion(core::stringc& out) {
   utsname name;

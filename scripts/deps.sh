@@ -14,16 +14,19 @@ BASE=(
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
+  libxrandr-dev libxxf86vm-dev
   libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   linux-libc-dev libopenni2-dev
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   python3-protobuf
   assimp-utils libassimp-dev
+  xvfb libxtst-dev
 )
 
 case "${1:-}" in

@@ -21,9 +21,36 @@ if [ -n "$san" ]; then
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp ${LSAN_OPTIONS:-}"
 fi
 
+# The window tests draw on an X server of their own: Xvfb on a free display,
+# no TCP, stopped by its pid when this script ends.
+xvfb_pid=
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap stop_xvfb EXIT
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1200x24 3>"$displayfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$displayfile" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$displayfile" ]; then
+  rm -f "$displayfile"
+  echo "Xvfb did not start (scripts/deps.sh test installs it)" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$displayfile")"
+rm -f "$displayfile"
+
 cd "$build"
 jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 if [ "${TRELVO_VERBOSE:-0}" = 1 ]; then
-  exec ctest --output-on-failure -j "$jobs" --timeout 300
+  ctest --output-on-failure -j "$jobs" --timeout 300
+  exit
 fi
 ctest --output-on-failure -j "$jobs" --timeout 300 2>&1 | awk -v mode=test -f "$root/scripts/quiet.awk"

@@ -60,7 +60,7 @@ void CBillboardSceneNode::updateVertices() {
 void CBillboardSceneNode::render() {
   updateVertices();
   video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
-  if (!driver || !SceneManager->getActiveCamera()) return;
+  if (!driver) return;
 
   if (DebugDataVisible & EDS_BBOX) {
     driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);

@@ -9,6 +9,7 @@
 #include "engine/video/COpenGLRenderTargets.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
 #include "engine/video/COpenGLTexture.h"
+#include "platform/egl/EglWindowContext.h"
 
 namespace vela {
 namespace video {
@@ -36,7 +37,7 @@ COpenGLDriver::COpenGLDriver(const SDeviceCreationParameters& params, io::IFileS
       ResetRenderStates(true), Transformation3DChanged(true), AntiAlias(params.AntiAlias),
       RenderTargetTexture(nullptr), CurrentRendertargetSize(0, 0), ColorFormat(ECF_RGB8), HDc(nullptr),
       Window(params.WindowId), DefaultFrameBuffer(0), CurrentRenderNodeObject(nullptr),
-      ExternalContext(params.DeviceType == EIDT_CURRENT_CONTEXT) {
+      ExternalContext(params.DeviceType == EIDT_CURRENT_CONTEXT), WindowSurface(nullptr) {
   VELA_SET_DEBUG_NAME("COpenGLDriver");
   for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i) CurrentTexture[i] = nullptr;
 }
@@ -49,6 +50,8 @@ COpenGLDriver::~COpenGLDriver() {
   LightOn.clear();
   LightCopies.clear();
   DepthTextures.clear();
+  // The window's context goes last: the deletions above ran in it.
+  delete WindowSurface;
 }
 
 void COpenGLDriver::dropMaterialRenderers() {
@@ -67,9 +70,7 @@ bool COpenGLDriver::initDriver(const SDeviceCreationParameters& params) {
     }
     return genericDriverInit(params.WindowSize, params.StencilBuffer);
   }
-  // Windows of the driver's own come with the window layer.
-  os::Printer::log("Cannot create a temporary window.", ELL_ERROR);
-  return false;
+  return initWindowContext(params);
 }
 
 bool COpenGLDriver::genericDriverInit(const core::dimension2d<u32>& screenSize, bool stencilBuffer) {
@@ -168,7 +169,7 @@ bool COpenGLDriver::endScene() {
   glFlush();
   // The application presents its own context.
   if (ExternalContext || !HDc) return false;
-  return false;
+  return swapWindowBuffers();
 }
 
 bool COpenGLDriver::queryFeature(E_VIDEO_DRIVER_FEATURE feature) const {

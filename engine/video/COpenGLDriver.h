@@ -7,6 +7,14 @@
 #include "engine/video/COpenGLExtensionHandler.h"
 #include "engine/video/IMaterialRendererServices.h"
 
+namespace trelvo {
+namespace platform {
+namespace egl {
+class WindowContext;
+}
+}  // namespace platform
+}  // namespace trelvo
+
 namespace vela {
 class CEngineDeviceWin32;
 namespace video {
@@ -151,12 +159,18 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   // The texture known to be bound on a unit.
   const ITexture* getCurrentTexture(u32 stage) const { return stage < 8 ? CurrentTexture[stage] : nullptr; }
   u8 getAntiAlias() const { return AntiAlias; }
+  // The window's context goes on without the window's surface (before the
+  // window itself goes); drawing then reaches no window.
+  void releaseWindowSurface();
 
  private:
   enum E_RENDER_MODE { ERM_NONE = 0, ERM_3D = 2 };
 
   void createMaterialRenderers();
   void dropMaterialRenderers();
+  // The EGL context on the X11 window of the parameters (COpenGLDriverWindow.cpp).
+  bool initWindowContext(const SDeviceCreationParameters& params);
+  bool swapWindowBuffers();
   // The colours of client-memory vertices as bytes red, green, blue, alpha.
   void convertColors(const void* vertices, u32 vertexCount, E_VERTEX_TYPE vType);
   void setVertexAttributes(const c8* base, E_VERTEX_TYPE vType, E_PRIMITIVE_TYPE pType, bool clientMemory);
@@ -187,6 +201,7 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   u32 DefaultFrameBuffer;
   void* CurrentRenderNodeObject;
   bool ExternalContext;
+  trelvo::platform::egl::WindowContext* WindowSurface;
 };
 
 // Creates the driver and sets it up; null when that fails.

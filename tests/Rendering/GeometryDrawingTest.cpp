@@ -3,13 +3,16 @@
 
 #include "Rendering/Geometry3D.h"
 
+#include <trelvo/ILight.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -198,6 +201,8 @@ TEST_F(GeometryDrawingTest, TexturesFromPixelsImagesAndFiles)
     EXPECT_TRUE(g->setTexture(stlcompat::String("cyan"), image, true));
     // An updateable texture is made without mip maps; the flag is on again afterwards.
     EXPECT_TRUE(driver->getTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS));
+    ASSERT_TRUE(g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture);
+    EXPECT_FALSE(g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture->hasMipMaps());
     frame();
     EXPECT_TRUE(near(at(-50, 50), RGBA{0, 200, 200, 255})) << describe(at(-50, 50));
     ASSERT_EQ(g->getTextureNames().size(), 1u);
@@ -209,6 +214,7 @@ TEST_F(GeometryDrawingTest, TexturesFromPixelsImagesAndFiles)
         bgra[i] = 200, bgra[i + 1] = 0, bgra[i + 2] = 0, bgra[i + 3] = 255;
     ImageStruct blue(bgra.data(), 4, 4, common::ECF_BGRA8, true, 0, nullptr, 0);
     EXPECT_TRUE(g->setTexture(stlcompat::String("blue"), blue, false));
+    EXPECT_TRUE(g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture->hasMipMaps());
     frame();
     EXPECT_TRUE(near(at(50, -50), RGBA{0, 0, 200, 255})) << describe(at(50, -50));
     // The replaced texture, used by nothing else, left the driver.
@@ -302,6 +308,82 @@ TEST_F(GeometryDrawingTest, SelectionBoxLinesFollowTheViewportBox)
     g->setSelectionBoxVisibility(false);
     g->update();
     EXPECT_TRUE(g->getVisualizationLines().lines.empty());
+}
+
+TEST_F(GeometryDrawingTest, TrackingFadesInAndPausesModels)
+{
+    Geometry3D* g = quad();
+    ASSERT_TRUE(g);
+    g->setFadeInTime(2.0f);
+    g->setTransparency(0.2f);
+    auto trackedFor = [&](double elapsed) {
+        std::map<int32_t, TrackingValues> values;
+        values[1].state = ETS_TRACKING;
+        values[1].translation = Vector3d(0, 0, -1000);
+        values[1].timeElapsed = elapsed;
+        renderer->setTrackingValues(values, true);
+    };
+    const struct {
+        double elapsed;
+        float transparency;
+        bool fading;
+    } steps[] = {{0.0, 1.0f, true}, {0.5, 1.0f - 0.25f * 0.8f, true}, {1.0, 0.6f, true}, {2.0, 0.2f, false},
+                 {3.0, 0.2f, false}};
+    for (const auto& s : steps) {
+        trackedFor(s.elapsed);
+        EXPECT_NEAR(g->getTransparency(), s.transparency, 1e-5f) << s.elapsed;
+        EXPECT_EQ(g->isFadingIn(), s.fading) << s.elapsed;
+    }
+    // Lost: the model stops animating and the next find fades in again.
+    g->getMeshNode()->setAnimationSpeed(25.0f);
+    renderer->setTrackingValues(std::map<int32_t, TrackingValues>(), true);
+    EXPECT_EQ(g->getMeshNode()->getAnimationSpeed(), 0.0f);
+    EXPECT_TRUE(g->isFadingIn());
+    trackedFor(0.0);
+    EXPECT_NEAR(g->getTransparency(), 1.0f, 1e-5f);
+}
+
+TEST_F(GeometryDrawingTest, BuiltInProgramsFollowLevelTransparencyLightingAndOcclusion)
+{
+    Geometry3D* g = quad();
+    ASSERT_TRUE(g);
+    ASSERT_FALSE(g->isHardwareSkinning());
+    // An opaque texture: the material's base is "solid".
+    EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int entry;
+    };
+    const Case cases[] = {
+        {"plain", [] {}, 7},
+        {"shader level 1", [&] { g->setShaderLevel(1); }, 11},
+        {"transparent", [&] { g->setTransparency(0.3f); }, 15},
+        {"render order", [&] { g->setRenderOrder(2); }, 15},
+        {"occluding", [&] { g->setOcclusionMode(true); }, 5},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        frame();
+        EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType),
+                  engine->getBuiltInShaderMaterial(c.entry))
+            << c.what;
+        g->setShaderLevel(0);
+        g->setTransparency(0.0f);
+        g->setRenderOrder(0);
+        g->setOcclusionMode(false);
+        frame();
+    }
+    // A dynamic light selects the lit program while lighting is on.
+    ILight* light = renderer->createLight();
+    ASSERT_TRUE(light);
+    g->setDynamicLightingEnabled(true);
+    frame();
+    EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType), engine->getBuiltInShaderMaterial(9));
+    g->setDynamicLightingEnabled(false);
+    frame();
+    EXPECT_EQ(static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType), engine->getBuiltInShaderMaterial(7));
+    renderer->removeLight(light);
 }
 
 }  // namespace

@@ -284,5 +284,33 @@ TEST_F(GeometryLoadingTest, UnloadingAParentReparentsItsChildrenAndCoordinateSys
     renderer.reset();
 }
 
+TEST_F(GeometryLoadingTest, OcclusionWritesDepthOnlyAndUnloadingDropsUnusedTextures)
+{
+    writeQuadrantImage(file("wood.png"));
+    writeText(file("quad.obj"), objText("quad.mtl"));
+    writeText(file("quad.mtl"), mtlText("wood.png"));
+    Geometry3D* g = load("quad.obj");
+    ASSERT_TRUE(g);
+    vela::video::ITexture* wood = material(g).TextureLayer[0].Texture;
+    ASSERT_TRUE(wood);
+    g->setOcclusionMode(true);
+    EXPECT_TRUE(g->isOccluded());
+    EXPECT_EQ(material(g).ColorMask, 0);
+    EXPECT_EQ(material(g).TextureLayer[0].Texture, nullptr);
+    EXPECT_TRUE(g->getTextureNames().size() == 0u);
+    g->setOcclusionMode(false);
+    EXPECT_EQ(material(g).ColorMask, 15);
+    EXPECT_EQ(material(g).TextureLayer[0].Texture, wood);
+    g->setOcclusionMode(true);
+
+    vela::video::IVideoDriver* driver = engine->getVideoDriver();
+    const vela::io::path woodName = wood->getName().getPath();
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+    // Mesh and texture were used by nothing else; the default texture is managed and stays.
+    EXPECT_EQ(engine->getSceneManager()->getMeshCache()->getMeshCount(), 0u);
+    EXPECT_EQ(driver->findTexture(woodName), nullptr);
+    EXPECT_EQ(driver->findTexture("default_texture"), engine->getDefaultTexture());
+}
+
 }  // namespace
 }  // namespace trelvo

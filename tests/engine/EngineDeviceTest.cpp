@@ -12,6 +12,7 @@
 #include "engine/scene/ISceneManager.h"
 #include "engine/vela.h"
 #include "engine/video/IVideoDriver.h"
+#include "platform/x11/X11Display.h"
 
 using namespace vela;
 
@@ -78,10 +79,22 @@ TEST(EngineDevice, DeviceAndDriverTypes) {
       {7, 2, false, "Halvek's Video driver was not compiled in."},
       {0, 3, false, "DIRECT3D8 Driver was not compiled into this dll. Try another one."},
       {0, 4, false, "DIRECT3D9 Driver was not compiled into this dll. Try another one."},
-      {7, 5, false, "Could not create OpenGL driver."},
       {8, 5, false, "Could not create OpenGL driver."},
       {7, 9, false, "Unable to create video driver of unknown type."},
   };
+  {
+    // OpenGL on a window of the device's own: only where a display server is.
+    Receiver r;
+    IEngineDevice* dev = createDeviceEx(params(7, 5, &r));
+    if (trelvo::platform::x11::getDisplay()) {
+      ASSERT_NE(dev, nullptr);
+      EXPECT_EQ(dev->getVideoDriver()->getDriverType(), video::EDT_OPENGL);
+      dev->drop();
+    } else {
+      EXPECT_EQ(dev, nullptr);
+      EXPECT_TRUE(r.has("Could not create OpenGL driver."));
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.device) + "/" + std::to_string(c.driver));
     Receiver r;
@@ -109,7 +122,8 @@ TEST(EngineDevice, DeviceAndDriverTypes) {
       EXPECT_NE(dev->getFileSystem(), nullptr);
       EXPECT_NE(dev->getTimer(), nullptr);
       EXPECT_EQ(dev->getGUIEnvironment(), nullptr);
-      EXPECT_EQ(dev->getCursorControl(), nullptr);
+      // A cursor control on every device but the current-context one.
+      EXPECT_EQ(dev->getCursorControl() == nullptr, c.device == 8);
       EXPECT_EQ(dev->getOSOperator() == nullptr, c.device == 8);
       EXPECT_STREQ(dev->getVersion(), "1.7.2");
       EXPECT_EQ(dev->getType(), 0u);

@@ -1,0 +1,177 @@
+// A frame (beginFrame, drawFrame, endFrame, glFinish) of the engine renderer
+// with 100, 1,000 and 5,000 model geometries of one textured OBJ square spread
+// over coordinate system 1, paired with the engine's plain scene draw of the
+// same animated-mesh nodes (same mesh, texture, places and camera) on a bare
+// engine device in the same context: the difference is the renderer's
+// per-geometry work (updates, visibility, shader selection).
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Logging.h"
+#include <trelvo/IGeometry.h>
+#include "Rendering/EngineRenderer.h"
+#include "Rendering/IRenderer.h"
+#include "engine/IEngineDevice.h"
+#include "engine/SDeviceCreationParameters.h"
+#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/vela.h"
+#include "engine/video/IVideoDriver.h"
+#include "platform/egl/EglContext.h"
+
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+
+struct Files {
+    Files()
+    {
+        char tmpl[] = "/tmp/bench-geometry-XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        dir = made ? made : "/tmp";
+        write("q.obj",
+              "mtllib q.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+              "usemtl m\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+        write("q.mtl", "newmtl m\nKd 1 1 1\nmap_Kd q.ppm\n");
+        write("q.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12));
+    }
+    void write(const char* name, const std::string& text) const
+    {
+        FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+        if (f) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+    std::string dir;
+};
+
+// Grid place of geometry i of n, in front of the camera at distance 1000.
+void place(int i, int n, float& x, float& y)
+{
+    int side = 1;
+    while (side * side < n)
+        ++side;
+    x = (static_cast<float>(i % side) / side - 0.5f) * 800.0f;
+    y = (static_cast<float>(i / side) / side - 0.5f) * 600.0f;
+}
+
+bool makeContext(trelvo::platform::egl::PbufferContext& context)
+{
+    trelvo::platform::egl::PbufferRequest request;
+    request.width = kWidth;
+    request.height = kHeight;
+    request.alphaBits = 8;
+    request.depthBits = 16;
+    return context.create(request);
+}
+
+void BM_GeometryFrame_Renderer(benchmark::State& state)
+{
+    trelvo::setGlobalLogLevel(2);
+    const int n = static_cast<int>(state.range(0));
+    static Files files;
+    trelvo::platform::egl::PbufferContext context;
+    if (!makeContext(context)) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    std::unique_ptr<trelvo::IRenderer> renderer(
+        trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
+    std::map<int32_t, trelvo::TrackingValues> values;
+    values[1].state = trelvo::ETS_TRACKING;
+    values[1].translation = trelvo::Vector3d(0, 0, -1000);
+    renderer->setTrackingValues(values, true);
+    const trelvo::Path model = trelvo::Path::fromUTF8((files.dir + "/q.obj").c_str());
+    for (int i = 0; i < n; ++i) {
+        trelvo::IGeometry* g = renderer->createGeometry(model, trelvo::Path());
+        if (!g) {
+            state.SkipWithError("model did not load");
+            return;
+        }
+        float x, y;
+        place(i, n, x, y);
+        g->setTranslation(trelvo::Vector3d(x, y, 0));
+        g->setScale(8.0f);
+    }
+    for (auto _ : state) {
+        renderer->beginFrame();
+        renderer->drawFrame(nullptr);
+        renderer->endFrame();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    renderer.reset();
+    context.release();
+}
+
+void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
+{
+    trelvo::setGlobalLogLevel(2);
+    const int n = static_cast<int>(state.range(0));
+    static Files files;
+    trelvo::platform::egl::PbufferContext context;
+    if (!makeContext(context)) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    vela::SDeviceCreationParameters params;
+    params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
+    params.DriverType = vela::video::EDT_OPENGL;
+    params.WindowSize = vela::core::dimension2du(kWidth, kHeight);
+    params.ZBufferBits = 16;
+    vela::IEngineDevice* device = vela::createDeviceEx(params);
+    if (!device) {
+        state.SkipWithError("no engine device");
+        return;
+    }
+    vela::scene::ISceneManager* scene = device->getSceneManager();
+    vela::video::IVideoDriver* driver = device->getVideoDriver();
+    vela::scene::IAnimatedMesh* mesh =
+        scene->getMesh(vela::io::fromNativePath((files.dir + "/q.obj").c_str()));
+    if (!mesh) {
+        state.SkipWithError("model did not load");
+        device->drop();
+        return;
+    }
+    vela::scene::ICameraSceneNode* camera = scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0),
+                                                                        vela::core::vector3df(0, 0, -1));
+    camera->setNearValue(50);
+    camera->setFarValue(30000);
+    for (int i = 0; i < n; ++i) {
+        float x, y;
+        place(i, n, x, y);
+        vela::scene::IAnimatedMeshSceneNode* node = scene->addAnimatedMeshSceneNode(
+            mesh, nullptr, 667, vela::core::vector3df(-x, y, -1000), vela::core::vector3df(0, 0, 0),
+            vela::core::vector3df(8, 8, 8));
+        for (vela::u32 m = 0; m < node->getMaterialCount(); ++m)
+            node->getMaterial(m).setFlag(vela::video::EMF_LIGHTING, false);
+    }
+    for (auto _ : state) {
+        driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
+        scene->drawAll();
+        driver->endScene();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    device->drop();
+    context.release();
+}
+
+BENCHMARK(BM_GeometryFrame_Renderer)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeometryFrame_PlainSceneDraw)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

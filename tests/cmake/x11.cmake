@@ -1,0 +1,10 @@
+# Window tests run under Xvfb (scripts/test.sh starts it) and send input with XTest.
+foreach(t tests_engine tests_Rendering tests_TrelvoSDK)
+  if(TARGET ${t})
+    find_package(X11 REQUIRED)
+    if(NOT X11_Xtst_FOUND)
+      message(FATAL_ERROR "libxtst-dev is needed for the window tests (scripts/deps.sh test installs it)")
+    endif()
+    target_link_libraries(${t} PRIVATE X11::X11 X11::Xtst)
+  endif()
+endforeach()
