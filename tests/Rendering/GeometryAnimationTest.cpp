@@ -479,3 +479,72 @@ TEST_F(GeometryAnimationTest, OddFilesLoadSafely)
 
 }  // namespace
 }  // namespace trelvo
+
+namespace trelvo {
+namespace {
+
+using namespace rendertest;
+using namespace geomtest;
+
+TEST_F(GeometryAnimationTest, SkinnedTfbxAnimationsPlayAndReportTheirEnd)
+{
+    // The square with one joint moving over frames 0 to 10, named "walk".
+    pb::SkinnedMesh m;
+    ASSERT_TRUE(m.ParseFromString(tfbxBytes({}, {-1})));
+    pb::Joint* joint = m.mutable_skeleton()->add_joints();
+    joint->set_name("root");
+    for (pb::Matrix4* matrix : {joint->mutable_localmatrix(), joint->mutable_localanimatedmatrix(),
+                                joint->mutable_globalmatrix(), joint->mutable_globalanimatedmatrix(),
+                                joint->mutable_globalinversedmatrix()})
+        matrix->add_m(1.0f);  // short: the identity
+    for (float frameNr : {0.0f, 10.0f}) {
+        pb::PositionKey* k = joint->add_positionkeys();
+        k->set_frame(frameNr);
+        k->mutable_position()->set_x(frameNr);
+        k->mutable_position()->set_y(0);
+        k->mutable_position()->set_z(0);
+    }
+    for (unsigned v = 0; v < 4; ++v) {
+        pb::Weight* w = joint->add_weights();
+        w->set_bufferid(0);
+        w->set_vertexid(v);
+        w->set_strength(1.0f);
+    }
+    pb::AnimationLoop* loop = m.mutable_loops()->add_loops();
+    loop->set_name("walk");
+    loop->set_begin(0);
+    loop->set_end(10);
+    std::string bytes;
+    m.SerializeToString(&bytes);
+    writeText(dir + "/walker.tfbx", bytes);
+    Geometry3D* g =
+        dynamic_cast<Geometry3D*>(renderer->createGeometry(Path::fromUTF8((dir + "/walker.tfbx").c_str()), Path()));
+    ASSERT_TRUE(g);
+    const stlcompat::Vector<stlcompat::String> names = g->getAnimationNames(EAT_MODEL_ONLY);
+    ASSERT_GE(names.size(), 1u);
+    bool hasWalk = false;
+    for (size_t i = 0; i < names.size(); ++i)
+        hasWalk = hasWalk || std::string(names[i].c_str()) == "walk";
+    EXPECT_TRUE(hasWalk);
+
+    std::map<int32_t, TrackingValues> values;
+    values[1].state = ETS_TRACKING;
+    values[1].translation = Vector3d(0, 0, -1000);
+    renderer->setTrackingValues(values, true);
+    ModelEnds ends;
+    g->setAnimationEndCallback(&ends);
+    g->startAnimation("walk", false);
+    EXPECT_EQ(g->getAnimationStartFrame(), 0);
+    EXPECT_EQ(g->getAnimationEndFrame(), 10);
+    frame();
+    for (int i = 0; i < 20 && ends.ends == 0; ++i) {
+        timer->setTime(timer->getTime() + 100);
+        frame();
+    }
+    EXPECT_EQ(ends.ends, 1);
+    EXPECT_EQ(g->getCurrentFrame(EAT_MODEL_ONLY), 10.0f);
+    g->setAnimationEndCallback(nullptr);
+}
+
+}  // namespace
+}  // namespace trelvo
