@@ -382,7 +382,8 @@ vela::io::IFileList* EngineRenderer::listArchiveFolder(const Path& archive, cons
         const vela::io::path prefix = enginePath(folderText);
         for (vela::u32 i = 0; i < list->getFileCount(); ++i) {
             const vela::io::path& name = list->getFullFileName(i);
-            if (name.size() >= prefix.size() && name.subString(0, prefix.size()) == prefix)
+            // Archives are mounted with case-insensitive (lower-cased) names.
+            if (name.size() >= prefix.size() && name.subString(0, prefix.size()).equals_ignore_case(prefix))
                 out->addItem(name, 0, false, 0);
         }
     }

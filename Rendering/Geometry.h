@@ -36,6 +36,7 @@ class IMovieTextureCallback;
 namespace graphics {
 class Image;
 }
+class ICustomAnimationCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -152,7 +153,7 @@ public:
     // Placement by location and on the screen (GeometryPlacement.cpp).
     // The offset from the device before the distance limits (translation included).
     virtual Vector3d getTranslationLLACartesianUnclamped() const { return llaCartesianUnclamped; }
-    // The point under a viewport position on the z plane through the node's parent.
+    // The point under a viewport position on the plane z = translation.z of its coordinate system.
     virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
     virtual bool hasTranslationLLA() const { return hasLLA; }
     // Places the geometry relative to the device at reference; near and far in metres (0 for none).
@@ -172,7 +173,8 @@ public:
     {
         animationEndCallback = callback;
     }
-    void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // The speed captured by the last start or speed change; 0 while paused.
     float getSpeedAtStart() const { return speedAtStart; }
     // One custom animation per XML file; the file name is the animation's name.
@@ -198,7 +200,6 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
-    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 

@@ -26,6 +26,8 @@ public:
     stlcompat::Vector<stlcompat::String> getTextureNames() const override;
     // The mesh node and its transformation node.
     bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
+    // Also handed to the mesh node, which reports its animation ends.
+    void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
 
     vela::scene::IAnimatedMeshSceneNode* getMeshNode() const { return meshNode; }
 
@@ -40,7 +42,6 @@ public:
     float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
     int getAnimationStartFrame() const;
     int getAnimationEndFrame() const;
-    void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
 
 protected:
     const vela::scene::IMesh* getModelMesh() const override;
