@@ -332,6 +332,8 @@ bool EngineRenderer::unloadGeometry(IGeometry* geometry)
     }
     if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
         return false;
+    if (takeRadarFor(geometry))
+        return true;
     return releaseGeometry(geometry);
 }
 
