@@ -83,10 +83,10 @@ protected:
     }
     // Frames of 20 ms through the SDK's frame loop, each with coordinate
     // system 1 tracked straight ahead of the camera.
-    void play(double seconds)
+    void play(double seconds, bool tracked = true)
     {
         TrackingValues values;
-        values.state = ETS_TRACKING;
+        values.state = tracked ? ETS_TRACKING : ETS_NOT_TRACKING;
         values.coordinateSystemID = 1;
         values.translation = Vector3d(0, 0, -400);
         for (double t = 0.0; t < seconds - 1e-9; t += 0.02) {
@@ -234,6 +234,28 @@ TEST_P(FacadeMoviePlayback, PauseAllApplicationPauseAndStopActOnPlayback)
     play(0.1);
     EXPECT_LT(position(movie), 0.2f);
     EXPECT_TRUE(movietest::near(centre(), kRed)) << text(centre());
+}
+
+TEST_P(FacadeMoviePlayback, WaitsWhileItsGeometryIsNotDrawn)
+{
+    if (!made)
+        GTEST_SKIP() << "the ffmpeg program could not make the test movie";
+    IGeometry* movie = createMovie();
+    ASSERT_TRUE(movie);
+    movie->startMovieTexture(false);
+    play(0.3);
+    const float before = position(movie);
+    EXPECT_GT(before, 0.2f);
+    // Its coordinate system lost: the movie holds its place and never ends.
+    play(2.0, false);
+    EXPECT_FALSE(dynamic_cast<Geometry*>(movie)->getIsRendered());
+    EXPECT_EQ(status(movie), EPLAYBACK_STATUS_PLAYING);
+    EXPECT_NEAR(position(movie), before, 0.05f);
+    EXPECT_TRUE(callback.movieEnds.empty());
+    // Seen again, it plays on from there.
+    play(0.4);
+    EXPECT_TRUE(movietest::near(centre(), kLime)) << text(centre());
+    EXPECT_NEAR(position(movie), before + 0.4f, 0.1f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FacadeMoviePlayback,
