@@ -12,6 +12,7 @@
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/ISceneManager.h"
+#include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,7 @@ protected:
     void SetUp() override
     {
         setGlobalLogLevel(1);
-        platform::egl::PbufferRequest request;
-        request.width = 32;
-        request.height = 24;
-        request.alphaBits = 8;
-        ASSERT_TRUE(context.create(request));
+        ASSERT_TRUE(createPbuffer(context, 32, 24));
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvo-engine-content-XXXXXX";
         ASSERT_TRUE(::mkdtemp(&pattern[0]));
