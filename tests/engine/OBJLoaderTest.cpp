@@ -5,6 +5,7 @@
 
 #include "EngineIoTestSupport.h"
 #include "MeshLoaderTestSupport.h"
+#include "NullSceneTest.h"
 #include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
@@ -20,19 +21,15 @@ using vela_io_test::writeBytes;
 
 namespace {
 
-class ObjLoaderTest : public ::testing::Test {
+class ObjLoaderTest : public vela_scene_test::NullSceneTest {
  protected:
   void SetUp() override {
-    fs = io::createFileSystem();
-    driver = video::createNullDriver(fs, core::dimension2d<u32>(64, 64));
-    smgr = new CSceneManager(driver, fs, nullptr);
+    NullSceneTest::SetUp();
     loader = new COBJMeshFileLoader(smgr, fs);
   }
   void TearDown() override {
     loader->drop();
-    smgr->drop();
-    driver->drop();
-    fs->drop();
+    NullSceneTest::TearDown();
   }
   // Writes the files into the temporary folder and loads the first one.
   IAnimatedMesh* load(const std::vector<std::pair<std::string, std::string> >& files) {
@@ -46,9 +43,6 @@ class ObjLoaderTest : public ::testing::Test {
   IAnimatedMesh* load(const std::string& obj) { return load({{"m.obj", obj}}); }
 
   TempDir dir;
-  io::IFileSystem* fs;
-  video::IVideoDriver* driver;
-  CSceneManager* smgr;
   COBJMeshFileLoader* loader;
 };
 
