@@ -99,13 +99,7 @@ class AssimpFilesTest : public vela_scene_test::NullSceneTest {
     point(cooked, "Maximum point", i.max);
     return i;
   }
-  IAnimatedMesh* load(IMeshLoader& loader, const char* name) {
-    io::IReadFile* f = fs->createAndOpenFile(dir->wide(name));
-    if (!f) return nullptr;
-    IAnimatedMesh* m = loader.createMesh(f);
-    f->drop();
-    return m;
-  }
+  IAnimatedMesh* load(IMeshLoader& loader, const char* name) { return loadMesh(loader, dir->wide(name)); }
   static void expectBox(const core::aabbox3df& a, const f32* b, const char* what) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR((&a.MinEdge.X)[k], b[k], 1e-4f) << what << " min " << k;

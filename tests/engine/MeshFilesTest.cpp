@@ -52,13 +52,7 @@ class MeshFilesTest : public vela_scene_test::NullSceneTest {
     delete dir;
     dir = nullptr;
   }
-  IAnimatedMesh* load(IMeshLoader& loader, const char* name) {
-    io::IReadFile* f = fs->createAndOpenFile(dir->wide(name));
-    if (!f) return nullptr;
-    IAnimatedMesh* m = loader.createMesh(f);
-    f->drop();
-    return m;
-  }
+  IAnimatedMesh* load(IMeshLoader& loader, const char* name) { return loadMesh(loader, dir->wide(name)); }
   static void expectBox(const core::aabbox3df& a, const core::aabbox3df& b) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR((&a.MinEdge.X)[k], (&b.MinEdge.X)[k], 1e-4f) << k;

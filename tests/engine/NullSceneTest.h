@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/IFileSystem.h"
+#include "engine/io/IReadFile.h"
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMeshLoader.h"
 #include "engine/scene/CSceneManager.h"
 #include "engine/video/CNullDriver.h"
 
@@ -23,6 +26,14 @@ class NullSceneTest : public ::testing::Test {
     smgr->drop();
     driver->drop();
     fs->drop();
+  }
+  // The mesh the loader makes of the file; null when it does not open or the loader fails.
+  vela::scene::IAnimatedMesh* loadMesh(vela::scene::IMeshLoader& loader, const vela::io::path& file) {
+    vela::io::IReadFile* f = fs->createAndOpenFile(file);
+    if (!f) return nullptr;
+    vela::scene::IAnimatedMesh* m = loader.createMesh(f);
+    f->drop();
+    return m;
   }
   vela::io::IFileSystem* fs = nullptr;
   vela::video::IVideoDriver* driver = nullptr;

@@ -34,11 +34,7 @@ class ObjLoaderTest : public vela_scene_test::NullSceneTest {
   // Writes the files into the temporary folder and loads the first one.
   IAnimatedMesh* load(const std::vector<std::pair<std::string, std::string> >& files) {
     for (const auto& f : files) writeBytes(dir.file(f.first), f.second);
-    io::IReadFile* file = fs->createAndOpenFile(dir.wide(files[0].first));
-    if (!file) return nullptr;
-    IAnimatedMesh* m = loader->createMesh(file);
-    file->drop();
-    return m;
+    return loadMesh(*loader, dir.wide(files[0].first));
   }
   IAnimatedMesh* load(const std::string& obj) { return load({{"m.obj", obj}}); }
 
