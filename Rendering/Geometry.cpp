@@ -1,6 +1,7 @@
 #include "Rendering/Geometry.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/MovieTexture.h"
 
 #include "Common/Image.h"
 #include "Common/Logging.h"
@@ -99,11 +100,15 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
     if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
         return false;
     const char* nodeName = n->getName();
-    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0);
+    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
+                        std::strcmp(nodeName, "Transformation for plane") == 0 ||
+                        std::strcmp(nodeName, "Transformation for billboard") == 0 ||
+                        std::strcmp(nodeName, "Transformation for radar") == 0);
 }
 
 Geometry::~Geometry()
 {
+    removeMovieTexture();
     releaseNode();
 }
 
@@ -176,29 +181,15 @@ void Geometry::setDynamicLightingEnabled(bool enable)
         node->getMaterial(i).setFlag(vela::video::EMF_LIGHTING, enable);
 }
 
-void Geometry::setRelativeToScreen(int anchor, int flags)
-{
-    // Screen placement comes with the screen-anchor node.
-    screenAnchor = anchor;
-    screenFlags = flags;
-}
-
 void Geometry::setTranslation(const Vector3d& value, bool concat)
 {
     translation = concat ? Vector3d(translation.x + value.x, translation.y + value.y, translation.z + value.z)
                          : value;
     if (!node)
         return;
-    node->setPosition(toEnginePosition(Vector3d(translation.x + llaCartesian.x, translation.y + llaCartesian.y,
-                                                translation.z + llaCartesian.z)));
+    // The geographic offset lies in the transformation node above.
+    node->setPosition(toEnginePosition(translation));
     node->updateAbsolutePosition();
-}
-
-void Geometry::setTranslationLLA(LLACoordinate coordinate)
-{
-    coordinate.accuracy = 1.0;
-    llaCoordinate = coordinate;
-    hasLLA = true;
 }
 
 void Geometry::setScale(const float scale, bool concat)
@@ -483,38 +474,6 @@ bool Geometry::consumeTransparencyChanged()
     return changed;
 }
 
-// Custom animations come with the animation support.
-void Geometry::startAnimation(const stlcompat::String&, bool) {}
-void Geometry::stopAnimation() {}
-void Geometry::pauseAnimation() {}
-
-stlcompat::Vector<stlcompat::String> Geometry::getAnimationNames(EANIMATION_TYPE) const
-{
-    return stlcompat::Vector<stlcompat::String>();
-}
-
-bool Geometry::setCustomAnimation(const stlcompat::String&, const CustomAnimation&)
-{
-    return false;
-}
-
-CustomAnimation Geometry::getCustomAnimation(const stlcompat::String&) const
-{
-    return CustomAnimation();
-}
-
-bool Geometry::removeCustomAnimation(const stlcompat::String&)
-{
-    return false;
-}
-
-void Geometry::setCurrentFrame(float, EANIMATION_TYPE) {}
-
-float Geometry::getCurrentFrame(EANIMATION_TYPE) const
-{
-    return 0.0f;
-}
-
 BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 {
     if (!node)
@@ -533,7 +492,7 @@ BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 void Geometry::setCoordinateSystemID(int id)
 {
     if (id != coordinateSystemID && id == 0)
-        llaCartesian = Vector3d();
+        resetTranslationLLA();
     coordinateSystemID = id;
     if (renderer)
         renderer->attachGeometryNode(this);
@@ -667,26 +626,6 @@ bool Geometry::setTexture(const stlcompat::String& texturePath)
     return setTexture(Path::fromFSEncoding(texturePath.c_str()));
 }
 
-bool Geometry::setMovieTexture(const Path&, bool)
-{
-    logError("MovieTexture could not be created!");
-    return false;
-}
-
-bool Geometry::setMovieTexture(const stlcompat::String& moviePath, bool transparent)
-{
-    return setMovieTexture(Path::fromFSEncoding(moviePath.c_str()), transparent);
-}
-
-MovieTextureStatus Geometry::getMovieTextureStatus()
-{
-    MovieTextureStatus status;
-    status.playbackStatus = EPLAYBACK_STATUS_ERROR;
-    status.currentPosition = 0.0f;
-    status.looping = movieLooping;
-    return status;
-}
-
 bool Geometry::getRadarVisibility() const
 {
     return radarVisibility && coordinateSystemID > 0 && screenAnchor == 0;
@@ -753,6 +692,11 @@ void Geometry::update()
     if (selectionBoxVisible && getIsRendered())
         drawSelectionBox();
     setRotation(rotation, false);
+    if (!customFinished && speedAtStart != 0.0f)
+        updateCustomAnimation();
+    lastUpdateTime = engineTime();
+    updateRelativeToScreen();
+    updateMovieTexture();
 }
 
 BoundingBox Geometry::getBoundingBox2D()
