@@ -130,6 +130,7 @@ EngineRenderer::~EngineRenderer()
     removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
+    setAnnotatedGeometriesGroup(nullptr);
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)
             driver->removeTexture(texture);
@@ -364,16 +365,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     return written ? 0 : 1;
 }
 
-stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
-    int, int, bool, unsigned int, const stlcompat::Vector<IGeometry*>*)
-{
-    return stlcompat::Vector<GeometryHit>();
-}
-
-void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
-{
-}
-
 void EngineRenderer::beginFrame()
 {
     if (driver)
@@ -386,6 +377,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
         return;
     updateGeometries(callback);
     if (!stereoRendering) {
+        drawAnnotations(false);
         if (!drawWithPostEffects())
             sceneManager->drawAll();
     } else {
@@ -401,6 +393,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
             driver->setViewPortClipped(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y), false);
             applyCameraParameters(size.x);
+            drawAnnotations(true);
             sceneManager->drawAll();
         }
         setRenderingCamera(mono);
@@ -481,57 +474,6 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
 {
     if (pointNode)
         pointNode->createList(name, cosId, depthTest, depthWrite);
-}
-
-IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
-                                           common::ECOLOR_FORMAT, bool)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const graphics::Image&)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createBillboard(const Path&)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
-{
-    if (!isRendererThread())
-        logError("Geometry can only be created in the renderer thread (plane)");
-    else
-        logError("createPlaneGeometry: geometries are not available");
-    return nullptr;
-}
-
-IRadar* EngineRenderer::createRadar(float)
-{
-    if (!isRendererThread())
-        logError("Radar can only be created in the renderer thread");
-    else
-        logError("createRadar: radar is not available");
-    return nullptr;
-}
-
-IRadar* EngineRenderer::getRadar()
-{
-    return nullptr;
 }
 
 graphics::Image* EngineRenderer::loadImage(const Path& file)

@@ -14,6 +14,7 @@
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
 #include "engine/core/quaternion.h"
+#include "engine/core/triangle3d.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
 
@@ -48,6 +49,8 @@ namespace trelvo {
 class CameraSceneNode;
 class EngineLight;
 class Geometry;
+class GeometryRadar;
+class Radar;
 class MultiPassRendering;
 namespace xml {
 class IXml;
@@ -73,6 +76,7 @@ public:
 
     // False when the engine device could not be made; such a renderer draws nothing.
     bool isValid() const { return driver != nullptr; }
+    vela::IEngineDevice* getDevice() { return device; }
     ITrelvoSDKPrivate* getSDKPrivate() { return sdkPrivate; }
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
@@ -252,6 +256,28 @@ public:
     // Rendered geometries' selection boxes into the "geometries" lists.
     void appendGeometryDebugLists();
     bool isTearingDown() const { return tearingDown; }
+    // The annotated-geometries group's frame steps (EngineRendererAnnotations.cpp).
+    void updateAnnotations();
+    void drawAnnotations(bool stereo);
+    void forgetAnnotatedGeometry(IGeometry* geometry);
+
+    // Planes and image billboards (EngineRendererBillboards.cpp).
+    // A plane of that size; listed and attached to its coordinate system when registered.
+    IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
+
+    // Radar (EngineRendererRadar.cpp).
+    // The radar's drawing, listed and attached; null without a scene.
+    GeometryRadar* createRadarNodes(float size);
+    // Before a geometry is unloaded: true when it was the radar's drawing
+    // (the radar is gone with it), else it leaves the radar.
+    bool takeRadarFor(IGeometry* geometry);
+
+    // Picking (Picking.cpp).
+    // node's transformation relative to coordinate system id's node (the
+    // screen node for 0 and the radar's id); matrix is left alone without one.
+    void getNodeTransformInCOS(int id, vela::scene::ISceneNode* node, vela::core::CMatrix4& matrix);
+    // The point under a viewport pixel on the z plane of the geometry's parent frame; (0, 0, 0) without one.
+    Vector3d getNodePlanePointFromViewport(IGeometry* geometry, const Vector2di& point);
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
@@ -350,6 +376,9 @@ private:
     std::vector<IGeometry*> geometries;
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
+    // Not owned.
+    IAnnotatedGeometriesGroup* annotatedGroup = nullptr;
+    Radar* radar = nullptr;
     vela::video::ITexture* defaultTexture = nullptr;
     // Loads a model mesh (cache, loaders, then through a memory file for archives).
     vela::scene::IAnimatedMesh* loadMesh(const Path& modelPath, const Path& archivePath);
@@ -359,6 +388,8 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
+    GeometryHit makeHit(IGeometry* geometry, vela::scene::ISceneNode* node, bool testTriangles,
+                        const vela::core::vector3df& point, const vela::core::triangle3df& triangle);
     // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
     void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };

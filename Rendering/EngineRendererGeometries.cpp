@@ -294,6 +294,7 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
         return false;
     renderedGeometries.erase(geometry);
     geometries.erase(it);
+    forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
     for (IGeometry* other : geometries)
@@ -331,6 +332,8 @@ bool EngineRenderer::unloadGeometry(IGeometry* geometry)
     }
     if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
         return false;
+    if (takeRadarFor(geometry))
+        return true;
     return releaseGeometry(geometry);
 }
 
@@ -395,6 +398,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     for (IGeometry* geometry : list)
         if (Geometry* g = dynamic_cast<Geometry*>(geometry))
             g->update();
+    updateAnnotations();
     if (!callback)
         return;
     for (IGeometry* geometry : list) {

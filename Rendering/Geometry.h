@@ -12,6 +12,7 @@
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
 
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -29,6 +30,7 @@ class ITexture;
 namespace trelvo {
 
 class EngineRenderer;
+class ICustomAnimationCallback;
 class IMovieTexture;
 class IMovieTextureCallback;
 namespace graphics {
@@ -104,9 +106,9 @@ public:
     void setFadeInTime(float duration) override;
     float getFadeInTime() const override { return fadeInTime; }
     void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
-    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}
+    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}  // models only
     void stopAnimation() override;
-    void setAnimationSpeed(float) override {}
+    void setAnimationSpeed(float) override {}  // models only
     void pauseAnimation() override;
     stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
     bool setCustomAnimation(const stlcompat::String& name, const CustomAnimation& animation) override;
@@ -147,18 +149,49 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+
+    // Placement by location and on the screen (GeometryPlacement.cpp).
+    // The offset from the device before the distance limits (translation included).
+    virtual Vector3d getTranslationLLACartesianUnclamped() const { return llaCartesianUnclamped; }
+    // The point under a viewport position on the plane z = translation.z of its coordinate system.
+    virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
+    virtual bool hasTranslationLLA() const { return hasLLA; }
+    // Places the geometry relative to the device at reference; near and far in metres (0 for none).
+    virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
+    void resetTranslationLLA();
+    // Anchored geometries: the "RTS" node's pixel scale and position at the screen edge.
+    virtual void updateRelativeToScreen();
+
+    // Animations (GeometryAnimation.cpp).
+    int getCustomAnimationStartFrame() const { return customStartFrame; }
+    int getCustomAnimationEndFrame() const { return customEndFrame; }
+    float getCustomAnimationFrame() const { return customFrame; }
+    // Kind 1: the model animation last started, kind 2: the custom one; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
+    // The speed captured by the last start or speed change; 0 while paused.
+    float getSpeedAtStart() const { return speedAtStart; }
+    // One custom animation per XML file; the file name is the animation's name.
+    virtual bool loadCustomAnimations(const Path& file);
+    bool saveCustomAnimations(const stlcompat::String& name, const Path& folder) const;
+    virtual bool loadAllCustomAnimations(const Path& folder);
+    virtual bool saveAllCustomAnimations(const Path& folder) const;
+    // One step of the running custom animation at the engine's time.
+    void updateCustomAnimation();
+    // The billboard node's up vector (image billboards only).
+    virtual void setBillboardUpVector(const Vector3d&) {}
     // Movie textures: the target hook (no effect, false) and a frame upload.
     virtual bool setMovieTextureTarget(int textureId);
     virtual void updateMovieTextureImage(const graphics::Image& image);
     // setMovieTexture, then texture coordinates stretched to the picture and
     // the node scaled to the movie's pixel size.
     virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
-    // Where the viewing ray through the viewport point meets the plane
-    // z = const through the geometry (its coordinate system's frame).
-    virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
-    virtual bool hasTranslationLLA() const { return hasLLA; }
-    // Places a location-anchored geometry relative to the device (each frame).
-    virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
@@ -167,20 +200,9 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
-    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
-    {
-        animationEndCallback = callback;
-    }
-    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
-    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 
-    // Kind 1: the playing model animation, kind 2: the custom animation; "" otherwise.
-    stlcompat::String getCurrentAnimationName(int kind) const;
-    void clearCurrentAnimationName() { modelAnimationName.clear(); }
-    // Reads the custom animations of one file.
-    virtual bool loadCustomAnimations(const Path& file);
     // The node the renderer hangs under a coordinate system (or a parent
     // geometry): the node's parent, or the one above for screen anchoring.
     vela::scene::ISceneNode* getAttachmentNode() const;
@@ -235,8 +257,35 @@ protected:
     Rotation rotation;
     LLACoordinate llaCoordinate;
     Vector3d llaCartesian;
-    bool llaLimitsEnabled = true;
+    // The device-to-geometry position before the limits; getTranslationLLACartesian
+    // answers the geographic offset after them, which the transformation node
+    // carries (the node itself carries the translation).
+    Vector3d llaCartesianUnclamped;
+    bool llaLimitsEnabled = false;
     bool hasLLA = false;
+    bool llaDirty = false;
+    LLACoordinate lastReference;
+    int lastNear = 0;
+    int lastFar = 0;
+    int savedCoordinateSystemID = 1;
+    // Animation state.
+    void applyCustomAnimationFrame(const stlcompat::Vector<AnimationKeyFrame>& keyframes);
+    unsigned int engineTime() const;
+    float animationSpeed = 25.0f;
+    float speedAtStart = 0.0f;
+    std::string modelAnimationName;
+    std::map<std::string, CustomAnimation> customAnimations;
+    std::string customAnimationName;
+    float customFrame = 0.0f;
+    int customStartFrame = 0;
+    int customEndFrame = 0;
+    bool customLoop = false;
+    bool customFinished = true;
+    unsigned int lastUpdateTime = 0;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
+    // The node between the transformation node and the node while anchored.
+    vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
     IMovieTexture* movieTexture = nullptr;
     IMovieTextureCallback* movieTextureCallback = nullptr;
@@ -256,10 +305,6 @@ protected:
     std::string shaderMaterialName;
     IGeometry* parentGeometry = nullptr;
     bool selectionBoxVisible = false;
-    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
-    ICustomAnimationCallback* customAnimationCallback = nullptr;
-    std::string modelAnimationName;
-    std::string customAnimationName;
     bool transparentTexture = false;
     int shaderLevel = 0;
     bool constructed = false;

@@ -31,6 +31,18 @@ public:
 
     vela::scene::IAnimatedMeshSceneNode* getMeshNode() const { return meshNode; }
 
+    // Model animations (GeometryAnimation.cpp).
+    void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
+    void startAnimationRange(unsigned int startFrame, unsigned int stopFrame, bool loop = false) override;
+    void stopAnimation() override;
+    void setAnimationSpeed(float fps) override;
+    void pauseAnimation() override;
+    stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
+    void setCurrentFrame(float frameNr, EANIMATION_TYPE animType = EAT_MODEL_ONLY) override;
+    float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
+    int getAnimationStartFrame() const;
+    int getAnimationEndFrame() const;
+
 protected:
     const vela::scene::IMesh* getModelMesh() const override;
 

@@ -15,6 +15,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
+#include "Rendering/AnnotatedGeometriesGroup.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
@@ -504,7 +505,7 @@ IAnnotatedGeometriesGroup* TrelvoSDKBase::createAnnotatedGeometriesGroup()
 
 IAnnotatedGeometriesGroup* TrelvoSDKBase::makeAnnotatedGeometriesGroup()
 {
-    return nullptr;
+    return trelvo::createAnnotatedGeometriesGroup(this, this);
 }
 
 bool TrelvoSDKBase::loadShaderMaterials(const Path& file)
