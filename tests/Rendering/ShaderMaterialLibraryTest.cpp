@@ -260,8 +260,9 @@ TEST_F(ShaderMaterialLibraryTest, SkinningRulesWhenApplying)
         EXPECT_EQ(typeOfNode(), typeOf(c.name, c.appliedFlags)) << c.name;
         EXPECT_EQ(skinned->hardware, c.hardwareAfter) << c.name;
         EXPECT_STREQ(skinned->getShaderMaterial().c_str(), c.name);
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        }
     }
     const int before = typeOfNode();
     testing::internal::CaptureStderr();
