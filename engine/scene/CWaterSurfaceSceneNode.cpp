@@ -46,7 +46,8 @@ void CWaterSurfaceSceneNode::makeWorkingCopy() {
 
 void CWaterSurfaceSceneNode::OnAnimate(u32 timeMs) {
   if (Mesh && IsVisible && SourceMesh && Mesh != SourceMesh) {
-    const f32 phase = static_cast<f32>(timeMs) / WaveSpeed;
+    // A speed of 0 is a still surface: the waves stay where they are at time 0.
+    const f32 phase = WaveSpeed != 0.f ? static_cast<f32>(timeMs) / WaveSpeed : 0.f;
     const u32 buffers = Mesh->getMeshBufferCount();
     for (u32 i = 0; i < buffers; ++i) {
       IMeshBuffer* dst = Mesh->getMeshBuffer(i);

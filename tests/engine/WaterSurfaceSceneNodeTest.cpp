@@ -73,6 +73,21 @@ TEST_F(WaterTest, HeightsOverTimeFromTheSourceMesh) {
   c->remove();
 }
 
+TEST_F(WaterTest, ZeroSpeedIsAStillSurface) {
+  CWaterSurfaceSceneNode* water =
+      new CWaterSurfaceSceneNode(2.0f, 0.0f, 10.0f, mesh, smgr->getRootSceneNode(), smgr, -1);
+  water->drop();
+  for (u32 t : {0u, 16u, 5000u}) {
+    water->OnAnimate(t);
+    for (u32 v = 0; v < 4; ++v) {
+      const core::vector3df& p = mesh->getMeshBuffer(0)->getPosition(v);
+      const f32 y = water->getMesh()->getMeshBuffer(0)->getPosition(v).Y;
+      ASSERT_FALSE(std::isnan(y)) << t << " " << v;
+      EXPECT_FLOAT_EQ(y, p.Y + std::sin(p.X / 10.0f) * 2.0f + std::cos(p.Z / 10.0f) * 2.0f) << t << " " << v;
+    }
+  }
+}
+
 TEST_F(WaterTest, AttributesKeepOneCopyOfTheSource) {
   CWaterSurfaceSceneNode* water =
       new CWaterSurfaceSceneNode(0.5f, 100.0f, 4.0f, mesh, smgr->getRootSceneNode(), smgr, 3);
