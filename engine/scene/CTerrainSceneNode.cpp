@@ -40,7 +40,9 @@ const core::aabbox3df kResetBox(999999.9f, 999999.9f, 999999.9f, -999999.9f, -99
 CTerrainSceneNode::CTerrainSceneNode(ISceneNode* parent, ISceneManager* mgr, io::IFileSystem* fs, s32 id, s32 maxLOD,
                                      s32 patchSize, const core::vector3df& position, const core::vector3df& rotation,
                                      const core::vector3df& scale)
-    : ITerrainSceneNode(parent, mgr, id, position, rotation, scale),
+    // The vertices carry position, rotation and scale themselves: the node's own
+    // relative transform stays identity so boxes and picking apply it once.
+    : ITerrainSceneNode(parent, mgr, id),
       TerrainData(patchSize, maxLOD, position, rotation, scale),
       Mesh(new SMesh()),
       RenderBuffer(new CDynamicMeshBuffer(video::EVT_2TCOORDS, video::EIT_16BIT)),

@@ -17,6 +17,7 @@
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/CTerrainSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/ISceneCollisionManager.h"
 #include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneNodeFactory.h"
 #include "engine/scene/SMesh.h"
@@ -614,6 +615,30 @@ TEST_F(TerrainTest, TransformationsMoveTheRenderVertices) {
   EXPECT_NEAR(std::fabs(p.Z - 30.0f), 32.0, 1e-3);
   EXPECT_NEAR(p.X, 10.0, 1e-3);
   EXPECT_NEAR(p.Y, 23.0, 1e-3);
+}
+
+TEST_F(TerrainTest, MovedTerrainBoxAndPickingSeeTheWorldVerticesOnce) {
+  CTerrainSceneNode* t = terrain(5, 17, core::vector3df(100, 0, 100));
+  ASSERT_TRUE(loadFloats(t, 17, [](u32 r, u32 c) { return static_cast<f32>((r + c) % 3); }));
+  ISceneCollisionManager* coll = smgr->getSceneCollisionManager();
+  ASSERT_NE(coll, nullptr);
+  for (const core::vector3df& at : {core::vector3df(100, 0, 100), core::vector3df(300, 5, -50)}) {
+    t->setPosition(at);
+    t->updateAbsolutePosition();
+    const IMeshBuffer* rb = t->getRenderBuffer();
+    core::aabbox3df world(rb->getPosition(0));
+    for (u32 i = 1; i < rb->getVertexCount(); ++i) world.addInternalPoint(rb->getPosition(i));
+    const core::aabbox3df got = t->getTransformedBoundingBox();
+    EXPECT_EQ(got.MinEdge, world.MinEdge) << at.X;
+    EXPECT_EQ(got.MaxEdge, world.MaxEdge) << at.X;
+    // A ray straight down through the middle of the world box picks the terrain.
+    const core::vector3df mid = world.getCenter();
+    const core::line3d<f32> ray(mid.X, 1000.f, mid.Z, mid.X, -1000.f, mid.Z);
+    EXPECT_EQ(coll->getNodeOnRay(ray), t) << at.X;
+    // One just outside it does not.
+    const core::line3d<f32> miss(world.MaxEdge.X + 1.f, 1000.f, mid.Z, world.MaxEdge.X + 1.f, -1000.f, mid.Z);
+    EXPECT_EQ(coll->getNodeOnRay(miss), nullptr) << at.X;
+  }
 }
 
 TEST_F(TerrainTest, TextureScales) {
