@@ -8,6 +8,7 @@
 
 #include <trelvo/IGeometry.h>
 
+#include "engine/DebugMaterialType.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"
@@ -191,6 +192,9 @@ void EngineRenderer::compileBuiltInShaders(bool reload)
         if (e.compileAtStart || (reload && e.materialType >= 0))
             compileShader(i, reload);
     }
+    // Debug drawing in the engine's nodes uses the unlit transparent material.
+    const int debugType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
+    vela::DebugMaterialType = debugType >= 0 ? debugType : 0;
 }
 
 int EngineRenderer::getBuiltInShaderMaterial(int index, bool* usedFallback)
