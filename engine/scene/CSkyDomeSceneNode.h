@@ -1,7 +1,7 @@
 #ifndef VELA_SCENE_C_SKY_DOME_SCENE_NODE_H
 #define VELA_SCENE_C_SKY_DOME_SCENE_NODE_H
 
-#include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/CDynamicMeshBuffer.h"
 #include "engine/scene/ISceneNode.h"
 
 namespace vela {
@@ -29,13 +29,13 @@ class CSkyDomeSceneNode : public ISceneNode {
   void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
   void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
 
-  const SMeshBuffer* getBuffer() const { return Buffer; }
+  const CDynamicMeshBuffer* getBuffer() const { return Buffer; }
   f32 getSpherePercentage() const { return SpherePercentage; }
 
  private:
   void generateMesh();
 
-  SMeshBuffer* Buffer;
+  CDynamicMeshBuffer* Buffer;
   u32 HorizontalResolution;
   u32 VerticalResolution;
   f32 TexturePercentage;

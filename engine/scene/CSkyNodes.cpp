@@ -127,7 +127,7 @@ CSkyDomeSceneNode::CSkyDomeSceneNode(video::ITexture* texture, u32 horiRes, u32 
                                      f32 spherePercentage, f32 radius, ISceneNode* parent, ISceneManager* mgr,
                                      s32 id)
     : ISceneNode(parent, mgr, id),
-      Buffer(new SMeshBuffer()),
+      Buffer(new CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_16BIT)),
       HorizontalResolution(horiRes),
       VerticalResolution(vertRes),
       TexturePercentage(texturePercentage),
@@ -139,15 +139,17 @@ CSkyDomeSceneNode::CSkyDomeSceneNode(video::ITexture* texture, u32 horiRes, u32 
   Buffer->Material.ZWriteEnable = false;
   Buffer->Material.AntiAliasing = 0;
   Buffer->Material.setTexture(0, texture);
-  Buffer->BoundingBox = core::aabbox3df(0, 0, 0, 0, 0, 0);
+  Buffer->setBoundingBox(core::aabbox3df(0, 0, 0, 0, 0, 0));
   generateMesh();
 }
 
 CSkyDomeSceneNode::~CSkyDomeSceneNode() { Buffer->drop(); }
 
 void CSkyDomeSceneNode::generateMesh() {
-  Buffer->Vertices.clear();
-  Buffer->Indices.clear();
+  IVertexBuffer& vertices = Buffer->getVertexBuffer();
+  IIndexBuffer& indices = Buffer->getIndexBuffer();
+  vertices.set_used(0);
+  indices.set_used(0);
   const u32 H = HorizontalResolution;
   const u32 V = VerticalResolution;
   if (SpherePercentage < 0.f) SpherePercentage = -SpherePercentage;
@@ -156,8 +158,10 @@ void CSkyDomeSceneNode::generateMesh() {
   if (H == 0 || V == 0) return;
   const f32 azimuthStep = (core::PI * 2.f) / static_cast<f32>(H);
   const f32 elevationStep = SpherePercentage * core::HALF_PI / static_cast<f32>(V);
-  Buffer->Vertices.reallocate((H + 1) * (V + 1));
-  Buffer->Indices.reallocate(3 * (2 * V - 1) * H);
+  // 16-bit indices reach 65536 vertices; finer domes index with 32 bits.
+  indices.setType((H + 1) * (V + 1) > 65536 ? video::EIT_32BIT : video::EIT_16BIT);
+  vertices.reallocate((H + 1) * (V + 1));
+  indices.reallocate(3 * (2 * V - 1) * H);
 
   video::S3DVertex vtx;
   vtx.Color = video::SColor(0xFFFFFFFF);
@@ -173,7 +177,7 @@ void CSkyDomeSceneNode::generateMesh() {
       vtx.Normal = -vtx.Pos;
       if (!core::equals(vtx.Normal.getLengthSQ(), 0.f, 1e-8f)) vtx.Normal.normalize();
       vtx.TCoords.set(tcU, static_cast<f32>(j) * TexturePercentage / static_cast<f32>(V));
-      Buffer->Vertices.push_back(vtx);
+      vertices.push_back(vtx);
       elevation -= elevationStep;
     }
     azimuth += azimuthStep;
@@ -182,16 +186,16 @@ void CSkyDomeSceneNode::generateMesh() {
   const u32 n = V + 1;
   for (u32 k = 0; k < H; ++k) {
     const u32 b = k * n;
-    Buffer->Indices.push_back(static_cast<u16>(b + n + 1));
-    Buffer->Indices.push_back(static_cast<u16>(b + 1));
-    Buffer->Indices.push_back(static_cast<u16>(b));
+    indices.push_back(b + n + 1);
+    indices.push_back(b + 1);
+    indices.push_back(b);
     for (u32 j = 1; j < V; ++j) {
-      Buffer->Indices.push_back(static_cast<u16>(b + n + 1 + j));
-      Buffer->Indices.push_back(static_cast<u16>(b + 1 + j));
-      Buffer->Indices.push_back(static_cast<u16>(b + j));
-      Buffer->Indices.push_back(static_cast<u16>(b + n + j));
-      Buffer->Indices.push_back(static_cast<u16>(b + n + 1 + j));
-      Buffer->Indices.push_back(static_cast<u16>(b + j));
+      indices.push_back(b + n + 1 + j);
+      indices.push_back(b + 1 + j);
+      indices.push_back(b + j);
+      indices.push_back(b + n + j);
+      indices.push_back(b + n + 1 + j);
+      indices.push_back(b + j);
     }
   }
   Buffer->setHardwareMappingHint(EHM_STATIC, EBT_VERTEX_AND_INDEX);
@@ -224,8 +228,9 @@ void CSkyDomeSceneNode::render() {
     if (!arrows) arrows = SceneManager->getMesh("__debugnormal2");
     IMesh* arrow = arrows ? arrows->getMesh(0, 255, -1, -1) : nullptr;
     if (arrow) {
-      for (u32 i = 0; i < Buffer->Vertices.size(); ++i) {
-        const video::S3DVertex& v = Buffer->Vertices[i];
+      const IVertexBuffer& vertices = Buffer->getVertexBuffer();
+      for (u32 i = 0; i < vertices.size(); ++i) {
+        const video::S3DVertex& v = vertices[i];
         core::quaternion q(v.Normal.X, 0.f, -v.Normal.X, 1.f + v.Normal.Y);
         q.normalize();
         core::CMatrix4 m = q.getMatrix();

@@ -121,6 +121,24 @@ TEST_F(GLNodesTest, SkyBoxFacePerViewDirectionAndDome) {
   EXPECT_TRUE(near(pixel(32, 32), Rgba{0, 255, 0, 255}, 3));
 }
 
+TEST_F(GLNodesTest, DomePast65536VerticesCoversEveryDirection) {
+  const s32 textured = material(kTextureFS);
+  video::ITexture* green = plain("dome-green", video::SColor(255, 0, 255, 0));
+  // 512 x 256 = 131072 vertices: 16-bit indices would leave the far half of the dome undrawn.
+  scene::CSkyDomeSceneNode* dome =
+      new scene::CSkyDomeSceneNode(green, 511, 255, 1.0f, 2.0f, 50.0f, Smgr->getRootSceneNode(), Smgr, -1);
+  dome->drop();
+  dome->getMaterial(0).MaterialType = static_cast<video::E_MATERIAL_TYPE>(textured);
+  dome->getMaterial(0).BackfaceCulling = false;
+  scene::ICameraSceneNode* cam = Smgr->addCameraSceneNode(nullptr, core::vector3df(0, 1, 0));
+  for (const core::vector3df& dir : {core::vector3df(0, 0.5f, 1), core::vector3df(1, 0.5f, 0),
+                                     core::vector3df(0, 0.5f, -1), core::vector3df(-1, 0.5f, 0)}) {
+    cam->setTarget(cam->getPosition() + dir);
+    frame();
+    EXPECT_TRUE(near(pixel(32, 32), Rgba{0, 255, 0, 255}, 3)) << dir.X << " " << dir.Z;
+  }
+}
+
 TEST_F(GLNodesTest, WaterSurfaceRisesWithTheWave) {
   const s32 colour = material(kVertexColorFS);
   scene::SMesh* mesh = new scene::SMesh();

@@ -148,10 +148,10 @@ TEST_F(SkyTest, DomeSizesClampsAndAttributes) {
   EXPECT_EQ(dome->getBuffer()->getVertexCount(), 153u);
   EXPECT_EQ(dome->getBuffer()->getIndexCount(), 720u);
   EXPECT_EQ(dome->getBoundingBox(), core::aabbox3df(0, 0, 0, 0, 0, 0));
-  const video::S3DVertex& top = dome->getBuffer()->Vertices[0];
+  const video::S3DVertex& top = dome->getBuffer()->getVertexBuffer()[0];
   EXPECT_NEAR(top.Pos.Y, 100.f, 1e-3);
   EXPECT_NEAR(top.Normal.Y, -1.f, 1e-5);
-  EXPECT_FLOAT_EQ(dome->getBuffer()->Vertices[8].TCoords.Y, 0.9f);
+  EXPECT_FLOAT_EQ(dome->getBuffer()->getVertexBuffer()[8].TCoords.Y, 0.9f);
 
   io::CAttributes a, b;
   dome->serializeAttributes(&a);
@@ -187,6 +187,33 @@ TEST_F(SkyTest, DomeSizesClampsAndAttributes) {
 }  // namespace
 
 namespace {
+
+TEST_F(SkyTest, DomePast65536VerticesIndexesWith32Bits) {
+  using namespace vela;
+  struct Case {
+    u32 h, v;
+    video::E_INDEX_TYPE type;
+  } cases[] = {{255, 255, video::EIT_16BIT}, {511, 255, video::EIT_32BIT}};  // 65536 and 131072 vertices
+  for (const Case& c : cases) {
+    scene::CSkyDomeSceneNode* dome =
+        new scene::CSkyDomeSceneNode(nullptr, c.h, c.v, 1.f, 1.f, 10.f, smgr->getRootSceneNode(), smgr, -1);
+    dome->drop();
+    const scene::CDynamicMeshBuffer* mb = dome->getBuffer();
+    const u32 count = (c.h + 1) * (c.v + 1);
+    ASSERT_EQ(mb->getVertexCount(), count);
+    ASSERT_EQ(mb->getIndexCount(), 3 * (2 * c.v - 1) * c.h);
+    EXPECT_EQ(mb->getIndexType(), c.type) << c.h;
+    // The last column's last quad reaches the last vertex.
+    const scene::IIndexBuffer& idx = mb->getIndexBuffer();
+    u32 high = 0;
+    for (u32 i = 0; i < idx.size(); ++i) high = core::max_(high, idx[i]);
+    EXPECT_EQ(high, count - 1) << c.h;
+    const u32 n = c.v + 1, b = (c.h - 1) * n, last = idx.size() - 6;
+    EXPECT_EQ(idx[last], b + n + 1 + (c.v - 1));
+    EXPECT_EQ(idx[last + 3], b + n + (c.v - 1));
+    dome->remove();
+  }
+}
 
 TEST_F(SkyTest, DomeDebugNormalsDrawOneArrowPerVertexFromOneCachedMesh) {
   using namespace vela;
