@@ -23,6 +23,7 @@
 
 namespace vela {
 class IEngineDevice;
+class ITimer;
 struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
@@ -199,6 +200,10 @@ public:
     // Rendered geometries' selection boxes into the "geometries" lists.
     void appendGeometryDebugLists();
     bool isTearingDown() const { return tearingDown; }
+    // Milliseconds of the engine's timer, which drives animations
+    // (GeometryAnimation.cpp); 0 and null without a device.
+    unsigned int getEngineTime() const;
+    vela::ITimer* getEngineTimer() const;
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }

@@ -426,11 +426,13 @@ void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValu
         if (cosPoses.find(id) == cosPoses.end()) {
             // Not tracked in this frame: models stop animating, a fade-in starts over.
             if (model && !g->isRelativeToScreen())
-                static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->setAnimationSpeed(0);
+                g->pauseForTracking(false);
             if (g->getFadeInTime() > 0)
                 g->setFadingIn(true);
             continue;
         }
+        if (model)
+            g->pauseForTracking(true);
         if (g->isFadingIn()) {
             auto v = values.find(id);
             const float elapsed = v != values.end() ? static_cast<float>(v->second.timeElapsed) : 0.0f;

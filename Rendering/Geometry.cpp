@@ -477,38 +477,6 @@ bool Geometry::consumeTransparencyChanged()
     return changed;
 }
 
-// Custom animations come with the animation support.
-void Geometry::startAnimation(const stlcompat::String&, bool) {}
-void Geometry::stopAnimation() {}
-void Geometry::pauseAnimation() {}
-
-stlcompat::Vector<stlcompat::String> Geometry::getAnimationNames(EANIMATION_TYPE) const
-{
-    return stlcompat::Vector<stlcompat::String>();
-}
-
-bool Geometry::setCustomAnimation(const stlcompat::String&, const CustomAnimation&)
-{
-    return false;
-}
-
-CustomAnimation Geometry::getCustomAnimation(const stlcompat::String&) const
-{
-    return CustomAnimation();
-}
-
-bool Geometry::removeCustomAnimation(const stlcompat::String&)
-{
-    return false;
-}
-
-void Geometry::setCurrentFrame(float, EANIMATION_TYPE) {}
-
-float Geometry::getCurrentFrame(EANIMATION_TYPE) const
-{
-    return 0.0f;
-}
-
 BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 {
     if (!node)
@@ -744,6 +712,9 @@ void Geometry::update()
                      texture.updateable);
     if (consumeTransparencyChanged() && renderer)
         renderer->applyBuiltInShaders(this, false);
+    if (!customFinished && speedAtStart != 0.0f)
+        updateCustomAnimation();
+    lastUpdateTime = engineTime();
     if (selectionBoxVisible && getIsRendered())
         drawSelectionBox();
     setRotation(rotation, false);

@@ -12,11 +12,14 @@
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
 
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vela {
 namespace scene {
+class IAnimationEndCallBack;
 class IMesh;
 class ISceneNode;
 }  // namespace scene
@@ -28,6 +31,7 @@ class ITexture;
 namespace trelvo {
 
 class EngineRenderer;
+class ICustomAnimationCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
 const int kPickableNodeID = 667;
@@ -95,6 +99,7 @@ public:
     void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
     void startAnimationRange(unsigned int, unsigned int, bool = false) override {}
     void stopAnimation() override;
+    // Custom animations of a plain geometry always play at 25 frames per second.
     void setAnimationSpeed(float) override {}
     void pauseAnimation() override;
     stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
@@ -145,6 +150,31 @@ public:
     // Called once a frame on the renderer's thread.
     virtual void update();
 
+    // Animation ends: the callbacks are not owned.
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    // Kind 1: the model animation last started, kind 2: the custom one; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    int getCustomAnimationStartFrame() const { return customStartFrame; }
+    int getCustomAnimationEndFrame() const { return customEndFrame; }
+    float getCustomAnimationFrame() const { return customFrame; }
+    // The model's frame range; -1 without an animated mesh node.
+    virtual int getAnimationStartFrame() const { return -1; }
+    virtual int getAnimationEndFrame() const { return -1; }
+    float getAnimationSpeedAtStart() const { return speedAtStart; }
+    // Custom-animation files: one animation per file, named after it.
+    virtual bool loadCustomAnimations(const Path& file);
+    bool saveCustomAnimations(const stlcompat::String& name, const Path& folder);
+    bool loadAllCustomAnimations(const Path& folder);
+    bool saveAllCustomAnimations(const Path& folder);
+    // The pose code pauses a model animation while its coordinate system is
+    // not tracked and restores the speed once it is tracked again.
+    virtual void pauseForTracking(bool tracked) { (void)tracked; }
+
     // The node the renderer hangs under a coordinate system (or a parent
     // geometry): the node's parent, or the one above for screen anchoring.
     vela::scene::ISceneNode* getAttachmentNode() const;
@@ -178,6 +208,12 @@ protected:
     void updateBoundingBox2D();
     // The viewport box as dashed screen lines into visualizationLines.
     void drawSelectionBox();
+    // Custom animation steps.
+    void startCustomAnimation(const std::string& animationName, bool loop);
+    void updateCustomAnimation();
+    void applyCustomAnimationFrame(const std::vector<AnimationKeyFrame>& keyframes, float frame);
+    // Milliseconds of the engine's timer (0 without a renderer).
+    unsigned int engineTime() const;
     // Applies an image on the renderer's thread.
     virtual bool applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable);
 
@@ -212,6 +248,24 @@ protected:
     int shaderLevel = 0;
     bool constructed = false;
     VisualizationLines visualizationLines;
+
+    struct StoredAnimation {
+        int type = EIT_LINEAR;
+        std::vector<AnimationKeyFrame> keyframes;  // ascending index
+    };
+    float animationSpeed = 25.0f;  // frames per second; the sign is the direction
+    float speedAtStart = 0.0f;     // 0: paused
+    std::string modelAnimationName;
+    std::map<std::string, StoredAnimation> customAnimations;
+    std::string customAnimationName;
+    float customFrame = 0.0f;
+    int customStartFrame = 0;
+    int customEndFrame = 0;
+    bool customLoop = false;
+    bool customFinished = true;
+    unsigned int lastUpdateTime = 0;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
 
     struct PendingTexture {
         std::string name;

@@ -27,6 +27,21 @@ public:
     // The mesh node and its transformation node.
     bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
 
+    // Model animations, played by the mesh node (GeometryAnimation.cpp).
+    void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
+    void startAnimationRange(unsigned int startFrame, unsigned int stopFrame, bool loop = false) override;
+    void stopAnimation() override;
+    void setAnimationSpeed(float fps) override;
+    void pauseAnimation() override;
+    stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
+    void setCurrentFrame(float frameNr, EANIMATION_TYPE animType = EAT_MODEL_ONLY) override;
+    float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
+    int getAnimationStartFrame() const override;
+    int getAnimationEndFrame() const override;
+    // Also handed to the mesh node, which reports its animation ends.
+    void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
+    void pauseForTracking(bool tracked) override;
+
     vela::scene::IAnimatedMeshSceneNode* getMeshNode() const { return meshNode; }
 
 protected:
@@ -35,6 +50,7 @@ protected:
 private:
     vela::scene::IAnimatedMeshSceneNode* meshNode;
     bool occluding = false;
+    bool pausedForTracking = false;
     vela::video::ITexture* savedTexture = nullptr;
 };
 
