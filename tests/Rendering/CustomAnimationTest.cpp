@@ -66,6 +66,8 @@ protected:
     void TearDown() override
     {
         geometries.clear();
+        if (timer)
+            timer->start();
         EngineRendererTest::TearDown();
     }
     Geometry* plain()
