@@ -118,6 +118,7 @@ EngineRenderer::EngineRenderer(int width, int height, int screenRotation, void* 
 
     createBuiltInTextures();
     shaderCallback = new ShaderCallback(this);
+    createShaderMaterialCallback();
     builtInShaders = makeBuiltInShaderTable(shaderCallback);
     compileBuiltInShaders(false);
     setupScene();
@@ -160,10 +161,14 @@ EngineRenderer::~EngineRenderer()
             node->drop();
         }
     }
+    if (driver && onRendererThread)
+        releaseEnvironmentMap();
+    deletePostEffects();
     if (sceneManager)
         sceneManager->setLightManager(nullptr);
     if (device)
         device->drop();
+    dropShaderMaterialCallback();
     // The driver's programs held the callback until now.
     if (shaderCallback)
         shaderCallback->drop();
@@ -260,16 +265,6 @@ int EngineRenderer::getRendererType()
     return RENDERER_TYPE_ENGINE;
 }
 
-bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterial>&)
-{
-    if (!isRendererThread()) {
-        logError("Shaders must be loaded in the renderer thread");
-        return false;
-    }
-    logError("loadShaderMaterials: shader materials are not available");
-    return false;
-}
-
 void EngineRenderer::reloadOpenGLResources()
 {
     rendererThread = std::this_thread::get_id();
@@ -277,6 +272,7 @@ void EngineRenderer::reloadOpenGLResources()
         return;
     driver->resetMaterialRenderers();
     compileBuiltInShaders(true);
+    recompileCustomShaderMaterials();
     forceShaderRefresh = true;
     for (const BuiltInShader& e : builtInShaders) {
         if (e.materialType >= 0) {
@@ -288,8 +284,10 @@ void EngineRenderer::reloadOpenGLResources()
     }
     updateCameraBackgroundShader();
     driver->reloadTextures();
+    forgetStaleEnvironmentMap();
     if (!environmentMapPath.empty())
-        loadEnvironmentMap(environmentMapPath, 0);
+        loadEnvironmentMap(environmentMapPath, environmentMapType);
+    rebuildPostEffects();
     driver->releaseAllHardwareBuffers();
 }
 
@@ -388,7 +386,8 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
         return;
     updateGeometries(callback);
     if (!stereoRendering) {
-        sceneManager->drawAll();
+        if (!drawWithPostEffects())
+            sceneManager->drawAll();
     } else {
         const Vector2di size = getRenderSize();
         const MobileCamera mono = monoCamera;
@@ -587,15 +586,6 @@ Vector2di EngineRenderer::getRenderSize()
         return Vector2di(0, 0);
     const vela::core::dimension2du& size = driver->getCurrentRenderTargetSize();
     return Vector2di(static_cast<int>(size.Width), static_cast<int>(size.Height));
-}
-
-bool EngineRenderer::loadEnvironmentMap(const Path& path, int kind)
-{
-    if (!isRendererThread()) {
-        logError("Environment map can only be loaded in the renderer thread");
-        return false;
-    }
-    return RendererBase::loadEnvironmentMap(path, kind);
 }
 
 void EngineRenderer::setStereoRendering(bool enable)

@@ -9,6 +9,7 @@
 
 #include "Rendering/BuiltInShaders.h"
 #include "Rendering/RendererBase.h"
+#include "Rendering/ShaderMaterial.h"
 
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
@@ -48,6 +49,10 @@ namespace trelvo {
 class CameraSceneNode;
 class EngineLight;
 class Geometry;
+class MultiPassRendering;
+namespace xml {
+class IXml;
+}
 class LineRenderNode;
 class PointRenderNode;
 
@@ -105,6 +110,40 @@ public:
     // The trelvo_* uniforms of one draw.
     void setShaderConstants(vela::video::IMaterialRendererServices* services, int userData);
 
+    // Shader-material documents (no renderer state; any thread).
+    static bool loadShaderMaterialsFromPath(const Path& path, std::vector<ShaderMaterialDefinition>& definitions);
+    static bool loadShaderMaterialsFromString(const std::string& text,
+                                              std::vector<ShaderMaterialDefinition>& definitions);
+    static bool loadShaderMaterialsFromDocument(xml::IXml& document,
+                                                std::vector<ShaderMaterialDefinition>& definitions);
+    static bool parseShaderMaterial(xml::IXml& document, const std::string& path,
+                                    ShaderMaterialDefinition& definition);
+    static bool parseShaderMaterialPass(xml::IXml& document, const std::string& path, ShaderMaterialPass& pass);
+    static bool pairShaders(const std::vector<ShaderSource>& vertexShaders,
+                            const std::vector<ShaderSource>& fragmentShaders, ShaderMaterialPass& pass);
+    // The whole file (also inside a mounted archive); empty on failure.
+    static std::string readShaderFile(const Path& path);
+    // Custom materials.
+    bool setShaderMaterial(Geometry* geometry, const std::string& name, bool allowForcingSoftwareSkinning);
+    void recompileCustomShaderMaterials();
+    const std::vector<CustomShaderMaterial>& getCustomShaderMaterials() const { return customShaderMaterials; }
+    // For tests that stand in for a driver refusing a stored program.
+    std::vector<CustomShaderMaterial>& editCustomShaderMaterials() { return customShaderMaterials; }
+    bool customShaderMaterialsHaveChanged() const { return customShaderMaterialsChanged; }
+    // Base type of the custom program of that material type, or -1.
+    int customShaderMaterialBase(int materialType) const;
+
+    // Post effects (created on first use).
+    MultiPassRendering* getPostEffects();
+
+    // Environment map.
+    void releaseEnvironmentMap();
+    // After a lost context: the map's GL name belongs to the old context and
+    // is not deleted in the new one (it may name another texture there).
+    void forgetStaleEnvironmentMap();
+    vela::video::ITexture* getEnvironmentMapTexture() const { return environmentMapTexture; }
+    int getEnvironmentMapType() const { return environmentMapType; }
+
     // Coordinate systems. Engine node id of a coordinate system: 2 x id + 124
     // in wrapping 32-bit arithmetic.
     static int cosNodeId(int id);
@@ -129,7 +168,7 @@ public:
     void attachLightToCOS(EngineLight* light);
 
     int getRendererType() override;
-    bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
+    bool loadShaderMaterials(const std::vector<ShaderMaterialDefinition>& materials) override;
     void reloadOpenGLResources() override;
     void setScreenRotation(int rotation) override;
     bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const unsigned char* pixels,
@@ -176,6 +215,14 @@ public:
     void setViewport(int x, int y, int width, int height) override;
     Vector2di getRenderSize() override;
     bool loadEnvironmentMap(const Path& path, int kind) override;
+    void setAdvancedRenderingFeatures(bool enable) override;
+    void setDepthOfFieldParameters(float a, float b, float c) override;
+    Vector3d getDepthOfFieldParameters() override;
+    void setMotionBlurIntensity(float intensity) override;
+    float getMotionBlurIntensity() override;
+    void setConstantBlur(bool enable) override;
+    void setConstantBlurIntensity(float intensity) override;
+    float getConstantBlurIntensity() override;
     void setStereoRendering(bool enable) override;
     void setCameraDownsample(int factor) override;
     void setHandEyeCalibration(const Vector3d& translation, const Rotation& rotation,
@@ -231,6 +278,7 @@ public:
 
 private:
     class ShaderCallback;
+    class ShaderMaterialShaderConstantSetCallback;
     class LightManagerHook;
     friend class LightManagerHook;
 
@@ -245,6 +293,15 @@ private:
     void uploadYUVCameraImage(const graphics::Image& image, vela::video::IImage*& engineImage);
     void removeCameraTextures();
     void chooseCameraShader(unsigned int engineFormat);
+    // Hooks of the custom materials, post effects and environment map.
+    void createShaderMaterialCallback();
+    void dropShaderMaterialCallback();
+    void runApplicationShaderCallback(vela::video::IMaterialRendererServices* services, int userData);
+    // Whether the frame went through the post effects.
+    bool drawWithPostEffects();
+    void rebuildPostEffects();
+    void deletePostEffects();
+    void setTrackingInvToCube(vela::video::IMaterialRendererServices* services, IGeometry* geometry);
 
     std::thread::id rendererThread;
     std::unique_ptr<platform::egl::PbufferContext> ownContext;
@@ -280,6 +337,14 @@ private:
     vela::core::CMatrix4 centredProjection;
     std::vector<EngineLight*> lights;
 
+    std::vector<CustomShaderMaterial> customShaderMaterials;
+    int customShaderMaterialCounter = 1000;
+    bool customShaderMaterialsChanged = true;
+    ShaderMaterialShaderConstantSetCallback* shaderMaterialCallback = nullptr;
+    MultiPassRendering* postEffects = nullptr;
+    vela::video::ITexture* environmentMapTexture = nullptr;
+    unsigned int environmentMapGLName = 0;
+    int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
     std::set<IGeometry*> renderedGeometries;

@@ -1,6 +1,7 @@
 // The camera background: frames into textures, shader choice, layout.
 #include "Rendering/CameraSceneNode.h"
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/PostEffects.h"
 
 #include "Common/Frame.h"
 #include "Common/Image.h"
@@ -147,6 +148,8 @@ void EngineRenderer::updateCameraImage(Frame* frame, bool showCameraImage, bool*
     if (!isRendererThread() || !cameraNode || !driver)
         return;
     cameraNode->setBackgroundHidden(!showCameraImage);
+    if (postEffects && frame)
+        postEffects->updateCameraFrame(*frame);
     if (!showCameraImage || !frame || !frame->isTrackable())
         return;
     const graphics::Image* image = frame->getRenderingImage();

@@ -20,7 +20,7 @@ void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
     if (g->getShaderMaterialName(nullptr)) {
         stlcompat::String custom;
         g->getShaderMaterialName(&custom);
-        if (force)
+        if (force || customShaderMaterialsChanged)
             g->setShaderMaterial(custom);
         return;
     }
@@ -57,12 +57,16 @@ void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
     for (vela::u32 m = 0; m < node->getMaterialCount(); ++m) {
         vela::video::SMaterial& material = node->getMaterial(m);
         int base = static_cast<int>(material.MaterialType);
+        bool builtIn = false;
         for (const BuiltInShader& e : builtInShaders) {
             if (e.materialType >= 0 && e.materialType == base) {
                 base = e.baseMaterialType;
+                builtIn = true;
                 break;
             }
         }
+        if (!builtIn && customShaderMaterialBase(base) >= 0)
+            base = customShaderMaterialBase(base);
         if (base == 0)
             material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(solid);
         else if (base == 15)

@@ -88,12 +88,17 @@ void EngineRenderer::compileBuiltInShaders(bool reload)
                 const int type = static_cast<int>(material.MaterialType);
                 if (type == 0 || type == 15)
                     continue;
+                bool builtIn = false;
                 for (const BuiltInShader& e : builtInShaders) {
                     if (e.materialType == type) {
                         material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(e.baseMaterialType);
+                        builtIn = true;
                         break;
                     }
                 }
+                const int customBase = builtIn ? -1 : customShaderMaterialBase(type);
+                if (customBase >= 0)
+                    material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(customBase);
             }
         }
     }
@@ -177,10 +182,11 @@ int EngineRenderer::refreshShaderMaterials()
             applyBuiltInShaders(geometry, false);
     updateCameraBackgroundShader();
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
+    customShaderMaterialsChanged = false;
     return transparentMaterialType;
 }
 
-void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int)
+void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int userData)
 {
     if (!services)
         return;
@@ -200,9 +206,11 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
     const vela::core::CMatrix4 modelViewProjection = projection * modelView;
 
     // The geometry whose node is drawing, if any.
-    const IGeometry* geometry = static_cast<const IGeometry*>(d->getCurrentRenderNode());
+    IGeometry* geometry = static_cast<IGeometry*>(d->getCurrentRenderNode());
     const vela::f32 opacity = geometry ? 1.0f - geometry->getTransparency() : 1.0f;
     set("trelvo_f_geometryTransparency", &opacity, 1);
+    if (geometry && has("trelvo_mat3_trackingInvToCube"))
+        setTrackingInvToCube(services, geometry);
     if (geometry && has("trelvo_mat4v_boneMatrices"))
         setBoneMatrices(services, *geometry);
     set("trelvo_mat4_model", model.pointer(), 16);
@@ -313,6 +321,8 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
         sceneManager ? sceneManager->getAmbientLight() : vela::video::SColorf(0, 0, 0, 0);
     const vela::f32 globalAmbient[3] = {ambientLight.r, ambientLight.g, ambientLight.b};
     set("trelvo_vec3_globalAmbientColor", globalAmbient, 3);
+    if (userData > 1000 && geometry)
+        runApplicationShaderCallback(services, userData);
 }
 
 }  // namespace trelvo

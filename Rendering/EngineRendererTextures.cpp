@@ -238,6 +238,8 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
                 reflective = true;
         }
     }
+    for (vela::u32 i = 0; environmentMapTexture && i < node->getMaterialCount(); ++i)
+        node->getMaterial(i).setTexture(4, environmentMapTexture);
     return reflective;
 }
 

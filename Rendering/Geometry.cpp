@@ -302,10 +302,14 @@ stlcompat::String Geometry::getShaderMaterial() const
     return hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
 }
 
-bool Geometry::setShaderMaterial(const stlcompat::String&)
+bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
 {
-    // Shader materials come with the material system.
-    return false;
+    if (!renderer)
+        return false;
+    const std::string wanted = shaderMaterialName.c_str() ? shaderMaterialName.c_str() : "";
+    if (node && (!hasShaderMaterial || wanted != this->shaderMaterialName))
+        node->setHardwareSkinning(true);
+    return renderer->setShaderMaterial(this, wanted, true);
 }
 
 void Geometry::unsetShaderMaterial()
@@ -314,6 +318,8 @@ void Geometry::unsetShaderMaterial()
     shaderMaterialName.clear();
     if (node)
         node->setHardwareSkinning(true);
+    if (renderer)
+        renderer->applyBuiltInShaders(this, false);
 }
 
 bool Geometry::getIsRendered() const

@@ -82,6 +82,10 @@ public:
         shaderConstantsCallback = callback;
     }
     void unsetShaderMaterial() override;
+    IShaderMaterialOnSetConstantsCallback* getShaderMaterialOnSetConstantsCallback() const
+    {
+        return shaderConstantsCallback;
+    }
     bool getIsRendered() const override;
     bool isVisible() const override;
     void setVisible(bool visible) override;

@@ -13,6 +13,7 @@
 #include <trelvo/Vectors.h>
 
 #include "Common/MobileCamera.h"
+#include "Rendering/ShaderMaterial.h"
 
 #include <cstdint>
 #include <map>
@@ -28,8 +29,6 @@ class IRadar;
 class ITrelvoSDKCallback;
 class ITrelvoSDKPrivate;
 class VisualizationLines;
-// A parsed shader-material definition (passes and sources).
-struct ShaderMaterial;
 
 namespace graphics {
 class Image;
@@ -50,7 +49,7 @@ public:
 
     virtual int getRendererType() = 0;
     virtual ITrelvoSDK* getSDK();
-    virtual bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) = 0;
+    virtual bool loadShaderMaterials(const std::vector<ShaderMaterialDefinition>& materials) = 0;
     virtual void reloadOpenGLResources() = 0;
     virtual void setScreenRotation(int rotation) = 0;
     virtual bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const unsigned char* pixels,

@@ -62,7 +62,7 @@ int NullRenderer::getRendererType()
     return RENDERER_TYPE_NULL;
 }
 
-bool NullRenderer::loadShaderMaterials(const std::vector<ShaderMaterial>&)
+bool NullRenderer::loadShaderMaterials(const std::vector<ShaderMaterialDefinition>&)
 {
     logError("loadShaderMaterials: null or custom renderer");
     return false;

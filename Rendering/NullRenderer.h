@@ -21,7 +21,7 @@ public:
     ~NullRenderer() override;
 
     int getRendererType() override;
-    bool loadShaderMaterials(const std::vector<ShaderMaterial>& materials) override;
+    bool loadShaderMaterials(const std::vector<ShaderMaterialDefinition>& materials) override;
     void reloadOpenGLResources() override;
     void setScreenRotation(int rotation) override;
     bool setTexture(IGeometry* geometry, const stlcompat::String& textureName, const unsigned char* pixels,

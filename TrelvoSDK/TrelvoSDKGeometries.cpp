@@ -12,6 +12,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
+#include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
 #include "Rendering/RendererBase.h"
@@ -459,13 +460,21 @@ bool TrelvoSDKBase::loadShaderMaterials(const stlcompat::String& text, bool read
     return loadShaderMaterialsInternal(text, readFromFile);
 }
 
-bool TrelvoSDKBase::loadShaderMaterialsInternal(const stlcompat::String&, bool)
+bool TrelvoSDKBase::loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile)
 {
     if (rendererRefusesContent(true)) {
         logError(0x402, "ITrelvoSDK.loadShaderMaterials cannot be used with Null or Custom renderer");
         return false;
     }
-    return false;
+    std::vector<ShaderMaterialDefinition> definitions;
+    const char* chars = text.c_str() ? text.c_str() : "";
+    const bool parsed = readFromFile
+                            ? EngineRenderer::loadShaderMaterialsFromPath(Path::fromUTF8(chars), definitions)
+                            : EngineRenderer::loadShaderMaterialsFromString(std::string(chars, text.size()), definitions);
+    if (!parsed)
+        return false;
+    Lock lock(rendererMutex);
+    return renderer && renderer->loadShaderMaterials(definitions);
 }
 
 ImageStruct* TrelvoSDKBase::getScreenshotImage()

@@ -12,6 +12,7 @@
 #include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/IParticleSystemSceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/scene/ITerrainSceneNode.h"
 
 namespace vela {
 namespace scene {
@@ -52,8 +53,6 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(const c8* typeName, ISceneNod
 ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, ISceneNode* parent) {
   const core::vector3df zero(0, 0, 0), one(1, 1, 1);
   switch (type) {
-    // Rows whose node classes are not part of the engine yet answer null:
-    // terrain: addTerrainSceneNode("", parent, -1, zero, zero, one, 0xFFFFFFFF, 4, 17, 0, true)
     case ESNT_CUBE:
       return Manager->addCubeSceneNode(10, parent, -1, zero, zero, one);
     case ESNT_SPHERE:
@@ -63,7 +62,8 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
     case ESNT_MESH:
       return Manager->addMeshSceneNode(nullptr, parent, -1, zero, zero, one, true);
     case ESNT_TERRAIN:
-      return nullptr;
+      return Manager->addTerrainSceneNode(io::path(), parent, -1, zero, zero, one, video::SColor(0xFFFFFFFF), 4, 17, 0,
+                                          true);
     case ESNT_LIGHT:
       return Manager->addLightSceneNode(parent, zero, video::SColorf(1, 1, 1, 1), 100, -1);
     case ESNT_BILLBOARD:

@@ -11,6 +11,7 @@
 #include "engine/scene/CSkyBoxSceneNode.h"
 #include "engine/scene/CSkyDomeSceneNode.h"
 #include "engine/scene/CSphereSceneNode.h"
+#include "engine/scene/CTerrainSceneNode.h"
 #include "engine/scene/CVolumeLightSceneNode.h"
 #include "engine/scene/CBillboardSceneNode.h"
 #include "engine/scene/CBillboardTextSceneNode.h"
@@ -36,6 +37,7 @@
 #include "engine/scene/CMetaTriangleSelector.h"
 #include "engine/scene/COctreeTriangleSelector.h"
 #include "engine/scene/CTriangleBBSelector.h"
+#include "engine/scene/CTerrainTriangleSelector.h"
 #include "engine/scene/CTriangleBillboardSelector.h"
 #include "engine/scene/CTriangleSelector.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
@@ -269,15 +271,25 @@ IParticleSystemSceneNode* CSceneManager::addParticleSystemSceneNode(bool withDef
   return node;
 }
 
-ITerrainSceneNode* CSceneManager::addTerrainSceneNode(io::IReadFile* heightMapFile, ISceneNode*, s32,
-                                                      const core::vector3df&, const core::vector3df&,
-                                                      const core::vector3df&, video::SColor, s32, s32, s32,
-                                                      bool addAlsoIfHeightmapEmpty) {
+ITerrainSceneNode* CSceneManager::addTerrainSceneNode(io::IReadFile* heightMapFile, ISceneNode* parent, s32 id,
+                                                      const core::vector3df& position,
+                                                      const core::vector3df& rotation, const core::vector3df& scale,
+                                                      video::SColor vertexColor, s32 maxLOD, s32 patchSize,
+                                                      s32 smoothFactor, bool addAlsoIfHeightmapEmpty) {
   if (!heightMapFile && !addAlsoIfHeightmapEmpty) {
     os::Printer::log("Could not load terrain, because file could not be opened.", ELL_ERROR);
     return nullptr;
   }
-  return nullptr;  // joins with CTerrainSceneNode
+  if (!parent) parent = this;
+  CTerrainSceneNode* node =
+      new CTerrainSceneNode(parent, this, FileSystem, id, maxLOD, patchSize, position, rotation, scale);
+  if (!node->loadHeightMap(heightMapFile, vertexColor, smoothFactor) && !addAlsoIfHeightmapEmpty) {
+    node->remove();
+    node->drop();
+    return nullptr;
+  }
+  node->drop();
+  return node;
 }
 
 ITerrainSceneNode* CSceneManager::addTerrainSceneNode(const io::path& heightMapFileName, ISceneNode* parent, s32 id,
@@ -458,7 +470,9 @@ ITriangleSelector* CSceneManager::createOctreeTriangleSelector(IMesh* mesh, ISce
   return mesh ? new COctreeTriangleSelector(mesh, node, minimalPolysPerNode) : nullptr;
 }
 IMetaTriangleSelector* CSceneManager::createMetaTriangleSelector() { return new CMetaTriangleSelector(); }
-ITriangleSelector* CSceneManager::createTerrainTriangleSelector(ITerrainSceneNode*, s32) { return nullptr; }
+ITriangleSelector* CSceneManager::createTerrainTriangleSelector(ITerrainSceneNode* node, s32 LOD) {
+  return node ? new CTerrainTriangleSelector(node, LOD) : nullptr;
+}
 
 // Factory registry.
 

@@ -410,24 +410,78 @@ def mesh_inputs():
     write("fuzz_mesh_obj", "obj_only", obj.replace("usemtl red", "usemtl bump"))
 
 
+# --- shader materials ------------------------------------------------------
+
+def shader_materials():
+    vert = "attribute vec4 inVertex;\nuniform mat4 bones[TRELVO_DEFINE_MAX_BONES];\nvoid main(){gl_Position=inVertex;}"
+    frag = "void main(){gl_FragColor=vec4(1.0);}"
+
+    def material(name, shaders, kind="solid"):
+        return '<ShaderMaterial name="%s"><Type>%s</Type><Pass>%s</Pass></ShaderMaterial>' % (name, kind, shaders)
+
+    def shader(element, flags=None, text=None, filename=None):
+        attrs = (' flags="%s"' % flags if flags is not None else "") + (' filename="%s"' % filename if filename else "")
+        return "<%s%s>%s</%s>" % (element, attrs, text or "", element)
+
+    def doc(*materials, root="ShaderMaterials"):
+        return "<%s>%s</%s>" % (root, "".join(materials), root)
+
+    v, f = "VertexShader", "FragmentShader"
+    write("fuzz_shader_materials", "plain.xml", doc(material("A", shader(v, None, vert) + shader(f, None, frag))))
+    write("fuzz_shader_materials", "skinning.xml", doc(material("S", shader(v, "ForHardwareSkinning", vert) +
+                                                                 shader(v, "hardwareskinningindependent", vert) +
+                                                                 shader(f, "HardwareSkinningIndependent", frag),
+                                                                 "transparent")))
+    write("fuzz_shader_materials", "leftovers.xml", doc(material("L", shader(v, "forsoftwareskinning", vert) +
+                                                                  shader(v, "forhardwareskinning", vert) +
+                                                                  shader(f, "hardwareskinningindependent", frag) +
+                                                                  shader(f, "forsoftwareskinning", frag))))
+    write("fuzz_shader_materials", "files.xml", doc(material("F", shader(v, "x|y", filename="a.vert") +
+                                                              '<FragmentShader filename="a.frag"/>'),
+                                                     root="SHADERMATERIALS"))
+    write("fuzz_shader_materials", "errors.xml", doc(material("D", shader(v, None, vert) + shader(f, None, frag)),
+                                                      material("D", shader(v, "forhardwareskinning|forsoftwareskinning",
+                                                                           vert) + shader(f, None, frag), "Solid")))
+    write("fuzz_shader_materials", "cdata.xml", doc(material("C", shader(v, None, "<![CDATA[" + vert + "]]>") +
+                                                              shader(f, None, "<![CDATA[if (1 < 2) {}]]>"))))
+
+
+def terrain_inputs():
+    # Three parameter bytes (format and smoothing, width, patch size and LODs), then the samples.
+    ramp = bytes(range(0, 250, 10)) * 2
+    write("fuzz_terrain_raw", "u8_width0", bytes([0x00, 0, 0x20]) + bytes((r * 9 + c) % 256 for r in range(9) for c in range(9)))
+    write("fuzz_terrain_raw", "u16_signed_width5", bytes([0x09, 5, 0x19]) + struct.pack("<25h", *range(-1200, 1300, 100)))
+    write("fuzz_terrain_raw", "f32_smooth", bytes([0x32, 4, 0x11]) + struct.pack("<16f", *[0.5 * i for i in range(16)]))
+    write("fuzz_terrain_raw", "u32_patch9", bytes([0x02, 0, 0x20]) + struct.pack("<81I", *[i << 20 for i in range(81)]))
+    write("fuzz_terrain_raw", "short_file", bytes([0x01, 100, 0x01]) + ramp)
+    write("fuzz_terrain_raw", "bits7", bytes([0x05, 0, 0x08]) + ramp)
+    write("fuzz_terrain_attributes", "scales.xml",
+          "<attributes><string name=\"Name\" value=\"ground\"/><vector3d name=\"Scale\" value=\"2, 0.5, 0\"/>"
+          "<vector3d name=\"Rotation\" value=\"0, 45, 0\"/><string name=\"Heightmap\" value=\"missing.png\"/>"
+          "<float name=\"TextureScale1\" value=\"0\"/><float name=\"TextureScale2\" value=\"3\"/></attributes>")
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
-           "fuzz_scene_node_attributes")
+           "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
+           "fuzz_terrain_attributes")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
-KEPT = ("fuzz_tfbx", "fuzz_geometry_obj", "fuzz_geometry_ply", "fuzz_geometry_md2", "fuzz_geometry_tfbx")
+KEPT = ("fuzz_tfbx", "fuzz_billboard_light_text_attributes", "fuzz_geometry_obj", "fuzz_geometry_ply",
+        "fuzz_geometry_md2", "fuzz_geometry_tfbx")
 
 
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
-                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs):
+                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs, shader_materials,
+                 terrain_inputs):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
