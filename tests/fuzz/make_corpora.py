@@ -461,6 +461,38 @@ def terrain_inputs():
           "<float name=\"TextureScale1\" value=\"0\"/><float name=\"TextureScale2\" value=\"3\"/></attributes>")
 
 
+# --- custom animations -----------------------------------------------------
+
+def custom_animations():
+    comment = ("\nThis is a generated file to store custom animations which have been set up in trelvo Lumora or "
+               "trelvoSDK.\nIdeally it should NOT be altered manually.\n")
+
+    def frame(index, t, q, s):
+        vec = lambda tag, names, values: "<%s>%s</%s>" % (tag, "".join("<%s>%s</%s>" % (n, v, n) for n, v in
+                                                                      zip(names, values)), tag)
+        return ("<Frame><Index>%s</Index>" % index + vec("Translation", "xyz", t) + vec("Rotation", "xyzw", q) +
+                vec("Scale", "xyz", s) + "</Frame>")
+
+    def doc(name, frames, root="CustomAnimation"):
+        return ('<?xml version="1.0"?>\n<%s><Comment>%s</Comment><Name>%s</Name>'
+                "<InterpolationType>EIT_LINEAR</InterpolationType><KeyFrames>%s</KeyFrames></%s>\n"
+                % (root, comment, name, "".join(frames), root))
+
+    ident = (0, 0, 0, 1)
+    write("fuzz_custom_animation_xml", "two_frames.xml",
+          doc("walk", [frame(0, (0, 0, 0), ident, (1, 1, 1)),
+                       frame(10, (0.5, 0.10000000149011611938, -3), (0, 0, 0.70710678118654757, 0.70710678118654757),
+                             (2, 2, 2))]))
+    write("fuzz_custom_animation_xml", "unsorted_duplicates.xml",
+          doc("hop", [frame(20, (2, 0, 0), ident, (1, 1, 1)), frame(5, (1, 0, 0), ident, (1, 1, 1)),
+                      frame(5, (9, 0, 0), ident, (3, 3, 3))]))
+    write("fuzz_custom_animation_xml", "lower_case.xml",
+          doc("spin", [frame(0, (0, 0, 0), ident, (1, 1, 1)).lower(), frame(3, (1, 1, 1), (1, 0, 0, 0), (1, 1, 1))],
+              root="customanimation"))
+    write("fuzz_custom_animation_xml", "unsafe_name.xml", doc("../escape", [frame(1, (0, 0, 0), ident, (1, 1, 1))]))
+    write("fuzz_custom_animation_xml", "empty.xml", doc("", []))
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
@@ -468,7 +500,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
-           "fuzz_terrain_attributes")
+           "fuzz_terrain_attributes", "fuzz_custom_animation_xml")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
@@ -481,7 +513,7 @@ def main():
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
                  observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs, shader_materials,
-                 terrain_inputs):
+                 terrain_inputs, custom_animations):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))
