@@ -364,12 +364,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     return written ? 0 : 1;
 }
 
-stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
-    int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
-{
-    return stlcompat::Vector<GeometryHit>();
-}
-
 void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
 {
 }
@@ -481,43 +475,6 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
 {
     if (pointNode)
         pointNode->createList(name, cosId, depthTest, depthWrite);
-}
-
-IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const unsigned char*, int, int,
-                                           common::ECOLOR_FORMAT, bool)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createBillboard(const stlcompat::String&, const graphics::Image&)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createBillboard(const Path&)
-{
-    if (!isRendererThread())
-        logError("Billboard can only be created in the renderer thread");
-    else
-        logError("createBillboard: billboards are not available");
-    return nullptr;
-}
-
-IGeometry* EngineRenderer::createPlaneGeometry(float, float, bool)
-{
-    if (!isRendererThread())
-        logError("Geometry can only be created in the renderer thread (plane)");
-    else
-        logError("createPlaneGeometry: geometries are not available");
-    return nullptr;
 }
 
 IRadar* EngineRenderer::createRadar(float)

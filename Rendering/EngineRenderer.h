@@ -14,6 +14,7 @@
 #include "Common/Mutex.h"
 #include "Common/VisualizationLines.h"
 #include "engine/core/quaternion.h"
+#include "engine/core/triangle3d.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
 
@@ -187,7 +188,7 @@ public:
     Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                   bool centred) override;
     stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool testTriangles, bool flag, const stlcompat::Vector<IGeometry*>* geometries) override;
+        int x, int y, bool testTriangles, unsigned int maxHits, const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
     void beginFrame() override;
@@ -251,6 +252,17 @@ public:
     // (GeometryAnimation.cpp); 0 and null without a device.
     unsigned int getEngineTime() const;
     vela::ITimer* getEngineTimer() const;
+
+    // Planes and image billboards (EngineRendererBillboards.cpp).
+    // A plane of that size; listed and attached to its coordinate system when registered.
+    IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
+
+    // Picking (Picking.cpp).
+    // node's transformation relative to coordinate system id's node (the
+    // screen node for 0 and the radar's id); matrix is left alone without one.
+    void getNodeTransformInCOS(int id, vela::scene::ISceneNode* node, vela::core::CMatrix4& matrix);
+    // The point under a viewport pixel on the z plane of the geometry's parent frame; (0, 0, 0) without one.
+    Vector3d getNodePlanePointFromViewport(IGeometry* geometry, const Vector2di& point);
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
@@ -360,6 +372,8 @@ private:
     void releaseAllGeometries();
     // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
     void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
+    GeometryHit makeHit(IGeometry* geometry, vela::scene::ISceneNode* node, bool testTriangles,
+                        const vela::core::vector3df& point, const vela::core::triangle3df& triangle);
 };
 
 }  // namespace trelvo

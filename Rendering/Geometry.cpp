@@ -99,7 +99,9 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
     if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
         return false;
     const char* nodeName = n->getName();
-    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0);
+    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
+                        std::strcmp(nodeName, "Transformation for plane") == 0 ||
+                        std::strcmp(nodeName, "Transformation for billboard") == 0);
 }
 
 Geometry::~Geometry()
@@ -176,29 +178,15 @@ void Geometry::setDynamicLightingEnabled(bool enable)
         node->getMaterial(i).setFlag(vela::video::EMF_LIGHTING, enable);
 }
 
-void Geometry::setRelativeToScreen(int anchor, int flags)
-{
-    // Screen placement comes with the screen-anchor node.
-    screenAnchor = anchor;
-    screenFlags = flags;
-}
-
 void Geometry::setTranslation(const Vector3d& value, bool concat)
 {
     translation = concat ? Vector3d(translation.x + value.x, translation.y + value.y, translation.z + value.z)
                          : value;
     if (!node)
         return;
-    node->setPosition(toEnginePosition(Vector3d(translation.x + llaCartesian.x, translation.y + llaCartesian.y,
-                                                translation.z + llaCartesian.z)));
+    // The geographic offset lies in the transformation node above.
+    node->setPosition(toEnginePosition(translation));
     node->updateAbsolutePosition();
-}
-
-void Geometry::setTranslationLLA(LLACoordinate coordinate)
-{
-    coordinate.accuracy = 1.0;
-    llaCoordinate = coordinate;
-    hasLLA = true;
 }
 
 void Geometry::setScale(const float scale, bool concat)
@@ -501,7 +489,7 @@ BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 void Geometry::setCoordinateSystemID(int id)
 {
     if (id != coordinateSystemID && id == 0)
-        llaCartesian = Vector3d();
+        resetTranslationLLA();
     coordinateSystemID = id;
     if (renderer)
         renderer->attachGeometryNode(this);
@@ -724,6 +712,7 @@ void Geometry::update()
     if (selectionBoxVisible && getIsRendered())
         drawSelectionBox();
     setRotation(rotation, false);
+    updateRelativeToScreen();
 }
 
 BoundingBox Geometry::getBoundingBox2D()

@@ -143,6 +143,20 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+
+    // Placement by location and on the screen (GeometryPlacement.cpp).
+    // The offset from the device before the distance limits (translation included).
+    virtual Vector3d getTranslationLLACartesianUnclamped() const { return llaCartesianUnclamped; }
+    // The point under a viewport position on the z plane through the node's parent.
+    virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
+    virtual bool hasTranslationLLA() const { return hasLLA; }
+    // Places the geometry relative to the device at reference; near and far in metres (0 for none).
+    virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
+    void resetTranslationLLA();
+    // Anchored geometries: the "RTS" node's pixel scale and position at the screen edge.
+    virtual void updateRelativeToScreen();
+    // The billboard node's up vector (image billboards only).
+    virtual void setBillboardUpVector(const Vector3d&) {}
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
@@ -231,8 +245,19 @@ protected:
     Rotation rotation;
     LLACoordinate llaCoordinate;
     Vector3d llaCartesian;
-    bool llaLimitsEnabled = true;
+    // The device-to-geometry position before the limits; getTranslationLLACartesian
+    // answers the geographic offset after them, which the transformation node
+    // carries (the node itself carries the translation).
+    Vector3d llaCartesianUnclamped;
+    bool llaLimitsEnabled = false;
     bool hasLLA = false;
+    bool llaDirty = false;
+    LLACoordinate lastReference;
+    int lastNear = 0;
+    int lastFar = 0;
+    int savedCoordinateSystemID = 1;
+    // The node between the transformation node and the node while anchored.
+    vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;

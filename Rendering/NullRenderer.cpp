@@ -148,7 +148,7 @@ Vector2d NullRenderer::getViewportCoordinatesFrom3DPosition(int, const Vector3d&
 }
 
 stlcompat::Vector<GeometryHit> NullRenderer::getAllGeometriesFromViewportCoordinates(
-    int, int, bool, bool, const stlcompat::Vector<IGeometry*>*)
+    int, int, bool, unsigned int, const stlcompat::Vector<IGeometry*>*)
 {
     logError("getAllGeometriesFromViewportCoordinates: null or custom renderer");
     return stlcompat::Vector<GeometryHit>();

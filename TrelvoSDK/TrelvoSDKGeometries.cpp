@@ -394,17 +394,8 @@ stlcompat::Vector<IGeometry*> TrelvoSDKBase::getLoadedGeometries()
 stlcompat::Vector<GeometryHit> TrelvoSDKBase::getAllGeometriesFromViewportCoordinates(
     int x, int y, bool useTriangleTest, unsigned int maxNumberOfHits, const stlcompat::Vector<IGeometry*>* geometries)
 {
-    stlcompat::Vector<GeometryHit> hits;
-    {
-        Lock lock(rendererMutex);
-        hits = renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, false, geometries);
-    }
-    if (maxNumberOfHits == 0 || hits.size() <= maxNumberOfHits)
-        return hits;
-    stlcompat::Vector<GeometryHit> limited;
-    for (unsigned int i = 0; i < maxNumberOfHits; ++i)
-        limited.push_back(hits[i]);
-    return limited;
+    Lock lock(rendererMutex);
+    return renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, maxNumberOfHits, geometries);
 }
 
 IGeometry* TrelvoSDKBase::getGeometryFromViewportCoordinates(int x, int y, bool useTriangleTest)

@@ -1,7 +1,9 @@
 #include "engine/scene/CSceneCollisionManager.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/plane3d.h"
 #include "engine/scene/ICameraSceneNode.h"
@@ -276,10 +278,10 @@ void CSceneCollisionManager::nodeAndPointOnRay(ISceneNode* node, const core::lin
       if (!child->getAbsoluteTransformation().getInverse(inv)) continue;
       bool meets;
       if (child->getType() == ESNT_BILLBOARD) {
-        // World box of the billboard's quad, as its selector reports it.
-        core::triangle3df quad[2];
+        // World box of the billboard's triangles (its quad, or a plane's box), as its selector reports them.
+        std::vector<core::triangle3df> quad(static_cast<size_t>(std::max<s32>(sel->getTriangleCount(), 0)));
         s32 n = 0;
-        sel->getTriangles(quad, 2, n, nullptr);
+        sel->getTriangles(quad.data(), static_cast<s32>(quad.size()), n, nullptr);
         core::aabbox3df wb(shortRay.start, shortRay.start);
         meets = false;
         if (n > 0) {

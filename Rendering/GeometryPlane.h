@@ -1,0 +1,42 @@
+#ifndef TRELVO_RENDERING_GEOMETRYPLANE_H
+#define TRELVO_RENDERING_GEOMETRYPLANE_H
+
+// A textured rectangle: the geometry over a plane node, made by
+// EngineRenderer::createPlaneGeometry.
+
+#include "Rendering/Geometry.h"
+#include "Rendering/RendererContentHooks.h"
+
+#include <trelvo/Vectors.h>
+
+namespace vela {
+namespace scene {
+class PlaneSceneNode;
+}  // namespace scene
+}  // namespace vela
+
+namespace trelvo {
+
+class GeometryPlane : public Geometry, public IPlaneGeometrySize {
+public:
+    GeometryPlane(EngineRenderer* renderer, vela::scene::PlaneSceneNode* node);
+
+    EGEOMETRY_TYPE getType() const override { return EGEOMETRY_TYPE_PLANE; }
+    stlcompat::Vector<stlcompat::String> getTextureNames() const override;
+    // The plane node and its transformation node.
+    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
+
+    // Node size := size, or node size x size per axis; the initial bounding box follows.
+    void setPlaneSize(const Vector2d& size, bool multiply) override;
+    // (width, height, 0).
+    virtual Vector3d getPlaneSize() const;
+
+    vela::scene::PlaneSceneNode* getPlaneNode() const { return planeNode; }
+
+private:
+    vela::scene::PlaneSceneNode* planeNode;
+};
+
+}  // namespace trelvo
+
+#endif

@@ -1,0 +1,138 @@
+// Picking among 1,000 model geometries (ten layers of 10 x 10 squares, turned
+// and overlapping, so a pixel meets several) under the engine renderer, with
+// bounding boxes and with triangles, paired with a brute-force ray test over
+// the same node boxes and world triangles (prepared once, outside the timing)
+// that answers the same ordered hits.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Logging.h"
+#include "Rendering/EngineRenderer.h"
+#include "Rendering/Geometry3D.h"
+#include "Rendering/IRenderer.h"
+#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/ISceneCollisionManager.h"
+#include "engine/scene/ISceneManager.h"
+#include "platform/egl/EglContext.h"
+#include "tests/Rendering/PickingBruteForce.h"
+
+namespace {
+
+const int kWidth = 320;
+const int kHeight = 240;
+const int kGeometries = 1000;
+
+struct Scene {
+    bool ok = false;
+    trelvo::platform::egl::PbufferContext context;
+    std::unique_ptr<trelvo::IRenderer> renderer;
+    std::vector<trelvo::Geometry3D*> geometries;
+    std::vector<trelvo::picktest::PickTarget> targets;
+    std::vector<vela::core::position2di> pixels;
+    std::vector<vela::core::line3d<vela::f32>> rays;
+
+    Scene()
+    {
+        trelvo::setGlobalLogLevel(2);
+        char tmpl[] = "/tmp/bench-picking-XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        const std::string dir = made ? made : "/tmp";
+        FILE* f = std::fopen((dir + "/q.obj").c_str(), "wb");
+        if (!f)
+            return;
+        std::fputs("v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n", f);
+        std::fclose(f);
+        trelvo::platform::egl::PbufferRequest request;
+        request.width = kWidth;
+        request.height = kHeight;
+        request.alphaBits = 8;
+        request.depthBits = 16;
+        if (!context.create(request))
+            return;
+        renderer.reset(trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr,
+                                              nullptr));
+        std::map<int32_t, trelvo::TrackingValues> values;
+        values[1].state = trelvo::ETS_TRACKING;
+        values[1].translation = trelvo::Vector3d(0, 0, -3000);
+        renderer->setTrackingValues(values, true);
+        const trelvo::Path model = trelvo::Path::fromUTF8((dir + "/q.obj").c_str());
+        for (int i = 0; i < kGeometries; ++i) {
+            auto* g = dynamic_cast<trelvo::Geometry3D*>(renderer->createGeometry(model, trelvo::Path()));
+            if (!g)
+                return;
+            const int layer = i / 100, cell = i % 100;
+            g->setTranslation(trelvo::Vector3d((cell % 10 - 4.5f) * 160.0f + layer * 13.0f,
+                                               (cell / 10 - 4.5f) * 120.0f - layer * 9.0f, -layer * 150.0f));
+            g->setRotation(trelvo::Rotation(0.05f * layer, 0.07f * (cell % 7), 0.3f * (cell % 5)));
+            g->setScale(130.0f);
+            geometries.push_back(g);
+        }
+        renderer->beginFrame();
+        renderer->drawFrame(nullptr);
+        renderer->endFrame();
+        targets = trelvo::picktest::pickTargets(geometries);
+        auto* engine = static_cast<trelvo::EngineRenderer*>(renderer.get());
+        vela::scene::ISceneManager* smgr = engine->getSceneManager();
+        for (int y = 20; y < kHeight; y += 50)
+            for (int x = 20; x < kWidth; x += 50) {
+                pixels.emplace_back(x, y);
+                rays.push_back(smgr->getSceneCollisionManager()->getRayFromScreenPosition(pixels.back(),
+                                                                                          smgr->getActiveCamera()));
+            }
+        ok = true;
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_Pick_Renderer(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no EGL context or model");
+        return;
+    }
+    const bool triangles = state.range(0) != 0;
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        const vela::core::position2di& p = s.pixels[i++ % s.pixels.size()];
+        const auto result = s.renderer->getAllGeometriesFromViewportCoordinates(p.X, p.Y, triangles, 0, nullptr);
+        hits += result.size();
+        benchmark::DoNotOptimize(result.size());
+    }
+    state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
+void BM_Pick_BruteForce(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no EGL context or model");
+        return;
+    }
+    const bool triangles = state.range(0) != 0;
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        const auto result = trelvo::picktest::bruteForce(s.rays[i++ % s.rays.size()], s.targets, triangles);
+        hits += result.size();
+        benchmark::DoNotOptimize(result.size());
+    }
+    state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
+// Argument: 0 bounding boxes, 1 triangles.
+BENCHMARK(BM_Pick_Renderer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pick_BruteForce)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
