@@ -477,20 +477,6 @@ void EngineRenderer::createPointList(const char* name, int cosId, bool depthTest
         pointNode->createList(name, cosId, depthTest, depthWrite);
 }
 
-IRadar* EngineRenderer::createRadar(float)
-{
-    if (!isRendererThread())
-        logError("Radar can only be created in the renderer thread");
-    else
-        logError("createRadar: radar is not available");
-    return nullptr;
-}
-
-IRadar* EngineRenderer::getRadar()
-{
-    return nullptr;
-}
-
 graphics::Image* EngineRenderer::loadImage(const Path& file)
 {
     if (!driver)

@@ -57,6 +57,9 @@ class IXml;
 class LineRenderNode;
 class PointRenderNode;
 
+class GeometryRadar;
+class Radar;
+
 class EngineRenderer : public RendererBase {
 public:
     // Node ids of the fixed tree.
@@ -253,6 +256,11 @@ public:
     unsigned int getEngineTime() const;
     vela::ITimer* getEngineTimer() const;
 
+    // The radar's nodes and geometry, listed and attached (EngineRendererRadar.cpp).
+    GeometryRadar* createRadarNodes(float size);
+    // Deletes the radar, which releases its geometry.
+    void deleteRadar();
+
     // Planes and image billboards (EngineRendererBillboards.cpp).
     // A plane of that size; listed and attached to its coordinate system when registered.
     IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
@@ -359,6 +367,7 @@ private:
     int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
+    Radar* radar = nullptr;
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
     vela::video::ITexture* defaultTexture = nullptr;

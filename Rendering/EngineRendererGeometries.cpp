@@ -5,6 +5,8 @@
 #include "Rendering/Geometry3D.h"
 #include "Rendering/LineRenderNode.h"
 #include "Rendering/PointRenderNode.h"
+#include "Rendering/GeometryRadar.h"
+#include "Rendering/Radar.h"
 
 #include "Common/FileSystem.h"
 #include "Common/Logging.h"
@@ -331,6 +333,13 @@ bool EngineRenderer::unloadGeometry(IGeometry* geometry)
     }
     if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
         return false;
+    if (radar) {
+        if (static_cast<IGeometry*>(radar->getGeometry()) == geometry) {
+            deleteRadar();
+            return true;
+        }
+        radar->remove(geometry);
+    }
     return releaseGeometry(geometry);
 }
 
