@@ -130,6 +130,7 @@ EngineRenderer::~EngineRenderer()
     removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
+    setAnnotatedGeometriesGroup(nullptr);
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)
             driver->removeTexture(texture);
@@ -364,10 +365,6 @@ int EngineRenderer::saveScreenshot(const Path& path, int, int)
     return written ? 0 : 1;
 }
 
-void EngineRenderer::setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup*)
-{
-}
-
 void EngineRenderer::beginFrame()
 {
     if (driver)
@@ -380,6 +377,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
         return;
     updateGeometries(callback);
     if (!stereoRendering) {
+        drawAnnotations(false);
         if (!drawWithPostEffects())
             sceneManager->drawAll();
     } else {
@@ -395,6 +393,7 @@ void EngineRenderer::drawFrame(ITrelvoSDKCallback* callback)
             driver->OnResize(vela::core::dimension2du(static_cast<vela::u32>(half), static_cast<vela::u32>(size.y)));
             driver->setViewPortClipped(vela::core::rect<vela::s32>(eye * half, 0, (eye + 1) * half, size.y), false);
             applyCameraParameters(size.x);
+            drawAnnotations(true);
             sceneManager->drawAll();
         }
         setRenderingCamera(mono);

@@ -191,7 +191,8 @@ public:
     Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                   bool centred) override;
     stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool testTriangles, unsigned int maxHits, const stlcompat::Vector<IGeometry*>* geometries) override;
+        int x, int y, bool testTriangles, unsigned int maxNumberOfHits,
+        const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
     void beginFrame() override;
@@ -234,6 +235,11 @@ public:
 
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
+    // Movie frames: the texture of layer 0 of the node's first material takes
+    // the image's contents.
+    void updateNodeTexture(vela::scene::ISceneNode* node, const graphics::Image& image);
+    // Answers false and no target.
+    bool getMovieTarget(vela::scene::ISceneNode* node, int textureId, void** target);
 
     // Geometries (EngineRendererGeometries.cpp).
     // Hangs the geometry's transformation node under its coordinate system
@@ -271,6 +277,11 @@ public:
     void getNodeTransformInCOS(int id, vela::scene::ISceneNode* node, vela::core::CMatrix4& matrix);
     // The point under a viewport pixel on the z plane of the geometry's parent frame; (0, 0, 0) without one.
     Vector3d getNodePlanePointFromViewport(IGeometry* geometry, const Vector2di& point);
+
+    // The annotated-geometries group's frame steps (EngineRendererAnnotations.cpp).
+    void updateAnnotations();
+    void drawAnnotations(bool stereo);
+    void forgetAnnotatedGeometry(IGeometry* geometry);
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
@@ -370,6 +381,8 @@ private:
     Radar* radar = nullptr;
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
+    // Not owned.
+    IAnnotatedGeometriesGroup* annotatedGroup = nullptr;
     vela::video::ITexture* defaultTexture = nullptr;
     // Loads a model mesh (cache, loaders, then through a memory file for archives).
     vela::scene::IAnimatedMesh* loadMesh(const Path& modelPath, const Path& archivePath);

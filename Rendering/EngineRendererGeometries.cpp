@@ -296,6 +296,7 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
         return false;
     renderedGeometries.erase(geometry);
     geometries.erase(it);
+    forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
     for (IGeometry* other : geometries)
@@ -389,7 +390,8 @@ vela::io::IFileList* EngineRenderer::listArchiveFolder(const Path& archive, cons
         const vela::io::path prefix = enginePath(folderText);
         for (vela::u32 i = 0; i < list->getFileCount(); ++i) {
             const vela::io::path& name = list->getFullFileName(i);
-            if (name.size() >= prefix.size() && name.subString(0, prefix.size()) == prefix)
+            // Archives are mounted with case-insensitive (lower-cased) names.
+            if (name.size() >= prefix.size() && name.subString(0, prefix.size()).equals_ignore_case(prefix))
                 out->addItem(name, 0, false, 0);
         }
     }
@@ -403,6 +405,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     for (IGeometry* geometry : list)
         if (Geometry* g = dynamic_cast<Geometry*>(geometry))
             g->update();
+    updateAnnotations();
     if (!callback)
         return;
     for (IGeometry* geometry : list) {

@@ -1,6 +1,7 @@
 #include "Rendering/Geometry.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "Rendering/MovieTexture.h"
 
 #include "Common/Image.h"
 #include "Common/Logging.h"
@@ -106,6 +107,7 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 
 Geometry::~Geometry()
 {
+    removeMovieTexture();
     releaseNode();
 }
 
@@ -623,26 +625,6 @@ bool Geometry::setTexture(const stlcompat::String& texturePath)
     return setTexture(Path::fromFSEncoding(texturePath.c_str()));
 }
 
-bool Geometry::setMovieTexture(const Path&, bool)
-{
-    logError("MovieTexture could not be created!");
-    return false;
-}
-
-bool Geometry::setMovieTexture(const stlcompat::String& moviePath, bool transparent)
-{
-    return setMovieTexture(Path::fromFSEncoding(moviePath.c_str()), transparent);
-}
-
-MovieTextureStatus Geometry::getMovieTextureStatus()
-{
-    MovieTextureStatus status;
-    status.playbackStatus = EPLAYBACK_STATUS_ERROR;
-    status.currentPosition = 0.0f;
-    status.looping = movieLooping;
-    return status;
-}
-
 bool Geometry::getRadarVisibility() const
 {
     return radarVisibility && coordinateSystemID > 0 && screenAnchor == 0;
@@ -713,6 +695,7 @@ void Geometry::update()
         drawSelectionBox();
     setRotation(rotation, false);
     updateRelativeToScreen();
+    updateMovieTexture();
 }
 
 BoundingBox Geometry::getBoundingBox2D()

@@ -31,6 +31,11 @@ class ITexture;
 namespace trelvo {
 
 class EngineRenderer;
+class IMovieTexture;
+class IMovieTextureCallback;
+namespace graphics {
+class Image;
+}
 class ICustomAnimationCallback;
 
 // Node identifiers: bit 0 set marks a pickable node.
@@ -128,11 +133,13 @@ public:
     bool setTexture(const stlcompat::String& texturePath) override;
     bool setMovieTexture(const Path& moviePath, bool transparent = false) override;
     bool setMovieTexture(const stlcompat::String& moviePath, bool transparent = false) override;
-    void removeMovieTexture() override {}
-    void stopMovieTexture() override {}
-    void startMovieTexture(bool loop = false) override { movieLooping = loop; }
-    void pauseMovieTexture() override {}
+    void removeMovieTexture() override;
+    void stopMovieTexture() override;
+    void startMovieTexture(bool loop = false) override;
+    void pauseMovieTexture() override;
     MovieTextureStatus getMovieTextureStatus() override;
+    void onApplicationPause() override;
+    void onApplicationResume() override;
     bool getRadarVisibility() const override;
     void setRadarVisibility(bool visible) override { radarVisibility = visible; }
     EDEBUG_VISIBILITY getDebugDataVisibility() const override;
@@ -143,7 +150,12 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
-
+    // Movie textures: the target hook (no effect, false) and a frame upload.
+    virtual bool setMovieTextureTarget(int textureId);
+    virtual void updateMovieTextureImage(const graphics::Image& image);
+    // setMovieTexture, then texture coordinates stretched to the picture and
+    // the node scaled to the movie's pixel size.
+    virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
     // Placement by location and on the screen (GeometryPlacement.cpp).
     // The offset from the device before the distance limits (translation included).
     virtual Vector3d getTranslationLLACartesianUnclamped() const { return llaCartesianUnclamped; }
@@ -165,6 +177,7 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
 
@@ -205,6 +218,14 @@ public:
     bool hasTransparentTexture() const { return transparentTexture; }
     void setShaderLevel(int level) { shaderLevel = level; }
     int getShaderLevel() const { return shaderLevel; }
+
+    IMovieTexture* getMovieTexture() const { return movieTexture; }
+    // The movie's per-frame step; a movie removed meanwhile (say from its end
+    // callback) is deleted once the step has returned.
+    void updateMovieTexture();
+    // Sizes the geometry to a movie picture of width x height scene units:
+    // planes and image billboards take it as their size, others ignore it.
+    virtual void fitToMovie(float width, float height);
 
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);
@@ -259,6 +280,10 @@ protected:
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
+    IMovieTexture* movieTexture = nullptr;
+    IMovieTextureCallback* movieTextureCallback = nullptr;
+    IMovieTexture* retiredMovieTexture = nullptr;
+    bool updatingMovieTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;

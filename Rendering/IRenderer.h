@@ -77,8 +77,10 @@ public:
                                                              const Vector3d& c) = 0;
     virtual Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                           bool centred) = 0;
+    // At most maxNumberOfHits hits (0: no limit), nearest first.
     virtual stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool testTriangles, unsigned int maxHits, const stlcompat::Vector<IGeometry*>* geometries) = 0;
+        int x, int y, bool testTriangles, unsigned int maxNumberOfHits,
+        const stlcompat::Vector<IGeometry*>* geometries) = 0;
     virtual bool releaseGeometry(IGeometry* geometry) = 0;
     virtual void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) = 0;
     virtual void setClearColor(int red, int green, int blue, int alpha) = 0;

@@ -39,7 +39,8 @@ public:
     Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                   bool centred) override;
     stlcompat::Vector<GeometryHit> getAllGeometriesFromViewportCoordinates(
-        int x, int y, bool testTriangles, unsigned int maxHits, const stlcompat::Vector<IGeometry*>* geometries) override;
+        int x, int y, bool testTriangles, unsigned int maxNumberOfHits,
+        const stlcompat::Vector<IGeometry*>* geometries) override;
     bool releaseGeometry(IGeometry* geometry) override;
     void setAnnotatedGeometriesGroup(IAnnotatedGeometriesGroup* group) override;
     void beginFrame() override;

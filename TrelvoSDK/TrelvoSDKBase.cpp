@@ -1,6 +1,8 @@
 // Construction, the processing thread and coded messages.
 #include "TrelvoSDK/TrelvoSDKBase.h"
 
+#include <trelvo/IAnnotatedGeometriesGroup.h>
+
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/PathOrString.h>
@@ -201,6 +203,8 @@ TrelvoSDKBase::~TrelvoSDKBase()
         delete renderer;
         renderer = nullptr;
     }
+    delete annotatedGeometriesGroup;
+    annotatedGeometriesGroup = nullptr;
 
     {
         Lock lock(trackingMutex);

@@ -21,6 +21,7 @@
 #include "Common/Mutex.h"
 #include "Common/Thread.h"
 
+#include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/video/CFPSCounter.h"
 
 #include <atomic>
@@ -57,6 +58,7 @@ public:
 
 class TrelvoSDKBase : public ITrelvoSDKPrivate,
                       public virtual ITrelvoSDK,
+                      public vela::scene::IAnimationEndCallBack,
                       public IVisualSearchCallback,
                       public ICustomAnimationCallback,
                       public IMovieTextureCallback {
@@ -162,14 +164,16 @@ public:
     void setRendererClippingPlaneLimits(float nearLimit, float farLimit) override;
     IGeometry* createGeometry(const Path& modelFile) override;
     IGeometry* createGeometry(const stlcompat::String& modelFile) override;
-    IGeometry* createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image, bool flag1 = false,
-                                       bool flag2 = true) override;
-    IGeometry* createGeometryFromImage(const Path& imageFile, bool flag1 = false, bool flag2 = true) override;
-    IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool flag1 = false,
-                                       bool flag2 = true) override;
-    IGeometry* createGeometryFromMovie(const Path& movieFile, bool flag1 = false, bool flag2 = false) override;
-    IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1 = false,
-                                       bool flag2 = false) override;
+    IGeometry* createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image,
+                                       bool asBillboard = false, bool scaleToHundred = true) override;
+    IGeometry* createGeometryFromImage(const Path& imageFile, bool asBillboard = false,
+                                       bool scaleToHundred = true) override;
+    IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool asBillboard = false,
+                                       bool scaleToHundred = true) override;
+    IGeometry* createGeometryFromMovie(const Path& movieFile, bool transparentMovie = false,
+                                       bool asBillboard = false) override;
+    IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool transparentMovie = false,
+                                       bool asBillboard = false) override;
     ILight* createLight() override;
     Vector3d getAmbientLight() override;
     void removeLight(ILight* light) override;
@@ -220,6 +224,27 @@ public:
     bool isTrackingConfigurationLoaded() override;
     std::map<int32_t, TrackingValues> getCurrentTrackingValues() override;
     bool isReady() override;
+    IGeometry* loadGeometry(const Path& file, int kind, bool isMovie, bool transparentMovie) override;
+    IGeometry* createGeometryFromImageStruct(const stlcompat::String& name, const ImageStruct& image,
+                                             int kind) override;
+    bool registerArchive(const Path& archive) override;
+    void lockRenderer() override;
+    void unlockRenderer() override;
+    IRenderer* getRenderer() override;
+    Vector4d projectToClipSpace(int coordinateSystemID, const Vector3d& point) override;
+    void addVisualizationLines(const char* name, const std::vector<VisualizationLines::Line>& lines) override;
+    void addVisualizationLine(const char* name, const VisualizationLines::Line& line) override;
+    void addVisualizationPoints(const char* name, const std::vector<VisualizationLines::Point>& points) override;
+    void addVisualizationPoint(const char* name, const VisualizationLines::Point& point) override;
+    void removeVisualizationLines(const char* name) override;
+    void removeVisualizationPoints(const char* name) override;
+    void setVisualizationLinesStyle(const char* name, int coordinateSystemID, float lineWidth, bool depthTest,
+                                    bool depthWrite) override;
+    void setVisualizationPointsStyle(const char* name, int coordinateSystemID, bool depthTest,
+                                     bool depthWrite) override;
+
+    // vela::scene::IAnimationEndCallBack: a model animation of a node stopped.
+    void OnAnimationEnd(vela::scene::IAnimatedMeshSceneNode* node) override;
 
     // IVisualSearchCallback: the client's answers, kept for the frame loop.
     void onVisualSearchResult(const stlcompat::Vector<VisualSearchResponse>& response, int errorCode) override;
@@ -249,8 +274,8 @@ public:
     static const Path& instantTrackingSentinelPath();
     static const std::string& instantTrackingSentinelText();
     virtual bool setCameraParametersFromText(const stlcompat::String& text, bool isFile, int cameraType);
-    virtual ImageStruct* getScreenshotImage();
-    virtual bool loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile);
+    ImageStruct* getScreenshotImage() override;
+    bool loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile) override;
     virtual void onProcessingThreadStarted();
     virtual void onProcessingThreadStopped();
     virtual void onProcessingThreadIteration();
@@ -293,6 +318,19 @@ protected:
     void instantTrackingFollowUp(Frame* frame);
     void clearTrackingResults();
     bool rendererRefusesContent(bool customToo);
+    // The new annotated-geometries group bound to this SDK, or null where
+    // the renderer brings none.
+    virtual IAnnotatedGeometriesGroup* makeAnnotatedGeometriesGroup();
+    // Frame-loop steps for location-anchored geometries and the radar; the
+    // caller holds rendererMutex.
+    void updateAnchoredContent(bool frameTaken, bool locationRuns);
+    // Gives a geometry made from a file the facade's engine callbacks.
+    void registerGeometryCallbacks(IGeometry* geometry);
+    // Sizes an image geometry by its first texture and names its node.
+    void sizeImageGeometry(IGeometry* geometry, bool scaleToHundred, const char* nodeName);
+    // A model member of a ZIP package, its custom animations and the
+    // archive's removal; the caller holds rendererMutex.
+    IGeometry* loadGeometryFromArchive(const Path& archive);
     void registerFrame(vela::video::CFPSCounter& counter);
     float readFrameRate(vela::video::CFPSCounter& counter);
 
@@ -367,6 +405,8 @@ protected:
     common::Mutex frameRateMutex;
     // The tracking camera as last applied (guarded by trackingMutex).
     MobileCamera trackingCamera;
+    // Created by the first createAnnotatedGeometriesGroup, owned.
+    IAnnotatedGeometriesGroup* annotatedGeometriesGroup = nullptr;
 };
 
 }  // namespace trelvo

@@ -192,14 +192,10 @@ void TrelvoSDKBase::render()
     }
 
     // 13 to 18.
+    const int sensorMask = getRunningSensors();
     rendererMutex.lock();
     if (renderer) {
-        if (frame) {
-            // Location-anchored content is placed by the engine renderer's
-            // geometries; the null renderer has none.
-            stlcompat::Vector<IGeometry*> geometries = renderer->getLoadedGeometries();
-            (void)geometries;
-        }
+        updateAnchoredContent(frame != nullptr, (sensorMask & 1) != 0);
         renderer->beginFrame();
         renderer->drawFrame(callback.load());
         renderer->endFrame();
@@ -355,14 +351,6 @@ void TrelvoSDKBase::onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE newState)
 {
     Lock lock(visualSearchMutex);
     pendingVisualSearchState = static_cast<int32_t>(newState);
-}
-
-void TrelvoSDKBase::onCustomAnimationEnd(IGeometry*)
-{
-}
-
-void TrelvoSDKBase::onMovieTextureEnd(IMovieTexture*, IGeometry*)
-{
 }
 
 void TrelvoSDKBase::requestCameraImage()

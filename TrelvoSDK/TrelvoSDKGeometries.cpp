@@ -1,6 +1,9 @@
 // Renderer setup, renderer settings, geometries and rendering operations.
 #include "TrelvoSDK/TrelvoSDKBase.h"
 
+#include <trelvo/IAnnotatedGeometriesGroup.h>
+#include <trelvo/IGeometry.h>
+#include <trelvo/IRadar.h>
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/PathOrString.h>
@@ -12,10 +15,12 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
+#include "Rendering/AnnotatedGeometriesGroup.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
 #include "Rendering/RendererBase.h"
+#include "Rendering/RendererContentHooks.h"
 
 #include "Tracking/SensorTypes.h"
 #include "Tracking/TrackingManager.h"
@@ -41,6 +46,7 @@
 #include <libxml/parser.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +82,8 @@ void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION r
         renderer = created;
     }
     carried.applyTo(*renderer, stereoRendering, downsample);
+    if (annotatedGeometriesGroup)
+        renderer->setAnnotatedGeometriesGroup(annotatedGeometriesGroup);
 }
 
 int TrelvoSDKBase::getRenderingDuration()
@@ -134,15 +142,25 @@ ERENDER_SYSTEM TrelvoSDKBase::getRendererType()
 
 bool TrelvoSDKBase::setScreenRotation(ESCREEN_ROTATION rotation)
 {
+    ESCREEN_ROTATION old;
     {
         Lock lock(rendererMutex);
+        old = screenRotation;
         screenRotation = rotation;
-        renderer->setScreenRotation(rotation);
     }
-    Lock lock(captureMutex);
-    if (captureComponent)
-        captureComponent->setScreenRotation(rotation);
-    return true;
+    // While tracking is frozen a half turn keeps the frozen rotation.
+    ESCREEN_ROTATION handedOn = rotation;
+    if (trackingFrozen && std::abs(static_cast<int>(rotation) - static_cast<int>(screenRotationAtFreeze)) == 2)
+        handedOn = screenRotationAtFreeze;
+    {
+        Lock lock(captureMutex);
+        if (captureComponent)
+            captureComponent->setScreenRotation(handedOn);
+    }
+    Lock lock(rendererMutex);
+    if (renderer)
+        renderer->setScreenRotation(handedOn);
+    return rotation != old;
 }
 
 ESCREEN_ROTATION TrelvoSDKBase::getScreenRotation()
@@ -213,9 +231,13 @@ void TrelvoSDKBase::setSeeThrough(bool value)
     bool nullRenderer = false;
     {
         Lock lock(rendererMutex);
+        if (seeThrough == value)
+            return;
         seeThrough = value;
-        nullRenderer = renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL;
+        nullRenderer = renderer && renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL;
     }
+    // Only the null renderer draws see-through without the rendering image;
+    // any other renderer gets it again, also after a switch from the null one.
     Lock lock(captureMutex);
     if (captureComponent)
         captureComponent->setShouldWriteRenderingImage(!(nullRenderer && value));
@@ -304,12 +326,7 @@ void TrelvoSDKBase::setRendererClippingPlaneLimits(float nearLimit, float farLim
 
 IGeometry* TrelvoSDKBase::createGeometry(const Path& modelFile)
 {
-    if (rendererRefusesContent(true)) {
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-        return nullptr;
-    }
-    Lock lock(rendererMutex);
-    return renderer->createGeometry(modelFile, Path());
+    return loadGeometry(modelFile, 0, false, false);
 }
 
 IGeometry* TrelvoSDKBase::createGeometry(const stlcompat::String& modelFile)
@@ -317,42 +334,36 @@ IGeometry* TrelvoSDKBase::createGeometry(const stlcompat::String& modelFile)
     return createGeometry(Path::fromFSEncoding(modelFile.c_str()));
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image, bool, bool)
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image,
+                                                  bool asBillboard, bool scaleToHundred)
 {
-    if (rendererRefusesContent(true)) {
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-        return nullptr;
-    }
-    Lock lock(rendererMutex);
-    return renderer->createBillboard(name, image.buffer, image.width, image.height, image.colorFormat,
-                                     image.originIsUpperLeft);
+    IGeometry* geometry = createGeometryFromImageStruct(name, image, asBillboard ? 1 : 2);
+    sizeImageGeometry(geometry, scaleToHundred, name.c_str());
+    return geometry;
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromImage(const Path& imageFile, bool, bool)
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const Path& imageFile, bool asBillboard, bool scaleToHundred)
 {
-    if (rendererRefusesContent(true)) {
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-        return nullptr;
-    }
-    Lock lock(rendererMutex);
-    return renderer->createBillboard(imageFile);
+    IGeometry* geometry = loadGeometry(imageFile, asBillboard ? 1 : 2, false, false);
+    sizeImageGeometry(geometry, scaleToHundred, imageFile.asStringForLogging());
+    return geometry;
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& imageFile, bool flag1, bool flag2)
+IGeometry* TrelvoSDKBase::createGeometryFromImage(const stlcompat::String& imageFile, bool asBillboard,
+                                                  bool scaleToHundred)
 {
-    return createGeometryFromImage(Path::fromFSEncoding(imageFile.c_str()), flag1, flag2);
+    return createGeometryFromImage(Path::fromFSEncoding(imageFile.c_str()), asBillboard, scaleToHundred);
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromMovie(const Path&, bool, bool)
+IGeometry* TrelvoSDKBase::createGeometryFromMovie(const Path& movieFile, bool transparentMovie, bool asBillboard)
 {
-    if (rendererRefusesContent(true))
-        logError(0x402, "Cannot load geometries with Null or Custom renderer");
-    return nullptr;
+    return loadGeometry(movieFile, asBillboard ? 1 : 2, true, transparentMovie);
 }
 
-IGeometry* TrelvoSDKBase::createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1, bool flag2)
+IGeometry* TrelvoSDKBase::createGeometryFromMovie(const stlcompat::String& movieFile, bool transparentMovie,
+                                                  bool asBillboard)
 {
-    return createGeometryFromMovie(Path::fromFSEncoding(movieFile.c_str()), flag1, flag2);
+    return createGeometryFromMovie(Path::fromFSEncoding(movieFile.c_str()), transparentMovie, asBillboard);
 }
 
 ILight* TrelvoSDKBase::createLight()
@@ -381,21 +392,52 @@ void TrelvoSDKBase::setAmbientLight(const Vector3d& color)
 
 bool TrelvoSDKBase::unloadGeometry(IGeometry* geometry)
 {
+    if (!geometry)
+        return false;
+    IRadar* radar = nullptr;
+    {
+        Lock lock(rendererMutex);
+        radar = renderer ? renderer->getRadar() : nullptr;
+    }
+    if (radar)
+        radar->remove(geometry);
+    if (IAnnotatedGeometryRemoval* group = dynamic_cast<IAnnotatedGeometryRemoval*>(annotatedGeometriesGroup))
+        group->removeGeometry(geometry, true);
     Lock lock(rendererMutex);
-    return renderer->unloadGeometry(geometry);
+    return renderer ? renderer->unloadGeometry(geometry) : false;
 }
 
 stlcompat::Vector<IGeometry*> TrelvoSDKBase::getLoadedGeometries()
 {
     Lock lock(rendererMutex);
-    return renderer->getLoadedGeometries();
+    if (!renderer)
+        return stlcompat::Vector<IGeometry*>();
+    stlcompat::Vector<IGeometry*> loaded = renderer->getLoadedGeometries();
+    if (!renderer->getRadar())
+        return loaded;
+    stlcompat::Vector<IGeometry*> listed;
+    for (unsigned long i = 0; i < loaded.size(); ++i) {
+        if (loaded[i] && loaded[i]->getType() != EGEOMETRY_TYPE_RADAR)
+            listed.push_back(loaded[i]);
+    }
+    return listed;
 }
 
 stlcompat::Vector<GeometryHit> TrelvoSDKBase::getAllGeometriesFromViewportCoordinates(
     int x, int y, bool useTriangleTest, unsigned int maxNumberOfHits, const stlcompat::Vector<IGeometry*>* geometries)
 {
-    Lock lock(rendererMutex);
-    return renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, maxNumberOfHits, geometries);
+    stlcompat::Vector<GeometryHit> hits;
+    {
+        Lock lock(rendererMutex);
+        hits = renderer->getAllGeometriesFromViewportCoordinates(x, y, useTriangleTest, maxNumberOfHits, geometries);
+    }
+    // The renderer stops at the maximum; the cut only guards one that does not.
+    if (maxNumberOfHits == 0 || hits.size() <= maxNumberOfHits)
+        return hits;
+    stlcompat::Vector<GeometryHit> limited;
+    for (unsigned int i = 0; i < maxNumberOfHits; ++i)
+        limited.push_back(hits[i]);
+    return limited;
 }
 
 IGeometry* TrelvoSDKBase::getGeometryFromViewportCoordinates(int x, int y, bool useTriangleTest)
@@ -410,9 +452,21 @@ Vector2d TrelvoSDKBase::getViewportCoordinatesFrom3DPosition(int coordinateSyste
     return renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, point, flag);
 }
 
-Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int, const Vector3d&)
+Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point)
 {
-    return Vector2d(0, 0);
+    const TrackingValues values = getTrackingValues(coordinateSystemID, false);
+    if (!values.isTrackingState())
+        return Vector2d(0, 0);
+    const Vector3d inCamera = values.translation + values.rotation.rotatePoint(point);
+    MobileCamera camera;
+    {
+        Lock lock(trackingMutex);
+        camera = trackingCamera;
+    }
+    Eigen::Vector2f pixel;
+    if (!camera.project(Eigen::Vector3f(inCamera.x, inCamera.y, inCamera.z), pixel))
+        return Vector2d(0, 0);
+    return Vector2d(pixel.x(), static_cast<float>(camera.getHeight()) - pixel.y());
 }
 
 Vector3d TrelvoSDKBase::get3DPositionFromViewportCoordinates(int coordinateSystemID, const Vector2d& point,
@@ -438,7 +492,20 @@ Vector2di TrelvoSDKBase::getLLAObjectRenderingLimits()
 
 IAnnotatedGeometriesGroup* TrelvoSDKBase::createAnnotatedGeometriesGroup()
 {
-    return nullptr;
+    if (annotatedGeometriesGroup)
+        return annotatedGeometriesGroup;
+    annotatedGeometriesGroup = makeAnnotatedGeometriesGroup();
+    if (annotatedGeometriesGroup) {
+        Lock lock(rendererMutex);
+        if (renderer)
+            renderer->setAnnotatedGeometriesGroup(annotatedGeometriesGroup);
+    }
+    return annotatedGeometriesGroup;
+}
+
+IAnnotatedGeometriesGroup* TrelvoSDKBase::makeAnnotatedGeometriesGroup()
+{
+    return trelvo::createAnnotatedGeometriesGroup(this, this);
 }
 
 bool TrelvoSDKBase::loadShaderMaterials(const Path& file)
@@ -453,7 +520,7 @@ bool TrelvoSDKBase::loadShaderMaterials(const stlcompat::String& text, bool read
 
 bool TrelvoSDKBase::loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile)
 {
-    if (rendererRefusesContent(true)) {
+    if (rendererRefusesContent(false)) {
         logError(0x402, "ITrelvoSDK.loadShaderMaterials cannot be used with Null or Custom renderer");
         return false;
     }
@@ -497,6 +564,114 @@ bool TrelvoSDKBase::loadEnvironmentMap(const stlcompat::String& path, int format
 
 void TrelvoSDKBase::pauseAllMovieTextures()
 {
+    stlcompat::Vector<IGeometry*> geometries = getLoadedGeometries();
+    for (unsigned long i = 0; i < geometries.size(); ++i)
+        geometries[i]->pauseMovieTexture();
+}
+
+// ---------------------------------------------------------------------------
+// Internal operations for the scene and content subsystems
+
+bool TrelvoSDKBase::registerArchive(const Path& archive)
+{
+    {
+        Lock lock(rendererMutex);
+        if (renderer)
+            renderer->addArchive(archive);
+    }
+    return mountArchive(archive) != nullptr;
+}
+
+void TrelvoSDKBase::lockRenderer()
+{
+    rendererMutex.lock();
+}
+
+void TrelvoSDKBase::unlockRenderer()
+{
+    rendererMutex.unlock();
+}
+
+IRenderer* TrelvoSDKBase::getRenderer()
+{
+    return renderer;
+}
+
+Vector4d TrelvoSDKBase::projectToClipSpace(int coordinateSystemID, const Vector3d& point)
+{
+    Lock lock(rendererMutex);
+    EngineRenderer* engine = dynamic_cast<EngineRenderer*>(renderer);
+    if (!engine || engine->getRendererType() == IRenderer::RENDERER_TYPE_NULL)
+        return Vector4d(0, 0, 0, 1);
+    return engine->projectPointInCOS(coordinateSystemID, point);
+}
+
+namespace {
+
+// The engine renderer for the debug layers; null for the null renderer.
+EngineRenderer* debugLayers(IRenderer* renderer)
+{
+    if (!renderer || renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL)
+        return nullptr;
+    return dynamic_cast<EngineRenderer*>(renderer);
+}
+
+}  // namespace
+
+void TrelvoSDKBase::addVisualizationLines(const char* name, const std::vector<VisualizationLines::Line>& lines)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        if (!lines.empty())
+            engine->addLinesToList(name, lines);
+}
+
+void TrelvoSDKBase::addVisualizationLine(const char* name, const VisualizationLines::Line& line)
+{
+    addVisualizationLines(name, std::vector<VisualizationLines::Line>(1, line));
+}
+
+void TrelvoSDKBase::addVisualizationPoints(const char* name, const std::vector<VisualizationLines::Point>& points)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        if (!points.empty())
+            engine->addPointsToList(name, points);
+}
+
+void TrelvoSDKBase::addVisualizationPoint(const char* name, const VisualizationLines::Point& point)
+{
+    addVisualizationPoints(name, std::vector<VisualizationLines::Point>(1, point));
+}
+
+void TrelvoSDKBase::removeVisualizationLines(const char* name)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->clearLineList(name);
+}
+
+void TrelvoSDKBase::removeVisualizationPoints(const char* name)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->clearPointList(name);
+}
+
+void TrelvoSDKBase::setVisualizationLinesStyle(const char* name, int coordinateSystemID, float lineWidth,
+                                               bool depthTest, bool depthWrite)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->createLineList(name, coordinateSystemID, lineWidth, depthTest, depthWrite);
+}
+
+void TrelvoSDKBase::setVisualizationPointsStyle(const char* name, int coordinateSystemID, bool depthTest,
+                                                bool depthWrite)
+{
+    Lock lock(rendererMutex);
+    if (EngineRenderer* engine = debugLayers(renderer))
+        engine->createPointList(name, coordinateSystemID, depthTest, depthWrite);
 }
 
 }  // namespace trelvo

@@ -2,8 +2,10 @@
 // the SDK with the null renderer, replays the recording in <data>/recording,
 // tracks it under the "GPS" configuration, runs the frame loop and prints the
 // tracked coordinate system per frame, every callback and the frame rates.
+// Last it draws a marker recording with the engine renderer, a model placed on
+// the marker, and saves a screenshot per second of replayed frames.
 //
-//   trelvo_sample [data folder]     (default: "data")
+//   trelvo_sample [--screenshots <folder>] [data folder]     (default: "data")
 #include <trelvo/ITrelvoSDK.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/ITrelvoSDKWin32.h>
@@ -11,10 +13,16 @@
 #include <trelvo/STLCompat.h>
 #include <trelvo/SensorsComponentFactory.h>
 
-#include <sys/stat.h>
+#include <trelvo/IGeometry.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -100,11 +108,16 @@ public:
 void printUsage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
-                 "usage: %s [data folder]\n"
+                 "usage: %s [--screenshots <folder>] [data folder]\n"
                  "Replays <data folder>/recording/recording.config through the Trelvo SDK under the\n"
                  "\"GPS\" tracking configuration and prints the tracked coordinate system per frame,\n"
                  "the SDK's callbacks and the frame rates, then <data folder>/markers/recording.config\n"
-                 "under \"MARKER ID=3 SIZE=60\" and prints the marker's pose per frame. The data folder\n"
+                 "under \"MARKER ID=3 SIZE=60\" and prints the marker's pose per frame, then the\n"
+                 "planar sequence in <data folder>/planar. Last it draws <data folder>/drawing with the\n"
+                 "OpenGL renderer (on its own window when a display is set, else off screen), places\n"
+                 "<data folder>/models/pyramid.obj on the tracked marker and saves a PNG screenshot per\n"
+                 "second of replayed frames into the --screenshots folder (created when missing; by\n"
+                 "default a new folder trelvo-sample-XXXXXX in $TMPDIR or /tmp). The data folder\n"
                  "defaults to \"data\".\n",
                  program);
 }
@@ -159,6 +172,127 @@ void trackPlanarSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     }
 }
 
+// The screenshot folder: the one given (made when missing), else a new private
+// folder in the temp folder. Empty when it cannot be used.
+std::string screenshotFolder(const std::string& given)
+{
+    if (!given.empty()) {
+        struct stat st;
+        if (::mkdir(given.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::string();
+        if (::stat(given.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return std::string();
+        return given;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelvo-sample-XXXXXX";
+    if (!::mkdtemp(&pattern[0]))
+        return std::string();
+    return pattern;
+}
+
+// Prints the saved screenshots by their names in the folder.
+class DrawingCallback : public PrintingCallback {
+public:
+    void onNewCameraFrame(trelvo::ImageStruct*) override { ++frames; }
+    void onScreenshotSaved(const trelvo::Path& path) override
+    {
+        const std::string text = path.empty() ? std::string() : path.asUTF8();
+        const std::string::size_type slash = text.rfind('/');
+        if (text.empty()) {
+            std::printf("callback onScreenshotSaved (failed)\n");
+            return;
+        }
+        ++saved;
+        std::printf("callback onScreenshotSaved %s\n", text.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    }
+
+    int saved = 0;
+};
+
+// Draws the marker sequence in <data>/drawing (two frames a second) with the
+// OpenGL renderer: the camera image, the pyramid on the tracked marker, and a
+// PNG screenshot of the first frame of every second of the recording.
+int drawMarkerSequence(const std::string& data, const std::string& screenshots)
+{
+    const int width = 320;
+    const int height = 240;
+    trelvo::ITrelvoSDKWin32* sdk =
+        trelvo::CreateTrelvoSDKWin32(width, height, trelvo::ESCREEN_ROTATION_0, trelvo::ERENDER_SYSTEM_OPENGL, nullptr);
+    if (!sdk) {
+        std::printf("could not create the SDK\n");
+        return 1;
+    }
+    DrawingCallback callback;
+    sdk->registerCallback(&callback);
+    const trelvo::ERENDER_SYSTEM renderer = sdk->getRendererType();
+    const trelvo::Vector2di renderSize = sdk->getRenderSize();
+    std::printf("renderer type %d (%s), render size %dx%d\n", static_cast<int>(renderer), rendererName(renderer),
+                renderSize.x, renderSize.y);
+
+    const std::string recording = data + "/drawing/recording.config";
+    const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(recording.c_str()));
+    std::printf("drawing recording %s: %dx%d\n", recording.c_str(), size.x, size.y);
+    const bool loaded = sdk->setTrackingConfiguration(trelvo::stlcompat::String("MARKER ID=3 SIZE=60"), false);
+    std::printf("tracking configuration MARKER ID=3 SIZE=60: %s, sensor %s\n", loaded ? "loaded" : "failed",
+                sdk->getSensorType().c_str());
+
+    // The model stands on the marker: its coordinate system is the marker's.
+    const std::string modelFile = data + "/models/pyramid.obj";
+    trelvo::IGeometry* model = sdk->createGeometry(trelvo::Path::fromUTF8(modelFile.c_str()));
+    if (model) {
+        model->setCoordinateSystemID(1);
+        std::printf("model %s: %u triangles on coordinate system %d\n", modelFile.c_str(), model->getTriangleCount(),
+                    model->getCoordinateSystemID());
+    } else {
+        std::printf("model %s: not loaded\n", modelFile.c_str());
+    }
+    std::printf("screenshots folder: %s\n", screenshots.c_str());
+
+    // Until the recording has ended: no new frame for a while.
+    std::string lastValues;
+    double lastSecond = -1.0;
+    int lastFrames = 0;
+    int shots = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastFrameAt = start;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (callback.frames != lastFrames) {
+            lastFrames = callback.frames;
+            lastFrameAt = now;
+        }
+        if ((now - start > std::chrono::milliseconds(600) && now - lastFrameAt > std::chrono::milliseconds(300)) ||
+            now - start > std::chrono::seconds(20))
+            break;
+        const int framesBefore = callback.frames;
+        sdk->requestCameraImage();
+        sdk->render();
+        const trelvo::stlcompat::Vector<trelvo::TrackingValues> values = sdk->getTrackingValues(false);
+        printTrackingValues(values, lastValues);
+        // The first frame of a new second (by its time in the recording): drawn
+        // once more, frozen, for the screenshot.
+        if (callback.frames > framesBefore && values.size() > 0 &&
+            std::floor(values[0].timestampInSeconds + 1e-6) > lastSecond) {
+            lastSecond = std::floor(values[0].timestampInSeconds + 1e-6);
+            char name[64];
+            std::snprintf(name, sizeof name, "/screenshot_%d.png", ++shots);
+            sdk->setFreezeTracking(true);
+            sdk->requestScreenshot(trelvo::Path::fromUTF8((screenshots + name).c_str()));
+            sdk->render();
+            sdk->setFreezeTracking(false);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("screenshots saved: %d of %d\n", callback.saved, shots);
+
+    if (model)
+        sdk->unloadGeometry(model);
+    sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+    delete sdk;
+    return callback.saved == shots && shots > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -168,15 +302,30 @@ int main(int argc, char** argv)
         printUsage(stdout, program);
         return 0;
     }
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        printUsage(stderr, program);
-        return 2;
+    std::string data = "data";
+    std::string screenshotsGiven;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            screenshotsGiven = argv[++i];
+        } else if (argv[i][0] != '-' && positional == 0) {
+            data = argv[i];
+            ++positional;
+        } else {
+            printUsage(stderr, program);
+            return 2;
+        }
     }
-    const std::string data = argc > 1 ? argv[1] : "data";
     const std::string config = data + "/recording/recording.config";
     if (!isRegularFile(config)) {
         std::fprintf(stderr, "%s: no sample data in \"%s\": %s is missing (see --help)\n", program, data.c_str(),
                      config.c_str());
+        return 1;
+    }
+    const std::string screenshots = screenshotFolder(screenshotsGiven);
+    if (screenshots.empty()) {
+        std::fprintf(stderr, "%s: cannot use the screenshot folder \"%s\": %s\n", program,
+                     screenshotsGiven.empty() ? "(temp folder)" : screenshotsGiven.c_str(), std::strerror(errno));
         return 1;
     }
 
@@ -232,5 +381,6 @@ int main(int argc, char** argv)
     sdk->registerSensorsComponent(nullptr);
     delete sdk;
     delete sensors;
-    return 0;
+
+    return drawMarkerSequence(data, screenshots);
 }

@@ -19,6 +19,7 @@ BASE=(
   linux-libc-dev libopenni2-dev
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

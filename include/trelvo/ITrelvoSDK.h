@@ -150,13 +150,15 @@ public:
     virtual IGeometry* createGeometry(const Path& modelFile) = 0;
     virtual IGeometry* createGeometry(const stlcompat::String& modelFile) = 0;
     virtual IGeometry* createGeometryFromImage(const stlcompat::String& name, const ImageStruct& image,
-                                               bool flag1 = false, bool flag2 = true) = 0;
-    virtual IGeometry* createGeometryFromImage(const Path& imageFile, bool flag1 = false, bool flag2 = true) = 0;
-    virtual IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool flag1 = false,
-                                               bool flag2 = true) = 0;
-    virtual IGeometry* createGeometryFromMovie(const Path& movieFile, bool flag1 = false, bool flag2 = false) = 0;
-    virtual IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool flag1 = false,
-                                               bool flag2 = false) = 0;
+                                               bool asBillboard = false, bool scaleToHundred = true) = 0;
+    virtual IGeometry* createGeometryFromImage(const Path& imageFile, bool asBillboard = false,
+                                               bool scaleToHundred = true) = 0;
+    virtual IGeometry* createGeometryFromImage(const stlcompat::String& imageFile, bool asBillboard = false,
+                                               bool scaleToHundred = true) = 0;
+    virtual IGeometry* createGeometryFromMovie(const Path& movieFile, bool transparentMovie = false,
+                                               bool asBillboard = false) = 0;
+    virtual IGeometry* createGeometryFromMovie(const stlcompat::String& movieFile, bool transparentMovie = false,
+                                               bool asBillboard = false) = 0;
 
     virtual ILight* createLight() = 0;
     virtual Vector3d getAmbientLight() = 0;

@@ -36,7 +36,9 @@ case "$kind" in
     ;;
 esac
 
-(cd "$src/examples" && LD_LIBRARY_PATH="$prefix/lib" "$exe" data) >"$work/stdout" 2>"$work/stderr"
+# The screenshots go into a new folder in the temp folder: this one's.
+mkdir -p "$work/tmp"
+(cd "$src/examples" && TMPDIR="$work/tmp" LD_LIBRARY_PATH="$prefix/lib" "$exe" data) >"$work/stdout" 2>"$work/stderr"
 if [ -s "$work/stderr" ]; then
   echo "the sample wrote to standard error:" >&2
   cat "$work/stderr" >&2
@@ -44,8 +46,8 @@ if [ -s "$work/stderr" ]; then
 fi
 
 # The README's block under "## Sample output"; render steps and frame rates
-# depend on timing.
-mask() { sed -E '/^(render steps|rendering frame rate)/ s/[0-9]+/N/g'; }
+# depend on timing, the screenshot folder's name is random.
+mask() { sed -E -e '/^(render steps|rendering frame rate)/ s/[0-9]+/N/g' -e 's/^(screenshots folder: ).*/\1F/'; }
 awk '/^## /{on = ($0 == "## Sample output"); next} on && /^    /{print substr($0, 5)}' "$src/README.md" |
   mask >"$work/expected"
 mask <"$work/stdout" >"$work/actual"
@@ -57,6 +59,12 @@ if ! diff -u "$work/expected" "$work/actual"; then
   echo "the sample's output differs from README.md's sample output (above: - README, + sample)" >&2
   exit 1
 fi
+for n in 1 2 3; do
+  if ! ls "$work"/tmp/trelvo-sample-*/screenshot_$n.png >/dev/null 2>&1; then
+    echo "the sample saved no screenshot_$n.png in a trelvo-sample-* folder of \$TMPDIR" >&2
+    exit 1
+  fi
+done
 
 # The usage text, and a clear failure without data.
 LD_LIBRARY_PATH="$prefix/lib" "$exe" --help | grep -q '^usage: '

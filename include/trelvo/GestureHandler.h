@@ -1,0 +1,136 @@
+#ifndef TRELVO_GESTUREHANDLER_H
+#define TRELVO_GESTUREHANDLER_H
+
+// Moves, scales and rotates geometries with touch gestures. The application
+// adds geometries in numbered groups, feeds touch events and the two-finger
+// pinch and rotate measures, and hears about gestures through an
+// IGestureHandlerCallback. Geometries, the SDK and the callback stay the
+// application's: remove a geometry from the handler before unloading it.
+
+#include <trelvo/Config.h>
+#include <trelvo/Rotation.h>
+#include <trelvo/STLCompat.h>
+#include <trelvo/Vectors.h>
+
+namespace trelvo {
+
+class IGeometry;
+class ITrelvoSDK;
+
+enum EGESTURE_STATE {
+    EGS_DRAG_STARTED = 0,
+    EGS_DRAG_ENDED = 1,
+    EGS_DRAGGING = 2,
+    EGS_PINCH_STARTED = 3,
+    EGS_PINCH_ENDED = 4,
+    EGS_PINCHING = 5,
+    EGS_ROTATE_STARTED = 6,
+    EGS_ROTATE_ENDED = 7,
+    EGS_ROTATING = 8,
+    EGS_NONE = 9
+};
+
+enum ETOUCH_STATE { ETOUCH_BEGAN = 0, ETOUCH_ENDED = 1 };
+
+class TRELVO_API IGestureHandlerCallback {
+public:
+    virtual ~IGestureHandlerCallback() {}
+    // group: the group of the last selected geometry, -1 when none.
+    virtual void onGestureEvent(EGESTURE_STATE state, const stlcompat::Vector<IGeometry*>& geometries, int group) = 0;
+    virtual void onGeometryPicked(ETOUCH_STATE state, IGeometry* geometry) = 0;
+};
+
+// A geometry's state in the handler: manipulation is relative to the moment
+// it was selected.
+class TRELVO_API GeometryExtension {
+public:
+    GeometryExtension(IGeometry* geometry, int group);
+    virtual ~GeometryExtension();
+
+    IGeometry* getGeometry() const { return geometry; }
+    int getGroup() const { return group; }
+    bool isSelected() const { return selected; }
+    void reset() { selected = false; }
+    // Selected when candidate is this geometry; then as setSelected.
+    bool select(IGeometry* candidate, ITrelvoSDK* sdk, int x, int y);
+    // Remembers the touch point on the geometry, its rotation and scale.
+    void setSelected(ITrelvoSDK* sdk, int x, int y);
+    // Keeps the touched point of a selected geometry under the finger.
+    void setTranslationFromScreen(ITrelvoSDK* sdk, int x, int y);
+    // The total turn (radians) about axis since selection.
+    void setRotation(float angle, char axis);
+    // factor times the scale at selection, kept within 0.3 and 4 times the first scale.
+    void setScale(float factor);
+
+private:
+    Vector3d positionUnder(ITrelvoSDK* sdk, int x, int y) const;
+
+    IGeometry* geometry;
+    bool selected;
+    int group;
+    Rotation rotationAtSelection;
+    Vector3d scaleAtSelection;
+    Vector3d initialScale;
+    Vector3d touchOffset;
+};
+
+class TRELVO_API GestureHandler {
+public:
+    enum { GESTURE_NONE = 0, GESTURE_DRAG = 1, GESTURE_ROTATE = 2, GESTURE_PINCH = 4, GESTURE_ALL = 255 };
+
+    GestureHandler(ITrelvoSDK* sdk, int gestures);
+    // Copies hold extensions of their own.
+    GestureHandler(const GestureHandler& other);
+    GestureHandler& operator=(const GestureHandler& other);
+    virtual ~GestureHandler();
+
+    void registerCallback(IGestureHandlerCallback* callback) { this->callback = callback; }
+    void enableGestures(int gestures);
+    int getGestures() const { return gestures; }
+    void enableSingleControl(bool enable) { singleControl = enable; }
+    bool getSingleControl() const { return singleControl; }
+    void setRotationAxis(char axis);
+    char getRotationAxis() const { return rotationAxis; }
+    int getLastTouchedIndex() const { return lastTouchedIndex; }
+    void setSDK(ITrelvoSDK* sdk);
+
+    void addObject(IGeometry* geometry, int group = 0);
+    void removeObject(IGeometry* geometry);
+    void removeObjects();
+    stlcompat::Vector<IGeometry*> getAllObjects() const;
+    stlcompat::Vector<IGeometry*> getSelectedObjects() const;
+    void resetSelected();
+    void selectAllObjects(int x, int y);
+    void selectAllObjectsInGroup(int group, int x, int y);
+
+    void touchesBegan(int x, int y);
+    void touchesMoved(int x, int y);
+    void touchesEnded(int x, int y);
+    // scale: the finger distance over the distance at the gesture's start.
+    void handlePinchGesture(float scale);
+    // angle: radians turned since the gesture's start.
+    void handleRotateGesture(float angle);
+
+    EGESTURE_STATE getState() const { return state; }
+
+private:
+    void copyFrom(const GestureHandler& other);
+    // The selected geometries and the group of the last of them (-1 without).
+    stlcompat::Vector<IGeometry*> collectSelected(int& group) const;
+    void send(EGESTURE_STATE sent, const stlcompat::Vector<IGeometry*>& geometries, int group);
+    void twoFingerGesture(EGESTURE_STATE started, EGESTURE_STATE running, float value, bool pinch);
+
+    stlcompat::Vector<GeometryExtension*> objects;
+    ITrelvoSDK* sdk;
+    int gestures;
+    bool dragConfigured;
+    bool singleControl;
+    char rotationAxis;
+    int lastTouchedIndex;
+    IGestureHandlerCallback* callback;
+    EGESTURE_STATE state;
+};
+
+}  // namespace trelvo
+
+#endif
