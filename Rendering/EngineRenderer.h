@@ -25,7 +25,6 @@
 
 namespace vela {
 class IEngineDevice;
-class ITimer;
 struct SDeviceCreationParameters;
 namespace video {
 class IVideoDriver;
@@ -50,15 +49,14 @@ namespace trelvo {
 class CameraSceneNode;
 class EngineLight;
 class Geometry;
+class GeometryRadar;
+class Radar;
 class MultiPassRendering;
 namespace xml {
 class IXml;
 }
 class LineRenderNode;
 class PointRenderNode;
-
-class GeometryRadar;
-class Radar;
 
 class EngineRenderer : public RendererBase {
 public:
@@ -78,6 +76,7 @@ public:
 
     // False when the engine device could not be made; such a renderer draws nothing.
     bool isValid() const { return driver != nullptr; }
+    vela::IEngineDevice* getDevice() { return device; }
     ITrelvoSDKPrivate* getSDKPrivate() { return sdkPrivate; }
     vela::video::IVideoDriver* getVideoDriver() { return driver; }
     vela::scene::ISceneManager* getSceneManager() { return sceneManager; }
@@ -257,19 +256,21 @@ public:
     // Rendered geometries' selection boxes into the "geometries" lists.
     void appendGeometryDebugLists();
     bool isTearingDown() const { return tearingDown; }
-    // Milliseconds of the engine's timer, which drives animations
-    // (GeometryAnimation.cpp); 0 and null without a device.
-    unsigned int getEngineTime() const;
-    vela::ITimer* getEngineTimer() const;
-
-    // The radar's nodes and geometry, listed and attached (EngineRendererRadar.cpp).
-    GeometryRadar* createRadarNodes(float size);
-    // Deletes the radar, which releases its geometry.
-    void deleteRadar();
+    // The annotated-geometries group's frame steps (EngineRendererAnnotations.cpp).
+    void updateAnnotations();
+    void drawAnnotations(bool stereo);
+    void forgetAnnotatedGeometry(IGeometry* geometry);
 
     // Planes and image billboards (EngineRendererBillboards.cpp).
     // A plane of that size; listed and attached to its coordinate system when registered.
     IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
+
+    // Radar (EngineRendererRadar.cpp).
+    // The radar's drawing, listed and attached; null without a scene.
+    GeometryRadar* createRadarNodes(float size);
+    // Before a geometry is unloaded: true when it was the radar's drawing
+    // (the radar is gone with it), else it leaves the radar.
+    bool takeRadarFor(IGeometry* geometry);
 
     // Picking (Picking.cpp).
     // node's transformation relative to coordinate system id's node (the
@@ -277,11 +278,6 @@ public:
     void getNodeTransformInCOS(int id, vela::scene::ISceneNode* node, vela::core::CMatrix4& matrix);
     // The point under a viewport pixel on the z plane of the geometry's parent frame; (0, 0, 0) without one.
     Vector3d getNodePlanePointFromViewport(IGeometry* geometry, const Vector2di& point);
-
-    // The annotated-geometries group's frame steps (EngineRendererAnnotations.cpp).
-    void updateAnnotations();
-    void drawAnnotations(bool stereo);
-    void forgetAnnotatedGeometry(IGeometry* geometry);
 
     // Textures (EngineRendererTextures.cpp).
     vela::video::ITexture* getDefaultTexture() const { return defaultTexture; }
@@ -378,11 +374,11 @@ private:
     int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
-    Radar* radar = nullptr;
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
     // Not owned.
     IAnnotatedGeometriesGroup* annotatedGroup = nullptr;
+    Radar* radar = nullptr;
     vela::video::ITexture* defaultTexture = nullptr;
     // Loads a model mesh (cache, loaders, then through a memory file for archives).
     vela::scene::IAnimatedMesh* loadMesh(const Path& modelPath, const Path& archivePath);
@@ -392,10 +388,10 @@ private:
                                          std::vector<std::string>& materialIds);
     vela::scene::IAnimatedMeshSceneNode* createMeshNode(vela::scene::IAnimatedMesh* mesh, const Path& modelPath);
     void releaseAllGeometries();
-    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
-    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
     GeometryHit makeHit(IGeometry* geometry, vela::scene::ISceneNode* node, bool testTriangles,
                         const vela::core::vector3df& point, const vela::core::triangle3df& triangle);
+    // What tracking found or lost does to each geometry: animation pause, fade-in, placement.
+    void applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values);
 };
 
 }  // namespace trelvo

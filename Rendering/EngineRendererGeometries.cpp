@@ -5,8 +5,6 @@
 #include "Rendering/Geometry3D.h"
 #include "Rendering/LineRenderNode.h"
 #include "Rendering/PointRenderNode.h"
-#include "Rendering/GeometryRadar.h"
-#include "Rendering/Radar.h"
 
 #include "Common/FileSystem.h"
 #include "Common/Logging.h"
@@ -334,13 +332,8 @@ bool EngineRenderer::unloadGeometry(IGeometry* geometry)
     }
     if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
         return false;
-    if (radar) {
-        if (static_cast<IGeometry*>(radar->getGeometry()) == geometry) {
-            deleteRadar();
-            return true;
-        }
-        radar->remove(geometry);
-    }
+    if (takeRadarFor(geometry))
+        return true;
     return releaseGeometry(geometry);
 }
 
@@ -437,14 +430,19 @@ void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValu
         const bool model = g->getType() == EGEOMETRY_TYPE_3D && node->getType() == vela::scene::ESNT_ANIMATED_MESH;
         if (cosPoses.find(id) == cosPoses.end()) {
             // Not tracked in this frame: models stop animating, a fade-in starts over.
-            if (model && !g->isRelativeToScreen())
-                g->pauseForTracking(false);
+            if (model && !g->isRelativeToScreen()) {
+                static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->setAnimationSpeed(0);
+                g->setPausedForTracking(true);
+            }
             if (g->getFadeInTime() > 0)
                 g->setFadingIn(true);
             continue;
         }
-        if (model)
-            g->pauseForTracking(true);
+        // Tracked again: the model plays on at the speed of its last start.
+        if (model && g->isPausedForTracking()) {
+            static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->setAnimationSpeed(g->getSpeedAtStart());
+            g->setPausedForTracking(false);
+        }
         if (g->isFadingIn()) {
             auto v = values.find(id);
             const float elapsed = v != values.end() ? static_cast<float>(v->second.timeElapsed) : 0.0f;

@@ -1,4 +1,4 @@
-// The engine renderer's radar: at most one, owned by the renderer.
+// The renderer's one radar and the scene nodes of its drawing.
 #include "Rendering/EngineRenderer.h"
 
 #include "Rendering/GeometryRadar.h"
@@ -7,9 +7,11 @@
 
 #include "Common/Logging.h"
 
-#include "engine/scene/IDummyTransformationSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/scene/ITriangleSelector.h"
+#include "engine/video/IVideoDriver.h"
+
+#include <algorithm>
 
 namespace trelvo {
 
@@ -19,8 +21,12 @@ IRadar* EngineRenderer::createRadar(float size)
         logError("Radar can only be created in the renderer thread");
         return nullptr;
     }
-    // A new radar replaces the old one and its geometry.
-    deleteRadar();
+    if (radar) {
+        // The old drawing leaves the geometry list with the old radar.
+        Radar* old = radar;
+        radar = nullptr;
+        delete old;
+    }
     radar = new Radar(this, size);
     return radar;
 }
@@ -30,11 +36,18 @@ IRadar* EngineRenderer::getRadar()
     return radar;
 }
 
-void EngineRenderer::deleteRadar()
+bool EngineRenderer::takeRadarFor(IGeometry* geometry)
 {
-    Radar* old = radar;
-    radar = nullptr;
-    delete old;
+    if (!radar)
+        return false;
+    if (static_cast<IGeometry*>(radar->getGeometry()) == geometry) {
+        Radar* old = radar;
+        radar = nullptr;
+        delete old;
+        return true;
+    }
+    radar->remove(geometry);
+    return false;
 }
 
 GeometryRadar* EngineRenderer::createRadarNodes(float size)
@@ -47,7 +60,6 @@ GeometryRadar* EngineRenderer::createRadarNodes(float size)
         return nullptr;
     transformation->setID(666);
     transformation->setName("Transformation for radar");
-
     vela::scene::PlaneSceneNode* background =
         new vela::scene::PlaneSceneNode(transformation, sceneManager, vela::core::vector3df(0, 0, 0),
                                         vela::core::dimension2d<vela::f32>(size, size), false);
@@ -60,17 +72,18 @@ GeometryRadar* EngineRenderer::createRadarNodes(float size)
         selector->drop();
     }
     vela::scene::ISceneNode* overlay = sceneManager->addEmptySceneNode(background, 666);
-    if (overlay)
-        overlay->setName("RadarOverlaySceneNode");
-
-    GeometryRadar* geometry = new GeometryRadar(this, background, overlay);
+    overlay->setName("RadarOverlaySceneNode");
+    GeometryRadar* g = new GeometryRadar(this, background, overlay);
     background->drop();
     const unsigned char clear[4] = {0, 0, 0, 0};
-    if (vela::video::ITexture* transparent = createSolidTexture("transparent-texture", clear))
-        geometry->setSceneNodeTexture(transparent);
-    geometries.push_back(geometry);
-    attachGeometryNode(geometry);
-    return geometry;
+    vela::video::ITexture* transparent = driver ? driver->findTexture("transparent-texture") : nullptr;
+    if (!transparent)
+        transparent = createSolidTexture("transparent-texture", clear);
+    if (transparent)
+        g->setSceneNodeTexture(transparent);
+    geometries.push_back(g);
+    attachGeometryNode(g);
+    return g;
 }
 
 }  // namespace trelvo

@@ -3,7 +3,6 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/EngineRendererHooks.h"
 #include "Rendering/Geometry.h"
-#include "Rendering/Radar.h"
 
 #include "Common/Logging.h"
 
@@ -182,8 +181,6 @@ int EngineRenderer::refreshShaderMaterials()
         if (force || geometry->isVisible())
             applyBuiltInShaders(geometry, false);
     updateCameraBackgroundShader();
-    if (radar)
-        radar->refreshObjectShaders(force);
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
     customShaderMaterialsChanged = false;
     return transparentMaterialType;

@@ -102,7 +102,8 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
     const char* nodeName = n->getName();
     return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
                         std::strcmp(nodeName, "Transformation for plane") == 0 ||
-                        std::strcmp(nodeName, "Transformation for billboard") == 0);
+                        std::strcmp(nodeName, "Transformation for billboard") == 0 ||
+                        std::strcmp(nodeName, "Transformation for radar") == 0);
 }
 
 Geometry::~Geometry()
@@ -688,12 +689,12 @@ void Geometry::update()
                      texture.updateable);
     if (consumeTransparencyChanged() && renderer)
         renderer->applyBuiltInShaders(this, false);
-    if (!customFinished && speedAtStart != 0.0f)
-        updateCustomAnimation();
-    lastUpdateTime = engineTime();
     if (selectionBoxVisible && getIsRendered())
         drawSelectionBox();
     setRotation(rotation, false);
+    if (!customFinished && speedAtStart != 0.0f)
+        updateCustomAnimation();
+    lastUpdateTime = engineTime();
     updateRelativeToScreen();
     updateMovieTexture();
 }

@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace vela {
 namespace scene {
@@ -31,6 +30,7 @@ class ITexture;
 namespace trelvo {
 
 class EngineRenderer;
+class ICustomAnimationCallback;
 class IMovieTexture;
 class IMovieTextureCallback;
 namespace graphics {
@@ -106,10 +106,9 @@ public:
     void setFadeInTime(float duration) override;
     float getFadeInTime() const override { return fadeInTime; }
     void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
-    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}
+    void startAnimationRange(unsigned int, unsigned int, bool = false) override {}  // models only
     void stopAnimation() override;
-    // Custom animations of a plain geometry always play at 25 frames per second.
-    void setAnimationSpeed(float) override {}
+    void setAnimationSpeed(float) override {}  // models only
     void pauseAnimation() override;
     stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
     bool setCustomAnimation(const stlcompat::String& name, const CustomAnimation& animation) override;
@@ -150,16 +149,11 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
-    // Movie textures: the target hook (no effect, false) and a frame upload.
-    virtual bool setMovieTextureTarget(int textureId);
-    virtual void updateMovieTextureImage(const graphics::Image& image);
-    // setMovieTexture, then texture coordinates stretched to the picture and
-    // the node scaled to the movie's pixel size.
-    virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
+
     // Placement by location and on the screen (GeometryPlacement.cpp).
     // The offset from the device before the distance limits (translation included).
     virtual Vector3d getTranslationLLACartesianUnclamped() const { return llaCartesianUnclamped; }
-    // The point under a viewport position on the z plane through the node's parent.
+    // The point under a viewport position on the plane z = translation.z of its coordinate system.
     virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
     virtual bool hasTranslationLLA() const { return hasLLA; }
     // Places the geometry relative to the device at reference; near and far in metres (0 for none).
@@ -167,8 +161,40 @@ public:
     void resetTranslationLLA();
     // Anchored geometries: the "RTS" node's pixel scale and position at the screen edge.
     virtual void updateRelativeToScreen();
+
+    // Animations (GeometryAnimation.cpp).
+    int getCustomAnimationStartFrame() const { return customStartFrame; }
+    int getCustomAnimationEndFrame() const { return customEndFrame; }
+    float getCustomAnimationFrame() const { return customFrame; }
+    // Kind 1: the model animation last started, kind 2: the custom one; "" otherwise.
+    stlcompat::String getCurrentAnimationName(int kind) const;
+    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
+    {
+        animationEndCallback = callback;
+    }
+    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
+    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
+    // The speed captured by the last start or speed change; 0 while paused.
+    float getSpeedAtStart() const { return speedAtStart; }
+    // Set while the pose code holds a model animation for lost tracking.
+    bool isPausedForTracking() const { return pausedForTracking; }
+    void setPausedForTracking(bool paused) { pausedForTracking = paused; }
+    // One custom animation per XML file; the file name is the animation's name.
+    virtual bool loadCustomAnimations(const Path& file);
+    bool saveCustomAnimations(const stlcompat::String& name, const Path& folder) const;
+    virtual bool loadAllCustomAnimations(const Path& folder);
+    virtual bool saveAllCustomAnimations(const Path& folder) const;
+    // One step of the running custom animation at the engine's time.
+    void updateCustomAnimation();
     // The billboard node's up vector (image billboards only).
     virtual void setBillboardUpVector(const Vector3d&) {}
+    // Movie textures: the target hook (no effect, false) and a frame upload.
+    virtual bool setMovieTextureTarget(int textureId);
+    virtual void updateMovieTextureImage(const graphics::Image& image);
+    // setMovieTexture, then texture coordinates stretched to the picture and
+    // the node scaled to the movie's pixel size.
+    virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
@@ -177,34 +203,8 @@ public:
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
     virtual void setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode = nullptr);
-    virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // Called once a frame on the renderer's thread.
     virtual void update();
-
-    // Animation ends: the callbacks are not owned.
-    virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
-    {
-        animationEndCallback = callback;
-    }
-    virtual void setCustomAnimationCallback(ICustomAnimationCallback* callback) { customAnimationCallback = callback; }
-    // Kind 1: the model animation last started, kind 2: the custom one; "" otherwise.
-    stlcompat::String getCurrentAnimationName(int kind) const;
-    void clearCurrentAnimationName() { modelAnimationName.clear(); }
-    int getCustomAnimationStartFrame() const { return customStartFrame; }
-    int getCustomAnimationEndFrame() const { return customEndFrame; }
-    float getCustomAnimationFrame() const { return customFrame; }
-    // The model's frame range; -1 without an animated mesh node.
-    virtual int getAnimationStartFrame() const { return -1; }
-    virtual int getAnimationEndFrame() const { return -1; }
-    float getAnimationSpeedAtStart() const { return speedAtStart; }
-    // Custom-animation files: one animation per file, named after it.
-    virtual bool loadCustomAnimations(const Path& file);
-    bool saveCustomAnimations(const stlcompat::String& name, const Path& folder);
-    bool loadAllCustomAnimations(const Path& folder);
-    bool saveAllCustomAnimations(const Path& folder);
-    // The pose code pauses a model animation while its coordinate system is
-    // not tracked and restores the speed once it is tracked again.
-    virtual void pauseForTracking(bool tracked) { (void)tracked; }
 
     // The node the renderer hangs under a coordinate system (or a parent
     // geometry): the node's parent, or the one above for screen anchoring.
@@ -247,12 +247,6 @@ protected:
     void updateBoundingBox2D();
     // The viewport box as dashed screen lines into visualizationLines.
     void drawSelectionBox();
-    // Custom animation steps.
-    void startCustomAnimation(const std::string& animationName, bool loop);
-    void updateCustomAnimation();
-    void applyCustomAnimationFrame(const std::vector<AnimationKeyFrame>& keyframes, float frame);
-    // Milliseconds of the engine's timer (0 without a renderer).
-    unsigned int engineTime() const;
     // Applies an image on the renderer's thread.
     virtual bool applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable);
 
@@ -277,6 +271,23 @@ protected:
     int lastNear = 0;
     int lastFar = 0;
     int savedCoordinateSystemID = 1;
+    // Animation state.
+    void applyCustomAnimationFrame(const stlcompat::Vector<AnimationKeyFrame>& keyframes);
+    unsigned int engineTime() const;
+    float animationSpeed = 25.0f;
+    float speedAtStart = 0.0f;
+    bool pausedForTracking = false;
+    std::string modelAnimationName;
+    std::map<std::string, CustomAnimation> customAnimations;
+    std::string customAnimationName;
+    float customFrame = 0.0f;
+    int customStartFrame = 0;
+    int customEndFrame = 0;
+    bool customLoop = false;
+    bool customFinished = true;
+    unsigned int lastUpdateTime = 0;
+    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
+    ICustomAnimationCallback* customAnimationCallback = nullptr;
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
@@ -302,24 +313,6 @@ protected:
     int shaderLevel = 0;
     bool constructed = false;
     VisualizationLines visualizationLines;
-
-    struct StoredAnimation {
-        int type = EIT_LINEAR;
-        std::vector<AnimationKeyFrame> keyframes;  // ascending index
-    };
-    float animationSpeed = 25.0f;  // frames per second; the sign is the direction
-    float speedAtStart = 0.0f;     // 0: paused
-    std::string modelAnimationName;
-    std::map<std::string, StoredAnimation> customAnimations;
-    std::string customAnimationName;
-    float customFrame = 0.0f;
-    int customStartFrame = 0;
-    int customEndFrame = 0;
-    bool customLoop = false;
-    bool customFinished = true;
-    unsigned int lastUpdateTime = 0;
-    vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
-    ICustomAnimationCallback* customAnimationCallback = nullptr;
 
     struct PendingTexture {
         std::string name;

@@ -26,8 +26,12 @@ public:
     stlcompat::Vector<stlcompat::String> getTextureNames() const override;
     // The mesh node and its transformation node.
     bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
+    // Also handed to the mesh node, which reports its animation ends.
+    void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
 
-    // Model animations, played by the mesh node (GeometryAnimation.cpp).
+    vela::scene::IAnimatedMeshSceneNode* getMeshNode() const { return meshNode; }
+
+    // Model animations (GeometryAnimation.cpp).
     void startAnimation(const stlcompat::String& animationName = "", bool loop = false) override;
     void startAnimationRange(unsigned int startFrame, unsigned int stopFrame, bool loop = false) override;
     void stopAnimation() override;
@@ -36,13 +40,8 @@ public:
     stlcompat::Vector<stlcompat::String> getAnimationNames(EANIMATION_TYPE animType = EAT_ALL) const override;
     void setCurrentFrame(float frameNr, EANIMATION_TYPE animType = EAT_MODEL_ONLY) override;
     float getCurrentFrame(EANIMATION_TYPE animType = EAT_MODEL_ONLY) const override;
-    int getAnimationStartFrame() const override;
-    int getAnimationEndFrame() const override;
-    // Also handed to the mesh node, which reports its animation ends.
-    void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
-    void pauseForTracking(bool tracked) override;
-
-    vela::scene::IAnimatedMeshSceneNode* getMeshNode() const { return meshNode; }
+    int getAnimationStartFrame() const;
+    int getAnimationEndFrame() const;
 
 protected:
     const vela::scene::IMesh* getModelMesh() const override;
@@ -50,7 +49,6 @@ protected:
 private:
     vela::scene::IAnimatedMeshSceneNode* meshNode;
     bool occluding = false;
-    bool pausedForTracking = false;
     vela::video::ITexture* savedTexture = nullptr;
 };
 

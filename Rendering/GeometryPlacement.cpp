@@ -212,8 +212,11 @@ Vector3d Geometry::get3DPositionFromViewportCoordinates(const Vector2d& viewport
 {
     if (!renderer || !node)
         return Vector3d(0, 0, 0);
-    return renderer->getNodePlanePointFromViewport(
-        this, Vector2di(static_cast<int>(viewport.x), static_cast<int>(viewport.y)));
+    // The plane z = const through the geometry's translation, in its
+    // coordinate system's frame: what a drag moves the geometry within.
+    return renderer->get3DPositionFromViewportCoordinates(coordinateSystemID, static_cast<int>(viewport.x),
+                                                          static_cast<int>(viewport.y), translation,
+                                                          Vector3d(0, 0, 1));
 }
 
 }  // namespace trelvo

@@ -1,6 +1,5 @@
 #include "Rendering/Radar.h"
 
-#include "Rendering/BuiltInShaders.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/GeometryRadar.h"
 #include "Rendering/PlaneSceneNode.h"
@@ -15,29 +14,39 @@
 
 #include <cfloat>
 #include <cmath>
-#include <vector>
 
 namespace trelvo {
 
 namespace {
 
-// Where a registered geometry lies around the device (millimetres).
-Vector3d radarPosition(IGeometry* object)
+// A texture named name over the image's pixels (not copied), or null.
+vela::video::ITexture* textureFromImage(EngineRenderer* renderer, const stlcompat::String& name,
+                                        const ImageStruct& image)
 {
-    Geometry* g = dynamic_cast<Geometry*>(object);
-    if (g && g->hasTranslationLLA() && g->getCoordinateSystemID() > 0)
-        return g->getTranslationLLACartesianUnclamped();
-    return object->getTranslation();
+    vela::video::IVideoDriver* driver = renderer ? renderer->getVideoDriver() : nullptr;
+    if (!driver || !image.buffer || image.width <= 0 || image.height <= 0)
+        return nullptr;
+    vela::video::IImage* engineImage = driver->createImageFromData(
+        ImageIO::toEngineFormat(image.colorFormat),
+        vela::core::dimension2du(static_cast<vela::u32>(image.width), static_cast<vela::u32>(image.height)),
+        image.buffer, true, false);
+    if (!engineImage)
+        return nullptr;
+    vela::video::ITexture* texture =
+        driver->addTexture(vela::io::fromNativePath(name.c_str(), name.size()), engineImage);
+    engineImage->drop();
+    return texture;
 }
 
-bool showsOnRadar(IGeometry* object)
+vela::video::ITexture* textureFromPath(EngineRenderer* renderer, const Path& path)
 {
-    return object->isVisible() && object->getRadarVisibility();
+    vela::video::IVideoDriver* driver = renderer ? renderer->getVideoDriver() : nullptr;
+    return driver && !path.empty() ? driver->getTexture(common::toEngineString(path)) : nullptr;
 }
 
 }  // namespace
 
-Radar::Radar(EngineRenderer* owner, float size) : renderer(owner), objectsScale(1.0f, 1.0f, 1.0f)
+Radar::Radar(EngineRenderer* renderer, float size) : renderer(renderer)
 {
     if (!renderer) {
         logError("Radar cannot be created with NULL renderer");
@@ -48,12 +57,15 @@ Radar::Radar(EngineRenderer* owner, float size) : renderer(owner), objectsScale(
         logError("Error creating radar geometry");
         return;
     }
-    // Drawn after everything else, without depth writes, in the bottom-right corner.
     geometry->setRenderOrder(2147483645, true, false);
     geometry->setRelativeToScreen(IGeometry::ANCHOR_BR, IGeometry::FLAG_MATCH_DISPLAY);
     const unsigned char red[4] = {255, 0, 0, 255};
-    defaultObjectTexture = renderer->createSolidTexture("RadarOverlayObjectDefaultTexture", red);
-    renderer->addManagedTexture(defaultObjectTexture);
+    vela::video::IVideoDriver* driver = renderer->getVideoDriver();
+    defaultObjectTexture = driver ? driver->findTexture("RadarOverlayObjectDefaultTexture") : nullptr;
+    if (!defaultObjectTexture)
+        defaultObjectTexture = renderer->createSolidTexture("RadarOverlayObjectDefaultTexture", red);
+    if (defaultObjectTexture && !renderer->isManagedTexture(defaultObjectTexture))
+        renderer->addManagedTexture(defaultObjectTexture);
 }
 
 Radar::~Radar()
@@ -61,27 +73,34 @@ Radar::~Radar()
     removeAll();
     if (renderer && geometry)
         renderer->releaseGeometry(geometry);
-    geometry = nullptr;
 }
 
-bool Radar::add(IGeometry* object)
+vela::scene::PlaneSceneNode* Radar::getObjectNode(IGeometry* g) const
 {
-    if (!object || !geometry || objects.count(object))
+    const auto it = objects.find(g);
+    return it == objects.end() ? nullptr : it->second;
+}
+
+bool Radar::add(IGeometry* g)
+{
+    if (!geometry || objects.count(g))
         return false;
     vela::scene::PlaneSceneNode* dot = geometry->addObjectNode(objectsSize);
     if (!dot)
         return false;
     dot->setScale(vela::core::vector3df(objectsScale.x, objectsScale.y, objectsScale.z));
-    objects[object] = dot;
+    objects[g] = dot;
     if (defaultObjectTexture)
         geometry->setSceneNodeTexture(defaultObjectTexture, dot);
+    // Drawn by the unlit transparent built-in program, over the background.
+    renderer->applyBuiltInShaderToNode(dot, EBS_DIFFUSE_TRANSPARENT);
     objectsChanged = true;
     return true;
 }
 
-bool Radar::remove(IGeometry* object)
+bool Radar::remove(IGeometry* g)
 {
-    auto it = objects.find(object);
+    const auto it = objects.find(g);
     if (it == objects.end() || !geometry || it->second->getParent() != geometry->getOverlayNode())
         return false;
     it->second->remove();
@@ -92,16 +111,10 @@ bool Radar::remove(IGeometry* object)
 
 void Radar::removeAll()
 {
-    for (auto& entry : objects)
+    for (const auto& entry : objects)
         entry.second->remove();
     objects.clear();
     objectsChanged = true;
-}
-
-vela::scene::PlaneSceneNode* Radar::getObjectNode(IGeometry* object) const
-{
-    auto it = objects.find(object);
-    return it == objects.end() ? nullptr : it->second;
 }
 
 bool Radar::setBackgroundTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable)
@@ -119,52 +132,29 @@ bool Radar::setBackgroundTexture(const stlcompat::String& texturePath)
     return setBackgroundTexture(Path::fromFSEncoding(texturePath.c_str()));
 }
 
-vela::video::ITexture* Radar::textureFromImage(const stlcompat::String& name, const ImageStruct& image)
-{
-    vela::video::IVideoDriver* driver = renderer ? renderer->getVideoDriver() : nullptr;
-    if (!driver || !image.buffer || image.width <= 0 || image.height <= 0 || name.size() == 0)
-        return nullptr;
-    // The engine image stands over the caller's pixels; the texture copies them.
-    vela::video::IImage* engineImage = driver->createImageFromData(
-        ImageIO::toEngineFormat(image.colorFormat),
-        vela::core::dimension2du(static_cast<vela::u32>(image.width), static_cast<vela::u32>(image.height)),
-        image.buffer, true, false);
-    if (!engineImage)
-        return nullptr;
-    vela::video::ITexture* texture = driver->addTexture(vela::io::fromNativePath(name.c_str(), name.size()), engineImage);
-    engineImage->drop();
-    return texture;
-}
-
-bool Radar::replaceDefaultTexture(vela::video::ITexture* texture)
+void Radar::useDefaultTexture(vela::video::ITexture* texture)
 {
     if (texture != defaultObjectTexture) {
-        vela::video::ITexture* previous = defaultObjectTexture;
-        defaultObjectTexture = texture;
+        if (defaultObjectTexture)
+            renderer->releaseManagedTexture(defaultObjectTexture);
         renderer->addManagedTexture(texture);
-        // Released once no dot shows it any more.
-        for (auto& entry : objects)
-            if (geometry)
-                geometry->setSceneNodeTexture(texture, entry.second);
-        if (previous)
-            renderer->releaseManagedTexture(previous);
-    } else {
-        for (auto& entry : objects)
-            if (geometry)
-                geometry->setSceneNodeTexture(texture, entry.second);
+        defaultObjectTexture = texture;
     }
+    for (const auto& entry : objects)
+        geometry->setSceneNodeTexture(texture, entry.second);
     objectsChanged = true;
-    return true;
 }
 
 bool Radar::setObjectsDefaultTexture(const Path& texturePath)
 {
-    vela::video::ITexture* texture = renderer ? renderer->lookUpTexture(texturePath.asUTF8()) : nullptr;
-    if (!texture) {
-        logError("Error: default texture for radar objects could not be created: %s", texturePath.asStringForLogging());
+    vela::video::ITexture* texture = textureFromPath(renderer, texturePath);
+    if (!texture || !geometry) {
+        logError("Error: default texture for radar objects could not be created: %s",
+                 texturePath.asStringForLogging());
         return false;
     }
-    return replaceDefaultTexture(texture);
+    useDefaultTexture(texture);
+    return true;
 }
 
 bool Radar::setObjectsDefaultTexture(const stlcompat::String& texturePath)
@@ -174,42 +164,43 @@ bool Radar::setObjectsDefaultTexture(const stlcompat::String& texturePath)
 
 bool Radar::setObjectsDefaultTexture(const stlcompat::String& textureName, const ImageStruct& image, bool)
 {
-    vela::video::ITexture* texture = textureFromImage(textureName, image);
-    if (!texture) {
+    vela::video::ITexture* texture = textureFromImage(renderer, textureName, image);
+    if (!texture || !geometry) {
         logError("Error: default texture for radar objects could not be created: %s", textureName.c_str());
         return false;
     }
-    return replaceDefaultTexture(texture);
-}
-
-bool Radar::setObjectTexture(IGeometry* object, const Path& texturePath)
-{
-    auto it = objects.find(object);
-    if (it == objects.end() || !geometry)
-        return false;
-    objectsChanged = true;
-    vela::video::ITexture* texture = renderer->lookUpTexture(texturePath.asUTF8());
-    if (!texture)
-        return false;
-    geometry->setSceneNodeTexture(texture, it->second);
+    useDefaultTexture(texture);
     return true;
 }
 
-bool Radar::setObjectTexture(IGeometry* object, const stlcompat::String& texturePath)
+bool Radar::setObjectTexture(IGeometry* g, const Path& texturePath)
 {
-    return setObjectTexture(object, Path::fromFSEncoding(texturePath.c_str()));
-}
-
-bool Radar::setObjectTexture(IGeometry* object, const stlcompat::String& textureName, const ImageStruct& image, bool)
-{
-    auto it = objects.find(object);
-    if (it == objects.end() || !geometry)
+    vela::scene::PlaneSceneNode* dot = getObjectNode(g);
+    if (!dot)
         return false;
     objectsChanged = true;
-    vela::video::ITexture* texture = textureFromImage(textureName, image);
+    vela::video::ITexture* texture = textureFromPath(renderer, texturePath);
     if (!texture)
         return false;
-    geometry->setSceneNodeTexture(texture, it->second);
+    geometry->setSceneNodeTexture(texture, dot);
+    return true;
+}
+
+bool Radar::setObjectTexture(IGeometry* g, const stlcompat::String& texturePath)
+{
+    return setObjectTexture(g, Path::fromFSEncoding(texturePath.c_str()));
+}
+
+bool Radar::setObjectTexture(IGeometry* g, const stlcompat::String& textureName, const ImageStruct& image, bool)
+{
+    vela::scene::PlaneSceneNode* dot = getObjectNode(g);
+    if (!dot)
+        return false;
+    objectsChanged = true;
+    vela::video::ITexture* texture = textureFromImage(renderer, textureName, image);
+    if (!texture)
+        return false;
+    geometry->setSceneNodeTexture(texture, dot);
     return true;
 }
 
@@ -218,7 +209,7 @@ void Radar::setObjectsSize(float size)
     if (size == objectsSize)
         return;
     objectsSize = size;
-    for (auto& entry : objects)
+    for (const auto& entry : objects)
         entry.second->setSize(vela::core::dimension2d<vela::f32>(size, size));
     objectsChanged = true;
 }
@@ -230,36 +221,33 @@ void Radar::setObjectsScale(float scale)
 
 void Radar::setObjectsScale(const Vector3d& scale)
 {
-    if (std::fabs(scale.x - objectsScale.x) < 1e-6f && std::fabs(scale.y - objectsScale.y) < 1e-6f &&
-        std::fabs(scale.z - objectsScale.z) < 1e-6f)
+    if (std::fabs(scale.x - objectsScale.x) <= 1e-6f && std::fabs(scale.y - objectsScale.y) <= 1e-6f &&
+        std::fabs(scale.z - objectsScale.z) <= 1e-6f)
         return;
     objectsScale = scale;
-    for (auto& entry : objects)
+    for (const auto& entry : objects)
         entry.second->setScale(vela::core::vector3df(scale.x, scale.y, scale.z));
     objectsChanged = true;
 }
 
-Vector3d Radar::getObjectScale(IGeometry* object) const
+Vector3d Radar::getObjectScale(IGeometry* g) const
 {
-    auto it = objects.find(object);
-    if (it == objects.end())
+    const vela::scene::PlaneSceneNode* dot = getObjectNode(g);
+    if (!dot)
         return Vector3d(-1, -1, -1);
-    const vela::core::vector3df s = it->second->getScale();
+    const vela::core::vector3df& s = dot->getScale();
     return Vector3d(s.X, s.Y, s.Z);
 }
 
-void Radar::setObjectScale(IGeometry* object, float scale)
+void Radar::setObjectScale(IGeometry* g, float scale)
 {
-    setObjectScale(object, Vector3d(scale, scale, scale));
+    setObjectScale(g, Vector3d(scale, scale, scale));
 }
 
-void Radar::setObjectScale(IGeometry* object, const Vector3d& scale)
+void Radar::setObjectScale(IGeometry* g, const Vector3d& scale)
 {
-    auto it = objects.find(object);
-    if (it == objects.end())
-        return;
-    it->second->setScale(vela::core::vector3df(scale.x, scale.y, scale.z));
-    objectsChanged = true;
+    if (vela::scene::PlaneSceneNode* dot = getObjectNode(g))
+        dot->setScale(vela::core::vector3df(scale.x, scale.y, scale.z));
 }
 
 float Radar::getSize() const
@@ -292,7 +280,7 @@ void Radar::setTranslation(const Vector3d& translation, bool concat)
 
 Vector3d Radar::getTranslation() const
 {
-    return geometry ? geometry->getTranslation() : Vector3d(0, 0, 0);
+    return geometry ? geometry->getTranslation() : Vector3d();
 }
 
 void Radar::setScale(float scale)
@@ -309,7 +297,7 @@ void Radar::setScale(const Vector3d& scale)
 
 Vector3d Radar::getScale() const
 {
-    return geometry ? geometry->getScale() : Vector3d(0, 0, 0);
+    return geometry ? geometry->getScale() : Vector3d(1, 1, 1);
 }
 
 bool Radar::isVisible() const
@@ -352,62 +340,61 @@ bool Radar::takeObjectsChanged()
     return changed;
 }
 
-void Radar::refreshObjectShaders(bool force)
-{
-    if (!takeObjectsChanged() && !force)
-        return;
-    for (auto& entry : objects)
-        renderer->applyBuiltInShaderToNode(entry.second, EBS_DIFFUSE_TRANSPARENT);
-}
-
 void Radar::update(int screenRotation, const SensorValues* values)
 {
     if (!geometry)
         return;
     if (!objects.empty()) {
+        auto groundOffset = [](IGeometry* g) {
+            const Geometry* impl = dynamic_cast<const Geometry*>(g);
+            if (impl && impl->hasTranslationLLA() && g->getCoordinateSystemID() > 0)
+                return impl->getTranslationLLACartesianUnclamped();
+            return g->getTranslation();
+        };
         float maxD = 1.1754944e-38f;
-        for (auto& entry : objects) {
-            if (!showsOnRadar(entry.first))
+        for (const auto& entry : objects) {
+            IGeometry* g = entry.first;
+            if (!g->isVisible() || !g->getRadarVisibility())
                 continue;
-            const Vector3d p = radarPosition(entry.first);
+            const Vector3d p = groundOffset(g);
             maxD = std::max(maxD, std::sqrt(p.x * p.x + p.y * p.y));
         }
         const float radius = getSize() * 0.5f - border;
         const float scale = maxD > 0.0001f ? radius / maxD : 0.0f;
-        for (auto& entry : objects) {
-            const bool shown = showsOnRadar(entry.first);
+        for (const auto& entry : objects) {
+            IGeometry* g = entry.first;
+            const bool shown = g->isVisible() && g->getRadarVisibility();
             entry.second->setVisible(shown);
             if (!shown)
                 continue;
-            const Vector3d p = radarPosition(entry.first);
+            const Vector3d p = groundOffset(g);
             entry.second->setPosition(vela::core::vector3df(-p.x * scale, p.y * scale, 0.1f));
+            entry.second->updateAbsolutePosition();
         }
     }
     geometry->updateRelativeToScreen();
-
     if (!values)
         return;
     float angle;
     if (values->hasAttitude()) {
-        const float* m = values->attitude.m;
-        Vector3d v(m[6], m[7], m[8]);
-        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        if (length > 0)
-            v = Vector3d(v.x / length, v.y / length, v.z / length);
-        angle = -std::atan2(v.y, v.x) - 3.1415927f * 0.5f;
+        float m[9];
+        values->attitude.getRotationMatrix(m);
+        const float length = std::sqrt(m[6] * m[6] + m[7] * m[7] + m[8] * m[8]);
+        const float vx = length > 0 ? m[6] / length : 0, vy = length > 0 ? m[7] / length : 0;
+        angle = -std::atan2(vy, vx) - 3.1415927f * 0.5f;
     } else if (values->hasHeading()) {
-        float heading = values->heading;
+        float h = values->heading;
         if (screenRotation == 0)
-            heading += 90.0f;
+            h += 90;
         else if (screenRotation == 1)
-            heading += 180.0f;
+            h += 180;
         else if (screenRotation == 2)
-            heading -= 90.0f;
-        angle = heading * 0.017453292f;
+            h -= 90;
+        angle = h * 0.017453292f;
     } else {
         return;
     }
-    geometry->setRotation(Rotation(0.0f, 0.0f, angle), false);
+    geometry->setRotation(Rotation(0, 0, angle), false);
 }
 
 }  // namespace trelvo

@@ -1,9 +1,8 @@
 #ifndef TRELVO_RENDERING_RADAR_H
 #define TRELVO_RENDERING_RADAR_H
 
-// The radar: one dot per registered geometry on a small map in a screen
-// corner, placed by the geometry's ground-plane offset from the device and
-// turned with the device heading. Owned by the engine renderer.
+// The radar: one dot per registered geometry, placed by the geometry's
+// ground-plane offset from the device and turned with the heading.
 
 #include <trelvo/IRadar.h>
 
@@ -28,7 +27,6 @@ class GeometryRadar;
 class Radar : public IRadar, public IRadarFrameUpdate {
 public:
     Radar(EngineRenderer* renderer, float size);
-    // Empties the radar and has the renderer release its geometry.
     ~Radar() override;
 
     Radar(const Radar&) = delete;
@@ -75,22 +73,17 @@ public:
     void setPickingEnabled(bool enabled) override;
     bool isPickingEnabled() const override;
 
-    // The frame loop's step: dot layout, screen anchoring, turn by attitude or
-    // heading (values null: no new sensor values).
+    // Per frame: dots laid out, the anchor refreshed, the overlay turned by attitude or heading.
     void update(int screenRotation, const SensorValues* values) override;
-
-    // Whether the dots changed since the last call; clears the mark.
+    // Whether the dots changed since the last call.
     bool takeObjectsChanged();
     GeometryRadar* getGeometry() const { return geometry; }
     // The dot of a registered geometry, or null.
-    vela::scene::PlaneSceneNode* getObjectNode(IGeometry* object) const;
-    // The material refresh of the dots (forced, or when they changed).
-    void refreshObjectShaders(bool force);
+    vela::scene::PlaneSceneNode* getObjectNode(IGeometry* geometry) const;
 
 private:
-    // A texture named name over the image's pixels; null when none can be made.
-    vela::video::ITexture* textureFromImage(const stlcompat::String& name, const ImageStruct& image);
-    bool replaceDefaultTexture(vela::video::ITexture* texture);
+    // The texture as the default of every dot (managed by the renderer).
+    void useDefaultTexture(vela::video::ITexture* texture);
 
     EngineRenderer* renderer;
     float border = 8.0f;
@@ -98,7 +91,7 @@ private:
     std::map<IGeometry*, vela::scene::PlaneSceneNode*> objects;
     vela::video::ITexture* defaultObjectTexture = nullptr;
     float objectsSize = 8.0f;
-    Vector3d objectsScale;
+    Vector3d objectsScale = Vector3d(1, 1, 1);
     bool objectsChanged = true;
 };
 

@@ -288,3 +288,38 @@ TEST_F(GeometryPlacementTest, AnchoredPlanesCoverTheExpectedPixels)
 
 }  // namespace
 }  // namespace trelvo
+
+namespace trelvo {
+namespace {
+
+TEST_F(GeometryPlacementTest, AnchoringFollowsTheRotatedBoxUnlessToldNotTo)
+{
+    // A 12 x 8 plane turned a quarter: 8 wide and 12 tall on screen.
+    const struct {
+        const char* what;
+        int flags;
+        int box[4];  // min x, min y, max x, max y of the red pixels
+    } rows[] = {
+        {"rotation counted", IGeometry::FLAG_NONE, {0, 0, 7, 11}},
+        // Placed as if unturned (12 x 8 in the corner), then turned about its centre (6, 4).
+        {"rotation ignored", IGeometry::FLAG_IGNORE_ROTATION, {2, 0, 9, 9}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        GeometryPlane* p = dynamic_cast<GeometryPlane*>(renderer->createPlaneGeometry(12, 8, false));
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(p->setTexture(Path::fromUTF8((dir + "/red.png").c_str())));
+        p->setRotation(Rotation(0, 0, static_cast<float>(M_PI / 2)));
+        p->setRelativeToScreen(IGeometry::ANCHOR_TL, row.flags);
+        frame();
+        frame();
+        int box[4];
+        redBox(box);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], row.box[i], 1.0) << i;
+        EXPECT_TRUE(renderer->unloadGeometry(p));
+    }
+}
+
+}  // namespace
+}  // namespace trelvo

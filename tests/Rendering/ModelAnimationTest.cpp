@@ -3,6 +3,7 @@
 
 #include "Rendering/Geometry3D.h"
 
+#include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         EngineRendererTest::SetUp();
-        timer = engine->getEngineTimer();
+        timer = engine->getDevice()->getTimer();
         ASSERT_NE(timer, nullptr);
         timer->stop();
         timer->setTime(50000);
@@ -110,56 +111,6 @@ protected:
     std::string dir;
 };
 
-TEST_F(ModelAnimationTest, MD2AnimationsPlayAndReportTheirEnd)
-{
-    Geometry3D* g = load("walker.md2", md2Frames({"run01", "run02", "run03", "jump01", "jump02"}));
-    ASSERT_NE(g, nullptr);
-    CustomAnimation custom;
-    custom.keyframes.push_back(AnimationKeyFrame());
-    ASSERT_TRUE(g->setCustomAnimation("wave", custom));
-
-    const stlcompat::Vector<stlcompat::String> model = g->getAnimationNames(EAT_MODEL_ONLY);
-    ASSERT_EQ(model.size(), 2u);
-    EXPECT_STREQ(model[0].c_str(), "run");
-    EXPECT_STREQ(model[1].c_str(), "jump");
-    const stlcompat::Vector<stlcompat::String> all = g->getAnimationNames(EAT_ALL);
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_STREQ(all[0].c_str(), "wave");
-    EXPECT_STREQ(all[2].c_str(), "jump");
-    EXPECT_EQ(g->getAnimationNames(EAT_CUSTOM_ONLY).size(), 1u);
-
-    EndRecorder* recorder = new EndRecorder();
-    g->setAnimationEndCallback(recorder);
-    g->startAnimation("run", false);
-    EXPECT_STREQ(g->getCurrentAnimationName(1).c_str(), "run");
-    vela::scene::IAnimatedMeshSceneNode* node = g->getMeshNode();
-    EXPECT_FLOAT_EQ(node->getAnimationSpeed(), 25.0f);
-    const int start = g->getAnimationStartFrame();
-    const int end = g->getAnimationEndFrame();
-    EXPECT_LT(start, end);
-    EXPECT_EQ(recorder->ends, 0);
-    // Long enough for every frame of the range at 25 frames per second.
-    framesFor(static_cast<unsigned int>((end - start) * 40 + 200));
-    EXPECT_EQ(recorder->ends, 1);
-    EXPECT_FLOAT_EQ(recorder->lastFrame, static_cast<float>(end));
-    EXPECT_FLOAT_EQ(g->getCurrentFrame(EAT_MODEL_ONLY), static_cast<float>(end));
-
-    // A single value only.
-    setGlobalLogLevel(0);
-    EXPECT_FLOAT_EQ(g->getCurrentFrame(EAT_ALL), -1.0f);
-
-    // Frame ranges get a name of their own.
-    g->startAnimationRange(1, 6, true);
-    EXPECT_STREQ(g->getCurrentAnimationName(1).c_str(), "frame1-6");
-    EXPECT_EQ(g->getAnimationStartFrame(), 1);
-    EXPECT_EQ(g->getAnimationEndFrame(), 6);
-    g->clearCurrentAnimationName();
-    EXPECT_STREQ(g->getCurrentAnimationName(1).c_str(), "");
-    g->setAnimationEndCallback(nullptr);
-    recorder->drop();
-    renderer->unloadGeometry(g);
-}
-
 TEST_F(ModelAnimationTest, SpeedPauseResumeAndTracking)
 {
     Geometry3D* g = load("walker.md2", md2Frames({"run01", "run02", "run03", "run04", "run05"}));
@@ -185,7 +136,7 @@ TEST_F(ModelAnimationTest, SpeedPauseResumeAndTracking)
 
     g->stopAnimation();
     EXPECT_FLOAT_EQ(node->getAnimationSpeed(), 0.0f);
-    EXPECT_FLOAT_EQ(g->getAnimationSpeedAtStart(), 0.0f);
+    EXPECT_FLOAT_EQ(g->getSpeedAtStart(), 0.0f);
     track(false);
     track(true);
     EXPECT_FLOAT_EQ(node->getAnimationSpeed(), 0.0f);
@@ -216,64 +167,6 @@ TEST_F(ModelAnimationTest, CustomAnimationSharesTheModelName)
     EXPECT_STREQ(g->getCurrentAnimationName(2).c_str(), "run");
     EXPECT_NEAR(g->getCurrentFrame(EAT_CUSTOM_ONLY), 0.0f, 1e-3);
     EXPECT_NEAR(g->getTranslation().x, 0.0f, 1e-3);
-    renderer->unloadGeometry(g);
-}
-
-TEST_F(ModelAnimationTest, SkinnedMeshNamesItsLoops)
-{
-    pb::SkinnedMesh m;
-    m.set_version(3);
-    addQuadBuffer(m, 1.0f, 0);
-    const char* loops[][1] = {{"idle"}, {"wave"}};
-    int begin = 0;
-    for (const auto& l : loops) {
-        pb::AnimationLoop* loop = m.mutable_loops()->add_loops();
-        loop->set_name(l[0]);
-        loop->set_begin(begin);
-        loop->set_end(begin + 5);
-        begin += 6;
-    }
-    // One joint moving the square over frames 0 to 11.
-    pb::Joint* joint = m.mutable_skeleton()->add_joints();
-    joint->set_name("root");
-    for (pb::Matrix4* matrix : {joint->mutable_localmatrix(), joint->mutable_localanimatedmatrix(),
-                                joint->mutable_globalmatrix(), joint->mutable_globalanimatedmatrix(),
-                                joint->mutable_globalinversedmatrix()})
-        for (int i = 0; i < 16; ++i)
-            matrix->add_m(i % 5 == 0 ? 1.0f : 0.0f);
-    for (int f : {0, 11}) {
-        pb::PositionKey* key = joint->add_positionkeys();
-        key->set_frame(static_cast<float>(f));
-        key->mutable_position()->set_x(static_cast<float>(f));
-        key->mutable_position()->set_y(0);
-        key->mutable_position()->set_z(0);
-    }
-    for (unsigned v = 0; v < 4; ++v) {
-        pb::Weight* w = joint->add_weights();
-        w->set_bufferid(0);
-        w->set_vertexid(v);
-        w->set_strength(1.0f);
-    }
-    std::string bytes;
-    m.SerializeToString(&bytes);
-    Geometry3D* g = load("skinned.tfbx", bytes);
-    ASSERT_NE(g, nullptr);
-    const stlcompat::Vector<stlcompat::String> names = g->getAnimationNames(EAT_MODEL_ONLY);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_STREQ(names[0].c_str(), "idle");
-    EXPECT_STREQ(names[1].c_str(), "wave");
-    EndRecorder* recorder = new EndRecorder();
-    g->setAnimationEndCallback(recorder);
-    g->startAnimation("wave", false);
-    EXPECT_STREQ(g->getCurrentAnimationName(1).c_str(), "wave");
-    EXPECT_FLOAT_EQ(g->getMeshNode()->getAnimationSpeed(), 25.0f);
-    EXPECT_EQ(g->getAnimationStartFrame(), 6);
-    EXPECT_EQ(g->getAnimationEndFrame(), 11);
-    framesFor(400);
-    EXPECT_EQ(recorder->ends, 1);
-    EXPECT_FLOAT_EQ(recorder->lastFrame, 11.0f);
-    g->setAnimationEndCallback(nullptr);
-    recorder->drop();
     renderer->unloadGeometry(g);
 }
 

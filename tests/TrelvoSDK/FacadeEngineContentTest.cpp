@@ -229,7 +229,7 @@ TEST(FacadeEngineGestures, RecordedTouchesDragPinchAndRotateAGeometryOfTheEngine
         sdk.render();
 
         vela::scene::CEmptySceneNode* node =
-            new vela::scene::CEmptySceneNode(engine->getCOSNode(1), engine->getSceneManager(), 667);
+            new vela::scene::CEmptySceneNode(engine->getContentRootNode(), engine->getSceneManager(), 667);
         Geometry* geometry = new Geometry(engine, node);
         node->drop();
         geometry->setTranslation(Vector3d(0, 0, 0));

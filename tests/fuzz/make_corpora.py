@@ -410,6 +410,38 @@ def mesh_inputs():
     write("fuzz_mesh_obj", "obj_only", obj.replace("usemtl red", "usemtl bump"))
 
 
+# --- custom animations -----------------------------------------------------
+
+def custom_animations():
+    comment = ("\nThis is a generated file to store custom animations which have been set up in trelvo Lumora or "
+               "trelvoSDK.\nIdeally it should NOT be altered manually.\n")
+
+    def frame(index, t, q, s):
+        vec = lambda tag, names, values: "<%s>%s</%s>" % (tag, "".join("<%s>%s</%s>" % (n, v, n) for n, v in
+                                                                      zip(names, values)), tag)
+        return ("<Frame><Index>%s</Index>" % index + vec("Translation", "xyz", t) + vec("Rotation", "xyzw", q) +
+                vec("Scale", "xyz", s) + "</Frame>")
+
+    def doc(name, frames, root="CustomAnimation"):
+        return ('<?xml version="1.0"?>\n<%s><Comment>%s</Comment><Name>%s</Name>'
+                "<InterpolationType>EIT_LINEAR</InterpolationType><KeyFrames>%s</KeyFrames></%s>\n"
+                % (root, comment, name, "".join(frames), root))
+
+    ident = (0, 0, 0, 1)
+    write("fuzz_custom_animation_xml", "two_frames.xml",
+          doc("walk", [frame(0, (0, 0, 0), ident, (1, 1, 1)),
+                       frame(10, (0.5, 0.10000000149011611938, -3), (0, 0, 0.70710678118654757, 0.70710678118654757),
+                             (2, 2, 2))]))
+    write("fuzz_custom_animation_xml", "unsorted_duplicates.xml",
+          doc("hop", [frame(20, (2, 0, 0), ident, (1, 1, 1)), frame(5, (1, 0, 0), ident, (1, 1, 1)),
+                      frame(5, (9, 0, 0), ident, (3, 3, 3))]))
+    write("fuzz_custom_animation_xml", "lower_case.xml",
+          doc("spin", [frame(0, (0, 0, 0), ident, (1, 1, 1)).lower(), frame(3, (1, 1, 1), (1, 0, 0, 0), (1, 1, 1))],
+              root="customanimation"))
+    write("fuzz_custom_animation_xml", "unsafe_name.xml", doc("../escape", [frame(1, (0, 0, 0), ident, (1, 1, 1))]))
+    write("fuzz_custom_animation_xml", "empty.xml", doc("", []))
+
+
 # --- shader materials ------------------------------------------------------
 
 def shader_materials():
@@ -461,38 +493,6 @@ def terrain_inputs():
           "<float name=\"TextureScale1\" value=\"0\"/><float name=\"TextureScale2\" value=\"3\"/></attributes>")
 
 
-# --- custom animations -----------------------------------------------------
-
-def custom_animations():
-    comment = ("\nThis is a generated file to store custom animations which have been set up in trelvo Lumora or "
-               "trelvoSDK.\nIdeally it should NOT be altered manually.\n")
-
-    def frame(index, t, q, s):
-        vec = lambda tag, names, values: "<%s>%s</%s>" % (tag, "".join("<%s>%s</%s>" % (n, v, n) for n, v in
-                                                                      zip(names, values)), tag)
-        return ("<Frame><Index>%s</Index>" % index + vec("Translation", "xyz", t) + vec("Rotation", "xyzw", q) +
-                vec("Scale", "xyz", s) + "</Frame>")
-
-    def doc(name, frames, root="CustomAnimation"):
-        return ('<?xml version="1.0"?>\n<%s><Comment>%s</Comment><Name>%s</Name>'
-                "<InterpolationType>EIT_LINEAR</InterpolationType><KeyFrames>%s</KeyFrames></%s>\n"
-                % (root, comment, name, "".join(frames), root))
-
-    ident = (0, 0, 0, 1)
-    write("fuzz_custom_animation_xml", "two_frames.xml",
-          doc("walk", [frame(0, (0, 0, 0), ident, (1, 1, 1)),
-                       frame(10, (0.5, 0.10000000149011611938, -3), (0, 0, 0.70710678118654757, 0.70710678118654757),
-                             (2, 2, 2))]))
-    write("fuzz_custom_animation_xml", "unsorted_duplicates.xml",
-          doc("hop", [frame(20, (2, 0, 0), ident, (1, 1, 1)), frame(5, (1, 0, 0), ident, (1, 1, 1)),
-                      frame(5, (9, 0, 0), ident, (3, 3, 3))]))
-    write("fuzz_custom_animation_xml", "lower_case.xml",
-          doc("spin", [frame(0, (0, 0, 0), ident, (1, 1, 1)).lower(), frame(3, (1, 1, 1), (1, 0, 0, 0), (1, 1, 1))],
-              root="customanimation"))
-    write("fuzz_custom_animation_xml", "unsafe_name.xml", doc("../escape", [frame(1, (0, 0, 0), ident, (1, 1, 1))]))
-    write("fuzz_custom_animation_xml", "empty.xml", doc("", []))
-
-
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
@@ -505,7 +505,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
 KEPT = ("fuzz_tfbx", "fuzz_billboard_light_text_attributes", "fuzz_geometry_obj", "fuzz_geometry_ply",
-        "fuzz_geometry_md2", "fuzz_geometry_tfbx")
+        "fuzz_geometry_md2", "fuzz_geometry_tfbx", "fuzz_movie")
 
 
 def main():
