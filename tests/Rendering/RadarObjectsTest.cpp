@@ -1,6 +1,7 @@
 #include "EngineRendererTestSupport.h"
 #include "GeometryFixtures.h"
 
+#include "Rendering/BuiltInShaders.h"
 #include "Rendering/GeometryRadar.h"
 #include "Rendering/PlaneSceneNode.h"
 #include "Rendering/Radar.h"
@@ -178,6 +179,51 @@ TEST_F(RadarObjectsTest, TexturesOfDotsAndBackground)
     EXPECT_STREQ(r->getObjectNode(a)->getMaterial(0).TextureLayer[0].Texture->getName().getPath().c_str(),
                  L"blue dot");
     EXPECT_TRUE(r->setBackgroundTexture("radar background", greenImage, false));
+}
+
+
+// A dot with a texture of its own keeps the dots' program: it shows the
+// texture in its place, not a raw engine material.
+TEST_F(RadarObjectsTest, ADotWithItsOwnTextureIsDrawnWithIt)
+{
+    Radar* r = radar(100);
+    IGeometry* centre = object(Vector3d(0, 0, 0));
+    IGeometry* north = object(Vector3d(0, 100000, 0));
+    ASSERT_TRUE(r->add(centre));
+    ASSERT_TRUE(r->add(north));
+    unsigned char green[4] = {0, 255, 0, 255};
+    ImageStruct greenImage(green, 1, 1, common::ECF_RGBA8, true, 0, nullptr, 0);
+    ASSERT_TRUE(r->setObjectTexture(centre, "centre dot", greenImage, false));
+    for (int i = 0; i < 2; ++i) {
+        r->update(0, nullptr);
+        frame();
+    }
+    const int program = engine->getBuiltInShader(EBS_DIFFUSE_TRANSPARENT).materialType;
+    EXPECT_EQ(static_cast<int>(r->getObjectNode(centre)->getMaterial(0).MaterialType), program);
+    EXPECT_EQ(static_cast<int>(r->getObjectNode(north)->getMaterial(0).MaterialType), program);
+
+    std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+    ASSERT_TRUE(image);
+    int lit = 0, greenCount = 0, redCount = 0;
+    double gy = 0, ry = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const Pixel p = pixelOf(*image, x, y);
+            if (p.r + p.g + p.b > 30)
+                ++lit;
+            if (p.g > 150 && p.r < 80 && p.b < 80)
+                ++greenCount, gy += y;
+            if (p.r > 150 && p.g < 80 && p.b < 80)
+                ++redCount, ry += y;
+        }
+    image->release();
+    // Two small dots and nothing else.
+    EXPECT_GT(greenCount, 4);
+    EXPECT_GT(redCount, 4);
+    EXPECT_LT(lit, 200);
+    // North above the centre.
+    if (greenCount > 0 && redCount > 0)
+        EXPECT_LT(ry / redCount, gy / greenCount);
 }
 
 }  // namespace
