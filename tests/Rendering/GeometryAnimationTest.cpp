@@ -188,8 +188,9 @@ TEST_F(GeometryAnimationTest, InterpolationLoopingAndDirectionAt25FramesPerSecon
         EXPECT_NEAR(g->getScale().x, 1 + row.x / 50, 1e-3);
         const bool ended = !row.loop && (row.frame == 20 || row.frame == 0);
         EXPECT_EQ(ends.ends, ended ? 1 : 0);
-        if (ended)
+        if (ended) {
             EXPECT_EQ(ends.last, g);
+        }
         EXPECT_TRUE(renderer->unloadGeometry(g));
     }
 }

@@ -10,9 +10,8 @@
 #include "Common/ImageIO.h"
 
 #include "engine/KX_SkinnedMeshSerial.pb.h"
+#include "tests/support/GzipBytes.h"
 
-#include <google/protobuf/io/gzip_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <minizip/zip.h>
 
 #include <cstdio>
@@ -192,23 +191,7 @@ inline std::string tfbxBytes(const std::vector<std::string>& textures, const std
     m.SerializeToString(&plain);
     if (!gzip)
         return plain;
-    std::string out;
-    google::protobuf::io::StringOutputStream raw(&out);
-    google::protobuf::io::GzipOutputStream::Options options;
-    options.format = google::protobuf::io::GzipOutputStream::GZIP;
-    google::protobuf::io::GzipOutputStream gz(&raw, options);
-    void* buffer;
-    int n;
-    size_t done = 0;
-    while (done < plain.size() && gz.Next(&buffer, &n)) {
-        const size_t take = std::min(static_cast<size_t>(n), plain.size() - done);
-        std::memcpy(buffer, plain.data() + done, take);
-        done += take;
-        if (take < static_cast<size_t>(n))
-            gz.BackUp(n - static_cast<int>(take));
-    }
-    gz.Close();
-    return out;
+    return trelvo::testsupport::gzipBytes(plain);
 }
 
 // A ZIP of the given files (member name = file name in folder).
