@@ -222,8 +222,9 @@ TEST_F(RadarObjectsTest, ADotWithItsOwnTextureIsDrawnWithIt)
     EXPECT_GT(redCount, 4);
     EXPECT_LT(lit, 200);
     // North above the centre.
-    if (greenCount > 0 && redCount > 0)
+    if (greenCount > 0 && redCount > 0) {
         EXPECT_LT(ry / redCount, gy / greenCount);
+    }
 }
 
 }  // namespace
