@@ -113,8 +113,9 @@ inline std::string plyText(float s = 1.0f)
     return buf;
 }
 
-// One frame of the square as two triangles; skin 16 x 16.
-inline std::string md2Bytes(float s = 1.0f)
+// The square as two triangles, one frame per name (e.g. "run01", "run02":
+// one animation "run"); skin 16 x 16.
+inline std::string md2Bytes(float s = 1.0f, const std::vector<std::string>& names = {"stand01"})
 {
     std::string out;
     auto u8 = [&](unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); };
@@ -125,7 +126,7 @@ inline std::string md2Bytes(float s = 1.0f)
         std::memcpy(&b, &f, 4);
         u32(b);
     };
-    const unsigned nv = 4, nt = 4, ntri = 2, nf = 1, frameSize = 40 + 4 * nv;
+    const unsigned nv = 4, nt = 4, ntri = 2, nf = static_cast<unsigned>(names.size()), frameSize = 40 + 4 * nv;
     const unsigned offSt = 68, offTri = offSt + 4 * nt, offFrames = offTri + 12 * ntri,
                    offEnd = offFrames + frameSize * nf;
     out += "IDP2";
@@ -136,16 +137,18 @@ inline std::string md2Bytes(float s = 1.0f)
         u16(st);
     for (unsigned i : {0u, 1u, 2u, 0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 3u})
         u16(i);
-    // File axes (x, y, z) load as engine (x, z, y): the square lies in file x-z.
-    f32(2 * s / 255), f32(1), f32(2 * s / 255);
-    f32(-s), f32(0), f32(-s);
-    std::string name = "stand01";
-    name.resize(16, '\0');
-    out += name;
-    // Engine x is mirrored from the SDK's: file x = 255 is SDK -s.
-    const unsigned corners[4][2] = {{255, 0}, {0, 0}, {0, 255}, {255, 255}};
-    for (const auto& c : corners)
-        u8(c[0]), u8(0), u8(c[1]), u8(0);
+    for (const std::string& frameName : names) {
+        // File axes (x, y, z) load as engine (x, z, y): the square lies in file x-z.
+        f32(2 * s / 255), f32(1), f32(2 * s / 255);
+        f32(-s), f32(0), f32(-s);
+        std::string name = frameName;
+        name.resize(16, '\0');
+        out += name;
+        // Engine x is mirrored from the SDK's: file x = 255 is SDK -s.
+        const unsigned corners[4][2] = {{255, 0}, {0, 0}, {0, 255}, {255, 255}};
+        for (const auto& c : corners)
+            u8(c[0]), u8(0), u8(c[1]), u8(0);
+    }
     return out;
 }
 
