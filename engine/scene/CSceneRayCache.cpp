@@ -14,9 +14,9 @@ namespace scene {
 
 namespace {
 
-// The prefilter tests a segment this much longer than the ray, against boxes widened by
-// kWiden of the coordinates' size: far above the rounding of the exact tests, so no node
-// a query could take is left out.
+// The prefilter tests a segment this much longer than the ray against the world box of a
+// node's box, widened by kWiden of the coordinates' size: far above the rounding of the
+// exact tests in the node's frame, so no node a query could take is left out.
 const f32 kLonger = 1.01f;
 const f32 kWiden = 1e-4f;
 
@@ -29,10 +29,39 @@ void CSceneRayCache::build(ISceneNode* root, ISceneCollisionManager* collision,
   Triangles = triangles;
   Rays = rays;
   Entries.clear();
+  Reaches.resize(rays.size());
+  for (size_t r = 0; r < rays.size(); ++r) {
+    const core::line3d<f32>& ray = rays[r];
+    const f32 o[3] = {ray.start.X, ray.start.Y, ray.start.Z};
+    const f32 d[3] = {(ray.end.X - o[0]) * kLonger, (ray.end.Y - o[1]) * kLonger, (ray.end.Z - o[2]) * kLonger};
+    Reaches[r].size = 1.f;
+    for (int a = 0; a < 3; ++a) {
+      Reaches[r].origin[a] = o[a];
+      Reaches[r].moves[a] = std::fabs(d[a]) >= 1e-30f;
+      Reaches[r].inverseStep[a] = Reaches[r].moves[a] ? 1.f / d[a] : 0.f;
+      Reaches[r].size = std::max(Reaches[r].size, std::max(std::fabs(o[a]), std::fabs(o[a] + d[a])));
+    }
+  }
   Candidates.resize(rays.size());
   for (std::vector<size_t>& list : Candidates) list.clear();
+  Meets.assign(rays.size(), 0);
   if (root) flatten(root);
 }
+
+// Whether getInverse is sure to succeed: the determinant is far from both the threshold
+// and the rounding of any way of computing it (Hadamard's bound scales that).
+namespace {
+
+bool surelyInvertible(const core::CMatrix4& m) {
+  const f32* M = m.pointer();
+  if (M[3] != 0.f || M[7] != 0.f || M[11] != 0.f || M[15] != 1.f) return false;
+  const f64 a = M[0], b = M[4], c = M[8], d = M[1], e = M[5], f = M[9], g = M[2], h = M[6], i = M[10];
+  const f64 det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  const f64 bound = std::sqrt((a * a + d * d + g * g) * (b * b + e * e + h * h) * (c * c + f * f + i * i));
+  return std::fabs(det) > 1e-30 && std::fabs(det) > 1e-6 * bound;
+}
+
+}  // namespace
 
 // Each node is listed, and sorted into the rays' candidates, in one visit while it is at hand.
 void CSceneRayCache::flatten(ISceneNode* node) {
@@ -43,43 +72,42 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     Entry& e = Entries.back();
     e.node = child;
     e.selector = child->getTriangleSelector();
-    e.invertible = child->getAbsoluteTransformation().getInverse(e.inverse);
+    const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
+    bool haveInverse = false;
+    e.invertible = surelyInvertible(toWorld);
+    if (!e.invertible) e.invertible = haveInverse = toWorld.getInverse(e.inverse);
     if (!Triangles || e.selector) {  // else it takes no part and cuts off nothing
       // A node that cuts off its subtree when it passes the filter stays to do so.
       const bool always = !e.invertible || (Triangles && child->getType() == ESNT_BILLBOARD);
-      const core::aabbox3df* box = always ? nullptr : &child->getBoundingBox();
+      bool any = always;
+      if (!always) {
+        core::aabbox3df box = child->getBoundingBox();
+        toWorld.transformBoxEx(box);
+        for (size_t r = 0; r < Rays.size(); ++r) any |= (Meets[r] = mayMeet(box, Reaches[r])) != 0;
+      }
+      if (any && e.invertible && !haveInverse && !toWorld.getInverse(e.inverse)) e.invertible = false;
       for (size_t r = 0; r < Rays.size(); ++r)
-        if (always || mayMeet(e.inverse, *box, Rays[r])) Candidates[r].push_back(index);
+        if (!e.invertible || always || Meets[r]) Candidates[r].push_back(index);
     }
     flatten(child);
     Entries[index].subtreeEnd = Entries.size();
   }
 }
 
-bool CSceneRayCache::mayMeet(const core::CMatrix4& inverse, const core::aabbox3df& box,
-                             const core::line3d<f32>& ray) {
-  core::vector3df s = ray.start, e = ray.end;
-  inverse.transformVect(s);
-  inverse.transformVect(e);
-  const f32 o[3] = {s.X, s.Y, s.Z};
-  const f32 d[3] = {(e.X - s.X) * kLonger, (e.Y - s.Y) * kLonger, (e.Z - s.Z) * kLonger};
+bool CSceneRayCache::mayMeet(const core::aabbox3df& box, const Reach& ray) {
   const f32 mn[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
   const f32 mx[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
-  f32 size = 1.f;
-  for (int a = 0; a < 3; ++a) {
-    size = std::max(size, std::max(std::fabs(o[a]), std::fabs(o[a] + d[a])));
-    size = std::max(size, std::max(std::fabs(mn[a]), std::fabs(mx[a])));
-  }
+  f32 size = ray.size;
+  for (int a = 0; a < 3; ++a) size = std::max(size, std::max(std::fabs(mn[a]), std::fabs(mx[a])));
   const f32 widen = size * kWiden;
   f32 t0 = 0.f, t1 = 1.f;
   for (int a = 0; a < 3; ++a) {
     const f32 lo = mn[a] - widen, hi = mx[a] + widen;
-    if (std::fabs(d[a]) < 1e-30f) {
-      if (o[a] < lo || o[a] > hi) return false;
+    if (!ray.moves[a]) {
+      if (ray.origin[a] < lo || ray.origin[a] > hi) return false;
       continue;
     }
-    const f32 inv = 1.f / d[a];
-    f32 ta = (lo - o[a]) * inv, tb = (hi - o[a]) * inv;
+    f32 ta = (lo - ray.origin[a]) * ray.inverseStep[a], tb = (hi - ray.origin[a]) * ray.inverseStep[a];
     if (ta > tb) std::swap(ta, tb);
     t0 = std::max(t0, ta);
     t1 = std::min(t1, tb);

@@ -42,20 +42,30 @@ class CSceneRayCache {
   struct Entry {
     ISceneNode* node = nullptr;
     ITriangleSelector* selector = nullptr;
-    core::CMatrix4 inverse;
+    core::CMatrix4 inverse{core::CMatrix4::EM4CONST_NOTHING};  // set only where needed
     bool invertible = false;
     size_t subtreeEnd = 0;  // index after the node's last descendant
   };
 
   void flatten(ISceneNode* node);
-  // Whether the ray (a little longer) meets the box (a little wider) in the node's frame.
-  static bool mayMeet(const core::CMatrix4& inverse, const core::aabbox3df& box, const core::line3d<f32>& ray);
+  // A ray, a little longer, ready for box tests.
+  struct Reach {
+    f32 origin[3];
+    f32 inverseStep[3];
+    bool moves[3];
+    f32 size;  // largest coordinate magnitude on it
+  };
+
+  // Whether the ray meets the world box (a little wider).
+  static bool mayMeet(const core::aabbox3df& box, const Reach& ray);
 
   ISceneNode* Root = nullptr;
   ISceneCollisionManager* Collision = nullptr;
   bool Triangles = false;
   std::vector<Entry> Entries;
   std::vector<core::line3d<f32>> Rays;
+  std::vector<Reach> Reaches;
+  std::vector<char> Meets;  // per ray, for the node at hand
   std::vector<std::vector<size_t>> Candidates;  // per ray, indexes into Entries, ascending
 };
 
