@@ -66,27 +66,37 @@ bool owns(IGeometry* geometry, const vela::scene::ISceneNode* node)
     return g && node && g->ownsSceneNode(node);
 }
 
-// The candidates as geometries, each cast once per pick when first asked.
+// The candidates as geometries, each looked at once per pick when first asked.
 class CandidateCasts {
 public:
     explicit CandidateCasts(const std::vector<IGeometry*>& candidates)
-        : candidates(candidates), casts(candidates.size(), nullptr), done(candidates.size(), 0)
+        : candidates(candidates), casts(candidates.size(), nullptr), state(candidates.size(), kUnseen)
     {
     }
 
+    bool isRelativeToScreen(size_t i) { return see(i) == kOnScreen; }
+
     bool owns(size_t i, const vela::scene::ISceneNode* node)
     {
-        if (!done[i]) {
-            casts[i] = dynamic_cast<const Geometry*>(candidates[i]);
-            done[i] = 1;
-        }
+        see(i);
         return casts[i] && node && casts[i]->ownsSceneNode(node);
     }
 
 private:
+    enum : char { kUnseen, kOnCamera, kOnScreen };
+
+    char see(size_t i)
+    {
+        if (state[i] == kUnseen) {
+            casts[i] = dynamic_cast<const Geometry*>(candidates[i]);
+            state[i] = candidates[i] && candidates[i]->isRelativeToScreen() ? kOnScreen : kOnCamera;
+        }
+        return state[i];
+    }
+
     const std::vector<IGeometry*>& candidates;
     std::vector<const Geometry*> casts;
-    std::vector<char> done;
+    std::vector<char> state;
 };
 
 }  // namespace
@@ -160,7 +170,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         bool matched = false;
         for (size_t i = 0; i < candidates.size(); ++i) {
             IGeometry* candidate = candidates[i];
-            const bool onScreenRay = candidate && candidate->isRelativeToScreen();
+            const bool onScreenRay = candidateCasts.isRelativeToScreen(i);
             RayAnswer& own = onScreenRay ? onScreen : onCamera;
             const RayAnswer& other = onScreenRay ? onCamera : onScreen;
             if (own.node && candidateCasts.owns(i, own.node)) {
