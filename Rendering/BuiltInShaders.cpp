@@ -1,28 +1,16 @@
 #include "Rendering/BuiltInShaders.h"
 
+#include "Rendering/GlslHeader.h"
+
 namespace trelvo {
 
 namespace {
 
-const char* const kHeader =
-    "// Keyword support different in mobile vs. desktop GLSL\n"
-    "#ifdef GL_ES\n"
-    "#define TRELVO_LOWP lowp\n"
-    "#define TRELVO_MEDIUMP mediump\n"
-    "#define TRELVO_HIGHP highp\n"
-    "#define TRELVO_UNIFORM_PRECISION mediump\n"
-    "#define TRELVO_UNIFORM_PRECISION_MV highp\n"
-    "#else\n"
-    "#define TRELVO_LOWP\n"
-    "#define TRELVO_MEDIUMP\n"
-    "#define TRELVO_HIGHP\n"
-    "#define TRELVO_UNIFORM_PRECISION\n"
-    "#define TRELVO_UNIFORM_PRECISION_MV\n"
-    "#endif\n";
+const char* const kHeader = kGlslKeywordHeader;
 
 std::string precision(const char* which)
 {
-    return std::string("#ifdef GL_ES\nprecision ") + which + " float;\n#endif\n";
+    return glslDefaultPrecision(which);
 }
 
 // ---- camera, point and line programs ----

@@ -30,8 +30,92 @@ const vela::f32* asFloats(const vela::s32* values)
     return reinterpret_cast<const vela::f32*>(values);
 }
 
+// The uniforms every built-in program may have, in one table resolved once per program.
+enum BuiltInUniform {
+    EBU_TRANSPARENCY,
+    EBU_TRACKING_INV_TO_CUBE,
+    EBU_BONE_MATRICES,
+    EBU_MODEL,
+    EBU_VIEW,
+    EBU_MODEL_VIEW,
+    EBU_PROJECTION,
+    EBU_MODEL_VIEW_PROJECTION,
+    EBU_TRANSPOSED_INVERSE_MODEL,
+    EBU_NORMAL_MATRIX,
+    EBU_CAMERA_POSITION,
+    EBU_TEX_COLOR,
+    EBU_TEX_NORMAL,
+    EBU_TEX_SPECULAR,
+    EBU_TEX_REFLECTION,
+    EBU_TEX_ENVIRONMENT,
+    EBU_CHROMA_V_FIRST,
+    EBU_LIGHT_TYPES,
+    EBU_LIGHT_AMBIENT_COLORS,
+    EBU_LIGHT_ATTENUATIONS,
+    EBU_LIGHT_DIFFUSE_COLORS,
+    EBU_LIGHT_DIRECTIONS,
+    EBU_LIGHT_POSITIONS_MODEL,
+    EBU_LIGHT_POSITIONS_VIEW,
+    EBU_LIGHT_RADII_COSINE,
+    EBU_GLOBAL_AMBIENT,
+    EBU_COUNT
+};
+
+const char* const kBuiltInUniformNames[EBU_COUNT] = {
+    "trelvo_f_geometryTransparency",
+    "trelvo_mat3_trackingInvToCube",
+    "trelvo_mat4v_boneMatrices",
+    "trelvo_mat4_model",
+    "trelvo_mat4_view",
+    "trelvo_mat4_modelView",
+    "trelvo_mat4_projection",
+    "trelvo_mat4_modelViewProjection",
+    "trelvo_mat4_transposedInverseModel",
+    "trelvo_mat3_normalMatrix",
+    "trelvo_vec3_cameraPosition",
+    "trelvo_tex_color",
+    "trelvo_tex_normal",
+    "trelvo_tex_specular",
+    "trelvo_tex_reflection",
+    "trelvo_tex_environment",
+    "trelvo_f_chromaVFirst",
+    "trelvo_intv_lightTypes",
+    "trelvo_vec3v_lightAmbientColors",
+    "trelvo_vec3v_lightAttenuations",
+    "trelvo_vec3v_lightDiffuseColors",
+    "trelvo_vec3v_lightDirectionsModelViewNorm",
+    "trelvo_vec3v_lightPositionsModel",
+    "trelvo_vec3v_lightPositionsModelView",
+    "trelvo_floatv_lightRadiiCosine",
+    "trelvo_vec3_globalAmbientColor",
+};
+
+// Sets the built-in uniforms of one draw: through the program's resolved table when the services
+// are a GLSL program, by name otherwise.
+class UniformSetter {
+public:
+    explicit UniformSetter(vela::video::IMaterialRendererServices* services)
+        : services(services), glsl(dynamic_cast<vela::video::COpenGLSLMaterialRenderer*>(services)),
+          slots(glsl ? glsl->resolveUniforms(kBuiltInUniformNames, EBU_COUNT) : nullptr)
+    {
+    }
+    bool has(BuiltInUniform u) const { return slots && slots[u] != -1; }
+    void set(BuiltInUniform u, const vela::f32* values, vela::s32 count) const
+    {
+        if (slots)
+            glsl->setShaderConstantByIndex(slots[u], values, count);
+        else
+            services->setVertexShaderConstant(kBuiltInUniformNames[u], values, count);
+    }
+
+private:
+    vela::video::IMaterialRendererServices* services;
+    vela::video::COpenGLSLMaterialRenderer* glsl;
+    const vela::s32* slots;
+};
+
 // The 48 joint matrices of a geometry's animated-mesh node drawn with hardware skinning.
-void setBoneMatrices(vela::video::IMaterialRendererServices* services, const IGeometry& geometry)
+void setBoneMatrices(const UniformSetter& uniforms, const IGeometry& geometry)
 {
     const Geometry* g = dynamic_cast<const Geometry*>(&geometry);
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
@@ -39,7 +123,7 @@ void setBoneMatrices(vela::video::IMaterialRendererServices* services, const IGe
         return;
     vela::core::CMatrix4* joints = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getJointMatrices();
     if (joints)
-        services->setVertexShaderConstant("trelvo_mat4v_boneMatrices", joints[0].pointer(), 48 * 16);
+        uniforms.set(EBU_BONE_MATRICES, joints[0].pointer(), 48 * 16);
 }
 
 }  // namespace
@@ -193,10 +277,10 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
     vela::video::IVideoDriver* d = services->getVideoDriver();
     if (!d)
         return;
-    vela::video::COpenGLSLMaterialRenderer* glsl = dynamic_cast<vela::video::COpenGLSLMaterialRenderer*>(services);
-    auto has = [glsl](const char* name) { return glsl && glsl->hasUniform(name); };
-    auto set = [services](const char* name, const vela::f32* values, vela::s32 count) {
-        services->setVertexShaderConstant(name, values, count);
+    const UniformSetter uniforms(services);
+    auto has = [&uniforms](BuiltInUniform u) { return uniforms.has(u); };
+    auto set = [&uniforms](BuiltInUniform u, const vela::f32* values, vela::s32 count) {
+        uniforms.set(u, values, count);
     };
 
     const vela::core::CMatrix4 model = d->getTransform(vela::video::ETS_WORLD);
@@ -208,47 +292,47 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
     // The geometry whose node is drawing, if any.
     IGeometry* geometry = static_cast<IGeometry*>(d->getCurrentRenderNode());
     const vela::f32 opacity = geometry ? 1.0f - geometry->getTransparency() : 1.0f;
-    set("trelvo_f_geometryTransparency", &opacity, 1);
-    if (geometry && has("trelvo_mat3_trackingInvToCube"))
+    set(EBU_TRANSPARENCY, &opacity, 1);
+    if (geometry && has(EBU_TRACKING_INV_TO_CUBE))
         setTrackingInvToCube(services, geometry);
-    if (geometry && has("trelvo_mat4v_boneMatrices"))
-        setBoneMatrices(services, *geometry);
-    set("trelvo_mat4_model", model.pointer(), 16);
-    set("trelvo_mat4_view", view.pointer(), 16);
-    set("trelvo_mat4_modelView", modelView.pointer(), 16);
-    set("trelvo_mat4_projection", projection.pointer(), 16);
-    set("trelvo_mat4_modelViewProjection", modelViewProjection.pointer(), 16);
-    if (has("trelvo_mat4_transposedInverseModel")) {
+    if (geometry && has(EBU_BONE_MATRICES))
+        setBoneMatrices(uniforms, *geometry);
+    set(EBU_MODEL, model.pointer(), 16);
+    set(EBU_VIEW, view.pointer(), 16);
+    set(EBU_MODEL_VIEW, modelView.pointer(), 16);
+    set(EBU_PROJECTION, projection.pointer(), 16);
+    set(EBU_MODEL_VIEW_PROJECTION, modelViewProjection.pointer(), 16);
+    if (has(EBU_TRANSPOSED_INVERSE_MODEL)) {
         vela::core::CMatrix4 inverse;
         if (!model.getInverse(inverse))
             inverse = model;
         const vela::core::CMatrix4 t = inverse.getTransposed();
-        set("trelvo_mat4_transposedInverseModel", t.pointer(), 16);
+        set(EBU_TRANSPOSED_INVERSE_MODEL, t.pointer(), 16);
     }
-    if (has("trelvo_mat3_normalMatrix")) {
+    if (has(EBU_NORMAL_MATRIX)) {
         vela::core::CMatrix4 inverse;
         vela::core::CMatrix4 n = modelView;
         if (modelView.getInverse(inverse))
             n = inverse.getTransposed();
         const vela::f32* m = n.pointer();
         const vela::f32 normal[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-        set("trelvo_mat3_normalMatrix", normal, 9);
+        set(EBU_NORMAL_MATRIX, normal, 9);
     }
     vela::core::vector3df cameraPosition(0, 0, 0);
     if (sceneManager && sceneManager->getActiveCamera())
         cameraPosition = sceneManager->getActiveCamera()->getAbsolutePosition();
     const vela::f32 position[3] = {cameraPosition.X, cameraPosition.Y, cameraPosition.Z};
-    set("trelvo_vec3_cameraPosition", position, 3);
+    set(EBU_CAMERA_POSITION, position, 3);
     static const vela::s32 units[5] = {0, 1, 2, 3, 4};
-    set("trelvo_tex_color", asFloats(&units[0]), 1);
-    set("trelvo_tex_normal", asFloats(&units[1]), 1);
-    set("trelvo_tex_specular", asFloats(&units[2]), 1);
-    set("trelvo_tex_reflection", asFloats(&units[3]), 1);
-    set("trelvo_tex_environment", asFloats(&units[4]), 1);
-    if (has("trelvo_f_chromaVFirst"))
-        set("trelvo_f_chromaVFirst", &chromaVFirst, 1);
+    set(EBU_TEX_COLOR, asFloats(&units[0]), 1);
+    set(EBU_TEX_NORMAL, asFloats(&units[1]), 1);
+    set(EBU_TEX_SPECULAR, asFloats(&units[2]), 1);
+    set(EBU_TEX_REFLECTION, asFloats(&units[3]), 1);
+    set(EBU_TEX_ENVIRONMENT, asFloats(&units[4]), 1);
+    if (has(EBU_CHROMA_V_FIRST))
+        set(EBU_CHROMA_V_FIRST, &chromaVFirst, 1);
 
-    if (has("trelvo_intv_lightTypes")) {
+    if (has(EBU_LIGHT_TYPES)) {
         const vela::u32 maxLights = d->getMaximalDynamicLightAmount();
         const vela::u32 count = d->getDynamicLightCount();
         vela::f32 ambient[12] = {}, attenuation[12] = {}, diffuse[12] = {}, direction[12] = {};
@@ -307,20 +391,20 @@ void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* 
             ++slot;
         }
         if (slot > 0) {
-            set("trelvo_vec3v_lightAmbientColors", ambient, 12);
-            set("trelvo_vec3v_lightAttenuations", attenuation, 12);
-            set("trelvo_vec3v_lightDiffuseColors", diffuse, 12);
-            set("trelvo_vec3v_lightDirectionsModelViewNorm", direction, 12);
-            set("trelvo_vec3v_lightPositionsModel", positionModel, 12);
-            set("trelvo_vec3v_lightPositionsModelView", positionView, 12);
-            set("trelvo_floatv_lightRadiiCosine", cosine, 4);
+            set(EBU_LIGHT_AMBIENT_COLORS, ambient, 12);
+            set(EBU_LIGHT_ATTENUATIONS, attenuation, 12);
+            set(EBU_LIGHT_DIFFUSE_COLORS, diffuse, 12);
+            set(EBU_LIGHT_DIRECTIONS, direction, 12);
+            set(EBU_LIGHT_POSITIONS_MODEL, positionModel, 12);
+            set(EBU_LIGHT_POSITIONS_VIEW, positionView, 12);
+            set(EBU_LIGHT_RADII_COSINE, cosine, 4);
         }
-        set("trelvo_intv_lightTypes", asFloats(types), 4);
+        set(EBU_LIGHT_TYPES, asFloats(types), 4);
     }
     const vela::video::SColorf& ambientLight =
         sceneManager ? sceneManager->getAmbientLight() : vela::video::SColorf(0, 0, 0, 0);
     const vela::f32 globalAmbient[3] = {ambientLight.r, ambientLight.g, ambientLight.b};
-    set("trelvo_vec3_globalAmbientColor", globalAmbient, 3);
+    set(EBU_GLOBAL_AMBIENT, globalAmbient, 3);
     if (userData > 1000 && geometry)
         runApplicationShaderCallback(services, userData);
 }

@@ -30,6 +30,8 @@ public:
     void setPlaneSize(const Vector2d& size, bool multiply) override;
     // (width, height, 0).
     virtual Vector3d getPlaneSize() const;
+    // A movie picture sets the plane's size.
+    void fitToMovie(float width, float height) override { setPlaneSize(Vector2d(width, height), false); }
 
     vela::scene::PlaneSceneNode* getPlaneNode() const { return planeNode; }
 

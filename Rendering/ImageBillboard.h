@@ -35,6 +35,8 @@ public:
     virtual vela::scene::IBillboardSceneNode* getBillboardSceneNode() const { return billboardNode; }
     // Base size := factor (or base size x factor when multiplying); the node takes the base size.
     void setScaleFactor2D(const Vector2d& factor, bool multiply) override;
+    // A movie picture sets the base size.
+    void fitToMovie(float width, float height) override { setScaleFactor2D(Vector2d(width, height), false); }
     // The base size (width, height).
     Vector2d getBaseSize() const { return Vector2d(baseWidth, baseHeight); }
     // Sets the base size from a picture's aspect (width 256) and sizes the node.

@@ -1,26 +1,16 @@
 #include "Rendering/PostEffectShaders.h"
 
+#include "Rendering/GlslHeader.h"
+
 namespace trelvo {
 namespace posteffects {
 
 namespace {
 
-const char* const kHeader =
-    "// Keyword support different in mobile vs. desktop GLSL\n"
-    "#ifdef GL_ES\n"
-    "#define TRELVO_LOWP lowp\n"
-    "#define TRELVO_MEDIUMP mediump\n"
-    "#define TRELVO_HIGHP highp\n"
-    "#define TRELVO_UNIFORM_PRECISION mediump\n"
-    "#define TRELVO_UNIFORM_PRECISION_MV highp\n"
-    "#else\n"
-    "#define TRELVO_LOWP\n"
-    "#define TRELVO_MEDIUMP\n"
-    "#define TRELVO_HIGHP\n"
-    "#define TRELVO_UNIFORM_PRECISION\n"
-    "#define TRELVO_UNIFORM_PRECISION_MV\n"
-    "#endif\n"
-    "#ifdef GL_ES\nprecision mediump float;\n#endif\n";
+std::string header()
+{
+    return kGlslKeywordHeader + glslDefaultPrecision("mediump");
+}
 
 const char* const kQuadBody =
     "attribute vec4 inVertex;\n"
@@ -31,14 +21,14 @@ const char* const kQuadBody =
 
 std::string quadVertex()
 {
-    return std::string(kHeader) + kQuadBody +
+    return header() + kQuadBody +
            "void main()\n{\n    gl_Position = inVertex;\n    vTexCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);\n}\n";
 }
 
 std::string blurVertex(int n, bool vertical)
 {
     const std::string count = std::to_string(2 * n);
-    std::string s = std::string(kHeader) + kQuadBody + "uniform vec2 uPixelSize;\nvarying vec2 vSamples[" + count +
+    std::string s = header() + kQuadBody + "uniform vec2 uPixelSize;\nvarying vec2 vSamples[" + count +
                     "];\nvoid main()\n{\n    gl_Position = inVertex;\n"
                     "    vTexCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);\n";
     const std::string step = vertical ? "vec2(0.0, uPixelSize.y)" : "vec2(uPixelSize.x, 0.0)";
@@ -54,7 +44,7 @@ std::string blurVertex(int n, bool vertical)
 std::string boxFragment(int n)
 {
     const std::string count = std::to_string(2 * n);
-    std::string s = std::string(kHeader) + "uniform sampler2D uCoCMap;\nvarying vec2 vTexCoord;\nvarying vec2 vSamples[" +
+    std::string s = header() + "uniform sampler2D uCoCMap;\nvarying vec2 vTexCoord;\nvarying vec2 vSamples[" +
                     count + "];\nvoid main()\n{\n    vec4 sum = texture2D(uCoCMap, vTexCoord);\n";
     s += "    for (int i = 0; i < " + count + "; ++i)\n        sum += texture2D(uCoCMap, vSamples[i]);\n";
     s += "    gl_FragColor = sum / " + std::to_string(2 * n + 1) + ".0;\n}\n";
@@ -63,13 +53,13 @@ std::string boxFragment(int n)
 
 std::string copyFragment(const char* sampler)
 {
-    return std::string(kHeader) + "uniform sampler2D " + sampler + ";\nvarying vec2 vTexCoord;\n" +
+    return header() + "uniform sampler2D " + sampler + ";\nvarying vec2 vTexCoord;\n" +
            "void main()\n{\n    gl_FragColor = texture2D(" + sampler + ", vTexCoord);\n}\n";
 }
 
 std::string cocFragment()
 {
-    return std::string(kHeader) +
+    return header() +
            "uniform sampler2D uDepthMap;\n"
            "uniform float uFocalLength;\n"
            "uniform float uFocalDistance;\n"
@@ -89,7 +79,7 @@ std::string cocFragment()
 
 std::string motionVectorsFragment(bool rotated, bool packed)
 {
-    std::string s = std::string(kHeader) +
+    std::string s = header() +
                     "uniform sampler2D uDepthMap;\n"
                     "uniform mat4 uInverseMvpMatrix;\n"
                     "uniform mat4 uLastMvpMatrix;\n"
@@ -120,7 +110,7 @@ std::string motionVectorsFragment(bool rotated, bool packed)
 
 std::string directionalBlurFragment(bool across, bool packed)
 {
-    std::string s = std::string(kHeader) +
+    std::string s = header() +
                     "uniform sampler2D uColorTexture;\n"
                     "uniform sampler2D uCoCMap;\n"
                     "uniform sampler2D uDepthMap;\n"

@@ -36,6 +36,8 @@
 #include "engine/scene/ISceneNode.h"
 #include "engine/scene/SMesh.h"
 #include "engine/video/SMaterial.h"
+#include "tests/support/BareSceneNode.h"
+#include "tests/support/ManualClock.h"
 
 extern char** environ;
 
@@ -44,23 +46,7 @@ namespace {
 const int kFps = 25;
 const double kSeconds = 4.0;
 
-double clockMs = 0.0;
-
-class HandTimer : public trelvo::common::ITimer {
-public:
-    void start() override { at = clockMs; }
-    void stop() override {}
-    bool isRunning() const override { return true; }
-    float getElapsedMilliseconds() override { return static_cast<float>(clockMs - at); }
-
-private:
-    double at = 0.0;
-};
-
-trelvo::common::ITimer* newTimer()
-{
-    return new HandTimer();
-}
+using trelvo::testsupport::ManualClock;
 
 bool run(std::vector<std::string> args)
 {
@@ -106,16 +92,7 @@ std::string movieFile(int width, int height)
     return file;
 }
 
-class Node : public vela::scene::ISceneNode {
-public:
-    Node() : ISceneNode(nullptr, nullptr, -1) {}
-    void render() override {}
-    const vela::core::aabbox3df& getBoundingBox() const override { return box; }
-    vela::video::SMaterial& getMaterial(vela::u32) override { return material; }
-    vela::u32 getMaterialCount() const override { return 1; }
-    vela::video::SMaterial material;
-    vela::core::aabbox3df box{-1, -1, -1, 1, 1, 1};
-};
+using Node = trelvo::testsupport::BareSceneNode;
 
 class ShownGeometry : public trelvo::Geometry {
 public:
@@ -137,9 +114,9 @@ void playThrough(benchmark::State& state, trelvo::Geometry& geometry, bool finis
     int64_t updates = 0;
     for (auto _ : state) {
         geometry.startMovieTexture(false);
-        clockMs = 0.0;
+        ManualClock::now() = 0.0;
         while (geometry.getMovieTextureStatus().playbackStatus == trelvo::EPLAYBACK_STATUS_PLAYING) {
-            clockMs += 1000.0 / kFps;
+            ManualClock::now() += 1000.0 / kFps;
             geometry.update();
             if (finish)
                 glFinish();
@@ -162,7 +139,7 @@ void BM_MovieTextureUpdate(benchmark::State& state)
     }
     trelvo::setGlobalLogLevel(2);
     trelvo::MovieTextureHooks hooks;
-    hooks.createTimer = &newTimer;
+    hooks.createTimer = &ManualClock::create;
     trelvo::setMovieTextureHooks(hooks);
     Node* node = new Node();
     {
@@ -195,7 +172,7 @@ void BM_MovieTextureUpdateUpload(benchmark::State& state)
     }
     auto* engine = static_cast<trelvo::EngineRenderer*>(renderer.get());
     trelvo::MovieTextureHooks hooks;
-    hooks.createTimer = &newTimer;
+    hooks.createTimer = &ManualClock::create;
     trelvo::setMovieTextureHooks(hooks);
     vela::scene::SMesh mesh;
     auto* buffer = new vela::scene::SMeshBuffer();

@@ -133,6 +133,43 @@ const char* rendererName(trelvo::ERENDER_SYSTEM type)
     return type == trelvo::ERENDER_SYSTEM_NULL ? "null renderer" : "OpenGL renderer";
 }
 
+// The time of the last image of a recording (its image timestamps file), or
+// a negative value when it cannot be read.
+double lastImageTime(const std::string& timestampsFile)
+{
+    double last = -1.0;
+    std::FILE* file = std::fopen(timestampsFile.c_str(), "r");
+    if (!file)
+        return last;
+    char line[128];
+    while (std::fgets(line, sizeof line, file)) {
+        char* end = nullptr;
+        const double t = std::strtod(line, &end);
+        if (end != line)
+            last = t;
+    }
+    std::fclose(file);
+    return last;
+}
+
+// Runs the frame loop and prints the poses until the recording's last image
+// has been tracked, however long the machine takes (at most 20 seconds).
+void replayToTheLastFrame(trelvo::ITrelvoSDKWin32* sdk, const std::string& timestampsFile)
+{
+    const double end = lastImageTime(timestampsFile);
+    std::string lastValues;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        sdk->render();
+        const trelvo::stlcompat::Vector<trelvo::TrackingValues> values = sdk->getTrackingValues(false);
+        printTrackingValues(values, lastValues);
+        if (values.size() > 0 && values[0].state == trelvo::ETS_TRACKING &&
+            values[0].timestampInSeconds >= end - 1e-6)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // Replays the shipped marker sequence under "MARKER ID=3 SIZE=60" and prints
 // the marker's pose (millimetres, camera coordinates) per tracked frame.
 void trackMarkerSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
@@ -143,13 +180,7 @@ void trackMarkerSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     const bool loaded = sdk->setTrackingConfiguration(trelvo::stlcompat::String("MARKER ID=3 SIZE=60"), false);
     std::printf("tracking configuration MARKER ID=3 SIZE=60: %s, sensor %s\n", loaded ? "loaded" : "failed",
                 sdk->getSensorType().c_str());
-    std::string lastValues;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
-        sdk->render();
-        printTrackingValues(sdk->getTrackingValues(false), lastValues);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    replayToTheLastFrame(sdk, data + "/markers/recording.imageTimestamps");
 }
 
 // Replays the shipped planar sequence (a 200 x 150 mm poster) under the
@@ -163,13 +194,7 @@ void trackPlanarSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     const bool loaded = sdk->setTrackingConfiguration(trelvo::Path::fromUTF8(config.c_str()));
     std::printf("tracking configuration %s: %s, sensor %s\n", config.c_str(), loaded ? "loaded" : "failed",
                 sdk->getSensorType().c_str());
-    std::string lastValues;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
-        sdk->render();
-        printTrackingValues(sdk->getTrackingValues(false), lastValues);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    replayToTheLastFrame(sdk, data + "/planar/recording.imageTimestamps");
 }
 
 // The screenshot folder: the one given (made when missing), else a new private

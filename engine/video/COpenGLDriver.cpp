@@ -220,9 +220,31 @@ void COpenGLDriver::setMaterial(const SMaterial& material) {
   OverrideMaterial.apply(Material);
   for (s32 i = static_cast<s32>(MaxTextureUnits) - 1; i >= 0; --i) {
     const u32 unit = static_cast<u32>(i);
-    setActiveTexture(unit, Material.getTexture(unit));
-    setTransform(static_cast<E_TRANSFORMATION_STATE>(ETS_TEXTURE_0 + unit), Material.getTextureMatrix(unit));
+    bindMaterialTexture(unit, Material.getTexture(unit));
+    const E_TRANSFORMATION_STATE state = static_cast<E_TRANSFORMATION_STATE>(ETS_TEXTURE_0 + unit);
+    const core::CMatrix4& matrix = Material.getTextureMatrix(unit);
+    if (Matrices[state] != matrix) setTransform(state, matrix);
   }
+  if (MultiTextureExtension && pGlActiveTextureARB) pGlActiveTextureARB(GL_TEXTURE0);
+}
+
+// Switching the active unit for every unit of every draw makes drivers revalidate
+// their texture state; where the GL can bind to a unit directly, it is left alone.
+void COpenGLDriver::bindMaterialTexture(u32 unit, const ITexture* texture) {
+  if (unit >= MaxTextureUnits) return;
+  if (!texture) {
+    CurrentTexture[unit] = nullptr;
+    return;
+  }
+  const COpenGLTexture* t =
+      texture->getDriverType() == EDT_OPENGL ? static_cast<const COpenGLTexture*>(texture) : nullptr;
+  if (!pGlBindTextures || !t || !t->getGLName()) {
+    setActiveTexture(unit, texture);
+    return;
+  }
+  CurrentTexture[unit] = texture;
+  const GLuint name = t->getGLName();
+  pGlBindTextures(unit, 1, &name);
 }
 
 void COpenGLDriver::setRenderStates3DMode() {

@@ -146,6 +146,8 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   // Binds the texture to the stage's unit; false for a stage beyond the units
   // or a texture of another driver. No texture answers true.
   bool setActiveTexture(u32 stage, const ITexture* texture);
+  // setActiveTexture for a material's unit, without switching the active unit where the GL allows.
+  void bindMaterialTexture(u32 unit, const ITexture* texture);
   // Forgets the textures of the units from fromStage on (nothing is unbound).
   bool disableTextures(u32 fromStage = 0);
   void setRenderStates3DMode();

@@ -112,6 +112,7 @@ void COpenGLExtensionHandler::initExtensions(bool stencilBuffer) {
   StencilBuffer = stencilBuffer;
 
   fetch(pGlActiveTextureARB, "glActiveTextureARB");
+  if (Version >= 404) fetch(pGlBindTextures, "glBindTextures");
   fetch(pGlClientActiveTextureARB, "glClientActiveTextureARB");
   fetch(pGlGenProgramsARB, "glGenProgramsARB");
   fetch(pGlGenProgramsNV, "glGenProgramsNV");

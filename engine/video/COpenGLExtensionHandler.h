@@ -95,6 +95,8 @@ class COpenGLExtensionHandler {
   bool FeatureAvailable[VELA_OpenGL_Feature_Count];
 
   PFNGLACTIVETEXTUREARBPROC pGlActiveTextureARB;
+  // Binds without changing the active unit (OpenGL 4.4); null before that.
+  PFNGLBINDTEXTURESPROC pGlBindTextures;
   PFNGLCLIENTACTIVETEXTUREARBPROC pGlClientActiveTextureARB;
   PFNGLGENPROGRAMSARBPROC pGlGenProgramsARB;
   PFNGLGENPROGRAMSNVPROC pGlGenProgramsNV;

@@ -239,15 +239,41 @@ bool COpenGLSLMaterialRenderer::setShaderConstant(const c8* name, bool byPointer
   if (!name) return false;
   s32 index = -1;
   if (byPointer) {
-    core::map<const c8*, s32>::Node* node = LocationByPointer.find(name);
-    index = node ? node->getValue() : findUniform(name, true);
+    index = getUniformIndex(name);
   } else {
     core::map<core::stringc, s32>::Node* node = LocationByName.find(core::stringc(name));
     index = node ? node->getValue() : findUniform(name, false);
   }
-  if (index < 0) return false;
+  return setShaderConstantByIndex(index, data, count);
+}
+
+s32 COpenGLSLMaterialRenderer::getUniformIndex(const c8* name) {
+  if (!name) return -1;
+  core::map<const c8*, s32>::Node* node = LocationByPointer.find(name);
+  return node ? node->getValue() : findUniform(name, true);
+}
+
+const s32* COpenGLSLMaterialRenderer::resolveUniforms(const c8* const* names, u32 count) {
+  if (ResolvedNames != names || ResolvedIndices.size() != count) {
+    ResolvedIndices.assign(count, -1);
+    for (u32 i = 0; i < count; ++i) ResolvedIndices[i] = getUniformIndex(names[i]);
+    ResolvedNames = names;
+  }
+  return ResolvedIndices.data();
+}
+
+bool COpenGLSLMaterialRenderer::setShaderConstantByIndex(s32 index, const f32* data, s32 count) {
+  if (index < 0 || static_cast<u32>(index) >= UniformInfo.size()) return false;
   const SUniformInfo& info = UniformInfo[static_cast<u32>(index)];
   if (info.Location == -1) return false;
+  if (data && count > 0) {
+    if (SentValues.size() != UniformInfo.size()) SentValues.assign(UniformInfo.size(), std::vector<u32>());
+    std::vector<u32>& sent = SentValues[static_cast<u32>(index)];
+    const size_t bytes = static_cast<size_t>(count) * sizeof(f32);
+    if (sent.size() == static_cast<size_t>(count) && std::memcmp(sent.data(), data, bytes) == 0) return true;
+    sent.resize(static_cast<size_t>(count));
+    std::memcpy(sent.data(), data, bytes);
+  }
   if (!(BoundProgram == Program && Program != 0)) {
     if (Driver->pGlUseProgramObjectARB) Driver->pGlUseProgramObjectARB(Program);
     BoundProgram = Program;

@@ -8,6 +8,8 @@
 #include "engine/video/IMaterialRenderer.h"
 #include "engine/video/IShaderConstantSetCallBack.h"
 
+#include <vector>
+
 namespace vela {
 namespace video {
 
@@ -41,6 +43,14 @@ class COpenGLSLMaterialRenderer : public IMaterialRenderer, public IMaterialRend
   bool hasUniform(const c8* name);
   bool setShaderConstantCached(const c8* name, const f32* data, s32 count);
 
+  // Index of a uniform in getUniformInfo(), -1 when the program has none (looked up once per name pointer).
+  s32 getUniformIndex(const c8* name);
+  // The indices of a fixed table of names (a static array), resolved once per program.
+  const s32* resolveUniforms(const c8* const* names, u32 count);
+  // Sets the uniform at an index of getUniformInfo(); the GL call is skipped when the program
+  // already holds exactly these values.
+  bool setShaderConstantByIndex(s32 index, const f32* data, s32 count);
+
   GLhandleARB getProgram() const { return Program; }
 
   struct SUniformInfo {
@@ -67,6 +77,10 @@ class COpenGLSLMaterialRenderer : public IMaterialRenderer, public IMaterialRend
   core::array<SUniformInfo> UniformInfo;
   core::map<const c8*, s32> LocationByPointer;
   core::map<core::stringc, s32> LocationByName;
+  // Last values sent per uniform (raw 32-bit words; empty: nothing sent yet).
+  std::vector<std::vector<u32>> SentValues;
+  const c8* const* ResolvedNames = nullptr;
+  std::vector<s32> ResolvedIndices;
   s32 UserData;
 };
 

@@ -6,7 +6,7 @@ namespace trelvo {
 namespace platform {
 namespace egl {
 
-EGLDisplay getSurfacelessDisplay()
+EGLDisplay getPlatformDisplay(EGLenum platform, void* nativeDisplay)
 {
     // EGL 1.5 entry first, then the extension of older libraries.
     typedef EGLDisplay (*GetPlatformDisplay)(EGLenum, void*, const EGLAttrib*);
@@ -15,12 +15,12 @@ EGLDisplay getSurfacelessDisplay()
     GetPlatformDisplay getPlatformDisplay =
         reinterpret_cast<GetPlatformDisplay>(eglGetProcAddress("eglGetPlatformDisplay"));
     if (getPlatformDisplay)
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        display = getPlatformDisplay(platform, nativeDisplay, nullptr);
     if (display == EGL_NO_DISPLAY) {
         GetPlatformDisplayEXT getPlatformDisplayEXT =
             reinterpret_cast<GetPlatformDisplayEXT>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplayEXT)
-            display = getPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+            display = getPlatformDisplayEXT(platform, nativeDisplay, nullptr);
     }
     if (display == EGL_NO_DISPLAY)
         return EGL_NO_DISPLAY;
@@ -29,6 +29,50 @@ EGLDisplay getSurfacelessDisplay()
     if (!eglInitialize(display, &major, &minor))
         return EGL_NO_DISPLAY;
     return display;
+}
+
+EGLDisplay getSurfacelessDisplay()
+{
+    return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+}
+
+EGLint getConfigAttribute(EGLDisplay display, EGLConfig config, EGLint name)
+{
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+void buildConfigAttributes(EGLint surfaceType, const ConfigSizes& sizes, bool excludeSampleBuffers,
+                           EGLint (&out)[32])
+{
+    int n = 0;
+    out[n++] = EGL_SURFACE_TYPE;
+    out[n++] = surfaceType;
+    out[n++] = EGL_RENDERABLE_TYPE;
+    out[n++] = EGL_OPENGL_BIT;
+    out[n++] = EGL_RED_SIZE;
+    out[n++] = sizes.redBits;
+    out[n++] = EGL_GREEN_SIZE;
+    out[n++] = sizes.greenBits;
+    out[n++] = EGL_BLUE_SIZE;
+    out[n++] = sizes.blueBits;
+    out[n++] = EGL_ALPHA_SIZE;
+    out[n++] = sizes.alphaBits;
+    out[n++] = EGL_DEPTH_SIZE;
+    out[n++] = sizes.depthBits;
+    out[n++] = EGL_STENCIL_SIZE;
+    out[n++] = sizes.stencilBits;
+    if (sizes.samples >= 2) {
+        out[n++] = EGL_SAMPLE_BUFFERS;
+        out[n++] = 1;
+        out[n++] = EGL_SAMPLES;
+        out[n++] = sizes.samples;
+    } else if (excludeSampleBuffers) {
+        out[n++] = EGL_SAMPLE_BUFFERS;
+        out[n++] = 0;
+    }
+    out[n++] = EGL_NONE;
 }
 
 void* getProcAddress(const char* name)
@@ -77,37 +121,15 @@ bool PbufferContext::create(const PbufferRequest& request)
         return false;
 
     EGLint attributes[32];
-    int n = 0;
-    attributes[n++] = EGL_SURFACE_TYPE;
-    attributes[n++] = EGL_PBUFFER_BIT;
-    attributes[n++] = EGL_RENDERABLE_TYPE;
-    attributes[n++] = EGL_OPENGL_BIT;
-    attributes[n++] = EGL_RED_SIZE;
-    attributes[n++] = request.redBits;
-    attributes[n++] = EGL_GREEN_SIZE;
-    attributes[n++] = request.greenBits;
-    attributes[n++] = EGL_BLUE_SIZE;
-    attributes[n++] = request.blueBits;
-    attributes[n++] = EGL_ALPHA_SIZE;
-    attributes[n++] = request.alphaBits;
-    attributes[n++] = EGL_DEPTH_SIZE;
-    attributes[n++] = request.depthBits;
-    attributes[n++] = EGL_STENCIL_SIZE;
-    attributes[n++] = request.stencilBits;
-    if (request.samples >= 2) {
-        attributes[n++] = EGL_SAMPLE_BUFFERS;
-        attributes[n++] = 1;
-        attributes[n++] = EGL_SAMPLES;
-        attributes[n++] = request.samples;
-    }
-    attributes[n++] = EGL_NONE;
+    const ConfigSizes sizes = {request.redBits,   request.greenBits,   request.blueBits, request.alphaBits,
+                               request.depthBits, request.stencilBits, request.samples};
+    buildConfigAttributes(EGL_PBUFFER_BIT, sizes, false, attributes);
 
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, attributes, &config, 1, &configCount) || configCount < 1)
         return false;
-    samples = 0;
-    eglGetConfigAttrib(display, config, EGL_SAMPLES, &samples);
+    samples = getConfigAttribute(display, config, EGL_SAMPLES);
 
     const EGLint surfaceAttributes[] = {EGL_WIDTH, request.width, EGL_HEIGHT, request.height, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, surfaceAttributes);

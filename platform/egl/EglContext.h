@@ -14,8 +14,32 @@ namespace trelvo {
 namespace platform {
 namespace egl {
 
+// The display of a native display on an EGL platform (EGL_PLATFORM_*),
+// initialised; EGL_NO_DISPLAY when EGL lacks the platform or fails.
+EGLDisplay getPlatformDisplay(EGLenum platform, void* nativeDisplay);
+
 // The surfaceless display, initialised; EGL_NO_DISPLAY when there is none.
 EGLDisplay getSurfacelessDisplay();
+
+// One attribute of a configuration; 0 when EGL does not tell.
+EGLint getConfigAttribute(EGLDisplay display, EGLConfig config, EGLint name);
+
+// The colour, depth, stencil and sample sizes a configuration must have at least.
+struct ConfigSizes {
+    EGLint redBits;
+    EGLint greenBits;
+    EGLint blueBits;
+    EGLint alphaBits;
+    EGLint depthBits;
+    EGLint stencilBits;
+    EGLint samples;
+};
+
+// Fills out (room for 32) with the eglChooseConfig list of an OpenGL
+// configuration of the surface type and sizes, EGL_NONE last. Samples below 2
+// ask for no multisampling; excludeSampleBuffers then asks for none explicitly.
+void buildConfigAttributes(EGLint surfaceType, const ConfigSizes& sizes, bool excludeSampleBuffers,
+                           EGLint (&out)[32]);
 
 // A GL or EGL entry point by name; null when it does not exist.
 void* getProcAddress(const char* name);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/egl/EglContext.h"
 #include "platform/x11/X11Display.h"
 
 namespace trelvo {
@@ -21,13 +22,6 @@ struct DisplayPair {
 };
 std::vector<DisplayPair> displays;
 
-EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name)
-{
-    EGLint value = 0;
-    eglGetConfigAttrib(display, config, name, &value);
-    return value;
-}
-
 }  // namespace
 
 EGLDisplay getX11Display(void* xDisplay)
@@ -38,24 +32,8 @@ EGLDisplay getX11Display(void* xDisplay)
     for (const DisplayPair& p : displays)
         if (p.x == xDisplay)
             return p.egl;
-    typedef EGLDisplay (*GetPlatformDisplay)(EGLenum, void*, const EGLAttrib*);
-    typedef EGLDisplay (*GetPlatformDisplayEXT)(EGLenum, void*, const EGLint*);
-    EGLDisplay display = EGL_NO_DISPLAY;
-    GetPlatformDisplay getPlatformDisplay =
-        reinterpret_cast<GetPlatformDisplay>(eglGetProcAddress("eglGetPlatformDisplay"));
-    if (getPlatformDisplay)
-        display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, xDisplay, nullptr);
-    if (display == EGL_NO_DISPLAY) {
-        GetPlatformDisplayEXT getPlatformDisplayEXT =
-            reinterpret_cast<GetPlatformDisplayEXT>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplayEXT)
-            display = getPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, xDisplay, nullptr);
-    }
+    const EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, xDisplay);
     if (display == EGL_NO_DISPLAY)
-        return EGL_NO_DISPLAY;
-    EGLint major = 0;
-    EGLint minor = 0;
-    if (!eglInitialize(display, &major, &minor))
         return EGL_NO_DISPLAY;
     displays.push_back({xDisplay, display});
     return display;
@@ -96,33 +74,9 @@ bool WindowContext::chooseConfig(const WindowConfigRequest& request)
     if (display == EGL_NO_DISPLAY)
         return false;
     EGLint attributes[32];
-    int n = 0;
-    attributes[n++] = EGL_SURFACE_TYPE;
-    attributes[n++] = EGL_WINDOW_BIT;
-    attributes[n++] = EGL_RENDERABLE_TYPE;
-    attributes[n++] = EGL_OPENGL_BIT;
-    attributes[n++] = EGL_RED_SIZE;
-    attributes[n++] = request.redBits;
-    attributes[n++] = EGL_GREEN_SIZE;
-    attributes[n++] = request.greenBits;
-    attributes[n++] = EGL_BLUE_SIZE;
-    attributes[n++] = request.blueBits;
-    attributes[n++] = EGL_ALPHA_SIZE;
-    attributes[n++] = request.alphaBits;
-    attributes[n++] = EGL_DEPTH_SIZE;
-    attributes[n++] = request.depthBits;
-    attributes[n++] = EGL_STENCIL_SIZE;
-    attributes[n++] = request.stencilBits;
-    if (request.samples >= 2) {
-        attributes[n++] = EGL_SAMPLE_BUFFERS;
-        attributes[n++] = 1;
-        attributes[n++] = EGL_SAMPLES;
-        attributes[n++] = request.samples;
-    } else {
-        attributes[n++] = EGL_SAMPLE_BUFFERS;
-        attributes[n++] = 0;
-    }
-    attributes[n++] = EGL_NONE;
+    const ConfigSizes sizes = {request.redBits,   request.greenBits,   request.blueBits, request.alphaBits,
+                               request.depthBits, request.stencilBits, request.samples};
+    buildConfigAttributes(EGL_WINDOW_BIT, sizes, true, attributes);
 
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, nullptr, 0, &count) || count < 1)
@@ -132,17 +86,17 @@ bool WindowContext::chooseConfig(const WindowConfigRequest& request)
         return false;
     for (EGLint i = 0; i < count; ++i) {
         // A window surface needs the window's own visual.
-        if (static_cast<unsigned long>(attribute(display, configs[i], EGL_NATIVE_VISUAL_ID)) != visualId)
+        if (static_cast<unsigned long>(getConfigAttribute(display, configs[i], EGL_NATIVE_VISUAL_ID)) != visualId)
             continue;
         // Multisampling only where it was asked for.
-        if (request.samples < 2 && attribute(display, configs[i], EGL_SAMPLES) > 1)
+        if (request.samples < 2 && getConfigAttribute(display, configs[i], EGL_SAMPLES) > 1)
             continue;
         config = configs[i];
-        info.redBits = attribute(display, config, EGL_RED_SIZE);
-        info.alphaBits = attribute(display, config, EGL_ALPHA_SIZE);
-        info.depthBits = attribute(display, config, EGL_DEPTH_SIZE);
-        info.stencilBits = attribute(display, config, EGL_STENCIL_SIZE);
-        info.samples = attribute(display, config, EGL_SAMPLES);
+        info.redBits = getConfigAttribute(display, config, EGL_RED_SIZE);
+        info.alphaBits = getConfigAttribute(display, config, EGL_ALPHA_SIZE);
+        info.depthBits = getConfigAttribute(display, config, EGL_DEPTH_SIZE);
+        info.stencilBits = getConfigAttribute(display, config, EGL_STENCIL_SIZE);
+        info.samples = getConfigAttribute(display, config, EGL_SAMPLES);
         return true;
     }
     return false;
@@ -157,7 +111,7 @@ bool WindowContext::create()
     surface = eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(window), nullptr);
     if (surface == EGL_NO_SURFACE)
         return false;
-    if (attribute(display, config, EGL_SURFACE_TYPE) & EGL_SWAP_BEHAVIOR_PRESERVED_BIT)
+    if (getConfigAttribute(display, config, EGL_SURFACE_TYPE) & EGL_SWAP_BEHAVIOR_PRESERVED_BIT)
         eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
     // No version attributes: the default context is the compatibility one.
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <minizip/zip.h>
+#include "tests/support/ZipMembers.h"
+
 
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 using trelvo::IFileReader;
 using trelvo::Path;
 using trelvo::RefCountedPtr;
+using trelvo::testsupport::writeZipMembers;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,22 +44,6 @@ void writeText(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-// Writes a ZIP of (name, content) members, deflated.
-void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(nullptr, zip);
-    for (const auto& m : members) {
-        zip_fileinfo info;
-        std::memset(&info, 0, sizeof(info));
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, m.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                              Z_DEFLATED, Z_DEFAULT_COMPRESSION));
-        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, m.second.data(), static_cast<unsigned>(m.second.size())));
-        ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
-    }
-    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
 }
 
 std::string readAllOf(const RefCountedPtr<IFileReader>& reader)
@@ -287,8 +273,8 @@ TEST_F(FileReaderTest, ArchiveFileReaderOnDisk)
 
 TEST_F(FileReaderTest, MountAndUnmountArchives)
 {
-    writeZip(m_root / "pack.zip", {{"config/a.xml", "<a>zip</a>"}, {"Top.TXT", "top"}});
-    writeZip(m_root / "second.zip", {{"config/a.xml", "<a>second</a>"}, {"only2.txt", "2"}});
+    writeZipMembers(m_root / "pack.zip", {{"config/a.xml", "<a>zip</a>"}, {"Top.TXT", "top"}});
+    writeZipMembers(m_root / "second.zip", {{"config/a.xml", "<a>second</a>"}, {"only2.txt", "2"}});
     writeText(m_root / "disk/config/a.xml", "<a>disk</a>");
     writeText(m_root / "notazip.txt", "plain text, no archive");
 
@@ -346,8 +332,8 @@ TEST_F(FileReaderTest, MountAndUnmountArchives)
 
 TEST_F(FileReaderTest, SharedFileSystemAcrossThreads)
 {
-    writeZip(m_root / "pack.zip", {{"config/a.xml", "<a>zip</a>"}});
-    writeZip(m_root / "other.zip", {{"config/a.xml", "<a>other</a>"}});
+    writeZipMembers(m_root / "pack.zip", {{"config/a.xml", "<a>zip</a>"}});
+    writeZipMembers(m_root / "other.zip", {{"config/a.xml", "<a>other</a>"}});
     ASSERT_NE(nullptr, trelvo::mountArchive(path("pack.zip")));
 
     std::atomic<int> wrong{0};
@@ -383,7 +369,7 @@ TEST_F(FileReaderTest, SharedFileSystemAcrossThreads)
 
 TEST_F(FileReaderTest, CopyFileReadsOutOfAMountedArchive)
 {
-    writeZip(m_root / "pack.zip", {{"inside/data.bin", std::string(20000, 'q') + "end"}, {"empty.txt", ""}});
+    writeZipMembers(m_root / "pack.zip", {{"inside/data.bin", std::string(20000, 'q') + "end"}, {"empty.txt", ""}});
     ASSERT_NE(nullptr, trelvo::mountArchive(path("pack.zip")));
     EXPECT_TRUE(trelvo::common::copyFile(Path::fromUTF8("inside/data.bin"), path("out/copy.bin")));
     EXPECT_EQ(std::string(20000, 'q') + "end", readText(m_root / "out/copy.bin"));

@@ -231,5 +231,58 @@ TEST_F(BuiltInShadersTest, CameraShaderFollowsTheTextureFormatAndSurvivesRecover
     EXPECT_EQ(engine->getTransparentMaterialType(), engine->getBuiltInShader(15).materialType);
 }
 
+TEST_F(BuiltInShadersTest, ValuesChangedBetweenDrawsAndProgramsRebuiltByRecoveryGetTheirUniforms)
+{
+    // The lit diffuse program: model-view matrix, light colours and the global ambient colour.
+    const int entry = EBS_DIFFUSE_SOLID + 2;
+    const int lit = engine->getBuiltInShaderMaterial(entry);
+    const std::string source =
+        engine->getBuiltInShader(entry).vertexShaderSource + engine->getBuiltInShader(entry).pixelShaderSource;
+    ASSERT_NE(source.find("trelvo_intv_lightTypes"), std::string::npos);
+    vela::video::IVideoDriver* driver = engine->getVideoDriver();
+    vela::video::SLight light;
+    light.Type = vela::video::ELT_POINT;
+    light.DiffuseColor = vela::video::SColorf(0.5f, 0.25f, 0.125f);
+    driver->addDynamicLight(light);
+    vela::core::CMatrix4 a, b;
+    a.setTranslation(vela::core::vector3df(0.25f, 0, 0));
+    b.setTranslation(vela::core::vector3df(-0.5f, 0, 0));
+
+    // A, B, then A again: each draw leaves its own values in the program.
+    const struct {
+        const vela::core::CMatrix4* world;
+        float x;
+    } draws[] = {{&a, 0.25f}, {&b, -0.5f}, {&a, 0.25f}, {&a, 0.25f}};
+    for (const auto& d : draws) {
+        const GLint program = drawWith(lit, *d.world);
+        ASSERT_NE(program, 0);
+        EXPECT_FLOAT_EQ(uniformF(program, "trelvo_mat4_modelView", 12), d.x);
+    }
+
+    // A changed light reaches the program that drew with the old one.
+    driver->deleteAllDynamicLights();
+    light.DiffuseColor = vela::video::SColorf(0.75f, 1.0f, 0.5f);
+    driver->addDynamicLight(light);
+    GLint program = drawWith(lit, a);
+    EXPECT_FLOAT_EQ(uniformF(program, "trelvo_vec3v_lightDiffuseColors", 0), 0.75f);
+    EXPECT_FLOAT_EQ(uniformF(program, "trelvo_vec3v_lightDiffuseColors", 2), 0.5f);
+
+    // Recovery builds new programs: they get every value again, also those
+    // equal to what the old programs last had.
+    engine->getSceneManager()->setAmbientLight(vela::video::SColorf(0.1f, 0.2f, 0.3f, 1.0f));
+    program = drawWith(lit, a);
+    EXPECT_FLOAT_EQ(uniformF(program, "trelvo_vec3_globalAmbientColor", 2), 0.3f);
+    engine->reloadOpenGLResources();
+    const int rebuilt = engine->getBuiltInShaderMaterial(entry);
+    ASSERT_GE(rebuilt, 0);
+    program = drawWith(rebuilt, a);
+    ASSERT_NE(program, 0);
+    EXPECT_FLOAT_EQ(uniformF(program, "trelvo_mat4_modelView", 12), 0.25f);
+    EXPECT_FLOAT_EQ(uniformF(program, "trelvo_vec3v_lightDiffuseColors", 0), 0.75f);
+    EXPECT_FLOAT_EQ(uniformF(program, "trelvo_vec3_globalAmbientColor", 2), 0.3f);
+    EXPECT_EQ(uniformI(program, "trelvo_tex_color"), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace trelvo

@@ -1,5 +1,6 @@
 #include "EngineRendererTestSupport.h"
 #include "GeometryFixtures.h"
+#include "ViewFillingQuad.h"
 
 #include "Rendering/EnvironmentMap.h"
 #include "Rendering/Geometry.h"
@@ -93,15 +94,8 @@ protected:
         EngineRendererTest::SetUp();
         driver = engine->getVideoDriver();
         dir = tempPath("");
-        geomtest::writeSolidImage(dir + "quad.png", geomtest::RGBA{40, 40, 40, 255});
         geomtest::writeSolidImage(dir + "quad_reflective.png", geomtest::RGBA{255, 255, 255, 255});
-        geomtest::writeText(dir + "quad.obj", geomtest::objText("quad.mtl", 2000.0f));
-        geomtest::writeText(dir + "quad.mtl", geomtest::mtlText("quad.png"));
-        std::map<int32_t, TrackingValues> values;
-        values[1].state = ETS_TRACKING;
-        values[1].translation = Vector3d(0, 0, -1000);
-        renderer->setTrackingValues(values, true);
-        geometry = dynamic_cast<Geometry*>(renderer->createGeometry(Path::fromUTF8((dir + "quad.obj").c_str()), Path()));
+        geometry = loadViewFillingQuad(renderer.get(), dir, geomtest::RGBA{40, 40, 40, 255});
         ASSERT_NE(geometry, nullptr);
         node = geometry->getSceneNode();
     }

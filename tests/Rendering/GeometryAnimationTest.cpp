@@ -24,36 +24,7 @@ using namespace geomtest;
 // An MD2 square with one frame per name (e.g. "run01", "run02": one animation "run").
 std::string md2Frames(const std::vector<std::string>& names)
 {
-    std::string out;
-    auto u8 = [&](unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); };
-    auto u16 = [&](unsigned v) { u8(v), u8(v >> 8); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
-    auto f32 = [&](float f) {
-        unsigned b;
-        std::memcpy(&b, &f, 4);
-        u32(b);
-    };
-    const unsigned nv = 4, nt = 4, ntri = 2, nf = static_cast<unsigned>(names.size()), frameSize = 40 + 4 * nv;
-    const unsigned offSt = 68, offTri = offSt + 4 * nt, offFrames = offTri + 12 * ntri,
-                   offEnd = offFrames + frameSize * nf;
-    out += "IDP2";
-    for (unsigned v : {8u, 16u, 16u, frameSize, 0u, nv, nt, ntri, 0u, nf, 68u, offSt, offTri, offFrames, offEnd, offEnd})
-        u32(v);
-    for (unsigned st : {0u, 16u, 16u, 16u, 16u, 0u, 0u, 0u})
-        u16(st);
-    for (unsigned i : {0u, 1u, 2u, 0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 3u})
-        u16(i);
-    for (const std::string& n : names) {
-        f32(2.0f / 255), f32(1), f32(2.0f / 255);
-        f32(-1), f32(0), f32(-1);
-        std::string name = n;
-        name.resize(16, '\0');
-        out += name;
-        const unsigned corners[4][2] = {{255, 0}, {0, 0}, {0, 255}, {255, 255}};
-        for (const auto& c : corners)
-            u8(c[0]), u8(0), u8(c[1]), u8(0);
-    }
-    return out;
+    return md2Bytes(1.0f, names);
 }
 
 AnimationKeyFrame key(int index, float x, float scale = 1.0f, const Rotation& rotation = Rotation())
@@ -188,8 +159,9 @@ TEST_F(GeometryAnimationTest, InterpolationLoopingAndDirectionAt25FramesPerSecon
         EXPECT_NEAR(g->getScale().x, 1 + row.x / 50, 1e-3);
         const bool ended = !row.loop && (row.frame == 20 || row.frame == 0);
         EXPECT_EQ(ends.ends, ended ? 1 : 0);
-        if (ended)
+        if (ended) {
             EXPECT_EQ(ends.last, g);
+        }
         EXPECT_TRUE(renderer->unloadGeometry(g));
     }
 }

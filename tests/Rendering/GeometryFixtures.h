@@ -10,9 +10,8 @@
 #include "Common/ImageIO.h"
 
 #include "engine/KX_SkinnedMeshSerial.pb.h"
+#include "tests/support/GzipBytes.h"
 
-#include <google/protobuf/io/gzip_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <minizip/zip.h>
 
 #include <cstdio>
@@ -114,8 +113,9 @@ inline std::string plyText(float s = 1.0f)
     return buf;
 }
 
-// One frame of the square as two triangles; skin 16 x 16.
-inline std::string md2Bytes(float s = 1.0f)
+// The square as two triangles, one frame per name (e.g. "run01", "run02":
+// one animation "run"); skin 16 x 16.
+inline std::string md2Bytes(float s = 1.0f, const std::vector<std::string>& names = {"stand01"})
 {
     std::string out;
     auto u8 = [&](unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); };
@@ -126,7 +126,7 @@ inline std::string md2Bytes(float s = 1.0f)
         std::memcpy(&b, &f, 4);
         u32(b);
     };
-    const unsigned nv = 4, nt = 4, ntri = 2, nf = 1, frameSize = 40 + 4 * nv;
+    const unsigned nv = 4, nt = 4, ntri = 2, nf = static_cast<unsigned>(names.size()), frameSize = 40 + 4 * nv;
     const unsigned offSt = 68, offTri = offSt + 4 * nt, offFrames = offTri + 12 * ntri,
                    offEnd = offFrames + frameSize * nf;
     out += "IDP2";
@@ -137,16 +137,18 @@ inline std::string md2Bytes(float s = 1.0f)
         u16(st);
     for (unsigned i : {0u, 1u, 2u, 0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 3u})
         u16(i);
-    // File axes (x, y, z) load as engine (x, z, y): the square lies in file x-z.
-    f32(2 * s / 255), f32(1), f32(2 * s / 255);
-    f32(-s), f32(0), f32(-s);
-    std::string name = "stand01";
-    name.resize(16, '\0');
-    out += name;
-    // Engine x is mirrored from the SDK's: file x = 255 is SDK -s.
-    const unsigned corners[4][2] = {{255, 0}, {0, 0}, {0, 255}, {255, 255}};
-    for (const auto& c : corners)
-        u8(c[0]), u8(0), u8(c[1]), u8(0);
+    for (const std::string& frameName : names) {
+        // File axes (x, y, z) load as engine (x, z, y): the square lies in file x-z.
+        f32(2 * s / 255), f32(1), f32(2 * s / 255);
+        f32(-s), f32(0), f32(-s);
+        std::string name = frameName;
+        name.resize(16, '\0');
+        out += name;
+        // Engine x is mirrored from the SDK's: file x = 255 is SDK -s.
+        const unsigned corners[4][2] = {{255, 0}, {0, 0}, {0, 255}, {255, 255}};
+        for (const auto& c : corners)
+            u8(c[0]), u8(0), u8(c[1]), u8(0);
+    }
     return out;
 }
 
@@ -192,23 +194,7 @@ inline std::string tfbxBytes(const std::vector<std::string>& textures, const std
     m.SerializeToString(&plain);
     if (!gzip)
         return plain;
-    std::string out;
-    google::protobuf::io::StringOutputStream raw(&out);
-    google::protobuf::io::GzipOutputStream::Options options;
-    options.format = google::protobuf::io::GzipOutputStream::GZIP;
-    google::protobuf::io::GzipOutputStream gz(&raw, options);
-    void* buffer;
-    int n;
-    size_t done = 0;
-    while (done < plain.size() && gz.Next(&buffer, &n)) {
-        const size_t take = std::min(static_cast<size_t>(n), plain.size() - done);
-        std::memcpy(buffer, plain.data() + done, take);
-        done += take;
-        if (take < static_cast<size_t>(n))
-            gz.BackUp(n - static_cast<int>(take));
-    }
-    gz.Close();
-    return out;
+    return trelvo::testsupport::gzipBytes(plain);
 }
 
 // A ZIP of the given files (member name = file name in folder).

@@ -164,8 +164,9 @@ TEST_F(GeometryPlacementTest, GeographicOffsetsWithAndWithoutLimits)
         EXPECT_NEAR(at.z, o.z + row.translation.z, 0.5);
         if (row.limitsEnabled && (row.nearLimit > 0 || row.farLimit > 0)) {
             const double length = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
-            if (row.farLimit > 0)
+            if (row.farLimit > 0) {
                 EXPECT_LE(length, row.farLimit * 1000.0 + 1.0);
+            }
             EXPECT_GE(length, row.nearLimit * 1000.0 - 1.0);
         }
         EXPECT_TRUE(renderer->unloadGeometry(g));

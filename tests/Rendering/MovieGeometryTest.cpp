@@ -69,18 +69,7 @@ TEST_F(MovieGeometryTest, ModelShowsTheMovieAsTheRendererDrawsFrames)
     frame();
     EXPECT_TRUE(movietest::near(centre(), Rgb{255, 0, 0})) << "the first picture replaces the model's texture";
     g->startMovieTexture(false);
-    const struct {
-        double until;
-        Rgb colour;
-    } checkpoints[] = {{0.2, {255, 0, 0}}, {0.6, {0, 255, 0}}, {1.0, {0, 0, 255}}};
-    double now = 0.0;
-    for (const auto& c : checkpoints) {
-        play(c.until - now);
-        now = c.until;
-        const Rgb seen = centre();
-        EXPECT_TRUE(movietest::near(seen, c.colour)) << "at " << now << " s: " << seen.r << "," << seen.g << ","
-                                                     << seen.b;
-    }
+    movietest::expectColourSegmentsInTurn([this](double seconds) { play(seconds); }, [this] { return centre(); });
     // Out of view it waits.
     g->setTranslation(Vector3d(0, 0, 5000));
     const float at = g->getMovieTextureStatus().currentPosition;

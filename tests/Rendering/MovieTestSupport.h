@@ -14,7 +14,11 @@
 #include "Common/Timer.h"
 
 #include "engine/scene/ISceneNode.h"
+#include "tests/support/BareSceneNode.h"
+#include "tests/support/ManualClock.h"
 #include "engine/video/SMaterial.h"
+
+#include <gtest/gtest.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,32 +95,7 @@ inline bool makeMovie(const std::string& file, const MovieRecipe& recipe)
     return runFfmpeg(args);
 }
 
-// A playback clock moved by the test: every timer reads the same "now".
-struct ManualClock {
-    static double& now()
-    {
-        static double ms = 0.0;
-        return ms;
-    }
-    static void advance(double seconds) { now() += seconds * 1000.0; }
-
-    class Timer : public common::ITimer {
-    public:
-        void start() override
-        {
-            startedAt = now();
-            running = true;
-        }
-        void stop() override { running = false; }
-        bool isRunning() const override { return running; }
-        float getElapsedMilliseconds() override { return static_cast<float>(now() - startedAt); }
-
-    private:
-        double startedAt = 0.0;
-        bool running = false;
-    };
-    static common::ITimer* create() { return new Timer(); }
-};
+using ManualClock = testsupport::ManualClock;
 
 // Installs the manual clock (and optionally other hooks) for a scope.
 struct ScopedMovieHooks {
@@ -138,17 +117,26 @@ inline bool near(const Rgb& a, const Rgb& b, int tolerance = 40)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-// A node with one material, outside any scene.
-class BareNode : public vela::scene::ISceneNode {
-public:
-    BareNode() : ISceneNode(nullptr, nullptr, -1) {}
-    void render() override {}
-    const vela::core::aabbox3df& getBoundingBox() const override { return box; }
-    vela::video::SMaterial& getMaterial(vela::u32) override { return material; }
-    vela::u32 getMaterialCount() const override { return 1; }
-    vela::video::SMaterial material;
-    vela::core::aabbox3df box{-1, -1, -1, 1, 1, 1};
-};
+// Plays the default recipe's movie (red, lime, blue, 0.4 s each) from its
+// start to the middle of the first segment and the ends of the other two
+// with play(seconds), checking the colour centre() shows at each.
+template <class Play, class Centre>
+void expectColourSegmentsInTurn(Play play, Centre centre)
+{
+    const struct {
+        double until;
+        Rgb colour;
+    } checkpoints[] = {{0.2, {255, 0, 0}}, {0.6, {0, 255, 0}}, {1.0, {0, 0, 255}}};
+    double now = 0.0;
+    for (const auto& c : checkpoints) {
+        play(c.until - now);
+        now = c.until;
+        const Rgb seen = centre();
+        EXPECT_TRUE(near(seen, c.colour)) << "at " << now << " s: " << seen.r << "," << seen.g << "," << seen.b;
+    }
+}
+
+using BareNode = testsupport::BareSceneNode;
 
 // A geometry of a chosen type that records the movie's texture, pictures
 // and sizing, and whose "rendered" state the test sets.

@@ -1,6 +1,7 @@
 #include "EngineRendererTestSupport.h"
 #include "GeometryFixtures.h"
 #include "QuadMeshNode.h"
+#include "ViewFillingQuad.h"
 
 #include "Rendering/Geometry.h"
 #include "Rendering/ShaderMaterial.h"
@@ -85,14 +86,7 @@ protected:
         EngineRendererTest::SetUp();
         setGlobalLogLevel(1);
         const std::string dir = tempPath("");
-        geomtest::writeSolidImage(dir + "quad.png", geomtest::RGBA{255, 255, 0, 255});
-        geomtest::writeText(dir + "quad.obj", geomtest::objText("quad.mtl", 2000.0f));
-        geomtest::writeText(dir + "quad.mtl", geomtest::mtlText("quad.png"));
-        std::map<int32_t, TrackingValues> values;
-        values[1].state = ETS_TRACKING;
-        values[1].translation = Vector3d(0, 0, -1000);
-        renderer->setTrackingValues(values, true);
-        geometry = dynamic_cast<Geometry*>(renderer->createGeometry(Path::fromUTF8((dir + "quad.obj").c_str()), Path()));
+        geometry = loadViewFillingQuad(renderer.get(), dir, geomtest::RGBA{255, 255, 0, 255});
         ASSERT_NE(geometry, nullptr);
         node = geometry->getSceneNode();
     }
@@ -266,8 +260,9 @@ TEST_F(ShaderMaterialLibraryTest, SkinningRulesWhenApplying)
         EXPECT_EQ(typeOfNode(), typeOf(c.name, c.appliedFlags)) << c.name;
         EXPECT_EQ(skinned->hardware, c.hardwareAfter) << c.name;
         EXPECT_STREQ(skinned->getShaderMaterial().c_str(), c.name);
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        }
     }
     const int before = typeOfNode();
     testing::internal::CaptureStderr();

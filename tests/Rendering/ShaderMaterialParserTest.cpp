@@ -108,14 +108,16 @@ TEST_F(ShaderMaterialParser, DocumentRulesAndTheirMessages)
     for (const auto& c : cases) {
         const Parsed p = parse(c.text);
         EXPECT_EQ(p.ok, c.ok) << c.text << "\n" << p.err;
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(p.err.find(c.message), std::string::npos) << c.text << "\n" << p.err;
+        }
         if (!c.ok && c.message && std::string(c.message).find("Root") == std::string::npos &&
             std::string(c.message).find("at least one <Shader") == std::string::npos &&
-            std::string(c.message).find("Duplicate") == std::string::npos)
+            std::string(c.message).find("Duplicate") == std::string::npos) {
             EXPECT_NE(p.err.find("ERROR: Failed to parse ShaderMaterial 1 (out of 1), see previous errors"),
                       std::string::npos)
                 << c.text;
+        }
     }
     const Parsed solid = parse(oneMaterial(pair, " transparent\n"));
     ASSERT_EQ(solid.definitions.size(), 1u);
@@ -194,8 +196,9 @@ TEST_F(ShaderMaterialParser, PairingEntriesAndWarnings)
         for (size_t i = 0; i < c.entries.size(); ++i) {
             const auto it = pass.find(static_cast<ESHADER_FLAGS>(c.entries[i]));
             ASSERT_NE(it, pass.end()) << c.shaders;
-            if (c.fragments[i].size() == 1)
+            if (c.fragments[i].size() == 1) {
                 EXPECT_EQ(it->second.first.text, c.fragments[i]) << c.shaders << " entry " << c.entries[i];
+            }
         }
         if (c.warning)
             EXPECT_NE(p.err.find(c.warning), std::string::npos) << c.shaders << p.err;

@@ -12,10 +12,12 @@
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/ISceneManager.h"
+#include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
+
+#include "tests/support/ZipMembers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,32 +33,14 @@ namespace trelvo {
 namespace {
 
 using namespace facadetest;
-
-void writeZip(const std::string& file, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(nullptr, zip);
-    for (const auto& m : members) {
-        zip_fileinfo info;
-        std::memset(&info, 0, sizeof(info));
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, m.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                              Z_DEFLATED, Z_DEFAULT_COMPRESSION));
-        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, m.second.data(), static_cast<unsigned>(m.second.size())));
-        ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
-    }
-    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
-}
+using testsupport::writeZipMembers;
 
 class FacadeEngineContent : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setGlobalLogLevel(1);
-        platform::egl::PbufferRequest request;
-        request.width = 32;
-        request.height = 24;
-        request.alphaBits = 8;
-        ASSERT_TRUE(context.create(request));
+        ASSERT_TRUE(createPbuffer(context, 32, 24));
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvo-engine-content-XXXXXX";
         ASSERT_TRUE(::mkdtemp(&pattern[0]));
@@ -120,7 +104,7 @@ TEST_F(FacadeEngineContent, ModelsLoadFromDiskAndPackagesAndUnload)
     const std::string obj = "v 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n";
     const std::string model = file("triangle.obj", obj);
     const std::string zip = folder + "/package.zip";
-    writeZip(zip, {{"notes.txt", "-"}, {"inside.obj", obj}});
+    writeZipMembers(zip, {{"notes.txt", "-"}, {"inside.obj", obj}});
     IGeometry* fromDisk = sdk->createGeometry(Path::fromUTF8(model.c_str()));
     IGeometry* fromZip = sdk->createGeometry(stlcompat::String(zip.c_str()));
     ASSERT_TRUE(fromDisk);
@@ -140,7 +124,7 @@ TEST_F(FacadeEngineContent, ModelsLoadFromDiskAndPackagesAndUnload)
 TEST_F(FacadeEngineContent, ZipPackagesAreListedThroughTheRendererAndUnmountedAfterwards)
 {
     const std::string zip = folder + "/package.zip";
-    writeZip(zip, {{"readme.txt", "hello"}, {"model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}});
+    writeZipMembers(zip, {{"readme.txt", "hello"}, {"model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}});
     vela::io::IFileSystem* files = engine->getSceneManager()->getFileSystem();
     const vela::u32 mountedBefore = files->getFileArchiveCount();
     callback.errors.clear();
@@ -152,7 +136,7 @@ TEST_F(FacadeEngineContent, ZipPackagesAreListedThroughTheRendererAndUnmountedAf
 
     // A package without a model member gives 0x104 and is unmounted as well.
     const std::string empty = folder + "/textures.zip";
-    writeZip(empty, {{"a.png", "x"}});
+    writeZipMembers(empty, {{"a.png", "x"}});
     callback.errors.clear();
     EXPECT_EQ(sdk->createGeometry(Path::fromUTF8(empty.c_str())), nullptr);
     EXPECT_EQ(callback.errors, std::vector<int>{0x104});
@@ -162,7 +146,7 @@ TEST_F(FacadeEngineContent, ZipPackagesAreListedThroughTheRendererAndUnmountedAf
 TEST_F(FacadeEngineContent, TheCustomAnimationFolderOfAPackageIsListedWhateverItsCase)
 {
     const std::string zip = folder + "/animated.zip";
-    writeZip(zip, {{"model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+    writeZipMembers(zip, {{"model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
                    {"CustomAnimations/Walk.xml", "<CustomAnimation/>"},
                    {"customanimations/run.xml", "<CustomAnimation/>"},
                    {"Other/CustomAnimations.xml", "-"}});

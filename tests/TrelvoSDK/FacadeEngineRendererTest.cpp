@@ -4,6 +4,7 @@
 #include "Rendering/EngineRenderer.h"
 #include "engine/video/IImage.h"
 #include "engine/video/IVideoDriver.h"
+#include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,7 @@ TEST(FacadeEngineScreenshots, SavedAndHandedOverRightWayUp)
     LogLevelGuard guard;
     setGlobalLogLevel(1);
     platform::egl::PbufferContext context;
-    platform::egl::PbufferRequest request;
-    request.width = 32;
-    request.height = 24;
-    request.alphaBits = 8;
-    ASSERT_TRUE(context.create(request));
+    ASSERT_TRUE(createPbuffer(context, 32, 24));
     {
         TestSDK sdk;
         RecordingCallback callback;

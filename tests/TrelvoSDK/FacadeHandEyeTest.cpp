@@ -1,6 +1,7 @@
 #include "FacadeTestSupport.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>
@@ -154,10 +155,7 @@ TEST_F(FacadeHandEye, NamesInAnyCaseAndNoMetadataLoad)
 TEST_F(FacadeHandEye, EngineRendererEyesTakeTheFile)
 {
     platform::egl::PbufferContext context;
-    platform::egl::PbufferRequest request;
-    request.width = 32;
-    request.height = 24;
-    ASSERT_TRUE(context.create(request));
+    ASSERT_TRUE(createPbuffer(context, 32, 24, 0));
     setGlobalLogLevel(1);
     sdk.initializeRenderer(32, 24, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
     ASSERT_TRUE(dynamic_cast<EngineRenderer*>(sdk.currentRenderer()));

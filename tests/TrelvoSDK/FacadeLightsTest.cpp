@@ -6,6 +6,7 @@
 #include "Rendering/Light.h"
 #include "engine/scene/ILightSceneNode.h"
 #include "engine/scene/ISceneManager.h"
+#include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 
 #include <trelvo/ILight.h>
@@ -22,11 +23,7 @@ TEST(FacadeLights, CreatedChangedAndRemovedThroughTheSDK)
     LogLevelGuard guard;
     setGlobalLogLevel(1);
     platform::egl::PbufferContext context;
-    platform::egl::PbufferRequest request;
-    request.width = 32;
-    request.height = 24;
-    request.alphaBits = 8;
-    ASSERT_TRUE(context.create(request));
+    ASSERT_TRUE(createPbuffer(context, 32, 24));
     {
         TestSDK sdk;
         sdk.initializeRenderer(32, 24, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);

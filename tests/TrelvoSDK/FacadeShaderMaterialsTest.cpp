@@ -1,6 +1,7 @@
 #include "FacadeTestSupport.h"
 
 #include "Rendering/EngineRenderer.h"
+#include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ TEST(FacadeShaderMaterials, LoadedFromTextAndFileAndSettingsCarriedOver)
     LogLevelGuard guard;
     setGlobalLogLevel(3);
     platform::egl::PbufferContext context;
-    platform::egl::PbufferRequest request;
-    request.width = 32;
-    request.height = 24;
-    request.alphaBits = 8;
-    ASSERT_TRUE(context.create(request));
+    ASSERT_TRUE(createPbuffer(context, 32, 24));
     {
         TestSDK sdk;
         sdk.initializeRenderer(32, 24, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);

@@ -13,30 +13,15 @@
 #include "engine/scene/IMeshSceneNode.h"
 #include "engine/scene/ITriangleSelector.h"
 #include "engine/scene/SMesh.h"
+#include "TriangleSoupMesh.h"
 
 namespace {
 
 using namespace vela;
 using namespace vela::scene;
 using core::triangle3df;
+using vela_scene_test::triangleSoupMesh;
 using V = core::vector3df;
-
-SMesh* meshOf(const std::vector<triangle3df>& tris) {
-  SMeshBuffer* b = new SMeshBuffer();
-  for (const triangle3df& t : tris)
-    for (const V& p : {t.pointA, t.pointB, t.pointC}) {
-      video::S3DVertex v;
-      v.Pos = p;
-      b->Vertices.push_back(v);
-      b->Indices.push_back(static_cast<u16>(b->Vertices.size() - 1));
-    }
-  b->recalculateBoundingBox();
-  SMesh* m = new SMesh();
-  m->addMeshBuffer(b);
-  b->drop();
-  m->recalculateBoundingBox();
-  return m;
-}
 
 // Answers every collision with a fixed verdict and remembers what it saw.
 class Callback : public ICollisionCallback {
@@ -70,7 +55,7 @@ class CollisionResponseTest : public ::testing::Test {
     os::Timer::setTime(0);
     driver = new vela_scene_test::RecordingDriver(&log);
     smgr = new CSceneManager(driver, nullptr, nullptr);
-    SMesh* mesh = meshOf({triangle3df(V(-50, 0, -50), V(-50, 0, 50), V(50, 0, 50)),
+    SMesh* mesh = triangleSoupMesh({triangle3df(V(-50, 0, -50), V(-50, 0, 50), V(50, 0, 50)),
                           triangle3df(V(-50, 0, -50), V(50, 0, 50), V(50, 0, -50)),
                           triangle3df(V(10, -50, -50), V(10, -50, 50), V(10, 50, 50)),
                           triangle3df(V(10, -50, -50), V(10, 50, 50), V(10, 50, -50))});

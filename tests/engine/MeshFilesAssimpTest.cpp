@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EngineIoTestSupport.h"
+#include "NullSceneTest.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/scene/CDynamicMeshBuffer.h"
@@ -56,7 +57,7 @@ void point(const std::string& text, const std::string& key, f32* out) {
   std::sscanf(text.c_str() + open, "(%f %f %f)", &out[0], &out[1], &out[2]);
 }
 
-class AssimpFilesTest : public ::testing::Test {
+class AssimpFilesTest : public vela_scene_test::NullSceneTest {
  protected:
   static void SetUpTestSuite() {
     dir = new vela_io_test::TempDir();
@@ -85,16 +86,6 @@ class AssimpFilesTest : public ::testing::Test {
     delete dir;
     dir = nullptr;
   }
-  void SetUp() override {
-    fs = io::createFileSystem();
-    driver = video::createNullDriver(fs, core::dimension2d<u32>(64, 64));
-    smgr = new CSceneManager(driver, fs, nullptr);
-  }
-  void TearDown() override {
-    smgr->drop();
-    driver->drop();
-    fs->drop();
-  }
   static Info info(const char* name) {
     const std::string f = "'" + dir->file(name) + "'";
     const std::string cooked = run("assimp info " + f + " 2>/dev/null");
@@ -108,13 +99,7 @@ class AssimpFilesTest : public ::testing::Test {
     point(cooked, "Maximum point", i.max);
     return i;
   }
-  IAnimatedMesh* load(IMeshLoader& loader, const char* name) {
-    io::IReadFile* f = fs->createAndOpenFile(dir->wide(name));
-    if (!f) return nullptr;
-    IAnimatedMesh* m = loader.createMesh(f);
-    f->drop();
-    return m;
-  }
+  IAnimatedMesh* load(IMeshLoader& loader, const char* name) { return loadMesh(loader, dir->wide(name)); }
   static void expectBox(const core::aabbox3df& a, const f32* b, const char* what) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR((&a.MinEdge.X)[k], b[k], 1e-4f) << what << " min " << k;
@@ -124,9 +109,6 @@ class AssimpFilesTest : public ::testing::Test {
 
   static vela_io_test::TempDir* dir;
   static Script obj, ply;
-  io::IFileSystem* fs;
-  video::IVideoDriver* driver;
-  CSceneManager* smgr;
 };
 
 vela_io_test::TempDir* AssimpFilesTest::dir = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngineIoTestSupport.h"
+#include "NullSceneTest.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/scene/CAnimatedMeshMD2.h"
@@ -29,7 +30,7 @@ struct Expected {
   core::aabbox3df box;
 };
 
-class MeshFilesTest : public ::testing::Test {
+class MeshFilesTest : public vela_scene_test::NullSceneTest {
  protected:
   static void SetUpTestSuite() {
     dir = new vela_io_test::TempDir();
@@ -51,23 +52,7 @@ class MeshFilesTest : public ::testing::Test {
     delete dir;
     dir = nullptr;
   }
-  void SetUp() override {
-    fs = io::createFileSystem();
-    driver = video::createNullDriver(fs, core::dimension2d<u32>(64, 64));
-    smgr = new CSceneManager(driver, fs, nullptr);
-  }
-  void TearDown() override {
-    smgr->drop();
-    driver->drop();
-    fs->drop();
-  }
-  IAnimatedMesh* load(IMeshLoader& loader, const char* name) {
-    io::IReadFile* f = fs->createAndOpenFile(dir->wide(name));
-    if (!f) return nullptr;
-    IAnimatedMesh* m = loader.createMesh(f);
-    f->drop();
-    return m;
-  }
+  IAnimatedMesh* load(IMeshLoader& loader, const char* name) { return loadMesh(loader, dir->wide(name)); }
   static void expectBox(const core::aabbox3df& a, const core::aabbox3df& b) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR((&a.MinEdge.X)[k], (&b.MinEdge.X)[k], 1e-4f) << k;
@@ -77,9 +62,6 @@ class MeshFilesTest : public ::testing::Test {
 
   static vela_io_test::TempDir* dir;
   static std::map<std::string, Expected> expected;
-  io::IFileSystem* fs;
-  video::IVideoDriver* driver;
-  CSceneManager* smgr;
 };
 
 vela_io_test::TempDir* MeshFilesTest::dir = nullptr;

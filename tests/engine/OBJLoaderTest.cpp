@@ -5,6 +5,7 @@
 
 #include "EngineIoTestSupport.h"
 #include "MeshLoaderTestSupport.h"
+#include "NullSceneTest.h"
 #include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
@@ -20,35 +21,24 @@ using vela_io_test::writeBytes;
 
 namespace {
 
-class ObjLoaderTest : public ::testing::Test {
+class ObjLoaderTest : public vela_scene_test::NullSceneTest {
  protected:
   void SetUp() override {
-    fs = io::createFileSystem();
-    driver = video::createNullDriver(fs, core::dimension2d<u32>(64, 64));
-    smgr = new CSceneManager(driver, fs, nullptr);
+    NullSceneTest::SetUp();
     loader = new COBJMeshFileLoader(smgr, fs);
   }
   void TearDown() override {
     loader->drop();
-    smgr->drop();
-    driver->drop();
-    fs->drop();
+    NullSceneTest::TearDown();
   }
   // Writes the files into the temporary folder and loads the first one.
   IAnimatedMesh* load(const std::vector<std::pair<std::string, std::string> >& files) {
     for (const auto& f : files) writeBytes(dir.file(f.first), f.second);
-    io::IReadFile* file = fs->createAndOpenFile(dir.wide(files[0].first));
-    if (!file) return nullptr;
-    IAnimatedMesh* m = loader->createMesh(file);
-    file->drop();
-    return m;
+    return loadMesh(*loader, dir.wide(files[0].first));
   }
   IAnimatedMesh* load(const std::string& obj) { return load({{"m.obj", obj}}); }
 
   TempDir dir;
-  io::IFileSystem* fs;
-  video::IVideoDriver* driver;
-  CSceneManager* smgr;
   COBJMeshFileLoader* loader;
 };
 

@@ -1,6 +1,7 @@
 // Billboards and text nodes drawn by the scene manager into a 640x480 pbuffer
 // and read back.
 #include "OpenGLTestSupport.h"
+#include "OpenGLMvpMaterial.h"
 #include "engine/gui/CGUIBuiltInFont.h"
 #include "engine/scene/CBillboardSceneNode.h"
 #include "engine/scene/IBillboardTextSceneNode.h"
@@ -17,29 +18,6 @@ namespace {
 constexpr int kW = 640;
 constexpr int kH = 480;
 
-class MvpCallback : public video::IShaderConstantSetCallBack {
- public:
-  void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
-    video::COpenGLSLMaterialRenderer* r = static_cast<video::COpenGLSLMaterialRenderer*>(services);
-    video::IVideoDriver* d = r->getVideoDriver();
-    core::CMatrix4 mvp = d->getTransform(video::ETS_PROJECTION);
-    mvp *= d->getTransform(video::ETS_VIEW);
-    mvp *= d->getTransform(video::ETS_WORLD);
-    r->setShaderConstantCached("uMVP", mvp.pointer(), 16);
-    const s32 unit = 0;
-    r->setShaderConstantCached("tex", reinterpret_cast<const f32*>(&unit), 1);
-  }
-};
-
-const char* kVS =
-    "attribute vec4 inVertex;\n"
-    "attribute vec4 inColor;\n"
-    "attribute vec2 inTexCoord;\n"
-    "uniform mat4 uMVP;\n"
-    "varying vec4 vColor;\n"
-    "varying vec2 vTex;\n"
-    "void main() { gl_Position = uMVP * inVertex; vColor = inColor / 255.0; vTex = inTexCoord; }\n";
-const char* kColorFS = "varying vec4 vColor;\nvoid main() { gl_FragColor = vec4(vColor.rgb, 1.0); }\n";
 // Texture alpha times vertex colour, cut below one half.
 const char* kAlphaTextureFS =
     "uniform sampler2D tex;\nvarying vec4 vColor;\nvarying vec2 vTex;\n"
@@ -70,12 +48,7 @@ class GLBillboardTextTest : public ::testing::Test {
     Context.release();
   }
   s32 material(const char* fs, video::E_MATERIAL_TYPE base = video::EMT_SOLID) {
-    MvpCallback* cb = new MvpCallback();
-    const s32 type = Driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
-        kVS, "main", video::EVST_VS_1_1, fs, "main", video::EPST_PS_1_1, nullptr, "main", video::EGST_GS_4_0,
-        video::EPT_TRIANGLES, video::EPT_TRIANGLE_STRIP, 0, cb, base, 0);
-    cb->drop();
-    return type;
+    return addMvpMaterial(Driver, fs, base);
   }
   void frame() {
     Driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
@@ -122,7 +95,7 @@ class GLBillboardTextTest : public ::testing::Test {
 };
 
 TEST_F(GLBillboardTextTest, BillboardFacesTheCameraFromEverySide) {
-  const s32 colour = material(kColorFS);
+  const s32 colour = material(kVertexColorFS);
   ASSERT_GE(colour, 0);
   scene::IBillboardSceneNode* b = Smgr->addBillboardSceneNode(nullptr, core::dimension2df(2, 2),
                                                               core::vector3df(0, 0, 0), -1,

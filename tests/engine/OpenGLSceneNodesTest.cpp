@@ -1,6 +1,7 @@
 // The periphery scene nodes drawn through the OpenGL driver by the scene
 // manager, one small scene each, checked by reading pixels back.
 #include "OpenGLTestSupport.h"
+#include "OpenGLMvpMaterial.h"
 #include "engine/scene/CCubeSceneNode.h"
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/scene/CSkyBoxSceneNode.h"
@@ -18,29 +19,6 @@ namespace vela {
 namespace gltest {
 namespace {
 
-class MvpCallback : public video::IShaderConstantSetCallBack {
- public:
-  void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
-    video::COpenGLSLMaterialRenderer* r = static_cast<video::COpenGLSLMaterialRenderer*>(services);
-    video::IVideoDriver* d = r->getVideoDriver();
-    core::CMatrix4 mvp = d->getTransform(video::ETS_PROJECTION);
-    mvp *= d->getTransform(video::ETS_VIEW);
-    mvp *= d->getTransform(video::ETS_WORLD);
-    r->setShaderConstantCached("uMVP", mvp.pointer(), 16);
-    const s32 unit = 0;
-    r->setShaderConstantCached("tex", reinterpret_cast<const f32*>(&unit), 1);
-  }
-};
-
-const char* kVS =
-    "attribute vec4 inVertex;\n"
-    "attribute vec4 inColor;\n"
-    "attribute vec2 inTexCoord;\n"
-    "uniform mat4 uMVP;\n"
-    "varying vec4 vColor;\n"
-    "varying vec2 vTex;\n"
-    "void main() { gl_Position = uMVP * inVertex; vColor = inColor / 255.0; vTex = inTexCoord; }\n";
-const char* kColorFS = "varying vec4 vColor;\nvoid main() { gl_FragColor = vec4(vColor.rgb, 1.0); }\n";
 const char* kTextureFS =
     "uniform sampler2D tex;\nvarying vec2 vTex;\nvoid main() { gl_FragColor = texture2D(tex, vTex); }\n";
 
@@ -53,12 +31,7 @@ class GLNodesTest : public GLDriverTest {
     ASSERT_NE(Smgr, nullptr);
   }
   s32 material(const char* fs, video::E_MATERIAL_TYPE base = video::EMT_SOLID) {
-    MvpCallback* cb = new MvpCallback();
-    const s32 type = Driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
-        kVS, "main", video::EVST_VS_1_1, fs, "main", video::EPST_PS_1_1, nullptr, "main", video::EGST_GS_4_0,
-        video::EPT_TRIANGLES, video::EPT_TRIANGLE_STRIP, 0, cb, base, 0);
-    cb->drop();
-    return type;
+    return addMvpMaterial(Driver, fs, base);
   }
   video::ITexture* plain(const char* name, video::SColor c) {
     video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(8, 8));
@@ -77,7 +50,7 @@ class GLNodesTest : public GLDriverTest {
 TEST_F(GLNodesTest, CubeSphereAndVolumeLight) {
   scene::ICameraSceneNode* cam = Smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 1));
   (void)cam;
-  const s32 colour = material(kColorFS);
+  const s32 colour = material(kVertexColorFS);
   scene::CCubeSceneNode* cube = new scene::CCubeSceneNode(2.0f, Smgr->getRootSceneNode(), Smgr, -1,
                                                           core::vector3df(-1.5f, 0, 6));
   cube->drop();
@@ -149,7 +122,7 @@ TEST_F(GLNodesTest, SkyBoxFacePerViewDirectionAndDome) {
 }
 
 TEST_F(GLNodesTest, WaterSurfaceRisesWithTheWave) {
-  const s32 colour = material(kColorFS);
+  const s32 colour = material(kVertexColorFS);
   scene::SMesh* mesh = new scene::SMesh();
   scene::SMeshBuffer* mb = new scene::SMeshBuffer();
   const video::SColor blue(255, 0, 0, 255);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OpenGLTestSupport.h"
+#include "OpenGLMvpMaterial.h"
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/video/CImage.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
@@ -21,9 +22,7 @@ class SceneCallback : public video::IShaderConstantSetCallBack {
   void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
     video::COpenGLSLMaterialRenderer* r = static_cast<video::COpenGLSLMaterialRenderer*>(services);
     video::IVideoDriver* d = r->getVideoDriver();
-    core::CMatrix4 mvp = d->getTransform(video::ETS_PROJECTION);
-    mvp *= d->getTransform(video::ETS_VIEW);
-    mvp *= d->getTransform(video::ETS_WORLD);
+    const core::CMatrix4 mvp = modelViewProjection(d);
     r->setShaderConstantCached("uMVP", mvp.pointer(), 16);
     r->setShaderConstantCached("uWorld", d->getTransform(video::ETS_WORLD).pointer(), 16);
     const s32 unit = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "OpenGLTestSupport.h"
+#include "OpenGLMvpMaterial.h"
 #include "TerrainTestSupport.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneCollisionManager.h"
@@ -19,9 +20,7 @@ class LightCallback : public video::IShaderConstantSetCallBack {
   void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
     video::COpenGLSLMaterialRenderer* r = static_cast<video::COpenGLSLMaterialRenderer*>(services);
     video::IVideoDriver* d = r->getVideoDriver();
-    core::CMatrix4 mvp = d->getTransform(video::ETS_PROJECTION);
-    mvp *= d->getTransform(video::ETS_VIEW);
-    mvp *= d->getTransform(video::ETS_WORLD);
+    const core::CMatrix4 mvp = modelViewProjection(d);
     r->setShaderConstantCached("uMVP", mvp.pointer(), 16);
     core::vector3df light(-1, 1, 0);
     light.normalize();

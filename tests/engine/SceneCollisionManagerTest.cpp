@@ -14,31 +14,16 @@
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneNode.h"
 #include "engine/scene/SMesh.h"
+#include "TriangleSoupMesh.h"
 #include "engine/video/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;
 using core::triangle3df;
+using vela_scene_test::triangleSoupMesh;
 using core::vector3df;
 
 namespace {
-
-SMesh* meshOf(const std::vector<triangle3df>& tris) {
-  SMeshBuffer* b = new SMeshBuffer();
-  for (const triangle3df& t : tris)
-    for (const vector3df& p : {t.pointA, t.pointB, t.pointC}) {
-      video::S3DVertex v;
-      v.Pos = p;
-      b->Vertices.push_back(v);
-      b->Indices.push_back(static_cast<u16>(b->Vertices.size() - 1));
-    }
-  b->recalculateBoundingBox();
-  SMesh* m = new SMesh();
-  m->addMeshBuffer(b);
-  b->drop();
-  m->recalculateBoundingBox();
-  return m;
-}
 
 // Nearest hit of the segment by brute force in double precision; -1 when none.
 int bruteNearest(const std::vector<triangle3df>& tris, const core::line3df& ray, vector3df& out) {
@@ -112,7 +97,7 @@ TEST(EngineSceneCollision, RaysFindTheBruteForceNearestTriangle) {
   Scene s;
   // 10k triangles in one buffer.
   const std::vector<triangle3df> tris = randomTriangles(10000, 7);
-  SMesh* mesh = meshOf(tris);
+  SMesh* mesh = triangleSoupMesh(tris);
   CTriangleSelector plain(mesh, nullptr);
   COctreeTriangleSelector octree(mesh, nullptr, 64);
   CMetaTriangleSelector meta;
@@ -254,7 +239,7 @@ struct Floor {
   SMesh* mesh;
   CTriangleSelector* sel;
   Floor() {
-    mesh = meshOf({triangle3df(vector3df(-50, 0, -50), vector3df(-50, 0, 50), vector3df(50, 0, 50)),
+    mesh = triangleSoupMesh({triangle3df(vector3df(-50, 0, -50), vector3df(-50, 0, 50), vector3df(50, 0, 50)),
                    triangle3df(vector3df(-50, 0, -50), vector3df(50, 0, 50), vector3df(50, 0, -50)),
                    // a wall at x = 10 facing -x
                    triangle3df(vector3df(10, -50, -50), vector3df(10, -50, 50), vector3df(10, 50, 50)),
@@ -357,7 +342,7 @@ TEST(EngineSceneCollision, NodeAndPointOnRayTakeTheNearestTriangleOfAllNodes) {
   auto wallAt = [&](f32 x, s32 id) {
     BoxNode* n = new BoxNode(s.smgr->getRootSceneNode(), s.smgr, core::aabbox3df(x - 1, -5, -5, x + 1, 5, 5), id);
     n->updateAbsolutePosition();
-    SMesh* m = meshOf({triangle3df(vector3df(x, -5, -5), vector3df(x, 5, -5), vector3df(x, 0, 5))});
+    SMesh* m = triangleSoupMesh({triangle3df(vector3df(x, -5, -5), vector3df(x, 5, -5), vector3df(x, 0, 5))});
     CTriangleSelector* sel = new CTriangleSelector(m, n);
     n->setTriangleSelector(sel);
     sel->drop();

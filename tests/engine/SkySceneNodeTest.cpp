@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestSupport.h"
+#include "SizedTexture.h"
 #include "engine/io/CAttributes.h"
 #include "engine/scene/CSceneManager.h"
 #include "engine/scene/CSkyBoxSceneNode.h"
@@ -16,20 +17,7 @@ namespace {
 using namespace vela;
 using namespace vela::scene;
 using vela_scene_test::Log;
-
-class SizedTexture : public video::ITexture {
- public:
-  SizedTexture(const char* name, u32 w, u32 h) : ITexture(name), Size(w, h) {}
-  void* lock(bool = false, u32 = 0) override { return nullptr; }
-  void unlock() override {}
-  const core::dimension2d<u32>& getImageSize() const override { return Size; }
-  const core::dimension2d<u32>& getSize() const override { return Size; }
-  video::E_DRIVER_TYPE getDriverType() const override { return video::EDT_NULL; }
-  video::ECOLOR_FORMAT getColorFormat() const override { return video::ECF_A1R5G5B5; }
-  u32 getPitch() const override { return Size.Width * 4; }
-  void rebuildMipMaps(const void* = nullptr) override {}
-  core::dimension2d<u32> Size;
-};
+using vela_scene_test::SizedTexture;
 
 // Logs fans and 2-D images with the texture they use.
 class SkyDriver : public vela_scene_test::RecordingDriver {
@@ -63,7 +51,7 @@ class SkyTest : public ::testing::Test {
     driver = new SkyDriver(&log);
     smgr = new CSceneManager(driver, nullptr, nullptr);
     for (int i = 0; i < 6; ++i) {
-      tex[i] = new SizedTexture(names[i], i == 0 ? 512 : 64, 256);
+      tex[i] = new SizedTexture(names[i], i == 0 ? 512 : 64, 256, video::ECF_A1R5G5B5);
       driver->Names.push_back({tex[i], names[i]});
     }
   }

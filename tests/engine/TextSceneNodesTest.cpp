@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "SceneTestSupport.h"
+#include "SizedTexture.h"
 #include "engine/gui/CGUIBuiltInFont.h"
 #include "engine/gui/CGUISpriteBank.h"
 #include "engine/io/CAttributes.h"
@@ -21,20 +22,7 @@ namespace {
 using namespace vela;
 using namespace vela::scene;
 using vela_scene_test::Log;
-
-class SizedTexture : public video::ITexture {
- public:
-  SizedTexture(u32 w, u32 h) : ITexture("sized"), Size(w, h) {}
-  void* lock(bool = false, u32 = 0) override { return nullptr; }
-  void unlock() override {}
-  const core::dimension2d<u32>& getImageSize() const override { return Size; }
-  const core::dimension2d<u32>& getSize() const override { return Size; }
-  video::E_DRIVER_TYPE getDriverType() const override { return video::EDT_NULL; }
-  video::ECOLOR_FORMAT getColorFormat() const override { return video::ECF_RGBA8; }
-  u32 getPitch() const override { return Size.Width * 4; }
-  void rebuildMipMaps(const void* = nullptr) override {}
-  core::dimension2d<u32> Size;
-};
+using vela_scene_test::SizedTexture;
 
 // A bitmap font of two textures: even characters on texture 0, odd ones on 1;
 // glyph widths and kerning chosen by the test.
@@ -42,7 +30,7 @@ class TestFont : public gui::IGUIFontBitmap {
  public:
   TestFont(s32 width, s32 kerning, u32 textures = 2) : Kerning(kerning) {
     for (u32 t = 0; t < textures; ++t) {
-      SizedTexture* tex = new SizedTexture(64, 32);
+      SizedTexture* tex = new SizedTexture("sized", 64, 32, video::ECF_RGBA8);
       Bank.addTexture(tex);
       tex->drop();
     }

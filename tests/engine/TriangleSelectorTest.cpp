@@ -18,6 +18,7 @@
 #include "engine/scene/CTriangleSelector.h"
 #include "engine/scene/ISceneNode.h"
 #include "engine/scene/SMesh.h"
+#include "TriangleSoupMesh.h"
 
 using namespace vela;
 using namespace vela::scene;
@@ -31,29 +32,15 @@ namespace {
 SMesh* randomMesh(u32 n, u32 seed, bool crossing = false) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> pos(-10.f, 10.f), off(-0.6f, 0.6f);
-  SMeshBuffer* b = new SMeshBuffer();
+  std::vector<triangle3df> tris;
   for (u32 i = 0; i < n; ++i) {
     const vector3df c(pos(rng), pos(rng), pos(rng));
-    for (int k = 0; k < 3; ++k) {
-      video::S3DVertex v;
-      v.Pos = c + vector3df(off(rng), off(rng), off(rng));
-      b->Vertices.push_back(v);
-      b->Indices.push_back(static_cast<u16>(b->Vertices.size() - 1));
-    }
+    vector3df p[3];
+    for (int k = 0; k < 3; ++k) p[k] = c + vector3df(off(rng), off(rng), off(rng));
+    tris.push_back(triangle3df(p[0], p[1], p[2]));
   }
-  if (crossing)
-    for (const vector3df& p : {vector3df(-9, -9, 0), vector3df(9, -9, 0), vector3df(0, 9, 0)}) {
-      video::S3DVertex v;
-      v.Pos = p;
-      b->Vertices.push_back(v);
-      b->Indices.push_back(static_cast<u16>(b->Vertices.size() - 1));
-    }
-  b->recalculateBoundingBox();
-  SMesh* m = new SMesh();
-  m->addMeshBuffer(b);
-  b->drop();
-  m->recalculateBoundingBox();
-  return m;
+  if (crossing) tris.push_back(triangle3df(vector3df(-9, -9, 0), vector3df(9, -9, 0), vector3df(0, 9, 0)));
+  return vela_scene_test::triangleSoupMesh(tris);
 }
 
 std::vector<triangle3df> all(const ITriangleSelector& s) {

@@ -7,24 +7,15 @@
 #include "engine/io/CXMLWriter.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
+#include "tests/fuzz/FuzzAttributes.h"
 
 using namespace vela;
 using namespace vela::io;
 
-static void readInto(CAttributes* attributes, const void* data, size_t size) {
-  IReadFile* file = createMemoryReadFile(data, static_cast<s32>(size), L"fuzz.xml", false);
-  IXMLReaderW* reader = createXMLReaderFromFile(file);
-  if (reader) {
-    attributes->read(reader, false);
-    reader->drop();
-  }
-  file->drop();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;
   CAttributes* first = new CAttributes();
-  readInto(first, data, size);
+  readFuzzAttributes(first, data, size);
   // Every getter over every attribute.
   for (u32 i = 0; i < first->getAttributeCount(); ++i) {
     const s32 idx = static_cast<s32>(i);
@@ -50,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out->drop();
 
   CAttributes* second = new CAttributes();
-  readInto(second, buffer.data(), written);
+  readFuzzAttributes(second, buffer.data(), written);
   second->drop();
   first->drop();
   return 0;

@@ -6,7 +6,6 @@
 
 #include "engine/gui/CGUIBuiltInFont.h"
 #include "engine/io/CAttributes.h"
-#include "engine/io/IReadFile.h"
 #include "engine/scene/CBillboardSceneNode.h"
 #include "engine/scene/CBillboardTextSceneNode.h"
 #include "engine/scene/CLightSceneNode.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/CTextSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/video/CNullDriver.h"
+#include "tests/fuzz/FuzzAttributes.h"
 
 using namespace vela;
 using namespace vela::scene;
@@ -21,13 +21,7 @@ using namespace vela::scene;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   io::CAttributes* in = new io::CAttributes();
-  io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), L"fuzz.xml", false);
-  io::IXMLReaderW* reader = io::createXMLReaderFromFile(file);
-  if (reader) {
-    in->read(reader, false);
-    reader->drop();
-  }
-  file->drop();
+  readFuzzAttributes(in, data, size);
 
   video::CNullDriver* driver = new video::CNullDriver(nullptr, core::dimension2du(64, 64));
   CSceneManager* smgr = new CSceneManager(driver, nullptr, nullptr);

@@ -16,21 +16,12 @@
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/SMaterial.h"
 #include "platform/audio/AudioOutput.h"
+#include "tests/support/BareSceneNode.h"
+#include "tests/support/ManualClock.h"
 
 namespace {
 
-double clockMs = 0.0;
-
-class HandTimer : public trelvo::common::ITimer {
- public:
-  void start() override { at = clockMs; }
-  void stop() override {}
-  bool isRunning() const override { return true; }
-  float getElapsedMilliseconds() override { return static_cast<float>(clockMs - at); }
-
- private:
-  double at = 0.0;
-};
+using trelvo::testsupport::ManualClock;
 
 class InstantOutput : public trelvo::platform::audio::IAudioOutput {
  public:
@@ -59,16 +50,7 @@ class InstantOutput : public trelvo::platform::audio::IAudioOutput {
   trelvo::platform::audio::IAudioOutputListener* listener = nullptr;
 };
 
-class Node : public vela::scene::ISceneNode {
- public:
-  Node() : ISceneNode(nullptr, nullptr, -1) {}
-  void render() override {}
-  const vela::core::aabbox3df& getBoundingBox() const override { return box; }
-  vela::video::SMaterial& getMaterial(vela::u32) override { return material; }
-  vela::u32 getMaterialCount() const override { return 1; }
-  vela::video::SMaterial material;
-  vela::core::aabbox3df box{-1, -1, -1, 1, 1, 1};
-};
+using Node = trelvo::testsupport::BareSceneNode;
 
 class PlaneGeometry : public trelvo::Geometry {
  public:
@@ -78,7 +60,6 @@ class PlaneGeometry : public trelvo::Geometry {
   bool setTexture(const trelvo::stlcompat::String&, const trelvo::ImageStruct&, bool) override { return true; }
 };
 
-trelvo::common::ITimer* newTimer() { return new HandTimer(); }
 trelvo::platform::audio::IAudioOutput* newOutput() { return new InstantOutput(); }
 
 std::string moviePath() {
@@ -98,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
     trelvo::setGlobalLogLevel(2);
     trelvo::MovieTextureHooks hooks;
-    hooks.createTimer = &newTimer;
+    hooks.createTimer = &ManualClock::create;
     hooks.createAudioOutput = &newOutput;
     trelvo::setMovieTextureHooks(hooks);
     return true;
@@ -113,17 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Node* node = new Node();
   {
     PlaneGeometry geometry(node);
-    clockMs = 0.0;
+    ManualClock::now() = 0.0;
     if (geometry.setMovieTexture(trelvo::Path::fromUTF8(path.c_str()))) {
       geometry.startMovieTexture(true);
       for (int i = 0; i < 24; ++i) {
-        clockMs += 50.0;
+        ManualClock::now() += 50.0;
         geometry.update();
       }
       geometry.stopMovieTexture();
       geometry.startMovieTexture(false);
       for (int i = 0; i < 4; ++i) {
-        clockMs += 400.0;
+        ManualClock::now() += 400.0;
         geometry.update();
       }
       geometry.pauseMovieTexture();

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "engine/io/CAttributes.h"
-#include "engine/io/IReadFile.h"
 #include "engine/scene/CCubeSceneNode.h"
 #include "engine/scene/CMeshSceneNode.h"
 #include "engine/scene/COctreeSceneNode.h"
@@ -16,6 +15,7 @@
 #include "engine/scene/CWaterSurfaceSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/video/CNullDriver.h"
+#include "tests/fuzz/FuzzAttributes.h"
 
 using namespace vela;
 using namespace vela::scene;
@@ -23,13 +23,7 @@ using namespace vela::scene;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   io::CAttributes* in = new io::CAttributes();
-  io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), L"fuzz.xml", false);
-  io::IXMLReaderW* reader = io::createXMLReaderFromFile(file);
-  if (reader) {
-    in->read(reader, false);
-    reader->drop();
-  }
-  file->drop();
+  readFuzzAttributes(in, data, size);
   // Huge tessellations are the caller's to avoid; the fuzzer looks for crashes, not slowness.
   for (const char* name : {"PolyCountX", "PolyCountY", "PolyCount", "subDivideU", "subDivideV",
                            "HorizontalResolution", "VerticalResolution"})

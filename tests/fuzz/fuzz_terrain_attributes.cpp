@@ -10,6 +10,7 @@
 #include "engine/scene/CTerrainSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/video/CNullDriver.h"
+#include "tests/fuzz/FuzzAttributes.h"
 #include "tests/fuzz/FuzzLogReceiver.h"
 
 using namespace vela;
@@ -19,13 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   FuzzLogReceiver::install();
   io::CAttributes* in = new io::CAttributes();
-  io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), L"fuzz.xml", false);
-  io::IXMLReaderW* reader = io::createXMLReaderFromFile(file);
-  if (reader) {
-    in->read(reader, false);
-    reader->drop();
-  }
-  file->drop();
+  readFuzzAttributes(in, data, size);
 
   static video::CNullDriver* driver = new video::CNullDriver(nullptr, core::dimension2du(64, 64));
   CSceneManager* smgr = new CSceneManager(driver, nullptr, nullptr);

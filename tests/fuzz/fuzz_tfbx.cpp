@@ -1,42 +1,20 @@
 // tfbx files over arbitrary bytes: the first byte picks the plain message or
 // the gzip path (the rest is compressed first), then the mesh read is posed,
 // skinned on the CPU and prepared for GPU skinning.
-#include <google/protobuf/io/gzip_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "engine/io/IReadFile.h"
 #include "engine/video/CSkinnedMesh.h"
+#include "tests/support/GzipBytes.h"
 
 using namespace vela;
 
-static std::string gzip(const uint8_t* data, size_t size) {
-  std::string out;
-  google::protobuf::io::StringOutputStream raw(&out);
-  google::protobuf::io::GzipOutputStream::Options options;
-  options.format = google::protobuf::io::GzipOutputStream::GZIP;
-  google::protobuf::io::GzipOutputStream gz(&raw, options);
-  void* buffer;
-  int n;
-  size_t done = 0;
-  while (done < size && gz.Next(&buffer, &n)) {
-    const size_t take = static_cast<size_t>(n) < size - done ? static_cast<size_t>(n) : size - done;
-    std::memcpy(buffer, data + done, take);
-    done += take;
-    if (take < static_cast<size_t>(n)) gz.BackUp(n - static_cast<int>(take));
-  }
-  gz.Close();
-  return out;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
-  const std::string bytes =
-      (data[0] & 1) ? gzip(data + 1, size - 1) : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string bytes = (data[0] & 1) ? trelvo::testsupport::gzipBytes(data + 1, size - 1)
+                                          : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   io::IReadFile* file = io::createMemoryReadFile(bytes.data(), static_cast<s32>(bytes.size()), L"fuzz.tfbx", false);
   scene::CSkinnedMesh* mesh = new scene::CSkinnedMesh();
   mesh->readSkinnedMeshMessage(nullptr, nullptr, file);
