@@ -14,6 +14,7 @@
 #include "engine/scene/ISceneManager.h"
 
 #include <cmath>
+#include <locale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,26 @@ TEST_F(CustomAnimationTest, SavedFileLayout)
         ASSERT_NE(found, std::string::npos) << piece << "\n" << text;
         at = found + piece.size();
     }
+}
+
+// An application's decimal-comma locale does not reach the file.
+TEST_F(CustomAnimationTest, SavedNumbersIgnoreTheApplicationLocale)
+{
+    struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    AnimationKeyFrame k;
+    k.index = 1;
+    k.translation = Vector3d(0.5f, 0.0f, 0.0f);
+    ASSERT_TRUE(geometry->setCustomAnimation("comma", track({k})));
+    const std::string dir = folder();
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
+    const bool saved = geometry->saveCustomAnimations("comma", Path::fromUTF8(dir.c_str()));
+    std::locale::global(previous);
+    ASSERT_TRUE(saved);
+    const std::string text = readFile(dir + "/comma");
+    EXPECT_NE(text.find("<x>0.5</x>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0,5"), std::string::npos) << text;
 }
 
 }  // namespace
