@@ -15,6 +15,7 @@
 #include "Common/VisualizationLines.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/triangle3d.h"
+#include "engine/scene/CSceneRayCache.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
 
@@ -362,6 +363,7 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
+    vela::scene::CSceneRayCache pickCache;  // storage of the scene walk of a pick (Picking.cpp)
     std::vector<EngineLight*> lights;
 
     std::vector<CustomShaderMaterial> customShaderMaterials;

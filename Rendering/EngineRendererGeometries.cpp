@@ -430,11 +430,18 @@ void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValu
         const bool model = g->getType() == EGEOMETRY_TYPE_3D && node->getType() == vela::scene::ESNT_ANIMATED_MESH;
         if (cosPoses.find(id) == cosPoses.end()) {
             // Not tracked in this frame: models stop animating, a fade-in starts over.
-            if (model && !g->isRelativeToScreen())
+            if (model && !g->isRelativeToScreen()) {
                 static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->setAnimationSpeed(0);
+                g->setPausedForTracking(true);
+            }
             if (g->getFadeInTime() > 0)
                 g->setFadingIn(true);
             continue;
+        }
+        // Tracked again: the model plays on at the speed of its last start.
+        if (model && g->isPausedForTracking()) {
+            static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->setAnimationSpeed(g->getSpeedAtStart());
+            g->setPausedForTracking(false);
         }
         if (g->isFadingIn()) {
             auto v = values.find(id);

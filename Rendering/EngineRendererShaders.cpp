@@ -3,6 +3,7 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/EngineRendererHooks.h"
 #include "Rendering/Geometry.h"
+#include "Rendering/Radar.h"
 
 #include "Common/Logging.h"
 
@@ -269,6 +270,8 @@ int EngineRenderer::refreshShaderMaterials()
         if (force || geometry->isVisible())
             applyBuiltInShaders(geometry, false);
     updateCameraBackgroundShader();
+    if (Radar* radarObjects = dynamic_cast<Radar*>(getRadar()))
+        radarObjects->refreshObjectShaders(force);
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
     customShaderMaterialsChanged = false;
     return transparentMaterialType;

@@ -177,6 +177,9 @@ public:
     virtual void setMovieTextureCallback(IMovieTextureCallback* callback) { movieTextureCallback = callback; }
     // The speed captured by the last start or speed change; 0 while paused.
     float getSpeedAtStart() const { return speedAtStart; }
+    // Set while the pose code holds a model animation for lost tracking.
+    bool isPausedForTracking() const { return pausedForTracking; }
+    void setPausedForTracking(bool paused) { pausedForTracking = paused; }
     // One custom animation per XML file; the file name is the animation's name.
     virtual bool loadCustomAnimations(const Path& file);
     bool saveCustomAnimations(const stlcompat::String& name, const Path& folder) const;
@@ -273,6 +276,7 @@ protected:
     unsigned int engineTime() const;
     float animationSpeed = 25.0f;
     float speedAtStart = 0.0f;
+    bool pausedForTracking = false;
     std::string modelAnimationName;
     std::map<std::string, CustomAnimation> customAnimations;
     std::string customAnimationName;

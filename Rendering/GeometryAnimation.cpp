@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <memory>
 #include <sstream>
 
@@ -35,7 +36,9 @@ const char* const kAnimationFileComment =
 
 std::string number(float value)
 {
+    // The file format's decimal point, whatever locale the application set.
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out.precision(20);
     out << value;
     return out.str();

@@ -10,6 +10,7 @@
 
 #include "engine/core/line3d.h"
 #include "engine/core/triangle3d.h"
+#include "engine/scene/CSceneRayCache.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneCollisionManager.h"
 #include "engine/scene/ISceneManager.h"
@@ -40,16 +41,15 @@ struct RayAnswer {
     vela::core::triangle3df triangle;
 };
 
-RayAnswer queryRay(vela::scene::ISceneCollisionManager* collision, const vela::core::line3d<vela::f32>& ray,
-                   bool testTriangles)
+RayAnswer queryRay(vela::scene::CSceneRayCache& cache, size_t ray, bool testTriangles)
 {
     RayAnswer answer;
     if (!testTriangles) {
-        answer.node = collision->getNodeOnRay(ray, 1, false, nullptr);
+        answer.node = cache.nodeOnRay(ray, 1, false);
         return answer;
     }
     vela::core::vector3df world;
-    answer.node = collision->getNodeAndCollisionPointOnRay(ray, world, answer.triangle, 1, nullptr, false);
+    answer.node = cache.nodeAndPointOnRay(ray, world, answer.triangle, 1, false);
     if (answer.node) {
         vela::core::CMatrix4 inverse;
         if (!answer.node->getAbsoluteTransformation().getInverse(inverse))
@@ -65,6 +65,39 @@ bool owns(IGeometry* geometry, const vela::scene::ISceneNode* node)
     const Geometry* g = dynamic_cast<const Geometry*>(geometry);
     return g && node && g->ownsSceneNode(node);
 }
+
+// The candidates as geometries, each looked at once per pick when first asked.
+class CandidateCasts {
+public:
+    explicit CandidateCasts(const std::vector<IGeometry*>& candidates)
+        : candidates(candidates), casts(candidates.size(), nullptr), state(candidates.size(), kUnseen)
+    {
+    }
+
+    bool isRelativeToScreen(size_t i) { return see(i) == kOnScreen; }
+
+    bool owns(size_t i, const vela::scene::ISceneNode* node)
+    {
+        see(i);
+        return casts[i] && node && casts[i]->ownsSceneNode(node);
+    }
+
+private:
+    enum : char { kUnseen, kOnCamera, kOnScreen };
+
+    char see(size_t i)
+    {
+        if (state[i] == kUnseen) {
+            casts[i] = dynamic_cast<const Geometry*>(candidates[i]);
+            state[i] = candidates[i] && candidates[i]->isRelativeToScreen() ? kOnScreen : kOnCamera;
+        }
+        return state[i];
+    }
+
+    const std::vector<IGeometry*>& candidates;
+    std::vector<const Geometry*> casts;
+    std::vector<char> state;
+};
 
 }  // namespace
 
@@ -94,6 +127,10 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     if (sameWithin(cameraRay.start, cameraRay.end, 1e-6f) && sameWithin(screenRay.start, screenRay.end, 1e-6f))
         return result;
 
+    // The scene holds still during the pick: walk it once for both rays.
+    vela::scene::CSceneRayCache& cache = pickCache;
+    cache.build(sceneManager->getRootSceneNode(), collision, {cameraRay, screenRay}, testTriangles);
+
     // Nodes hidden during this pick with the ids they had.
     std::vector<std::pair<vela::scene::ISceneNode*, int>> hidden;
     auto hide = [&hidden](vela::scene::ISceneNode* node) {
@@ -102,12 +139,13 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     };
     bool othersBuilt = false;
     std::vector<IGeometry*> others;
+    CandidateCasts candidateCasts(candidates);
 
     for (;;) {
         if (maxHits != 0 && result.size() >= maxHits)
             break;
-        RayAnswer onCamera = queryRay(collision, cameraRay, testTriangles);
-        RayAnswer onScreen = queryRay(collision, screenRay, testTriangles);
+        RayAnswer onCamera = queryRay(cache, 0, testTriangles);
+        RayAnswer onScreen = queryRay(cache, 1, testTriangles);
         if (!onCamera.node && !onScreen.node)
             break;
         // Nodes that ask to be stepped over.
@@ -130,16 +168,17 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
 
         vela::scene::ISceneNode* toHide = nullptr;
         bool matched = false;
-        for (IGeometry* candidate : candidates) {
-            const bool onScreenRay = candidate && candidate->isRelativeToScreen();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            IGeometry* candidate = candidates[i];
+            const bool onScreenRay = candidateCasts.isRelativeToScreen(i);
             RayAnswer& own = onScreenRay ? onScreen : onCamera;
             const RayAnswer& other = onScreenRay ? onCamera : onScreen;
-            if (own.node && owns(candidate, own.node)) {
+            if (own.node && candidateCasts.owns(i, own.node)) {
                 result.push_back(makeHit(candidate, own.node, testTriangles, own.point, own.triangle));
                 toHide = own.node;
                 break;
             }
-            if (other.node && owns(candidate, other.node))
+            if (other.node && candidateCasts.owns(i, other.node))
                 matched = true;
         }
         if (!toHide && candidateList) {

@@ -340,6 +340,14 @@ bool Radar::takeObjectsChanged()
     return changed;
 }
 
+void Radar::refreshObjectShaders(bool force)
+{
+    if (!takeObjectsChanged() && !force)
+        return;
+    for (const auto& entry : objects)
+        renderer->applyBuiltInShaderToNode(entry.second, EBS_DIFFUSE_TRANSPARENT);
+}
+
 void Radar::update(int screenRotation, const SensorValues* values)
 {
     if (!geometry)

@@ -77,6 +77,9 @@ public:
     void update(int screenRotation, const SensorValues* values) override;
     // Whether the dots changed since the last call.
     bool takeObjectsChanged();
+    // The dots' program, part of the renderer's material refresh: forced, or
+    // when the dots changed (a new texture resets a dot's material type).
+    void refreshObjectShaders(bool force);
     GeometryRadar* getGeometry() const { return geometry; }
     // The dot of a registered geometry, or null.
     vela::scene::PlaneSceneNode* getObjectNode(IGeometry* geometry) const;

@@ -347,5 +347,40 @@ TEST_F(PickingTest, NodeTransformsInTheirCoordinateSystemAndPlanePoints)
     EXPECT_EQ(engine->getNodePlanePointFromViewport(nullptr, Vector2di(p.X, p.Y)).z, 0.0f);
 }
 
+// Nothing of one pick's scene walk is kept for the next: moved, added and
+// released geometries count at once, and hidden nodes are restored.
+TEST_F(PickingTest, EachPickSeesTheSceneAsItIsNow)
+{
+    Geometry3D* a = load("quad.obj", Vector3d(0, 0, 100));
+    Geometry3D* b = load("quad.obj", Vector3d(400, 0, 0));
+    ASSERT_TRUE(a && b);
+    frame();
+    const vela::core::position2di centre = pixelOf(Vector3d(0, 0, 0));
+    for (bool triangles : {false, true}) {
+        SCOPED_TRACE(triangles ? "triangle test" : "bounding boxes");
+        EXPECT_EQ(pick(centre, triangles), (std::vector<IGeometry*>{a}));
+
+        b->setTranslation(Vector3d(0, 0, 200));  // moved in front of a
+        frame();
+        EXPECT_EQ(pick(centre, triangles), (std::vector<IGeometry*>{b, a}));
+
+        Geometry3D* c = load("quad.obj", Vector3d(0, 0, 300));  // added in front of both
+        ASSERT_TRUE(c);
+        frame();
+        EXPECT_EQ(pick(centre, triangles), (std::vector<IGeometry*>{c, b, a}));
+
+        all.pop_back();
+        EXPECT_TRUE(renderer->releaseGeometry(c));
+        frame();
+        EXPECT_EQ(pick(centre, triangles), (std::vector<IGeometry*>{b, a}));
+
+        b->setTranslation(Vector3d(400, 0, 0));
+        frame();
+        EXPECT_EQ(pick(centre, triangles), (std::vector<IGeometry*>{a}));
+        EXPECT_TRUE(a->isPickingEnabled());
+        EXPECT_TRUE(b->isPickingEnabled());
+    }
+}
+
 }  // namespace
 }  // namespace trelvo
