@@ -51,6 +51,7 @@ class CameraSceneNode;
 class EngineLight;
 class Geometry;
 class GeometryRadar;
+class ImageBillboard;
 class Radar;
 class MultiPassRendering;
 namespace xml {
@@ -265,6 +266,10 @@ public:
     // Planes and image billboards (EngineRendererBillboards.cpp).
     // A plane of that size; listed and attached to its coordinate system when registered.
     IGeometry* createPlaneGeometry(float width, float height, bool worldSpaceFacing, bool registered);
+    // The driver texture of an engine image under that name (the image is dropped).
+    vela::video::ITexture* addBillboardTexture(const stlcompat::String& name, vela::video::IImage* engineImage);
+    // Textures a new billboard and lists it; without a texture it is deleted with an error line.
+    IGeometry* adoptBillboard(ImageBillboard* billboard, vela::video::ITexture* texture, const char* name);
 
     // Radar (EngineRendererRadar.cpp).
     // The radar's drawing, listed and attached; null without a scene.

@@ -53,6 +53,31 @@ static ImageBillboard* makeBillboard(EngineRenderer* renderer, const char* name,
     return billboard;
 }
 
+vela::video::ITexture* EngineRenderer::addBillboardTexture(const stlcompat::String& name,
+                                                           vela::video::IImage* engineImage)
+{
+    vela::video::ITexture* texture =
+        engineImage ? driver->addTexture(vela::io::fromNativePath(name.c_str(), name.size()), engineImage) : nullptr;
+    if (engineImage)
+        engineImage->drop();
+    return texture;
+}
+
+IGeometry* EngineRenderer::adoptBillboard(ImageBillboard* billboard, vela::video::ITexture* texture, const char* name)
+{
+    if (!texture) {
+        logError("Billboard could not be created: no texture for '%s'", name);
+        delete billboard;
+        return nullptr;
+    }
+    billboard->setSceneNodeTexture(texture);
+    billboard->setCoordinateSystemID(1);
+    billboard->setShaderLevel(0);
+    geometries.push_back(billboard);
+    attachGeometryNode(billboard);
+    return billboard;
+}
+
 IGeometry* EngineRenderer::createBillboard(const Path& imagePath)
 {
     if (!isRendererThread()) {
@@ -71,12 +96,7 @@ IGeometry* EngineRenderer::createBillboard(const Path& imagePath)
     ImageBillboard* billboard = makeBillboard(this, path.c_str(), size.Width, size.Height);
     if (!billboard)
         return nullptr;
-    billboard->setSceneNodeTexture(texture);
-    billboard->setCoordinateSystemID(1);
-    billboard->setShaderLevel(0);
-    geometries.push_back(billboard);
-    attachGeometryNode(billboard);
-    return billboard;
+    return adoptBillboard(billboard, texture, path.c_str());
 }
 
 IGeometry* EngineRenderer::createBillboard(const stlcompat::String& name, const graphics::Image& image)
@@ -106,21 +126,7 @@ IGeometry* EngineRenderer::createBillboard(const stlcompat::String& name, const 
                                     image.getWidth(), image.getHeight(), -stride, image.getColorFormat());
     upright.setOriginIsUpperLeft(true);
     vela::video::IImage* engineImage = toEngineImage(upright);
-    vela::video::ITexture* texture =
-        engineImage ? driver->addTexture(vela::io::fromNativePath(name.c_str(), name.size()), engineImage) : nullptr;
-    if (engineImage)
-        engineImage->drop();
-    if (!texture) {
-        logError("Billboard could not be created: no texture for '%s'", name.c_str());
-        delete billboard;
-        return nullptr;
-    }
-    billboard->setSceneNodeTexture(texture);
-    billboard->setCoordinateSystemID(1);
-    billboard->setShaderLevel(0);
-    geometries.push_back(billboard);
-    attachGeometryNode(billboard);
-    return billboard;
+    return adoptBillboard(billboard, addBillboardTexture(name, engineImage), name.c_str());
 }
 
 IGeometry* EngineRenderer::createBillboard(const stlcompat::String& name, const unsigned char* pixels, int width,
@@ -145,21 +151,7 @@ IGeometry* EngineRenderer::createBillboard(const stlcompat::String& name, const 
         ImageIO::toEngineFormat(colorFormat),
         vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)),
         const_cast<unsigned char*>(pixels), true, false);
-    vela::video::ITexture* texture =
-        engineImage ? driver->addTexture(vela::io::fromNativePath(name.c_str(), name.size()), engineImage) : nullptr;
-    if (engineImage)
-        engineImage->drop();
-    if (!texture) {
-        logError("Billboard could not be created: no texture for '%s'", name.c_str());
-        delete billboard;
-        return nullptr;
-    }
-    billboard->setSceneNodeTexture(texture);
-    billboard->setCoordinateSystemID(1);
-    billboard->setShaderLevel(0);
-    geometries.push_back(billboard);
-    attachGeometryNode(billboard);
-    return billboard;
+    return adoptBillboard(billboard, addBillboardTexture(name, engineImage), name.c_str());
 }
 
 IGeometry* EngineRenderer::createPlaneGeometry(float width, float height, bool worldSpaceFacing)
