@@ -564,7 +564,17 @@ bool Geometry::applyTexture(const stlcompat::String& textureName, const ImageStr
 
 stlcompat::Vector<stlcompat::String> Geometry::getTextureNames() const
 {
-    return stlcompat::Vector<stlcompat::String>();
+    std::vector<stlcompat::String> names;
+    if (node)
+        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+            if (const vela::video::ITexture* texture = node->getMaterial(i).TextureLayer[0].Texture)
+                names.push_back(stlcompat::String(vela::io::toNativePath(texture->getName().getPath()).c_str()));
+    return stlcompat::Vector<stlcompat::String>(names);
+}
+
+bool Geometry::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
+{
+    return candidate && node && (candidate == node || candidate == node->getParent());
 }
 
 void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode)

@@ -198,7 +198,7 @@ public:
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
-    virtual bool ownsSceneNode(const vela::scene::ISceneNode*) const { return false; }
+    virtual bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const;
     // Puts texture into layer 0 of every material of node (null: the
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.

@@ -49,24 +49,6 @@ void Geometry3D::setOcclusionMode(bool occlude)
     }
 }
 
-stlcompat::Vector<stlcompat::String> Geometry3D::getTextureNames() const
-{
-    std::vector<stlcompat::String> names;
-    if (node) {
-        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
-            const vela::video::ITexture* texture = node->getMaterial(i).TextureLayer[0].Texture;
-            if (texture)
-                names.push_back(stlcompat::String(vela::io::toNativePath(texture->getName().getPath()).c_str()));
-        }
-    }
-    return stlcompat::Vector<stlcompat::String>(names);
-}
-
-bool Geometry3D::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
-{
-    return candidate && node && (candidate == node || candidate == node->getParent());
-}
-
 const vela::scene::IMesh* Geometry3D::getModelMesh() const
 {
     return meshNode ? meshNode->getMesh() : nullptr;

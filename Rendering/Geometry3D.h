@@ -23,9 +23,7 @@ public:
     // An occluding model writes depth only: colour mask 0, no base texture.
     void setOcclusionMode(bool occlude) override;
     bool isOccluded() const override { return occluding; }
-    stlcompat::Vector<stlcompat::String> getTextureNames() const override;
     // The mesh node and its transformation node.
-    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
     // Also handed to the mesh node, which reports its animation ends.
     void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback) override;
 

@@ -13,21 +13,6 @@ GeometryPlane::GeometryPlane(EngineRenderer* renderer, vela::scene::PlaneSceneNo
     setCoordinateSystemID(1);
 }
 
-stlcompat::Vector<stlcompat::String> GeometryPlane::getTextureNames() const
-{
-    std::vector<stlcompat::String> names;
-    if (node)
-        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
-            if (const vela::video::ITexture* texture = node->getMaterial(i).TextureLayer[0].Texture)
-                names.push_back(stlcompat::String(vela::io::toNativePath(texture->getName().getPath()).c_str()));
-    return stlcompat::Vector<stlcompat::String>(names);
-}
-
-bool GeometryPlane::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
-{
-    return candidate && node && (candidate == node || candidate == node->getParent());
-}
-
 void GeometryPlane::setPlaneSize(const Vector2d& size, bool multiply)
 {
     if (!planeNode)

@@ -22,9 +22,7 @@ public:
     GeometryPlane(EngineRenderer* renderer, vela::scene::PlaneSceneNode* node);
 
     EGEOMETRY_TYPE getType() const override { return EGEOMETRY_TYPE_PLANE; }
-    stlcompat::Vector<stlcompat::String> getTextureNames() const override;
     // The plane node and its transformation node.
-    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
 
     // Node size := size, or node size x size per axis; the initial bounding box follows.
     void setPlaneSize(const Vector2d& size, bool multiply) override;

@@ -47,7 +47,7 @@ void GeometryRadar::setRotation(const Rotation& value, bool concat)
 
 bool GeometryRadar::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
 {
-    return candidate && node && (candidate == node || candidate == node->getParent() || candidate == overlay);
+    return Geometry::ownsSceneNode(candidate) || (candidate && candidate == overlay);
 }
 
 vela::scene::PlaneSceneNode* GeometryRadar::addObjectNode(float size)

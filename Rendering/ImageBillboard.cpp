@@ -57,19 +57,4 @@ void ImageBillboard::setBillboardUpVector(const Vector3d& up)
         billboardNode->setUpVector(vela::core::vector3df(up.x, up.y, up.z));
 }
 
-stlcompat::Vector<stlcompat::String> ImageBillboard::getTextureNames() const
-{
-    std::vector<stlcompat::String> names;
-    if (node)
-        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
-            if (const vela::video::ITexture* texture = node->getMaterial(i).TextureLayer[0].Texture)
-                names.push_back(stlcompat::String(vela::io::toNativePath(texture->getName().getPath()).c_str()));
-    return stlcompat::Vector<stlcompat::String>(names);
-}
-
-bool ImageBillboard::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
-{
-    return candidate && node && (candidate == node || candidate == node->getParent());
-}
-
 }  // namespace trelvo

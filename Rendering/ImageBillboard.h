@@ -28,8 +28,6 @@ public:
     using Geometry::setScale;
     // Node size / base size, z 1.
     Vector3d getScale() const override;
-    stlcompat::Vector<stlcompat::String> getTextureNames() const override;
-    bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
     void setBillboardUpVector(const Vector3d& up) override;
 
     virtual vela::scene::IBillboardSceneNode* getBillboardSceneNode() const { return billboardNode; }

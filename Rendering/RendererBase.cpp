@@ -267,11 +267,9 @@ void CarriedRendererSettings::applyTo(IRenderer& renderer, bool stereoRendering,
     renderer.setStereoLeftCamera(leftCamera);
     renderer.setStereoRightCamera(rightCamera);
     renderer.setStereoRenderingMask(stereoMask);
-    renderer.setClearColor(channel(clearColor, 16), channel(clearColor, 8), channel(clearColor, 0),
-                           channel(clearColor, 24));
+    // The see-through colour also sets the fill colour: the clear colour comes after it.
     renderer.setSeeThroughColor(channel(seeThroughColor, 16), channel(seeThroughColor, 8),
                                 channel(seeThroughColor, 0), channel(seeThroughColor, 24));
-    // The see-through colour also sets the fill colour: put the clear colour back.
     renderer.setClearColor(channel(clearColor, 16), channel(clearColor, 8), channel(clearColor, 0),
                            channel(clearColor, 24));
     renderer.setStereoRendering(stereoRendering);
