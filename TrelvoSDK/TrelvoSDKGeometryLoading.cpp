@@ -22,10 +22,7 @@
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/ITexture.h"
 
-#if __has_include("Rendering/MovieTexture.h")
 #include "Rendering/MovieTexture.h"
-#define TRELVO_HAS_MOVIE_TEXTURE 1
-#endif
 
 #include <string>
 #include <vector>
@@ -298,12 +295,8 @@ void TrelvoSDKBase::onMovieTextureEnd(IMovieTexture* movieTexture, IGeometry* ge
     if (!receiver)
         return;
     Path file;
-#ifdef TRELVO_HAS_MOVIE_TEXTURE
     if (movieTexture)
         file = movieTexture->getPath();
-#else
-    (void)movieTexture;
-#endif
     receiver->onMovieEnd(geometry, file);
 }
 

@@ -4,12 +4,12 @@
 // Turns touch records into GestureHandler calls: one finger drags, two
 // fingers pinch or rotate (whichever moves first past its threshold holds
 // until the fingers lift). Applications feed every touch point of every
-// touch event to OnTouchInput (see platform/touch/TouchInput.h).
+// touch event to OnTouchInput (see trelvo/TouchInput.h).
 
 #include <trelvo/Config.h>
 #include <trelvo/GestureHandler.h>
 
-#include "platform/touch/TouchInput.h"
+#include <trelvo/TouchInput.h>
 
 namespace trelvo {
 
