@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 
 #include "Common/RandomUtils.h"
+#include "TrelvoVisionLib/VisionCpu.h"
 
 namespace trelvo {
 namespace tracking {
@@ -60,8 +61,7 @@ pinholeTableIndicesAvx2(TRELVO_PINHOLE_INDEX_ARGS) {
 }
 
 void pinholeTableIndices(TRELVO_PINHOLE_INDEX_ARGS) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (vision::cpuHasAvx2())
         pinholeTableIndicesAvx2(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
     else
         pinholeTableIndicesPlain(p, pinhole, n, X, Y, Z, ox, oy, factor, inverseStep, limit, none, idx);
