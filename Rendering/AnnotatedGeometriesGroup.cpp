@@ -9,10 +9,10 @@
 #include "Rendering/Geometry.h"
 #include "TrelvoSDK/ITrelvoSDKPrivate.h"
 
-#include "Common/Logging.h"
-#include "Common/ScreenDPI.h"
-#include "Common/Timer.h"
-#include "Common/ValueRange.h"
+#include "Common/System/Logging.h"
+#include "Common/System/ScreenDPI.h"
+#include "Common/System/Timer.h"
+#include "Common/Math/ValueRange.h"
 
 #include "engine/scene/IBillboardSceneNode.h"
 #include "engine/scene/ISceneNode.h"

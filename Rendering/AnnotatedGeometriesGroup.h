@@ -13,7 +13,7 @@
 
 #include "Rendering/RendererContentHooks.h"
 
-#include "Common/VisualizationLines.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include "engine/core/CMatrix4.h"
 

@@ -5,7 +5,7 @@
 
 #include <trelvo/IGeometry.h>
 
-#include "Common/Timer.h"
+#include "Common/System/Timer.h"
 
 #include <algorithm>
 #include <cmath>

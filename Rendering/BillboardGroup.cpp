@@ -1,6 +1,6 @@
 #include "Rendering/BillboardGroup.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 

@@ -5,13 +5,13 @@
 #include "Rendering/LineRenderNode.h"
 #include "Rendering/PointRenderNode.h"
 
-#include "Common/ScreenDPI.h"
+#include "Common/System/ScreenDPI.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"

@@ -11,8 +11,8 @@
 #include "Rendering/RendererBase.h"
 #include "Rendering/ShaderMaterial.h"
 
-#include "Common/Mutex.h"
-#include "Common/VisualizationLines.h"
+#include "Common/System/Mutex.h"
+#include "Common/Types/VisualizationLines.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/triangle3d.h"
 #include "engine/scene/CSceneRayCache.h"

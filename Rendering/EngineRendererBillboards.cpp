@@ -5,10 +5,10 @@
 #include "Rendering/ImageBillboard.h"
 #include "Rendering/PlaneSceneNode.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/IBillboardSceneNode.h"
 #include "engine/scene/ISceneManager.h"

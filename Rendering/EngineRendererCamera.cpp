@@ -3,10 +3,10 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/PostEffects.h"
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
 
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"

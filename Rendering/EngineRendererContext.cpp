@@ -3,7 +3,7 @@
 // pbuffer of the surfaceless display.
 #include "Rendering/EngineRenderer.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "engine/SDeviceCreationParameters.h"
 #include "engine/vela.h"
 #include "platform/x11/X11Display.h"

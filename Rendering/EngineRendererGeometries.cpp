@@ -6,8 +6,8 @@
 #include "Rendering/LineRenderNode.h"
 #include "Rendering/PointRenderNode.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
 
 #include <trelvo/ITrelvoSDKCallback.h>
 

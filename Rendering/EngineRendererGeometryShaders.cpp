@@ -3,7 +3,7 @@
 
 #include "Rendering/Geometry.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/IVideoDriver.h"

@@ -2,7 +2,7 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/Light.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "engine/scene/ILightSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 

@@ -1,8 +1,8 @@
 // The engine renderer's side of movie textures.
 #include "Rendering/EngineRenderer.h"
 
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/IImage.h"

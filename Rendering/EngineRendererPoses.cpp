@@ -5,7 +5,7 @@
 #include "Rendering/LineRenderNode.h"
 #include "Rendering/PointRenderNode.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/CDummyTransformationSceneNode.h"
 #include "engine/scene/ICameraSceneNode.h"

@@ -5,7 +5,7 @@
 #include "Rendering/PlaneSceneNode.h"
 #include "Rendering/Radar.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/ISceneManager.h"
 #include "engine/scene/ITriangleSelector.h"

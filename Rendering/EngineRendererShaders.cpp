@@ -5,7 +5,7 @@
 #include "Rendering/Geometry.h"
 #include "Rendering/Radar.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <trelvo/IGeometry.h>
 

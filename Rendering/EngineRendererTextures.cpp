@@ -4,10 +4,10 @@
 
 #include "Rendering/Geometry.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/IAnimatedMesh.h"
 #include "engine/scene/IMesh.h"

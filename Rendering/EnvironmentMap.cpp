@@ -5,9 +5,9 @@
 
 #include "Rendering/EngineRenderer.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
 
 #include <trelvo/IGeometry.h>
 

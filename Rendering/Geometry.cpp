@@ -3,9 +3,9 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/MovieTexture.h"
 
-#include "Common/Image.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
 
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IMesh.h"

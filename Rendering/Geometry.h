@@ -7,7 +7,7 @@
 
 #include <trelvo/IGeometry.h>
 
-#include "Common/VisualizationLines.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"

@@ -8,11 +8,11 @@
 
 #include <trelvo/ICustomAnimationCallback.h>
 
-#include "Common/FileReader.h"
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
-#include "Common/Xml.h"
-#include "Common/XmlDocument.h"
+#include "Common/Files/FileReader.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
+#include "Common/Xml/XmlDocument.h"
 
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"

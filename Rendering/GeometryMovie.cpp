@@ -4,7 +4,7 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/MovieTexture.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/IMesh.h"
 #include "engine/scene/IMeshBuffer.h"

@@ -4,9 +4,9 @@
 
 #include "Rendering/EngineRenderer.h"
 
-#include "Common/GeoOffset.h"
-#include "Common/Logging.h"
-#include "Common/ScreenDPI.h"
+#include "Common/Math/GeoOffset.h"
+#include "Common/System/Logging.h"
+#include "Common/System/ScreenDPI.h"
 
 #include "engine/core/plane3d.h"
 #include "engine/scene/ICameraSceneNode.h"

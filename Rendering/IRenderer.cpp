@@ -3,7 +3,7 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/NullRenderer.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 

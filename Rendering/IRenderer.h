@@ -12,7 +12,7 @@
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Rendering/ShaderMaterial.h"
 
 #include <cstdint>

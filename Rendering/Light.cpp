@@ -2,7 +2,7 @@
 
 #include "Rendering/EngineRenderer.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "engine/core/quaternion.h"
 #include "engine/scene/IDummyTransformationSceneNode.h"
 #include "engine/scene/ILightSceneNode.h"

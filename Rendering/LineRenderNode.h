@@ -5,7 +5,7 @@
 
 #include "Rendering/RenderListNode.h"
 
-#include "Common/VisualizationLines.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include <vector>
 

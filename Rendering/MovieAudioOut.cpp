@@ -2,7 +2,7 @@
 
 #include "Rendering/MovieTexture.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <algorithm>
 #include <chrono>

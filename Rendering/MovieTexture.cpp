@@ -2,9 +2,9 @@
 
 #include "Rendering/MovieTextureFFmpeg.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 

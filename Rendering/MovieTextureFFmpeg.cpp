@@ -4,9 +4,9 @@
 
 #include <trelvo/IMovieTextureCallback.h>
 
-#include "Common/Image.h"
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -8,7 +8,7 @@
 #include "Rendering/MovieAudioOut.h"
 #include "Rendering/MovieTexture.h"
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,10 +1,10 @@
 #include "Rendering/NullRenderer.h"
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/ImageDrawing.h"
-#include "Common/Logging.h"
-#include "Common/Matrix.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageDrawing.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/Matrix.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 
 #include "Rendering/RendererBase.h"
 
-#include "Common/Mutex.h"
-#include "Common/VisualizationLines.h"
+#include "Common/System/Mutex.h"
+#include "Common/Types/VisualizationLines.h"
 
 namespace trelvo {
 

@@ -6,7 +6,7 @@
 
 #include "Rendering/Geometry.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include "engine/core/line3d.h"
 #include "engine/core/triangle3d.h"

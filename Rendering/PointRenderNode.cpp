@@ -1,6 +1,6 @@
 #include "Rendering/PointRenderNode.h"
 
-#include "Common/ValueRange.h"
+#include "Common/Math/ValueRange.h"
 
 #include "engine/video/IVideoDriver.h"
 

@@ -4,8 +4,8 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/PostEffectShaders.h"
 
-#include "Common/Frame.h"
-#include "Common/Timer.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Timer.h"
 
 #include "engine/IEngineDevice.h"
 #include "engine/scene/ICameraSceneNode.h"

@@ -4,9 +4,9 @@
 #include "Rendering/GeometryRadar.h"
 #include "Rendering/PlaneSceneNode.h"
 
-#include "Common/FileSystem.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
 
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"

@@ -6,7 +6,7 @@
 // tracked system), the two pixel-space matrices, the list lock and the
 // transparent-pass registration.
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 #include "engine/scene/ISceneManager.h"
 #include "engine/scene/ISceneNode.h"

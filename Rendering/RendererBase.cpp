@@ -1,7 +1,7 @@
 #include "Rendering/RendererBase.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 

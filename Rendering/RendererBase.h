@@ -8,7 +8,7 @@
 
 #include "Rendering/IRenderer.h"
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 namespace trelvo {
 

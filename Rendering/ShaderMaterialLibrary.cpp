@@ -4,8 +4,8 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/Geometry.h"
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
 
 #include <trelvo/IShaderMaterialOnSetConstantsCallback.h>
 

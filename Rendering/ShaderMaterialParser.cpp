@@ -3,9 +3,9 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/ShaderMaterial.h"
 
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 
 #include <cctype>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Tracking/BestQualityFuser.h"
 
-#include "Common/Xml.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/SensorFactory.h"
 
 #include <climits>

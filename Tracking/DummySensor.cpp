@@ -2,10 +2,10 @@
 
 #include <trelvo/Rotation.h>
 
-#include "Common/Logging.h"
-#include "Common/PoseHelpers.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/PoseHelpers.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/SensorFactory.h"
 
 #include <Eigen/Geometry>

@@ -2,8 +2,8 @@
 
 #include <trelvo/ISensorsComponent.h>
 
-#include "Common/Frame.h"
-#include "Common/Timer.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Timer.h"
 
 namespace trelvo {
 namespace tracking {

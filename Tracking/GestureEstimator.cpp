@@ -1,7 +1,7 @@
 #include "Tracking/GestureEstimator.h"
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
 
 #include <Eigen/Core>
 #include <Eigen/QR>

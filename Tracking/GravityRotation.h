@@ -3,7 +3,7 @@
 
 // Device orientation from a gravity vector and a compass heading.
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 
 namespace trelvo {
 namespace tracking {

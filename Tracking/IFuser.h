@@ -6,7 +6,7 @@
 
 #include <trelvo/TrelvoTypes.h>
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 #include "Tracking/SensorSource.h"
 
 #include <string>

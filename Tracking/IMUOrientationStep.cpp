@@ -1,6 +1,6 @@
 #include "Tracking/IMUOrientationStep.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <cmath>
 

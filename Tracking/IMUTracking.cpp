@@ -2,7 +2,7 @@
 
 #include "Tracking/IMUOrientationStep.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #ifndef TRELVO_TRACKING_IMUTRACKING_H
 #define TRELVO_TRACKING_IMUTRACKING_H
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 #include "Tracking/IMUState.h"
 
 #include <trelvo/TrelvoTypes.h>

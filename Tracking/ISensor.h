@@ -9,7 +9,7 @@
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 
 #include <cstdint>
 #include <map>

@@ -2,8 +2,8 @@
 
 #include <trelvo/TrelvoTypes.h>
 
-#include "Common/Image.h"
-#include "Common/StringUtils.h"
+#include "Common/Images/Image.h"
+#include "Common/Text/StringUtils.h"
 #include "Tracking/StringHelpers.h"
 #include "Tracking/TrackingConfigurationPresets.h"
 

@@ -1,6 +1,6 @@
 #include "Tracking/OpenGLExtensionLoader.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "platform/egl/EglContext.h"
 
 #include <algorithm>

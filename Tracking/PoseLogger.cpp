@@ -1,8 +1,8 @@
 #include "Tracking/DataLogger.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Frame.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
 
 #include <iomanip>
 #include <map>

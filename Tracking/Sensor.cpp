@@ -1,6 +1,6 @@
 #include "Tracking/Sensor.h"
 
-#include "Common/Xml.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/SensorTypes.h"
 
 namespace trelvo {

@@ -1,9 +1,9 @@
 #include "Tracking/SensorCOSParameterParser.h"
 
-#include "Common/Image.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/TrackingHelpers.h"

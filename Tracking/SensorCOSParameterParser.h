@@ -7,7 +7,7 @@
 #include <trelvo/Path.h>
 #include <trelvo/Vectors.h>
 
-#include "Common/FileReader.h"
+#include "Common/Files/FileReader.h"
 #include "Tracking/EdgeBased/SceneModel.h"
 #include "Tracking/Features/Feature.h"
 #include "Tracking/Features/FeatureContainer.h"

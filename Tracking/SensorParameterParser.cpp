@@ -1,8 +1,8 @@
 #include "Tracking/SensorParameterParser.h"
 
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 
 #include <map>
 #include <sstream>

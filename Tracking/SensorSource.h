@@ -1,7 +1,7 @@
 #ifndef TRELVO_TRACKING_SENSORSOURCE_H
 #define TRELVO_TRACKING_SENSORSOURCE_H
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 
 namespace trelvo {
 namespace tracking {

@@ -1,6 +1,6 @@
 #include "Tracking/SensorTypes.h"
 
-#include "Common/StringUtils.h"
+#include "Common/Text/StringUtils.h"
 
 namespace trelvo {
 namespace tracking {

@@ -1,6 +1,6 @@
 #include "Tracking/StringHelpers.h"
 
-#include "Common/StringUtils.h"
+#include "Common/Text/StringUtils.h"
 
 #include <cstdio>
 

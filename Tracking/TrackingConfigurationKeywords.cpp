@@ -1,7 +1,7 @@
 #include "Tracking/TrackingConfigurationKeywords.h"
 
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
 #include "Tracking/TrackingConfigurationPresets.h"
 
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "Tracking/TrackingConfigurationPresets.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Tracking/StringHelpers.h"
 
 #include <climits>

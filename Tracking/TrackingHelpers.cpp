@@ -1,9 +1,9 @@
 #include "Tracking/TrackingHelpers.h"
 
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 
 #include <algorithm>
 #include <cctype>

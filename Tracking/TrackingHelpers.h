@@ -8,9 +8,9 @@
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
-#include "Common/Image.h"
-#include "Common/Matrix.h"
-#include "Common/VisualizationLines.h"
+#include "Common/Images/Image.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include <cstdint>
 #include <string>

@@ -12,9 +12,9 @@
 #include <trelvo/PathOrString.h>
 #include <trelvo/TrelvoTypes.h>
 
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
-#include "Common/Mutex.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/System/Mutex.h"
 
 #include <map>
 #include <memory>

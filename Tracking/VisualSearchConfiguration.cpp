@@ -1,9 +1,9 @@
 #include "Tracking/VisualSearchConfiguration.h"
 
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/StringUtils.h"
-#include "Common/VisualSearchProtocol.pb.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Messages/VisualSearchProtocol.pb.h"
 #include "Tracking/StringHelpers.h"
 #include "Tracking/TrackingHelpers.h"
 

@@ -6,7 +6,7 @@
 
 #include "Rendering/Geometry.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 

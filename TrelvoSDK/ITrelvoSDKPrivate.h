@@ -9,7 +9,7 @@
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
-#include "Common/VisualizationLines.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include <cstdint>
 #include <map>

@@ -16,10 +16,10 @@
 
 #include "TrelvoSDK/ITrelvoSDKPrivate.h"
 
-#include "Common/Event.h"
-#include "Common/MobileCamera.h"
-#include "Common/Mutex.h"
-#include "Common/Thread.h"
+#include "Common/System/Event.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/System/Mutex.h"
+#include "Common/System/Thread.h"
 
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/video/CFPSCounter.h"

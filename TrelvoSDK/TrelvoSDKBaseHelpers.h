@@ -3,8 +3,8 @@
 
 #include <trelvo/PathOrString.h>
 
-#include "Common/Mutex.h"
-#include "Common/StringUtils.h"
+#include "Common/System/Mutex.h"
+#include "Common/Text/StringUtils.h"
 
 #include "engine/io/IFileSystem.h"
 #include "engine/io/MemberLimits.h"

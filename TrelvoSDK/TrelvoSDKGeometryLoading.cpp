@@ -12,10 +12,10 @@
 #include "Rendering/IRenderer.h"
 #include "Rendering/RendererContentHooks.h"
 
-#include "Common/FileReader.h"
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 
 #include "engine/io/IFileList.h"
 #include "engine/io/path.h"

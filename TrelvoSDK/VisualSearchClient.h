@@ -10,7 +10,7 @@
 #include <trelvo/STLCompat.h>
 #include <trelvo/TrelvoTypes.h>
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 #include <atomic>
 #include <cstdint>

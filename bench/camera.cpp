@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/CameraModel.h"
+#include "Common/Camera/CameraModel.h"
 
 namespace {
 

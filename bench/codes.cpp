@@ -11,7 +11,7 @@
 #endif
 
 #define ZX_USE_UTF8 1
-#include "Common/Xml.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Codes/BarCodeSensorSource.h"
 #include "tests/support/BarcodeSymbols.h"
 #include "tests/support/MarkerFrameRenderer.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Features/Fast.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "tests/support/SyntheticTexture.h"

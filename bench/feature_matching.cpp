@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/RandomUtils.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/EdgeBased/Correspondence.h"
 #include "Tracking/Features/DescriptorMatching.h"
 #include "Tracking/Features/FeatureMatcher.h"

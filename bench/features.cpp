@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
 #include "Tracking/Features/FeatureMapFile.h"
 
 using namespace trelvo;

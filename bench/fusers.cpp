@@ -5,8 +5,8 @@
 
 #include <trelvo/Rotation.h>
 
-#include "Common/Matrix.h"
-#include "Common/Xml.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Xml/Xml.h"
 
 #include <benchmark/benchmark.h>
 

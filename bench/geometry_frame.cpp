@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"

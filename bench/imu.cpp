@@ -2,7 +2,7 @@
 // in, the pose at the frame's time comes out.
 #include "Tracking/IMUTracking.h"
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 
 #include <benchmark/benchmark.h>
 

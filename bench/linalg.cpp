@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Common/Matrix.h"
-#include "Common/Ray.h"
-#include "Common/SVD.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Math/Ray.h"
+#include "Common/Math/SVD.h"
 #include "TrelvoVisionLib/VisionCpu.h"
 
 using trelvo::math::FMatrix;

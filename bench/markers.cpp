@@ -5,8 +5,8 @@
 // Every system gets its own markers at the same poses in otherwise equal
 // frames. Counters: detection rate, false positives per frame, mean corner
 // error (px); the time is per frame.
-#include "Common/Frame.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Markers/MarkerCodeMasks.h"
 #include "Tracking/Markers/MarkerSensor.h"
 #include "tests/support/MarkerCodes.h"

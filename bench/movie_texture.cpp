@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/Geometry.h"
 #include "Rendering/IRenderer.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/Geometry3D.h"
 #include "Rendering/IRenderer.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/ImagePyramid.h"
+#include "Common/Images/ImagePyramid.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Planar/Markerless2DTracker.h"
 #include "tests/support/PlanarSequence.h"

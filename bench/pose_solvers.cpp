@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/RandomUtils.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/EdgeBased/Correspondence.h"
 #include "Tracking/EdgeBased/HomographyPoseEstimator.h"
 #include "Tracking/EdgeBased/PoseOptimizer.h"

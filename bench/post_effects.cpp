@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Rendering/BuiltInShaders.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 #include "Tracking/EdgeBased/RayIntersection.h"
 #include "Tracking/EdgeBased/VisibilityTester.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 #include "Rendering/IRenderer.h"
 #include <trelvo/IGeometry.h>
 

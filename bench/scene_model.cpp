@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 
 using namespace trelvo::tracking::scene;

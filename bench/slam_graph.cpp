@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Graph/ObservationGraph.h"
 #include "Tracking/Graph/ObservationGraphStructureRecorder.h"
 #include "Tracking/SLAM/BundleAdjusterGraph.h"

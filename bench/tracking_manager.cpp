@@ -1,8 +1,8 @@
 // processFrame overhead of the tracking manager with the dummy sensor and
 // 1, 10 and 100 output coordinate systems.
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
 #include "Tracking/TrackingManager.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // with the AVX2 and SSSE3 paths forbidden. The run's context lists the SIMD
 // paths chosen.
 
-#include "Common/ImageDrawing.h"
+#include "Common/Images/ImageDrawing.h"
 #include "TrelvoVisionLib/VisionConvert.h"
 #include "TrelvoVisionLib/VisionCpu.h"
 #include "TrelvoVisionLib/VisionImage.h"

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "TrelvoVisionLib/VisionMatching.h"
 #include "tests/support/SyntheticTexture.h"

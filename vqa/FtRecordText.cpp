@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "TrelvoVisionLib/VisionFeatureRecords.h"
 #include "vqa/VqaDebug.h"
 

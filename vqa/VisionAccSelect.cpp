@@ -3,7 +3,7 @@
 #include <mutex>
 #include <strings.h>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "vqa/VisionAcc.h"
 #include "vqa/VisionAccChecker.h"
 #include "vqa/VisionAccExp.h"

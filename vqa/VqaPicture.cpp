@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "TrelvoVisionLib/VisionImage.h"
 #include "vqa/VqaDebug.h"
 

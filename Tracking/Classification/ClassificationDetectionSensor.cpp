@@ -5,10 +5,10 @@
 
 #include <trelvo/ISensorsComponent.h>
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Classification/LearningModeDetector.h"
 #include "Tracking/SensorFactory.h"
 #include "Tracking/SensorParameterParser.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Classification/Classifier.h"
 #include "Tracking/Sensor.h"
 #include "Tracking/TrackingManager.h"

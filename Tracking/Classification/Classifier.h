@@ -15,8 +15,8 @@
 
 #include <trelvo/Vectors.h>
 
-#include "Common/Image.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Camera/MobileCamera.h"
 
 namespace trelvo {
 namespace tracking {

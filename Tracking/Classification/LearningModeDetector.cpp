@@ -5,9 +5,9 @@
 #include <limits>
 #include <new>
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
 #include "Tracking/Planar/UprightGrey.h"
 
 namespace trelvo {

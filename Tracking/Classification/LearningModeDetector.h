@@ -18,8 +18,8 @@
 
 #include <trelvo/Path.h>
 
-#include "Common/ImagePyramid.h"
-#include "Common/Xml.h"
+#include "Common/Images/ImagePyramid.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Classification/BBFTree.h"
 #include "Tracking/Classification/Classifier.h"
 #include "Tracking/Features/FeatureExtractor.h"

@@ -1,8 +1,8 @@
 #include "Tracking/Codes/BarCodeSensorSource.h"
 
-#include "Common/Frame.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/SensorCosParameters.h"
 #include "Tracking/SensorFactory.h"
 

@@ -10,7 +10,7 @@
 #include "Tracking/Codes/RecognizedPointsMarker.h"
 #include "Tracking/Sensor.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "Tracking/Codes/BarcodeOCRSensor.h"
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/SensorFactory.h"
 
 TRELVO_REGISTER_SENSOR(7, BarcodeOCRSensor, new ::trelvo::tracking::BarcodeOCRSensor())

@@ -8,11 +8,11 @@
 
 #include "Tracking/Codes/TextQuad.h"
 
-#include "Common/Event.h"
-#include "Common/Image.h"
-#include "Common/Mutex.h"
-#include "Common/Thread.h"
-#include "Common/VisualizationLines.h"
+#include "Common/System/Event.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Mutex.h"
+#include "Common/System/Thread.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include <vector>
 

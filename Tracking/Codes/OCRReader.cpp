@@ -1,10 +1,10 @@
 #include "Tracking/Codes/OCRReader.h"
 
-#include "Common/FileSystem.h"
-#include "Common/ImageGeometry.h"
-#include "Common/Logging.h"
-#include "Common/Matrix.h"
-#include "Common/RandomUtils.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/ImageGeometry.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Math/RandomUtils.h"
 
 #include <tesseract/baseapi.h>
 

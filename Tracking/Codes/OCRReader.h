@@ -8,7 +8,7 @@
 #include "Tracking/Codes/TextQuad.h"
 #include "Tracking/EdgeBased/HomographyPoseEstimator.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <trelvo/Path.h>
 

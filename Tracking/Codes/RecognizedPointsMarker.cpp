@@ -1,7 +1,7 @@
 #include "Tracking/Codes/RecognizedPointsMarker.h"
 
-#include "Common/Frame.h"
-#include "Common/VisualizationLines.h"
+#include "Common/Types/Frame.h"
+#include "Common/Types/VisualizationLines.h"
 
 namespace trelvo {
 

@@ -1,8 +1,8 @@
 #include "Tracking/Codes/TextRegionFinder.h"
 
-#include "Common/Frame.h"
-#include "Common/RandomUtils.h"
-#include "Common/VisualizationLines.h"
+#include "Common/Types/Frame.h"
+#include "Common/Math/RandomUtils.h"
+#include "Common/Types/VisualizationLines.h"
 #include "Tracking/Markers/MarkerImages.h"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "Tracking/Markers/ContourTracer.h"
 #include "Tracking/Markers/QuadExtractor.h"
 
-#include "Common/Image.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Camera/MobileCamera.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Common/FloatArray.h"
+#include "Common/Math/FloatArray.h"
 #include "Tracking/Features/Homography.h"
 
 namespace trelvo {

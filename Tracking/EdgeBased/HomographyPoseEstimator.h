@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/EdgeBased/PlanarPose.h"
 #include "Tracking/EdgeBased/PoseOptimizer.h"
 #include "Tracking/EdgeBased/PoseRefiner.h"

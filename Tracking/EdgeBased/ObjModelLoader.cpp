@@ -1,6 +1,6 @@
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <cctype>
 #include <cerrno>

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/FloatArray.h"
-#include "Common/MobileCamera.h"
+#include "Common/Math/FloatArray.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/Homography.h"
 
 namespace trelvo {

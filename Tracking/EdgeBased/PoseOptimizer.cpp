@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "Common/FloatArray.h"
-#include "Common/MobileCamera.h"
+#include "Common/Math/FloatArray.h"
+#include "Common/Camera/MobileCamera.h"
 
 namespace trelvo {
 namespace optimization {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Common/FloatArray.h"
+#include "Common/Math/FloatArray.h"
 
 namespace trelvo {
 namespace optimization {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
-#include "Common/Ray.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Math/Ray.h"
 #include "Tracking/Features/FeatureContainer.h"
 
 namespace trelvo {

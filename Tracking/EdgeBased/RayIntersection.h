@@ -10,7 +10,7 @@
 
 #include <Eigen/Core>
 
-#include "Common/TargetedRay.h"
+#include "Common/Math/TargetedRay.h"
 #include "Tracking/EdgeBased/Octree.h"
 #include "Tracking/EdgeBased/SceneModel.h"
 

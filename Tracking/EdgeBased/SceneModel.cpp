@@ -1,6 +1,6 @@
 #include "Tracking/EdgeBased/SceneModel.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 namespace tracking {

@@ -1,7 +1,7 @@
 #ifndef TRELVO_TRACKING_EDGEBASED_SCENETYPES_H
 #define TRELVO_TRACKING_EDGEBASED_SCENETYPES_H
 
-#include "Common/FileReader.h"
+#include "Common/Files/FileReader.h"
 
 namespace trelvo {
 

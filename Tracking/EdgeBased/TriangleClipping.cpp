@@ -1,6 +1,6 @@
 #include "Tracking/EdgeBased/TriangleClipping.h"
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 
 namespace trelvo {
 namespace tracking {

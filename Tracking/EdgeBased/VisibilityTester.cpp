@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Tracking/EdgeBased/RayIntersection.h"
 
 namespace trelvo {

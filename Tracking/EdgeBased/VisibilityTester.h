@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Common/Matrix.h"
+#include "Common/Math/Matrix.h"
 #include "Tracking/EdgeBased/SceneModel.h"
 
 namespace trelvo {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Features/Descriptor.h"
 #include "Tracking/Features/FeatureKeypoint.h"
 #include "TrelvoVisionLib/VisionSectorPatch.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Common/BoxFilter.h"
-#include "Common/ImageGeometry.h"
-#include "Common/Logging.h"
-#include "Common/Matrix.h"
+#include "Common/Images/BoxFilter.h"
+#include "Common/Images/ImageGeometry.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/Matrix.h"
 #include "Tracking/Features/OrientationTable.h"
 #include "Tracking/Features/RepresentativeFeatureSetFinder.h"
 

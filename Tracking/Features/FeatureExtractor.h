@@ -14,9 +14,9 @@
 
 #include <trelvo/Vectors.h>
 
-#include "Common/Image.h"
-#include "Common/ImagePyramid.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImagePyramid.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/DescriptorExtractor.h"
 #include "Tracking/Features/Fast.h"
 #include "Tracking/Features/FeatureContainer.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 namespace tracking {

@@ -9,7 +9,7 @@
 
 #include <trelvo/Path.h>
 
-#include "Common/FileReader.h"
+#include "Common/Files/FileReader.h"
 #include "Tracking/Features/FeatureContainer.h"
 
 namespace trelvo {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "TrelvoVisionLib/VisionAcc.h"
 #include "TrelvoVisionLib/VisionImage.h"
 #include "TrelvoVisionLib/VisionMatching.h"

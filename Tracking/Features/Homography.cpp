@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Common/SVD.h"
+#include "Common/Math/SVD.h"
 
 namespace trelvo {
 namespace tracking {

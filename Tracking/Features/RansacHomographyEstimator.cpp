@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Common/RandomUtils.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Features/Homography.h"
 #include "Tracking/SLAM/OrderingHelpers.h"
 

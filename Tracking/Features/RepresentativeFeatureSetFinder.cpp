@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Common/ImageDrawing.h"
-#include "Common/ImagePyramid.h"
+#include "Common/Images/ImageDrawing.h"
+#include "Common/Images/ImagePyramid.h"
 #include "Tracking/Features/DescriptorMatching.h"
 #include "Tracking/Features/FeatureExtractor.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "Tracking/Graph/DirectedGraph.h"
 

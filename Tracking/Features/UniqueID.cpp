@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 namespace trelvo {
 namespace tracking {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 namespace trelvo {
 namespace tracking {

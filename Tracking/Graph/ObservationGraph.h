@@ -21,7 +21,7 @@
 
 #include <Eigen/Core>
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/UniqueID.h"
 #include "Tracking/Graph/BipartiteGraph.h"
 

@@ -5,7 +5,7 @@
 // Visited pixels are overwritten with a one-byte label instead of keeping a
 // separate visited map.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <memory>
 #include <vector>

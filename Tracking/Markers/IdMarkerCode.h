@@ -4,7 +4,7 @@
 // The 6 x 6 code of ID markers (IDs 1 .. 512): a shortened binary BCH code of
 // length 36 correcting five cells, read in four quarter-turn orientations.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <cstdint>
 

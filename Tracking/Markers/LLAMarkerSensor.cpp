@@ -1,8 +1,8 @@
 #include "Tracking/Markers/LLAMarkerSensor.h"
 
-#include "Common/Frame.h"
-#include "Common/RandomUtils.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Math/RandomUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Markers/ContourTracer.h"
 #include "Tracking/Markers/MarkerImages.h"
 #include "Tracking/Markers/QuadExtractor.h"

@@ -8,7 +8,7 @@
 #include "Tracking/Markers/LLAMarkerTracking.h"
 #include "Tracking/Sensor.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <map>
 #include <memory>

@@ -5,9 +5,9 @@
 // quad through its homography and, for the first quad that decodes, the
 // camera pose relative to the marker.
 
-#include "Common/Image.h"
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Markers/QuadExtractor.h"
 
 #include <map>

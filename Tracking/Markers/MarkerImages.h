@@ -4,7 +4,7 @@
 // The two per-pass images of square-marker detection: a fixed-threshold
 // binarisation (1 bright, 0 dark) and the boundary pixels of its dark regions.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 namespace trelvo {
 namespace graphics {

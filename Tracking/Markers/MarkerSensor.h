@@ -10,7 +10,7 @@
 #include "Tracking/Markers/SquareMarkerTracking.h"
 #include "Tracking/Sensor.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Tracking/Markers/MarkerTemplate.h"
 
-#include "Common/BoxFilter.h"
-#include "Common/ImageDrawing.h"
+#include "Common/Images/BoxFilter.h"
+#include "Common/Images/ImageDrawing.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // matching, or a smoothed 64 x 64 grey image with its mean and variance for
 // normalised cross-correlation.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 // pass: a template names a quad only when it scores above its threshold and
 // above the best it already reached.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Markers/MarkerTemplate.h"
 
 #include <map>

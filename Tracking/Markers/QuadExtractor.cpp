@@ -1,6 +1,6 @@
 #include "Tracking/Markers/QuadExtractor.h"
 
-#include "Common/ImageDrawing.h"
+#include "Common/Images/ImageDrawing.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // line to each side and intersects neighbouring sides; optionally refits the
 // sides on the grey image with sub-pixel edge positions.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Markers/ContourTracer.h"
 
 #include <vector>

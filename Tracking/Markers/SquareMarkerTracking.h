@@ -6,9 +6,9 @@
 // ID code or by picture matching, records its corners per marker key, refines
 // them on the grey image and estimates each marker's pose.
 
-#include "Common/Image.h"
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Markers/MarkerDefinition.h"
 #include "Tracking/Markers/PictureMatching.h"
 #include "Tracking/Markers/QuadExtractor.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "Common/FloatArray.h"
+#include "Common/Math/FloatArray.h"
 
 namespace trelvo {
 namespace tracking {

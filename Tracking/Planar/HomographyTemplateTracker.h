@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 namespace trelvo {
 namespace tracking {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "Common/Image.h"
-#include "Common/ImagePyramid.h"
-#include "Common/Matrix.h"
-#include "Common/Mutex.h"
-#include "Common/Thread.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImagePyramid.h"
+#include "Common/Math/Matrix.h"
+#include "Common/System/Mutex.h"
+#include "Common/System/Thread.h"
 #include "Tracking/Classification/LearningModeDetector.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Features/FeatureMatcher.h"

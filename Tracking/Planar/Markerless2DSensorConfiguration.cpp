@@ -5,10 +5,10 @@
 
 #include <trelvo/ISensorsComponent.h>
 
-#include "Common/ImageGeometry.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Images/ImageGeometry.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
 #include "Tracking/SensorCOSParameterParser.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Common/Frame.h"
+#include "Common/Types/Frame.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
 #include "Tracking/Planar/UprightGrey.h"
 

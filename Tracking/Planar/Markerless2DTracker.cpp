@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Common/FloatArray.h"
-#include "Common/ImageGeometry.h"
+#include "Common/Math/FloatArray.h"
+#include "Common/Images/ImageGeometry.h"
 
 namespace trelvo {
 namespace tracking {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "Common/Image.h"
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "Tracking/Features/FeatureMatcher.h"
 #include "Tracking/Features/RansacHomographyEstimator.h"

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/EdgeBased/PoseRefiner.h"
 
 namespace trelvo {

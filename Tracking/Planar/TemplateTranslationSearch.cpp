@@ -9,7 +9,7 @@
 #include <limits>
 #include <new>
 
-#include "Common/RandomUtils.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Planar/HomographyTemplateTracker.h"
 
 namespace trelvo {

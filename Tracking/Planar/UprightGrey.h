@@ -4,7 +4,7 @@
 // Feature and template tracking work in picture coordinates with y downwards
 // from the top row. Grey images stored bottom-up are turned upright first.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 namespace trelvo {
 namespace tracking {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Common/CameraModel.h"
+#include "Common/Camera/CameraModel.h"
 
 namespace trelvo {
 namespace tracking {

@@ -11,8 +11,8 @@
 #include <list>
 #include <vector>
 
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/Feature.h"
 #include "Tracking/Features/FeatureContainer.h"
 

@@ -6,7 +6,7 @@
 
 #include <Eigen/Core>
 
-#include "Common/RandomUtils.h"
+#include "Common/Math/RandomUtils.h"
 #include "TrelvoVisionLib/VisionCpu.h"
 
 namespace trelvo {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/EdgeBased/Correspondence.h"
 #include "Tracking/SLAM/P3PSolver.h"
 

@@ -1,10 +1,10 @@
 #include "TrelvoSDK/Capture/DirectShowCaptureComponent.h"
 
-#include "Common/Image.h"
-#include "Common/ImageGeometry.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageGeometry.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 #include <trelvo/ITrelvoSDKCallback.h>
 

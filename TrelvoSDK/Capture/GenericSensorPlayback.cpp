@@ -1,9 +1,9 @@
 #include "TrelvoSDK/Capture/GenericSensorPlayback.h"
 
-#include "Common/FileSystem.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
 
 #include <algorithm>
 #include <cstdint>

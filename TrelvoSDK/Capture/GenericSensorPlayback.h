@@ -8,8 +8,8 @@
 
 #include "TrelvoSDK/Capture/ProcessPipe.h"
 
-#include "Common/FileReader.h"
-#include "Common/Image.h"
+#include "Common/Files/FileReader.h"
+#include "Common/Images/Image.h"
 
 #include <trelvo/Path.h>
 #include <trelvo/TrelvoTypes.h>

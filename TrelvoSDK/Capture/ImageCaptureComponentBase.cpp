@@ -1,7 +1,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentBase.h"
 
-#include "Common/Image.h"
-#include "Common/ImageGeometry.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageGeometry.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 
 #include "TrelvoSDK/Capture/IImageCaptureComponent.h"
 
-#include "Common/Frame.h"
-#include "Common/Mutex.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Mutex.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentDummy.h"
 
-#include "Common/Timer.h"
+#include "Common/System/Timer.h"
 
 namespace trelvo {
 namespace capture {

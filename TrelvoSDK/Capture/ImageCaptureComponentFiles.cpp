@@ -1,8 +1,8 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
 
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 namespace trelvo {
 namespace capture {

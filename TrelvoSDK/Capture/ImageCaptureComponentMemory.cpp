@@ -1,7 +1,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
 
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 #include <cstring>
 #include <new>

@@ -6,7 +6,7 @@
 
 #include "TrelvoSDK/Capture/ImageCaptureComponentBase.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 namespace trelvo {
 namespace capture {

@@ -1,6 +1,6 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <cstring>
 #include <new>

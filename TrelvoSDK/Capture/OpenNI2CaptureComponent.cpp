@@ -1,9 +1,9 @@
 #include "TrelvoSDK/Capture/OpenNI2CaptureComponent.h"
 
-#include "Common/Image.h"
-#include "Common/ImageGeometry.h"
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageGeometry.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 #include <OniCAPI.h>
 

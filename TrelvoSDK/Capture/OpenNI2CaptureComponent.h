@@ -8,7 +8,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentBase.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentFactory.h"
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 #include <trelvo/STLCompat.h>
 

@@ -1,7 +1,7 @@
 #ifndef TRELVO_SDK_SENSORS_SENSORSCOMPONENTDUMMY_H
 #define TRELVO_SDK_SENSORS_SENSORSCOMPONENTDUMMY_H
 
-#include "Common/Mutex.h"
+#include "Common/System/Mutex.h"
 
 #include <trelvo/ISensorsComponent.h>
 

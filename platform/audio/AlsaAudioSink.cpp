@@ -1,6 +1,6 @@
 #include "platform/audio/AudioSink.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #ifdef TRELVO_HAVE_ALSA
 #include <alsa/asoundlib.h>

@@ -2,7 +2,7 @@
 
 #include "platform/audio/AudioSink.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <condition_variable>
 #include <cstdlib>

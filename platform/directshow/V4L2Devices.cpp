@@ -2,7 +2,7 @@
 
 #include "platform/directshow/CaptureGraph.h"
 
-#include "Common/Thread.h"
+#include "Common/System/Thread.h"
 
 #include <linux/videodev2.h>
 

@@ -1,7 +1,7 @@
 #include "platform/sensorapi/SensorApi.h"
 
-#include "Common/Thread.h"
-#include "Common/Timer.h"
+#include "Common/System/Thread.h"
+#include "Common/System/Timer.h"
 
 #include <trelvo/Rotation.h>
 

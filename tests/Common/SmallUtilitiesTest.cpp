@@ -1,13 +1,13 @@
-#include "Common/BoxFilter.h"
-#include "Common/Correspondence2D3D.h"
-#include "Common/DateUtils.h"
-#include "Common/Face.h"
-#include "Common/Logging.h"
-#include "Common/MTRand.h"
-#include "Common/RC4Cipher.h"
-#include "Common/RandomUtils.h"
-#include "Common/StringToDouble.h"
-#include "Common/VisionPyramid.h"
+#include "Common/Images/BoxFilter.h"
+#include "Common/Camera/Correspondence2D3D.h"
+#include "Common/System/DateUtils.h"
+#include "Common/Types/Face.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/MTRand.h"
+#include "Common/Files/RC4Cipher.h"
+#include "Common/Math/RandomUtils.h"
+#include "Common/Text/StringToDouble.h"
+#include "Common/Images/VisionPyramid.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "Rendering/AnnotatedGeometriesGroup.h"
 #include "Rendering/Geometry.h"
 
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 
 #include "engine/scene/CBillboardSceneNode.h"
 

@@ -6,7 +6,7 @@
 #include "Rendering/ImageBillboard.h"
 #include "Rendering/PlaneSceneNode.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include "engine/scene/IBillboardSceneNode.h"
 #include "engine/scene/ISceneManager.h"

@@ -2,8 +2,8 @@
 
 #include "Rendering/CameraSceneNode.h"
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
 
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"

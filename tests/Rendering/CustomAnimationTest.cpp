@@ -6,8 +6,8 @@
 
 #include <trelvo/ICustomAnimationCallback.h>
 
-#include "Common/FileReader.h"
-#include "Common/FileSystem.h"
+#include "Common/Files/FileReader.h"
+#include "Common/Files/FileSystem.h"
 
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"

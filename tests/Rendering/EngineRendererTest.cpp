@@ -2,10 +2,10 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
-#include "Common/ScreenDPI.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/System/ScreenDPI.h"
 
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"

@@ -11,8 +11,8 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
 #include "platform/egl/EglContext.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include <trelvo/ICustomAnimationCallback.h>
 
-#include "Common/FileReader.h"
+#include "Common/Files/FileReader.h"
 
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"

@@ -5,9 +5,9 @@
 // origin in the x-y plane, facing +z, in every format createGeometry reads,
 // with its companion images, and ZIP packages of them.
 
-#include "Common/FileSystem.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
 
 #include "engine/KX_SkinnedMeshSerial.pb.h"
 #include "tests/support/GzipBytes.h"

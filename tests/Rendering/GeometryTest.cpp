@@ -1,6 +1,6 @@
 #include "Rendering/Geometry.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/scene/ISceneNode.h"

@@ -3,7 +3,7 @@
 #include "Rendering/LineRenderNode.h"
 #include "Rendering/PointRenderNode.h"
 
-#include "Common/VisualizationLines.h"
+#include "Common/Types/VisualizationLines.h"
 
 #include "engine/scene/ISceneManager.h"
 

@@ -4,7 +4,7 @@
 
 #include "Rendering/MovieTexture.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include <trelvo/IMovieTextureCallback.h>
 
-#include "Common/Image.h"
-#include "Common/Timer.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Timer.h"
 
 #include "engine/scene/ISceneNode.h"
 #include "tests/support/BareSceneNode.h"

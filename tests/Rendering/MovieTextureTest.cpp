@@ -5,8 +5,8 @@
 
 #include "Rendering/MovieTextureFFmpeg.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

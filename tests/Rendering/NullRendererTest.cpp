@@ -1,10 +1,10 @@
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

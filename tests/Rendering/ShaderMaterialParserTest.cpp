@@ -3,8 +3,8 @@
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/ShaderMaterial.h"
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "tests/support/SyntheticTexture.h"
 
 using namespace trelvo;

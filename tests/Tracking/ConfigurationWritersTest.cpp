@@ -1,7 +1,7 @@
 #include "Tracking/MapConfigurationWriters.h"
 
-#include "Common/Image.h"
-#include "Common/Xml.h"
+#include "Common/Images/Image.h"
+#include "Common/Xml/Xml.h"
 
 #include <gtest/gtest.h>
 

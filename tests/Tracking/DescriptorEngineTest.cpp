@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "TrelvoVisionLib/VisionSectorPatch.h"
 #include "tests/support/SyntheticTexture.h"
 

@@ -1,6 +1,6 @@
 #include "Tracking/DummySensor.h"
 
-#include "Common/Xml.h"
+#include "Common/Xml/Xml.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "tests/support/SyntheticTexture.h"
 
 #ifdef TRELVO_TEST_WITH_OPENCV

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Common/BoxFilter.h"
-#include "Common/Image.h"
-#include "Common/ImageGeometry.h"
-#include "Common/ImagePyramid.h"
-#include "Common/Logging.h"
-#include "Common/Matrix.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/BoxFilter.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageGeometry.h"
+#include "Common/Images/ImagePyramid.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Camera/MobileCamera.h"
 #include "TrelvoVisionLib/VisionDescriptor36.h"
 #include "tests/support/SyntheticTexture.h"
 

@@ -1,9 +1,9 @@
 #include "Tracking/Features/FeatureMapFile.h"
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 
 #include <gtest/gtest.h>
 

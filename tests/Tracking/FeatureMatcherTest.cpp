@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "TrelvoVisionLib/VisionAcc.h"
 #include "TrelvoVisionLib/VisionMatching.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "Common/Image.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Camera/MobileCamera.h"
 #include "tests/support/SyntheticTexture.h"
 
 using namespace trelvo;

@@ -2,7 +2,7 @@
 #include "Tracking/Features/Feature.h"
 #include "Tracking/Features/UniqueID.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

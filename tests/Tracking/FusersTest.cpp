@@ -7,8 +7,8 @@
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/Rotation.h>
 
-#include "Common/Frame.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Xml/Xml.h"
 
 #include <gtest/gtest.h>
 

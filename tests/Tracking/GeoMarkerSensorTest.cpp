@@ -1,7 +1,7 @@
 // The geo-coded marker sensor and the location-anchored compass sensor on
 // rendered geo-coded markers.
-#include "Common/Frame.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/LLACompassSensorSource.h"
 #include "Tracking/GPSCompassSensorSource.h"
 #include "Tracking/Markers/GeoMarkerCode.h"

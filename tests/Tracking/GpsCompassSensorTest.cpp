@@ -2,12 +2,12 @@
 
 #include <trelvo/Rotation.h>
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
-#include "Common/GeoOffset.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
+#include "Common/Math/GeoOffset.h"
 #include "Tracking/GestureEstimator.h"
 #include "Tracking/GravityRotation.h"
 #include "Tracking/IMUTracking.h"

@@ -1,8 +1,8 @@
 #include "Tracking/IMUOrientationStep.h"
 #include "Tracking/IMUTracking.h"
 
-#include "Common/Logging.h"
-#include "Common/Matrix.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/Matrix.h"
 
 #include <trelvo/TrelvoTypes.h>
 

@@ -1,8 +1,8 @@
 // The marker sequence shipped for the sample program: its frames are the
 // renderer's, and the MARKER keyword tracks every one of them.
 // TRELVO_WRITE_MARKER_SAMPLE=<folder> writes the frames as PNG files.
-#include "Common/Frame.h"
-#include "Common/ImageIO.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/ImageIO.h"
 #include "Tracking/TrackingManager.h"
 #include "tests/support/MarkerSampleSequence.h"
 

@@ -1,10 +1,10 @@
 // The marker sensor: configuration, commands, the frame step on rendered
 // frames (detection rate, IDs, corners, poses), qualities and observations.
-#include "Common/Frame.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Markers/MarkerCodeMasks.h"
 #include "Tracking/Markers/MarkerSensor.h"
 #include "Tracking/SensorFactory.h"

@@ -1,7 +1,7 @@
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Tracking/SLAM/PatchWarp.h"
 
-#include "Common/CameraModel.h"
+#include "Common/Camera/CameraModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/Rotation.h>
 
-#include "Common/Frame.h"
+#include "Common/Types/Frame.h"
 
 #include <gtest/gtest.h>
 

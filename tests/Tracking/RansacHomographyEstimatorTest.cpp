@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "Common/ImageDrawing.h"
-#include "Common/ImagePyramid.h"
-#include "Common/FloatArray.h"
-#include "Common/RandomUtils.h"
+#include "Common/Images/ImageDrawing.h"
+#include "Common/Images/ImagePyramid.h"
+#include "Common/Math/FloatArray.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Features/FeatureMatcher.h"
 #include "Tracking/Features/Homography.h"

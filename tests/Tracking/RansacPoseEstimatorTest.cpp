@@ -1,7 +1,7 @@
 #include "Tracking/EdgeBased/PoseOptimizer.h"
 #include "Tracking/SLAM/RansacPoseEstimator.h"
 
-#include "Common/RandomUtils.h"
+#include "Common/Math/RandomUtils.h"
 #include "tests/support/SyntheticScene.h"
 
 #include <gtest/gtest.h>

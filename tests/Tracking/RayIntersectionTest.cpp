@@ -1,7 +1,7 @@
 #include "Tracking/EdgeBased/RayIntersection.h"
 
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "tests/support/SyntheticScene.h"
 

@@ -1,8 +1,8 @@
 #include "Tracking/EdgeBased/SceneModel.h"
 #include "Tracking/EdgeBased/TriangleClipping.h"
 
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
 
 #include <gtest/gtest.h>
 

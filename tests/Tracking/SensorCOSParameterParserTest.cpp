@@ -1,9 +1,9 @@
 #include "Tracking/SensorCOSParameterParser.h"
 
-#include "Common/FileReader.h"
-#include "Common/Image.h"
+#include "Common/Files/FileReader.h"
+#include "Common/Images/Image.h"
 #include "Tracking/Features/FeatureMapFile.h"
-#include "Common/Xml.h"
+#include "Common/Xml/Xml.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Tracking/SensorParameterParser.h"
 
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 
 #include <gtest/gtest.h>
 

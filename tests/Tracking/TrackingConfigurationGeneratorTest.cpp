@@ -1,5 +1,5 @@
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/StringHelpers.h"
 #include "Tracking/TrackingConfigurationPresets.h"
 

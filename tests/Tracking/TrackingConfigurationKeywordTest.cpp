@@ -1,6 +1,6 @@
-#include "Common/Logging.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/TrackingConfigurationKeywords.h"
 #include "Tracking/TrackingConfigurationPresets.h"
 

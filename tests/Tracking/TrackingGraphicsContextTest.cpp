@@ -1,6 +1,6 @@
 #include "TrackingManagerTestSupport.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Tracking/OpenGLExtensionLoader.h"
 #include "Tracking/TrackingGraphicsContext.h"
 #include "Tracking/TrackingManager.h"

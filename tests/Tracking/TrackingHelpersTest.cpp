@@ -1,8 +1,8 @@
-#include "Common/Image.h"
-#include "Common/Logging.h"
-#include "Common/Matrix.h"
-#include "Common/VisualizationLines.h"
-#include "Common/Xml.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Types/VisualizationLines.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/TrackingHelpers.h"
 
 #include <gtest/gtest.h>

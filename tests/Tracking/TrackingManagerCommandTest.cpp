@@ -1,6 +1,6 @@
 #include "TrackingManagerTestSupport.h"
 
-#include "Common/FileSystem.h"
+#include "Common/Files/FileSystem.h"
 #include "Tracking/DataLogger.h"
 #include "Tracking/TrackingManager.h"
 

@@ -1,8 +1,8 @@
 #include "TrackingManagerTestSupport.h"
 
-#include "Common/Image.h"
-#include "Common/MobileCamera.h"
-#include "Common/PoseHelpers.h"
+#include "Common/Images/Image.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Camera/PoseHelpers.h"
 #include "Tracking/TrackingManager.h"
 
 #include <gtest/gtest.h>

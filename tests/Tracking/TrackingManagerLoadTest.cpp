@@ -1,6 +1,6 @@
 #include "TrackingManagerTestSupport.h"
 
-#include "Common/Xml.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/TrackingManager.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "TrackingManagerTestSupport.h"
 
-#include "Common/FileSystem.h"
-#include "Common/MobileCamera.h"
-#include "Common/Xml.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/SensorFactory.h"
 
 #include <cstdio>

@@ -6,8 +6,8 @@
 
 #include <trelvo/TrelvoTypes.h>
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
 #include "Tracking/Sensor.h"
 #include "Tracking/SensorFactory.h"
 

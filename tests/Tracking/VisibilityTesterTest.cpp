@@ -1,7 +1,7 @@
 #include "Tracking/EdgeBased/RayIntersection.h"
 #include "Tracking/EdgeBased/VisibilityTester.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

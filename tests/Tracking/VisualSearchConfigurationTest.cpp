@@ -1,10 +1,10 @@
 #include "Tracking/VisualSearchConfiguration.h"
 
-#include "Common/GzipMessageStream.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/StringUtils.h"
-#include "Common/VisualSearchProtocol.pb.h"
+#include "Common/Files/GzipMessageStream.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Messages/VisualSearchProtocol.pb.h"
 
 #include <libxml/parser.h>
 

@@ -1,7 +1,7 @@
 #include "FacadeTestSupport.h"
 
-#include "Common/FileSystem.h"
-#include "Common/ImageIO.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/ImageIO.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentDummy.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentFactory.h"
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "CaptureTestSupport.h"
 
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 // Private scratch folders for the capture tests.
 
-#include "Common/FileSystem.h"
+#include "Common/Files/FileSystem.h"
 
 #include <trelvo/Path.h>
 

@@ -1,6 +1,6 @@
 #include "FacadeTestSupport.h"
 
-#include "Common/VisualizationLines.h"
+#include "Common/Types/VisualizationLines.h"
 #include "Rendering/EngineRenderer.h"
 #include "engine/video/IImage.h"
 #include "engine/video/IVideoDriver.h"

@@ -3,7 +3,7 @@
 // temp folder that cannot be used.
 #include "FacadeTestSupport.h"
 
-#include "Common/FileSystem.h"
+#include "Common/Files/FileSystem.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "FacadeTestSupport.h"
 
-#include "Common/FileSystem.h"
+#include "Common/Files/FileSystem.h"
 #include "Tracking/Sensor.h"
 #include "Tracking/SensorFactory.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Common/StringUtils.h"
+#include "Common/Text/StringUtils.h"
 #include "tests/support/PlanarSequence.h"
 
 namespace trelvo {

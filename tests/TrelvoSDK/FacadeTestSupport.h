@@ -12,9 +12,9 @@
 
 #include "Rendering/NullRenderer.h"
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 
 #include <deque>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "FacadeTestSupport.h"
 
-#include "Common/FileSystem.h"
+#include "Common/Files/FileSystem.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>

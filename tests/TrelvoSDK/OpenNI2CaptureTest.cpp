@@ -1,8 +1,8 @@
 #include "TrelvoSDK/Capture/OpenNI2CaptureComponent.h"
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "CaptureTestSupport.h"
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

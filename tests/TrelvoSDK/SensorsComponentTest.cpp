@@ -1,8 +1,8 @@
 #include "TrelvoSDK/Sensors/SensorsComponentDummy.h"
 #include "TrelvoSDK/Sensors/SensorsComponentWinTab.h"
 
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 #include "tests/platform/FakeIioTree.h"
 
 #include <trelvo/SensorsComponentFactory.h>

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/IRenderer.h"

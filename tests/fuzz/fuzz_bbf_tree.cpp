@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as classification data (a serialized best-bin-first
 // tree) to the tree and to the learning-mode detector, then searches it.
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Tracking/Classification/BBFTree.h"
 #include "Tracking/Classification/LearningModeDetector.h"
 

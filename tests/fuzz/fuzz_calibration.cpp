@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Common/CameraCalibration.h"
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
+#include "Common/Camera/CameraCalibration.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // of the combined barcode and text sensor (barcode and OCR parts), then runs
 // a few frames through both.
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Codes/BarCodeSensorSource.h"
 #include "Tracking/Codes/BarcodeOCRSensor.h"
 

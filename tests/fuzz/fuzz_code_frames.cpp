@@ -3,9 +3,9 @@
 // on arbitrary frames: the first bytes choose the size, origin and options,
 // the rest are the pixels.
 
-#include "Common/Logging.h"
-#include "Common/VisualizationLines.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Types/VisualizationLines.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Codes/BarCodeSensorSource.h"
 #include "Tracking/Codes/TextRegionFinder.h"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Common/FileSystem.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
 #include "Rendering/Geometry.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
 #include "Tracking/Features/FeatureMapFile.h"
 
 using namespace trelvo;

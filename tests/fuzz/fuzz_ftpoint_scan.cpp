@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "TrelvoVisionLib/VisionFeatureRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

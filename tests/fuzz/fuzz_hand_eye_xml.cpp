@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "Common/HandEyeCalibration.h"
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/Camera/HandEyeCalibration.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,10 +3,10 @@
 // reference images included), then runs a frame, the size command and the
 // configuration writer.
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/LLACompassSensorSource.h"
 #include "Tracking/Markers/LLAMarkerSensor.h"
 #include "Tracking/Markers/MarkerSensor.h"

@@ -2,11 +2,11 @@
 // markers) on arbitrary frames: the first bytes choose the size, format,
 // origin and search mode, the rest are the pixels.
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
-#include "Common/StringUtils.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Text/StringUtils.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Markers/LLAMarkerSensor.h"
 #include "Tracking/Markers/MarkerSensor.h"
 

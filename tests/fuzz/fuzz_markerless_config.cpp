@@ -2,10 +2,10 @@
 // (embedded reference images, feature maps and classification data
 // included), then runs two frames and reconfigures.
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
-#include "Common/MobileCamera.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
+#include "Common/Camera/MobileCamera.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
 
 #include <cstddef>

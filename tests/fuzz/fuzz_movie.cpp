@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Common/Logging.h"
-#include "Common/Timer.h"
+#include "Common/System/Logging.h"
+#include "Common/System/Timer.h"
 #include "Rendering/Geometry.h"
 #include "Rendering/MovieTexture.h"
 #include "engine/scene/ISceneNode.h"

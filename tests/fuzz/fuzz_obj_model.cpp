@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Common/FileReader.h"
-#include "Common/Logging.h"
+#include "Common/Files/FileReader.h"
+#include "Common/System/Logging.h"
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 
 using namespace trelvo::tracking::scene;

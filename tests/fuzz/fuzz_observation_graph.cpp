@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "tests/support/ObservationGraphModelCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as the tesseract variable file ("trelvoconfig") to
 // its reader, with a setter that refuses every other pair.
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Tracking/Codes/OCRReader.h"
 
 #include <cstddef>

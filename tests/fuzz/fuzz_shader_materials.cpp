@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Rendering/EngineRenderer.h"
 #include "Rendering/ShaderMaterial.h"
 

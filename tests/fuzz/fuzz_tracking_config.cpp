@@ -1,8 +1,8 @@
 // Feeds arbitrary configuration XML text to the tracking manager's load and,
 // when it loads, runs one frame and a command through it.
 
-#include "Common/Frame.h"
-#include "Common/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Common/System/Logging.h"
 #include "Tracking/TrackingManager.h"
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "vqa/VisionAcc.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 
 using namespace trelvo::xml;
 

@@ -1,8 +1,8 @@
 // The sample program's drawing section: its screenshots show the shipped
 // pyramid standing on the tracked marker over the camera image, one per second
 // of the recording, and it prints the same with and without a display.
-#include "Common/Image.h"
-#include "Common/ImageIO.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
 #include "tests/support/MarkerSampleSequence.h"
 
 #include <gtest/gtest.h>

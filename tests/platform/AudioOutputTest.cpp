@@ -2,7 +2,7 @@
 // restart, reset and close, and the choice of back-end.
 #include "platform/audio/AudioOutput.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

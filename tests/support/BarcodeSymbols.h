@@ -5,7 +5,7 @@
 // ITF-14, Code 128 set B) from their published module patterns, QR codes
 // through zxing's writer, and flat renderings of them for decoding.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #ifndef TRELVO_TESTS_SUPPORT_MANUALCLOCK_H
 #define TRELVO_TESTS_SUPPORT_MANUALCLOCK_H
 
-#include "Common/Timer.h"
+#include "Common/System/Timer.h"
 
 namespace trelvo {
 namespace testsupport {

@@ -10,8 +10,8 @@
 // row counted from the bottom of the picture (the frame itself is stored top
 // row first).
 
-#include "Common/Image.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Camera/MobileCamera.h"
 
 #include <array>
 #include <cstdint>

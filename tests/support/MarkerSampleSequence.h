@@ -5,7 +5,7 @@
 // (60 mm) seen by the SDK's default camera (320 x 240, f = 306.1) while it
 // moves and turns.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 #include "tests/support/MarkerFrameRenderer.h"
 
 #include <vector>

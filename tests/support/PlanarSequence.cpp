@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Common/FloatArray.h"
+#include "Common/Math/FloatArray.h"
 #include "tests/support/SyntheticTexture.h"
 
 namespace trelvo {

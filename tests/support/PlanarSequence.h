@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/Image.h"
-#include "Common/MobileCamera.h"
+#include "Common/Images/Image.h"
+#include "Common/Camera/MobileCamera.h"
 
 namespace trelvo {
 namespace testsupport {

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "Common/MobileCamera.h"
+#include "Common/Camera/MobileCamera.h"
 
 namespace trelvo {
 namespace testsupport {

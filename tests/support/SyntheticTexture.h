@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 namespace trelvo {
 namespace testsupport {

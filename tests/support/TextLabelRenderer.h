@@ -5,7 +5,7 @@
 // dark text on a light label, optionally framed by a dark border, placed
 // into a grey picture.
 
-#include "Common/Image.h"
+#include "Common/Images/Image.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Classification/ClassificationDetectionSensor.h"
 #include "Tracking/Classification/LearningModeDetector.h"
 #include "Tracking/SensorFactory.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "Tracking/Classification/LearningModeDetector.h"
 #include "tests/support/ClassificationData.h"
 #include "tests/support/PlanarSequence.h"

@@ -1,7 +1,7 @@
 // The barcode sensor: format table, configuration switches, crop box,
 // decoding of symbols made at test time (flat, rotated, scaled, noisy,
 // tilted, bottom-up), failure texts, result points and commands.
-#include "Common/Frame.h"
+#include "Common/Types/Frame.h"
 #include "Tracking/Codes/BarCodeSensorSource.h"
 #include "Tracking/Codes/BarcodeDecoder.h"
 #include "Tracking/Codes/RecognizedPointsMarker.h"

@@ -3,10 +3,10 @@
 
 // Frames and configuration texts shared by the barcode and text tests.
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 
 #include <gtest/gtest.h>
 

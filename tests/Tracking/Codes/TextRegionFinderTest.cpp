@@ -1,8 +1,8 @@
 // Text region detection: the search region, the fixed rectangle, candidate
 // selection rules, detection of a printed label, threshold retries and the
 // drawn rectangles.
-#include "Common/RandomUtils.h"
-#include "Common/VisualizationLines.h"
+#include "Common/Math/RandomUtils.h"
+#include "Common/Types/VisualizationLines.h"
 #include "Tracking/Codes/TextRegionFinder.h"
 #include "tests/Tracking/Codes/CodeTestSupport.h"
 #include "tests/support/TextLabelRenderer.h"

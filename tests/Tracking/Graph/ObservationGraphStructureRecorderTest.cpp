@@ -1,6 +1,6 @@
 #include "Tracking/Graph/ObservationGraphStructureRecorder.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 #include "tests/support/ObservationGraphModelCheck.h"
 
 #include <gtest/gtest.h>

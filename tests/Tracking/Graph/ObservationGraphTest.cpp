@@ -1,6 +1,6 @@
 #include "Tracking/Graph/ObservationGraph.h"
 
-#include "Common/Logging.h"
+#include "Common/System/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Common/FloatArray.h"
-#include "Common/RandomUtils.h"
+#include "Common/Math/FloatArray.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Planar/HomographyTemplateTracker.h"
 #include "tests/support/PlanarSequence.h"
 #include "tests/support/SyntheticTexture.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "Common/Logging.h"
-#include "Common/Xml.h"
+#include "Common/System/Logging.h"
+#include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
 #include "Tracking/SensorFactory.h"

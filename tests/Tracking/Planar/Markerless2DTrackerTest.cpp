@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/CameraModel.h"
-#include "Common/FloatArray.h"
+#include "Common/Camera/CameraModel.h"
+#include "Common/Math/FloatArray.h"
 #include "Tracking/EdgeBased/PlanarPose.h"
-#include "Common/ImagePyramid.h"
-#include "Common/RandomUtils.h"
+#include "Common/Images/ImagePyramid.h"
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Planar/Markerless2DTracker.h"
 #include "Tracking/Planar/PlanarTargetPose.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Common/ImageIO.h"
+#include "Common/Images/ImageIO.h"
 #include "Tracking/TrackingManager.h"
 #include "tests/Tracking/Planar/PlanarTestSupport.h"
 #include "tests/support/PlanarSequence.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Common/Frame.h"
-#include "Common/Image.h"
-#include "Common/StringUtils.h"
+#include "Common/Types/Frame.h"
+#include "Common/Images/Image.h"
+#include "Common/Text/StringUtils.h"
 
 namespace trelvo {
 namespace testsupport {
