@@ -15,8 +15,8 @@
 #include "Rendering/IRenderer.h"
 #include "Rendering/NullRenderer.h"
 
-#include "Tracking/SensorTypes.h"
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/SensorTypes.h"
+#include "Tracking/Framework/TrackingManager.h"
 
 #include "Common/Camera/CameraCalibration.h"
 #include "Common/Files/FileReader.h"

@@ -22,8 +22,8 @@
 #include "Rendering/RendererBase.h"
 #include "Rendering/RendererContentHooks.h"
 
-#include "Tracking/SensorTypes.h"
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/SensorTypes.h"
+#include "Tracking/Framework/TrackingManager.h"
 
 #include "Common/Camera/CameraCalibration.h"
 #include "Common/Files/FileReader.h"

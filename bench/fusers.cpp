@@ -1,7 +1,7 @@
 // One smoothing-fuser step per iteration: a tracked frame (the measurement is
 // smoothed) or a lost frame inside the keep window (the pose is predicted).
-#include "Tracking/SmoothingFuser.h"
-#include "Tracking/SensorSource.h"
+#include "Tracking/Fusion/SmoothingFuser.h"
+#include "Tracking/Framework/SensorSource.h"
 
 #include <trelvo/Rotation.h>
 

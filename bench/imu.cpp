@@ -1,6 +1,6 @@
 // One IMU tracking step per iteration: a frame of gyroscope readings goes
 // in, the pose at the frame's time comes out.
-#include "Tracking/IMUTracking.h"
+#include "Tracking/IMU/IMUTracking.h"
 
 #include "Common/Math/Matrix.h"
 

@@ -10,9 +10,9 @@
 #include "Common/Text/StringUtils.h"
 #include "Common/Xml/Xml.h"
 #include "Tracking/Classification/LearningModeDetector.h"
-#include "Tracking/SensorFactory.h"
-#include "Tracking/SensorParameterParser.h"
-#include "Tracking/TrackingHelpers.h"
+#include "Tracking/Framework/SensorFactory.h"
+#include "Tracking/Configuration/SensorParameterParser.h"
+#include "Tracking/Framework/TrackingHelpers.h"
 
 TRELVO_REGISTER_SENSOR(10, ClassificationDetectionSensor, new ::trelvo::tracking::ClassificationDetectionSensor())
 

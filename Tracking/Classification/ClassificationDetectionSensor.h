@@ -13,8 +13,8 @@
 
 #include "Common/Images/Image.h"
 #include "Tracking/Classification/Classifier.h"
-#include "Tracking/Sensor.h"
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/Sensor.h"
+#include "Tracking/Framework/TrackingManager.h"
 
 namespace trelvo {
 namespace tracking {

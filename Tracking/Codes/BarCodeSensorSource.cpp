@@ -3,8 +3,8 @@
 #include "Common/Types/Frame.h"
 #include "Common/Text/StringUtils.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/SensorCosParameters.h"
-#include "Tracking/SensorFactory.h"
+#include "Tracking/Configuration/SensorCosParameters.h"
+#include "Tracking/Framework/SensorFactory.h"
 
 #include <algorithm>
 #include <cstring>

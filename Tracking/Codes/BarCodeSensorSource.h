@@ -8,7 +8,7 @@
 
 #include "Tracking/Codes/BarcodeDecoder.h"
 #include "Tracking/Codes/RecognizedPointsMarker.h"
-#include "Tracking/Sensor.h"
+#include "Tracking/Framework/Sensor.h"
 
 #include "Common/Images/Image.h"
 

@@ -3,7 +3,7 @@
 #include "Common/Types/Frame.h"
 #include "Common/System/Logging.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/SensorFactory.h"
+#include "Tracking/Framework/SensorFactory.h"
 
 TRELVO_REGISTER_SENSOR(7, BarcodeOCRSensor, new ::trelvo::tracking::BarcodeOCRSensor())
 

@@ -11,7 +11,7 @@
 #include "Tracking/Codes/CodeReaderThreads.h"
 #include "Tracking/Codes/OCRReader.h"
 #include "Tracking/Codes/TextRegionFinder.h"
-#include "Tracking/Sensor.h"
+#include "Tracking/Framework/Sensor.h"
 
 #include <map>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "Tracking/Markers/ContourTracer.h"
 #include "Tracking/Markers/MarkerImages.h"
 #include "Tracking/Markers/QuadExtractor.h"
-#include "Tracking/SensorCOSParameterParser.h"
-#include "Tracking/SensorFactory.h"
+#include "Tracking/Configuration/SensorCOSParameterParser.h"
+#include "Tracking/Framework/SensorFactory.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 // location through getLLA.
 
 #include "Tracking/Markers/LLAMarkerTracking.h"
-#include "Tracking/Sensor.h"
+#include "Tracking/Framework/Sensor.h"
 
 #include "Common/Images/Image.h"
 

@@ -7,9 +7,9 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Markers/ContourTracer.h"
 #include "Tracking/Markers/MarkerImages.h"
-#include "Tracking/SensorCOSParameterParser.h"
-#include "Tracking/SensorFactory.h"
-#include "Tracking/TrackingHelpers.h"
+#include "Tracking/Configuration/SensorCOSParameterParser.h"
+#include "Tracking/Framework/SensorFactory.h"
+#include "Tracking/Framework/TrackingHelpers.h"
 
 #include <cctype>
 #include <cmath>

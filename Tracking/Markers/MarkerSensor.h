@@ -8,7 +8,7 @@
 
 #include "Tracking/Markers/MarkerDefinition.h"
 #include "Tracking/Markers/SquareMarkerTracking.h"
-#include "Tracking/Sensor.h"
+#include "Tracking/Framework/Sensor.h"
 
 #include "Common/Images/Image.h"
 

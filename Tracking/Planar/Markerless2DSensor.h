@@ -24,7 +24,7 @@
 #include "Tracking/Features/FeatureMatcher.h"
 #include "Tracking/Features/RansacHomographyEstimator.h"
 #include "Tracking/Planar/Markerless2DTracker.h"
-#include "Tracking/Sensor.h"
+#include "Tracking/Framework/Sensor.h"
 
 namespace trelvo {
 namespace tracking {

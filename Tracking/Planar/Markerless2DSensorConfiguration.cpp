@@ -11,9 +11,9 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
-#include "Tracking/SensorCOSParameterParser.h"
-#include "Tracking/SensorFactory.h"
-#include "Tracking/SensorParameterParser.h"
+#include "Tracking/Configuration/SensorCOSParameterParser.h"
+#include "Tracking/Framework/SensorFactory.h"
+#include "Tracking/Configuration/SensorParameterParser.h"
 
 TRELVO_REGISTER_SENSOR(25, Markerless2DSensor, new ::trelvo::tracking::Markerless2DSensor())
 

@@ -1,8 +1,8 @@
 #include "FacadeTestSupport.h"
 
 #include "Common/Files/FileSystem.h"
-#include "Tracking/Sensor.h"
-#include "Tracking/SensorFactory.h"
+#include "Tracking/Framework/Sensor.h"
+#include "Tracking/Framework/SensorFactory.h"
 
 #include <gtest/gtest.h>
 

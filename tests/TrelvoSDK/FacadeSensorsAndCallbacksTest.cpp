@@ -4,7 +4,7 @@
 #include <trelvo/IVisualSearchCallback.h>
 
 #include "TrelvoSDK/Sensors/SensorsComponentDummy.h"
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/TrackingManager.h"
 
 #include <gtest/gtest.h>
 

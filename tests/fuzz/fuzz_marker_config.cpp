@@ -7,7 +7,7 @@
 #include "Common/System/Logging.h"
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/LLACompassSensorSource.h"
+#include "Tracking/Location/LLACompassSensorSource.h"
 #include "Tracking/Markers/LLAMarkerSensor.h"
 #include "Tracking/Markers/MarkerSensor.h"
 

@@ -3,7 +3,7 @@
 
 #include "Common/Types/Frame.h"
 #include "Common/System/Logging.h"
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/TrackingManager.h"
 
 #include <cstddef>
 #include <cstdint>

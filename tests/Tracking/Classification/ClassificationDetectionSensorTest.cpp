@@ -10,7 +10,7 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Classification/ClassificationDetectionSensor.h"
 #include "Tracking/Classification/LearningModeDetector.h"
-#include "Tracking/SensorFactory.h"
+#include "Tracking/Framework/SensorFactory.h"
 #include "tests/Tracking/Planar/PlanarTestSupport.h"
 #include "tests/support/ClassificationData.h"
 #include "tests/support/PlanarSequence.h"

@@ -3,7 +3,7 @@
 // coordinate system 1, text on 2), frames skipped while a worker is busy,
 // and stopping and destroying with busy workers.
 #include "Tracking/Codes/BarcodeOCRSensor.h"
-#include "Tracking/SensorFactory.h"
+#include "Tracking/Framework/SensorFactory.h"
 #include "tests/Tracking/Codes/CodeTestSupport.h"
 #include "tests/support/BarcodeSymbols.h"
 #include "tests/support/TextLabelRenderer.h"

@@ -1,6 +1,6 @@
 // The built-in CODE, QRCODE and ZUDAZAROVU configurations load the barcode
 // sensor and give the decoded text in the tracking values.
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/TrackingManager.h"
 #include "tests/Tracking/Codes/CodeTestSupport.h"
 #include "tests/support/BarcodeSymbols.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Common/Images/ImageIO.h"
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/TrackingManager.h"
 #include "tests/Tracking/Planar/PlanarTestSupport.h"
 #include "tests/support/PlanarSequence.h"
 

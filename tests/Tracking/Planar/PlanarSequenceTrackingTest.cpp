@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Tracking/TrackingManager.h"
+#include "Tracking/Framework/TrackingManager.h"
 #include "tests/Tracking/Planar/PlanarTestSupport.h"
 #include "tests/support/PlanarSequence.h"
 
