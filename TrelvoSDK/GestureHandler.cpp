@@ -4,7 +4,7 @@
 #include <trelvo/IGeometry.h>
 #include <trelvo/ITrelvoSDK.h>
 
-#include "Rendering/Geometry.h"
+#include "Rendering/Geometries/Geometry.h"
 
 #include "Common/System/Logging.h"
 

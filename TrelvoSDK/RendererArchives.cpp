@@ -1,7 +1,7 @@
 // Archive helpers of the renderer for model packages.
 #include "TrelvoSDK/RendererArchives.h"
 
-#include "Rendering/EngineRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
 
 namespace trelvo {
 

@@ -15,12 +15,12 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
-#include "Rendering/AnnotatedGeometriesGroup.h"
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/IRenderer.h"
-#include "Rendering/NullRenderer.h"
-#include "Rendering/RendererBase.h"
-#include "Rendering/RendererContentHooks.h"
+#include "Rendering/Overlays/AnnotatedGeometriesGroup.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
+#include "Rendering/Renderer/NullRenderer.h"
+#include "Rendering/Renderer/RendererBase.h"
+#include "Rendering/Renderer/RendererContentHooks.h"
 
 #include "Tracking/Framework/SensorTypes.h"
 #include "Tracking/Framework/TrackingManager.h"

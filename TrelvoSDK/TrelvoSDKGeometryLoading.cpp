@@ -8,9 +8,9 @@
 
 #include "TrelvoSDK/RendererArchives.h"
 
-#include "Rendering/Geometry.h"
-#include "Rendering/IRenderer.h"
-#include "Rendering/RendererContentHooks.h"
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Renderer/IRenderer.h"
+#include "Rendering/Renderer/RendererContentHooks.h"
 
 #include "Common/Files/FileReader.h"
 #include "Common/Files/FileSystem.h"
@@ -22,7 +22,7 @@
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/ITexture.h"
 
-#include "Rendering/MovieTexture.h"
+#include "Rendering/Media/MovieTexture.h"
 
 #include <string>
 #include <vector>

@@ -12,8 +12,8 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
-#include "Rendering/IRenderer.h"
-#include "Rendering/NullRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
+#include "Rendering/Renderer/NullRenderer.h"
 
 #include "Tracking/Framework/SensorTypes.h"
 #include "Tracking/Framework/TrackingManager.h"

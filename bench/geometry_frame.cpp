@@ -20,8 +20,8 @@
 
 #include "Common/System/Logging.h"
 #include <trelvo/IGeometry.h>
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"

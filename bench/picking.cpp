@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/Geometry3D.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Geometries/Geometry3D.h"
+#include "Rendering/Renderer/IRenderer.h"
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneCollisionManager.h"
 #include "engine/scene/ISceneManager.h"
 #include "platform/egl/EglContext.h"
-#include "tests/Rendering/PickingBruteForce.h"
+#include "tests/Rendering/Renderer/PickingBruteForce.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "Common/System/Logging.h"
-#include "Rendering/BuiltInShaders.h"
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Shaders/BuiltInShaders.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
 
 #include "engine/scene/CMeshBuffer.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"

@@ -20,7 +20,7 @@
 #include "Common/Types/Frame.h"
 #include "Common/Images/Image.h"
 #include "Common/System/Logging.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
 #include <trelvo/IGeometry.h>
 
 namespace {

@@ -8,8 +8,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
 
 #include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"

@@ -6,8 +6,8 @@
 
 #include "GeometryFixtures.h"
 
-#include "Rendering/Geometry.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Renderer/IRenderer.h"
 
 #include <map>
 #include <string>

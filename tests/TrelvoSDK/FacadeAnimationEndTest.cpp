@@ -6,8 +6,8 @@
 
 #include "tests/Rendering/GeometryFixtures.h"
 
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/Geometry3D.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Geometries/Geometry3D.h"
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"
 #include "platform/egl/EglContext.h"

@@ -5,8 +5,8 @@
 #include <trelvo/IAnnotatedGeometriesGroup.h>
 #include <trelvo/IGeometry.h>
 
-#include "Rendering/AnnotatedGeometriesGroup.h"
-#include "Rendering/EngineRenderer.h"
+#include "Rendering/Overlays/AnnotatedGeometriesGroup.h"
+#include "Rendering/Renderer/EngineRenderer.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>

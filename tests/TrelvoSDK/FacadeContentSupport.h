@@ -12,8 +12,8 @@
 
 #include "TrelvoSDK/RendererArchives.h"
 
-#include "Rendering/Geometry.h"
-#include "Rendering/RendererContentHooks.h"
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Renderer/RendererContentHooks.h"
 
 #include "engine/io/CFileList.h"
 #include "engine/io/path.h"

@@ -6,8 +6,8 @@
 
 #include <trelvo/IGeometry.h>
 
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/Geometry.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Geometries/Geometry.h"
 #include "engine/scene/CEmptySceneNode.h"
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"

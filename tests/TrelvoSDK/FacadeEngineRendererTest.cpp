@@ -1,7 +1,7 @@
 #include "FacadeTestSupport.h"
 
 #include "Common/Types/VisualizationLines.h"
-#include "Rendering/EngineRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
 #include "engine/video/IImage.h"
 #include "engine/video/IVideoDriver.h"
 #include "FacadePbuffer.h"

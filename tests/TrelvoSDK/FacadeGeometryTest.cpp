@@ -1,6 +1,6 @@
 #include "FacadeTestSupport.h"
 
-#include "Rendering/Geometry.h"
+#include "Rendering/Geometries/Geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // lock, the ambient light, and lights left at renderer tear-down.
 #include "FacadeTestSupport.h"
 
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/Light.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Lights/Light.h"
 #include "engine/scene/ILightSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "FacadePbuffer.h"

@@ -9,10 +9,10 @@
 #include <trelvo/ISensorsComponent.h>
 #include <trelvo/SensorsComponentFactory.h>
 
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/Geometry.h"
-#include "Rendering/PlaneSceneNode.h"
-#include "Rendering/Radar.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Geometries/PlaneSceneNode.h"
+#include "Rendering/Overlays/Radar.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "FacadeContentSupport.h"
 #include "FacadeTestSupport.h"
 
-#include "tests/Rendering/MovieTestSupport.h"
+#include "tests/Rendering/Media/MovieTestSupport.h"
 
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/GeometryPlane.h"
-#include "Rendering/ImageBillboard.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Geometries/GeometryPlane.h"
+#include "Rendering/Geometries/ImageBillboard.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>

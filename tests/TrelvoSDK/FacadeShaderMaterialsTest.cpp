@@ -1,6 +1,6 @@
 #include "FacadeTestSupport.h"
 
-#include "Rendering/EngineRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
 #include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 

@@ -10,7 +10,7 @@
 #include "TrelvoSDK/Capture/IImageCaptureComponent.h"
 #include "TrelvoSDK/TrelvoSDKWin32.h"
 
-#include "Rendering/NullRenderer.h"
+#include "Rendering/Renderer/NullRenderer.h"
 
 #include "Common/Types/Frame.h"
 #include "Common/Images/Image.h"

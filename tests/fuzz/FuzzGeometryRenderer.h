@@ -14,8 +14,8 @@
 
 #include "Common/System/Logging.h"
 #include <trelvo/IGeometry.h>
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/IRenderer.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/IRenderer.h"
 #include "platform/egl/EglContext.h"
 
 namespace fuzzgeom {

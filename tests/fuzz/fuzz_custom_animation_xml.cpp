@@ -11,7 +11,7 @@
 
 #include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"
-#include "Rendering/Geometry.h"
+#include "Rendering/Geometries/Geometry.h"
 
 namespace {
 

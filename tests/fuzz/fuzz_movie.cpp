@@ -11,8 +11,8 @@
 
 #include "Common/System/Logging.h"
 #include "Common/System/Timer.h"
-#include "Rendering/Geometry.h"
-#include "Rendering/MovieTexture.h"
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Media/MovieTexture.h"
 #include "engine/scene/ISceneNode.h"
 #include "engine/video/SMaterial.h"
 #include "platform/audio/AudioOutput.h"

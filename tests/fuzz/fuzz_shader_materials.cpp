@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
-#include "Rendering/EngineRenderer.h"
-#include "Rendering/ShaderMaterial.h"
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Shaders/ShaderMaterial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -1,0 +1,760 @@
+#include "Rendering/Geometries/Geometry.h"
+
+#include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Media/MovieTexture.h"
+
+#include "Common/Images/Image.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+
+#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/IMesh.h"
+#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/IMeshCache.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/scene/ISceneNode.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
+#include "engine/video/SMaterial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace trelvo {
+
+using vela::core::quaternion;
+using vela::core::vector3df;
+
+vector3df toEnginePosition(const Vector3d& v)
+{
+    return vector3df(-v.x, v.y, v.z);
+}
+
+Vector3d fromEnginePosition(const vector3df& v)
+{
+    return Vector3d(-v.X, v.Y, v.Z);
+}
+
+quaternion toEngineQuaternion(const Rotation& rotation)
+{
+    const Vector4d q = rotation.getQuaternion();
+    return quaternion(q.x, -q.y, -q.z, q.w);
+}
+
+Rotation fromEngineQuaternion(const quaternion& q)
+{
+    return Rotation(Vector4d(q.X, -q.Y, -q.Z, q.W));
+}
+
+vector3df engineEulerDegrees(const quaternion& q)
+{
+    // Euler extraction is singular here; the node gets the exact angles.
+    if (std::fabs(q.X + 0.5f) < 1e-6f && std::fabs(q.Y + 0.5f) < 1e-6f && std::fabs(q.Z + 0.5f) < 1e-6f &&
+        std::fabs(q.W - 0.5f) < 1e-6f)
+        return vector3df(-90.0f, -90.0f, 0.0f);
+    vector3df euler;
+    q.toEuler(euler);
+    return euler * 57.2957764f;
+}
+
+namespace {
+
+BoundingBox toBox(const vela::core::aabbox3df& box)
+{
+    BoundingBox out;
+    out.min = Vector3d(box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z);
+    out.max = Vector3d(box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z);
+    return out;
+}
+
+// Recomputes the absolute transformation of node and all its descendants.
+void updateSubtree(vela::scene::ISceneNode* node)
+{
+    node->updateAbsolutePosition();
+    for (vela::scene::ISceneNode* child : node->getChildren())
+        updateSubtree(child);
+}
+
+}  // namespace
+
+Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : renderer(renderer), node(node)
+{
+    if (node) {
+        node->grab();
+        node->setAutomaticCulling(1);
+        node->UserObject = static_cast<IGeometry*>(this);
+        initialBoundingBox = toBox(node->getBoundingBox());
+    }
+    boundingBox2D.min = Vector3d(-1, -1, -1);
+    boundingBox2D.max = Vector3d(1, 1, 1);
+    Geometry::setPickingEnabled(true);
+    Geometry::setHardwareSkinning(true);
+    constructed = true;
+}
+
+// The renderer's own nodes between a geometry's node and its coordinate system.
+static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
+{
+    if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
+        return false;
+    const char* nodeName = n->getName();
+    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
+                        std::strcmp(nodeName, "Transformation for plane") == 0 ||
+                        std::strcmp(nodeName, "Transformation for billboard") == 0 ||
+                        std::strcmp(nodeName, "Transformation for radar") == 0);
+}
+
+Geometry::~Geometry()
+{
+    removeMovieTexture();
+    releaseNode();
+}
+
+void Geometry::releaseNode()
+{
+    if (!node)
+        return;
+    node->UserObject = nullptr;
+    // Textures of every layer (and of a model's mesh buffers), once each.
+    std::vector<vela::video::ITexture*> textures;
+    std::set<vela::video::ITexture*> seen;
+    auto collect = [&](vela::video::ITexture* t) {
+        if (t && seen.insert(t).second) {
+            t->grab();
+            textures.push_back(t);
+        }
+    };
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
+            collect(node->getMaterial(i).TextureLayer[l].Texture);
+    if (const vela::scene::IMesh* mesh = getModelMesh())
+        for (vela::u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
+                collect(mesh->getMeshBuffer(b)->getMaterial().TextureLayer[l].Texture);
+
+    vela::scene::ISceneManager* scene = node->getSceneManager();
+    // The transformation node (and an "RTS" node) go with the geometry.
+    vela::scene::ISceneNode* holder = node->getParent();
+    node->remove();
+    while (isGeometryHolderNode(holder) && holder->getChildren().empty()) {
+        vela::scene::ISceneNode* above = holder->getParent();
+        holder->remove();
+        holder = above;
+    }
+    node->drop();
+    node = nullptr;
+
+    const bool onRendererThread = renderer && renderer->isRendererThread();
+    if (scene && scene->getMeshCache())
+        scene->getMeshCache()->clearUnusedMeshes();
+    for (vela::video::ITexture* t : textures) {
+        if (onRendererThread && t->getReferenceCount() > 1)
+            renderer->removeTextureIfUnused(t);
+        t->drop();
+    }
+}
+
+void Geometry::setBillboardModeEnabled(bool enable)
+{
+    if (enable && getType() == EGEOMETRY_TYPE_IMAGE_BILLBOARD) {
+        logError("Cannot use billboard mode for geometries that are of type billboard (different behavior)");
+        billboardMode = false;
+        return;
+    }
+    billboardMode = enable;
+}
+
+bool Geometry::isDynamicLightingEnabled() const
+{
+    if (!node || node->getMaterialCount() == 0)
+        return true;
+    return node->getMaterial(0).Lighting;
+}
+
+void Geometry::setDynamicLightingEnabled(bool enable)
+{
+    if (!node)
+        return;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        node->getMaterial(i).setFlag(vela::video::EMF_LIGHTING, enable);
+}
+
+void Geometry::setTranslation(const Vector3d& value, bool concat)
+{
+    translation = concat ? Vector3d(translation.x + value.x, translation.y + value.y, translation.z + value.z)
+                         : value;
+    if (!node)
+        return;
+    // The geographic offset lies in the transformation node above.
+    node->setPosition(toEnginePosition(translation));
+    node->updateAbsolutePosition();
+}
+
+void Geometry::setScale(const float scale, bool concat)
+{
+    setScale(Vector3d(scale, scale, scale), concat);
+}
+
+void Geometry::setScale(const Vector3d& scale, bool concat)
+{
+    if (!node)
+        return;
+    vector3df s(scale.x, scale.y, scale.z);
+    if (concat) {
+        const vector3df& old = node->getScale();
+        s = vector3df(old.X * s.X, old.Y * s.Y, old.Z * s.Z);
+    }
+    node->setScale(s);
+    node->updateAbsolutePosition();
+}
+
+Vector3d Geometry::getScale() const
+{
+    if (!node)
+        return Vector3d(1, 1, 1);
+    const vector3df& s = node->getScale();
+    return Vector3d(s.X, s.Y, s.Z);
+}
+
+void Geometry::setRotation(const Rotation& value, bool concat)
+{
+    quaternion q = toEngineQuaternion(value);
+    if (concat && node)
+        q = quaternion(node->getRotation() * 0.017453292f) * q;
+    rotation = fromEngineQuaternion(q);
+    if (billboardMode && renderer) {
+        float cos[4];
+        if (renderer->getCOSRotation(coordinateSystemID, cos))
+            q = q * quaternion(cos[0], cos[1], cos[2], cos[3]);
+    }
+    if (!node)
+        return;
+    node->setRotation(engineEulerDegrees(q));
+    node->updateAbsolutePosition();
+}
+
+void Geometry::setParentGeometry(IGeometry* parent)
+{
+    if (parent == parentGeometry)
+        return;
+    if (!parent) {
+        parentGeometry = nullptr;
+        if (renderer)
+            renderer->attachGeometryNode(this);
+        return;
+    }
+    // A cycle check before anything changes: the previous parent stays.
+    const IGeometry* slow = parent;
+    const IGeometry* fast = parent;
+    for (;;) {
+        if (slow == this || fast == this) {
+            logError("setParentGeometry: Cycle found, not setting parent");
+            return;
+        }
+        const IGeometry* next = fast->getParentGeometry();
+        if (!next)
+            break;
+        if (next == this) {
+            logError("setParentGeometry: Cycle found, not setting parent");
+            return;
+        }
+        fast = next->getParentGeometry();
+        slow = slow->getParentGeometry();
+        if (!fast)
+            break;
+        if (fast == slow) {
+            logError("setParentGeometry: Cycle found, not setting parent");
+            return;
+        }
+    }
+    parentGeometry = parent;
+    Geometry* parentImpl = dynamic_cast<Geometry*>(parent);
+    if (!node || !parentImpl || !parentImpl->node)
+        return;
+    vela::scene::ISceneNode* attachment = getAttachmentNode();
+    if (!attachment)
+        attachment = node;
+    attachment->setParent(parentImpl->node);
+    updateSubtree(attachment);
+}
+
+vela::scene::ISceneNode* Geometry::getAttachmentNode() const
+{
+    vela::scene::ISceneNode* attachment = node ? node->getParent() : nullptr;
+    if (attachment && screenAnchor != 0 && attachment->getParent())
+        attachment = attachment->getParent();
+    return attachment;
+}
+
+stlcompat::String Geometry::getShaderMaterial() const
+{
+    return hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
+}
+
+bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
+{
+    if (!renderer)
+        return false;
+    const std::string wanted = shaderMaterialName.c_str() ? shaderMaterialName.c_str() : "";
+    if (node && (!hasShaderMaterial || wanted != this->shaderMaterialName))
+        node->setHardwareSkinning(true);
+    return renderer->setShaderMaterial(this, wanted, true);
+}
+
+void Geometry::unsetShaderMaterial()
+{
+    hasShaderMaterial = false;
+    shaderMaterialName.clear();
+    if (node)
+        node->setHardwareSkinning(true);
+    if (renderer)
+        renderer->applyBuiltInShaders(this, false);
+}
+
+bool Geometry::getIsRendered() const
+{
+    if (!node || !node->isTrulyVisible())
+        return false;
+    if (screenAnchor != 0)
+        return true;
+    vela::scene::ISceneManager* scene = node->getSceneManager();
+    if (!scene)
+        return false;
+    const vela::s32 culling = node->getAutomaticCulling();
+    const bool switchCulling = getType() != EGEOMETRY_TYPE_IMAGE_BILLBOARD && !isRelativeToScreen();
+    if (switchCulling)
+        node->setAutomaticCulling(2);
+    const bool culled = scene->isCulled(node);
+    node->setAutomaticCulling(culling);
+    return !culled;
+}
+
+bool Geometry::isVisible() const
+{
+    return node && node->isVisible();
+}
+
+void Geometry::setVisible(bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+void Geometry::setRenderOption(ERENDER_OPTION option, int value)
+{
+    if (option == ERENDEROPTION_DEBUG_DATA) {
+        setDebugDataVisibility(static_cast<EDEBUG_VISIBILITY>(value));
+        return;
+    }
+    if (!node)
+        return;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
+        vela::video::SMaterial& m = node->getMaterial(i);
+        switch (option) {
+        case ERENDEROPTION_BACK_FACE_CULLING:
+            m.setFlag(vela::video::EMF_BACK_FACE_CULLING, value != 0);
+            break;
+        case ERENDEROPTION_FRONT_FACE_CULLING:
+            m.setFlag(vela::video::EMF_FRONT_FACE_CULLING, value != 0);
+            break;
+        case ERENDEROPTION_ZWRITE:
+            m.setFlag(vela::video::EMF_ZWRITE_ENABLE, value != 0);
+            break;
+        case ERENDEROPTION_ZTEST:
+            m.ZBuffer = value != 0 ? 1 : 0;
+            break;
+        case ERENDEROPTION_COLOR_MASK:
+            m.ColorMask = static_cast<vela::u8>(value & 15);
+            break;
+        case ERENDEROPTION_TEXTURE_FILTERING:
+            m.setFlag(vela::video::EMF_BILINEAR_FILTER, value != 0);
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+int Geometry::getRenderOption(ERENDER_OPTION option) const
+{
+    if (option == ERENDEROPTION_DEBUG_DATA)
+        return getDebugDataVisibility();
+    if (!node || node->getMaterialCount() == 0)
+        return 0;
+    const vela::video::SMaterial& m = node->getMaterial(0);
+    switch (option) {
+    case ERENDEROPTION_BACK_FACE_CULLING:
+        return m.BackfaceCulling ? 1 : 0;
+    case ERENDEROPTION_FRONT_FACE_CULLING:
+        return m.FrontfaceCulling ? 1 : 0;
+    case ERENDEROPTION_ZWRITE:
+        return m.ZWriteEnable ? 1 : 0;
+    case ERENDEROPTION_ZTEST:
+        return m.ZBuffer;
+    case ERENDEROPTION_COLOR_MASK:
+        return m.ColorMask;
+    case ERENDEROPTION_TEXTURE_FILTERING:
+        return m.TextureLayer[0].BilinearFilter ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+unsigned int Geometry::getTriangleCount() const
+{
+    if (!node)
+        return 0;
+    switch (getType()) {
+    case EGEOMETRY_TYPE_3D: {
+        const vela::scene::IMesh* mesh = getModelMesh();
+        unsigned int count = 0;
+        if (mesh)
+            for (vela::u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
+                count += mesh->getMeshBuffer(i)->getIndexCount() / 3;
+        return count;
+    }
+    case EGEOMETRY_TYPE_IMAGE_BILLBOARD:
+    case EGEOMETRY_TYPE_PLANE:
+    case EGEOMETRY_TYPE_RADAR:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void Geometry::setRenderOrder(int level, bool disableDepth, bool clearDepth)
+{
+    if (node) {
+        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+            node->getMaterial(i).setFlag(vela::video::EMF_ZWRITE_ENABLE, !disableDepth);
+        node->RenderOrder = level;
+        node->ClearDepthBeforeOrder = clearDepth ? 1u : 0u;
+    }
+    transparencyChanged = true;
+}
+
+int Geometry::getRenderOrder() const
+{
+    return node ? node->RenderOrder : 0;
+}
+
+void Geometry::setTransparency(float value)
+{
+    applyTransparency(value, true);
+}
+
+void Geometry::applyTransparency(float value, bool startFade)
+{
+    transparency = std::min(1.0f, std::max(0.0f, value));
+    transparencyChanged = true;
+    if (startFade && fadeInTime > 0.0f) {
+        fadingIn = true;
+        fadeTarget = transparency;
+    }
+}
+
+void Geometry::setFadeInTime(float duration)
+{
+    if (duration <= 0.0f) {
+        fadeInTime = 0.0f;
+        fadingIn = false;
+    } else {
+        fadeInTime = duration;
+        fadingIn = true;
+    }
+    fadeTarget = transparency;
+}
+
+bool Geometry::consumeTransparencyChanged()
+{
+    const bool changed = transparencyChanged;
+    transparencyChanged = false;
+    return changed;
+}
+
+BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
+{
+    if (!node)
+        return BoundingBox();
+    vela::core::aabbox3df box = node->getBoundingBox();
+    if (inObjectCoordinates)
+        return toBox(box);
+    node->getRelativeTransformation().transformBoxEx(box);
+    BoundingBox out = toBox(box);
+    const float minX = out.min.x;
+    out.min.x = -out.max.x;
+    out.max.x = -minX;
+    return out;
+}
+
+void Geometry::setCoordinateSystemID(int id)
+{
+    if (id != coordinateSystemID && id == 0)
+        resetTranslationLLA();
+    coordinateSystemID = id;
+    if (renderer)
+        renderer->attachGeometryNode(this);
+}
+
+void Geometry::setName(const stlcompat::String& value)
+{
+    name.assign(value.c_str(), value.size());
+    if (node)
+        node->setName(name.c_str());
+}
+
+stlcompat::String Geometry::getName() const
+{
+    return stlcompat::String(name.c_str(), name.size());
+}
+
+void Geometry::setPickingEnabled(bool enabled)
+{
+    if (node)
+        node->setID(enabled ? kPickableNodeID : kUnpickableNodeID);
+}
+
+bool Geometry::isPickingEnabled() const
+{
+    return node && node->getID() == kPickableNodeID;
+}
+
+bool Geometry::setTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable)
+{
+    if (renderer && renderer->isRendererThread())
+        return applyTexture(textureName, image, updateable);
+    // Another thread: a private copy shown from the next update on.
+    std::lock_guard<std::mutex> lock(pendingTextureMutex);
+    pendingTexture.name.assign(textureName.c_str(), textureName.size());
+    const size_t size = image.buffer ? image.getBufferSize() : 0;
+    pendingTexture.pixels.assign(image.buffer, image.buffer + size);
+    pendingTexture.image = image;
+    pendingTexture.image.buffer = pendingTexture.pixels.empty() ? nullptr : pendingTexture.pixels.data();
+    pendingTexture.updateable = updateable;
+    pendingTexture.present = true;
+    return true;
+}
+
+bool Geometry::applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable)
+{
+    if (!renderer || !image.buffer || image.width <= 0 || image.height <= 0)
+        return false;
+    // The driver uploads four-byte textures as RGBA: BGRA pixels are swapped here,
+    // or their red and blue would trade places on screen.
+    const bool direct = image.colorFormat == common::ECF_RGBA8;
+    const int32_t tightRow = graphics::Image::getRowSize(image.width, image.colorFormat);
+    if (direct && (image.stride == 0 || image.stride == tightRow))
+        return renderer->setTexture(this, textureName, image.buffer, image.width, image.height, image.colorFormat,
+                                    updateable);
+    // Any other format (or row size) becomes a tight RGBA8 copy first.
+    const int32_t rgbaRow = image.width * 4;
+    std::vector<unsigned char> rgba(static_cast<size_t>(rgbaRow) * static_cast<size_t>(image.height));
+    const int32_t stride = image.stride != 0 ? image.stride : tightRow;
+    if (!graphics::Image::convertPixels(image.buffer, image.colorFormat, stride, rgba.data(), common::ECF_RGBA8,
+                                        rgbaRow, image.width, image.height,
+                                        static_cast<int32_t>(image.planePaddingOffset))) {
+        logError("setTexture: unsupported colour format %d", static_cast<int>(image.colorFormat));
+        return false;
+    }
+    return renderer->setTexture(this, textureName, rgba.data(), image.width, image.height, common::ECF_RGBA8,
+                                updateable);
+}
+
+stlcompat::Vector<stlcompat::String> Geometry::getTextureNames() const
+{
+    std::vector<stlcompat::String> names;
+    if (node)
+        for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+            if (const vela::video::ITexture* texture = node->getMaterial(i).TextureLayer[0].Texture)
+                names.push_back(stlcompat::String(vela::io::toNativePath(texture->getName().getPath()).c_str()));
+    return stlcompat::Vector<stlcompat::String>(names);
+}
+
+bool Geometry::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
+{
+    return candidate && node && (candidate == node || candidate == node->getParent());
+}
+
+void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode)
+{
+    vela::scene::ISceneNode* n = targetNode ? targetNode : node;
+    if (!n)
+        return;
+    std::vector<vela::video::ITexture*> old;
+    for (vela::u32 i = 0; i < n->getMaterialCount(); ++i) {
+        vela::video::SMaterial& m = n->getMaterial(i);
+        vela::video::ITexture* previous = m.TextureLayer[0].Texture;
+        if (previous && previous != texture && std::find(old.begin(), old.end(), previous) == old.end()) {
+            previous->grab();
+            old.push_back(previous);
+        }
+        if (i == 0) {
+            m.setFlag(vela::video::EMF_WIREFRAME, false);
+            m.AmbientColor = vela::video::SColor(255, 255, 255, 255);
+            m.DiffuseColor = vela::video::SColor(255, 255, 255, 255);
+        }
+        m.TextureLayer[0].Texture = texture;
+    }
+    const bool onRendererThread = renderer && renderer->isRendererThread();
+    for (vela::video::ITexture* t : old) {
+        if (onRendererThread)
+            renderer->removeTextureIfUnused(t);
+        t->drop();
+    }
+    if (renderer)
+        renderer->applyTextureTransparency(this, n, texture);
+}
+
+bool Geometry::getShaderMaterialName(stlcompat::String* out) const
+{
+    if (out)
+        *out = hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
+    return hasShaderMaterial;
+}
+
+void Geometry::setShaderMaterialName(bool has, const stlcompat::String& value)
+{
+    hasShaderMaterial = has;
+    shaderMaterialName.assign(value.c_str(), value.size());
+}
+
+bool Geometry::hasPendingTexture()
+{
+    std::lock_guard<std::mutex> lock(pendingTextureMutex);
+    return pendingTexture.present;
+}
+
+bool Geometry::setTexture(const Path& texturePath)
+{
+    return renderer ? renderer->setTexture(this, texturePath) : false;
+}
+
+bool Geometry::setTexture(const stlcompat::String& texturePath)
+{
+    return setTexture(Path::fromFSEncoding(texturePath.c_str()));
+}
+
+bool Geometry::getRadarVisibility() const
+{
+    return radarVisibility && coordinateSystemID > 0 && screenAnchor == 0;
+}
+
+EDEBUG_VISIBILITY Geometry::getDebugDataVisibility() const
+{
+    return node ? static_cast<EDEBUG_VISIBILITY>(node->isDebugDataVisible()) : EDV_OFF;
+}
+
+void Geometry::setDebugDataVisibility(EDEBUG_VISIBILITY flags)
+{
+    if (node)
+        node->setDebugDataVisible(flags);
+}
+
+void Geometry::setSelectionBoxVisibility(bool visible)
+{
+    selectionBoxVisible = visible;
+    if (!visible)
+        visualizationLines.clear();
+}
+
+bool Geometry::isHardwareSkinning() const
+{
+    return node && node->isHardwareSkinningEnabled();
+}
+
+bool Geometry::setHardwareSkinning(bool hardwareSkinning)
+{
+    if (!node)
+        return false;
+    const bool before = node->isHardwareSkinningEnabled();
+    const bool now = node->setHardwareSkinning(hardwareSkinning);
+    if (now != hardwareSkinning && getType() == EGEOMETRY_TYPE_3D &&
+        node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
+        vela::scene::IAnimatedMesh* mesh = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+        if (mesh && mesh->getMeshType() == vela::scene::EAMT_SKINNED)
+            logWarning("GPU skinning can't be enabled/disabled on this model! (e.g. it's not using bones or more "
+                       "than 48 bones per meshbuffer)");
+    }
+    if (now != before && renderer && constructed)
+        renderer->applyBuiltInShaders(this, true);
+    return now;
+}
+
+void Geometry::update()
+{
+    bool pending = false;
+    PendingTexture texture;
+    {
+        std::lock_guard<std::mutex> lock(pendingTextureMutex);
+        if (pendingTexture.present) {
+            std::swap(texture, pendingTexture);
+            texture.image.buffer = texture.pixels.empty() ? nullptr : texture.pixels.data();
+            pending = true;
+        }
+    }
+    if (pending)
+        applyTexture(stlcompat::String(texture.name.c_str(), texture.name.size()), texture.image,
+                     texture.updateable);
+    if (consumeTransparencyChanged() && renderer)
+        renderer->applyBuiltInShaders(this, false);
+    if (selectionBoxVisible && getIsRendered())
+        drawSelectionBox();
+    setRotation(rotation, false);
+    if (!customFinished && speedAtStart != 0.0f)
+        updateCustomAnimation();
+    lastUpdateTime = engineTime();
+    updateRelativeToScreen();
+    updateMovieTexture();
+}
+
+BoundingBox Geometry::getBoundingBox2D()
+{
+    updateBoundingBox2D();
+    return boundingBox2D;
+}
+
+void Geometry::updateBoundingBox2D()
+{
+    if (!renderer || !node)
+        return;
+    const BoundingBox box = getBoundingBox(false);
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int c = 0; c < 8; ++c) {
+        const Vector3d corner((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y,
+                              (c & 4) ? box.max.z : box.min.z);
+        const Vector2d p = renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, corner,
+                                                                          isRelativeToScreen());
+        if (c == 0 || p.x < minX)
+            minX = p.x;
+        if (c == 0 || p.y < minY)
+            minY = p.y;
+        if (c == 0 || p.x > maxX)
+            maxX = p.x;
+        if (c == 0 || p.y > maxY)
+            maxY = p.y;
+    }
+    boundingBox2D.min = Vector3d(minX, minY, 0);
+    boundingBox2D.max = Vector3d(maxX, maxY, 0);
+}
+
+void Geometry::drawSelectionBox()
+{
+    const BoundingBox b = getBoundingBox2D();
+    const float x0 = b.min.x, y0 = b.min.y, x1 = b.max.x, y1 = b.max.y;
+    // A grey shadow one pixel off, then the white box; bottom, right, top, left.
+    struct Pass {
+        float offset;
+        float value;
+    };
+    for (const Pass& pass : {Pass{1.0f, 106.0f}, Pass{0.0f, 255.0f}}) {
+        const float o = pass.offset, v = pass.value;
+        visualizationLines.addLine(x0 + o, y1 + o, x1 + o, y1 + o, v, v, v, v, 1, 0.0f);
+        visualizationLines.addLine(x1 + o, y1 + o, x1 + o, y0 + o, v, v, v, v, 1, 0.0f);
+        visualizationLines.addLine(x1 + o, y0 + o, x0 + o, y0 + o, v, v, v, v, 1, 0.0f);
+        visualizationLines.addLine(x0 + o, y0 + o, x0 + o, y1 + o, v, v, v, v, 1, 0.0f);
+    }
+}
+
+}  // namespace trelvo

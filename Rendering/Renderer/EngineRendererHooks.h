@@ -1,0 +1,43 @@
+#ifndef TRELVO_RENDERING_ENGINERENDERERHOOKS_H
+#define TRELVO_RENDERING_ENGINERENDERERHOOKS_H
+
+// The engine callbacks of the renderer: the uniform callback of its built-in
+// programs and the light-manager hooks around scene drawing. Both are engine
+// reference-counted objects owned by the renderer.
+
+#include "Rendering/Renderer/EngineRenderer.h"
+
+#include "engine/scene/ILightManager.h"
+#include "engine/video/IShaderConstantSetCallBack.h"
+
+namespace trelvo {
+
+class EngineRenderer::ShaderCallback : public vela::video::IShaderConstantSetCallBack {
+public:
+    explicit ShaderCallback(EngineRenderer* renderer) : renderer(renderer) {}
+    void OnSetConstants(vela::video::IMaterialRendererServices* services, vela::s32) override
+    {
+        renderer->setShaderConstants(services, 0);
+    }
+
+private:
+    EngineRenderer* renderer;
+};
+
+class EngineRenderer::LightManagerHook : public vela::scene::ILightManager {
+public:
+    explicit LightManagerHook(EngineRenderer* renderer) : renderer(renderer) {}
+    void OnPreRender(vela::core::array<vela::scene::ISceneNode*>&) override { renderer->refreshDebugLists(); }
+    void OnPostRender() override {}
+    void OnRenderPassPreRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override {}
+    void OnRenderPassPostRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override { renderer->refreshShaderMaterials(); }
+    void OnNodePreRender(vela::scene::ISceneNode* node) override { renderer->nodeBeingDrawn = node; }
+    void OnNodePostRender(vela::scene::ISceneNode*) override { renderer->nodeBeingDrawn = nullptr; }
+
+private:
+    EngineRenderer* renderer;
+};
+
+}  // namespace trelvo
+
+#endif

@@ -1,0 +1,266 @@
+// Textures of geometries: from files, pixels and images, single-colour
+// textures, the managed list, companion-file lookup and the transparency rule.
+#include "Rendering/Renderer/EngineRenderer.h"
+
+#include "Rendering/Geometries/Geometry.h"
+
+#include "Common/Files/FileSystem.h"
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Common/System/Logging.h"
+
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMesh.h"
+#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/IMeshCache.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/scene/ISceneNode.h"
+#include "engine/video/IImage.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
+
+#include <algorithm>
+
+namespace trelvo {
+
+namespace {
+
+// Suffix of each of the first four layers, and the image extensions tried.
+const char* const kTextureSuffixes[4] = {"", "_normal", "_specular", "_reflective"};
+const char* const kImageExtensions[3] = {".jpg", ".png", ".bmp"};
+
+std::string withoutExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return path;
+    return path.substr(0, dot);
+}
+
+bool materialUses(const vela::video::SMaterial& m, const vela::video::ITexture* texture, vela::u32 layers)
+{
+    for (vela::u32 l = 0; l < layers; ++l)
+        if (m.TextureLayer[l].Texture == texture)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void EngineRenderer::setMipMapCreation(bool enable)
+{
+    if (driver)
+        driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, enable);
+}
+
+bool EngineRenderer::setTexture(IGeometry* geometry, const stlcompat::String& textureName,
+                                const unsigned char* pixels, int width, int height,
+                                common::ECOLOR_FORMAT colorFormat, bool updateable)
+{
+    if (!isRendererThread()) {
+        logError("setTexture can only be called in the renderer thread");
+        return false;
+    }
+    Geometry* g = dynamic_cast<Geometry*>(geometry);
+    if (!driver || !g || !pixels || width <= 0 || height <= 0 || textureName.size() == 0)
+        return false;
+    setMipMapCreation(!updateable);
+    bool done = false;
+    vela::video::IImage* image = driver->createImageFromData(
+        ImageIO::toEngineFormat(colorFormat),
+        vela::core::dimension2du(static_cast<vela::u32>(width), static_cast<vela::u32>(height)),
+        const_cast<unsigned char*>(pixels), true, false);
+    if (image) {
+        vela::video::ITexture* texture =
+            driver->addTexture(vela::io::fromNativePath(textureName.c_str(), textureName.size()), image);
+        if (texture) {
+            g->setSceneNodeTexture(texture, nullptr);
+            done = true;
+        }
+        image->drop();
+    }
+    setMipMapCreation(true);
+    return done;
+}
+
+bool EngineRenderer::setTexture(IGeometry* geometry, const stlcompat::String& textureName,
+                                const graphics::Image& image)
+{
+    if (!isRendererThread()) {
+        logError("setTexture can only be called in the renderer thread");
+        return false;
+    }
+    Geometry* g = dynamic_cast<Geometry*>(geometry);
+    if (!driver || !g || !image.getData() || textureName.size() == 0)
+        return false;
+    vela::video::IImage* engineImage = toEngineImage(image);
+    if (!engineImage)
+        return false;
+    vela::video::ITexture* texture =
+        driver->addTexture(vela::io::fromNativePath(textureName.c_str(), textureName.size()), engineImage);
+    engineImage->drop();
+    if (!texture)
+        return false;
+    g->setSceneNodeTexture(texture, nullptr);
+    return true;
+}
+
+bool EngineRenderer::setTexture(IGeometry* geometry, const Path& textureFile)
+{
+    if (!isRendererThread()) {
+        logError("setTexture can only be called in the renderer thread");
+        return false;
+    }
+    Geometry* g = dynamic_cast<Geometry*>(geometry);
+    vela::video::ITexture* texture =
+        driver && !textureFile.empty() ? driver->getTexture(common::toEngineString(textureFile)) : nullptr;
+    if (!texture) {
+        logError("Could not load texture from path %s", textureFile.asStringForLogging());
+        return false;
+    }
+    if (g)
+        g->setSceneNodeTexture(texture, nullptr);
+    return g != nullptr;
+}
+
+vela::video::ITexture* EngineRenderer::createSolidTexture(const char* name, const unsigned char pixel[4])
+{
+    if (!driver || !name || !pixel)
+        return nullptr;
+    unsigned char copy[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
+    vela::video::IImage* image = driver->createImageFromData(vela::video::ECF_RGBA8,
+                                                             vela::core::dimension2du(1, 1), copy, true, false);
+    if (!image)
+        return nullptr;
+    vela::video::ITexture* texture = driver->addTexture(name, image);
+    image->drop();
+    return texture;
+}
+
+void EngineRenderer::addManagedTexture(vela::video::ITexture* texture)
+{
+    if (texture && !isManagedTexture(texture))
+        managedTextures.push_back(texture);
+}
+
+bool EngineRenderer::isManagedTexture(const vela::video::ITexture* texture) const
+{
+    return std::find(managedTextures.begin(), managedTextures.end(), texture) != managedTextures.end();
+}
+
+bool EngineRenderer::releaseManagedTexture(vela::video::ITexture* texture)
+{
+    auto it = std::find(managedTextures.begin(), managedTextures.end(), texture);
+    if (it == managedTextures.end())
+        return false;
+    managedTextures.erase(it);
+    if (driver && !isTextureInUse(texture))
+        driver->removeTexture(texture);
+    return true;
+}
+
+bool EngineRenderer::isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const
+{
+    if (!node)
+        return false;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        if (materialUses(node->getMaterial(i), texture, 5))
+            return true;
+    for (vela::scene::ISceneNode* child : node->getChildren())
+        if (isTextureUsedInNodeTree(texture, child))
+            return true;
+    return false;
+}
+
+bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture) const
+{
+    if (!sceneManager || !texture)
+        return false;
+    vela::scene::IMeshCache* cache = sceneManager->getMeshCache();
+    for (vela::u32 i = 0; i < cache->getMeshCount(); ++i) {
+        vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
+        for (vela::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b)
+            if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
+                return true;
+    }
+    return isTextureUsedInNodeTree(texture, sceneManager->getRootSceneNode());
+}
+
+vela::video::ITexture* EngineRenderer::lookUpTexture(const std::string& name)
+{
+    if (!driver || !sceneManager || name.empty())
+        return nullptr;
+    const vela::io::path path = vela::io::fromNativePath(name.c_str(), name.size());
+    // Only names that are cached or exist are asked for: a miss costs no driver warning.
+    if (!driver->findTexture(path) && !sceneManager->getFileSystem()->fileExists(path))
+        return nullptr;
+    return driver->getTexture(path);
+}
+
+void EngineRenderer::removeTextureIfUnused(vela::video::ITexture* texture)
+{
+    if (!driver || !texture || !isRendererThread() || isManagedTexture(texture) || isTextureInUse(texture))
+        return;
+    driver->removeTexture(texture);
+}
+
+bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneNode* node,
+                                        const std::string& textureBase, bool modelFlag)
+{
+    bool reflective = false;
+    if (!node || !driver)
+        return false;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
+        vela::video::SMaterial& m = node->getMaterial(i);
+        if (!m.TextureLayer[0].Texture && !modelFlag) {
+            m.TextureLayer[0].Texture = defaultTexture;
+            applyTextureTransparency(geometry, node, defaultTexture);
+            continue;
+        }
+        const std::string base =
+            modelFlag ? textureBase
+                      : withoutExtension(vela::io::toNativePath(m.TextureLayer[0].Texture->getName().getPath()));
+        for (int c = 0; c < 4; ++c) {
+            vela::video::ITexture* found = nullptr;
+            for (const char* extension : kImageExtensions) {
+                found = lookUpTexture(base + kTextureSuffixes[c] + extension);
+                if (found)
+                    break;
+            }
+            vela::video::ITexture* chosen = found;
+            if (!chosen)
+                chosen = m.TextureLayer[c].Texture ? m.TextureLayer[c].Texture : defaultTexture;
+            m.TextureLayer[c].Texture = chosen;
+            if (c == 0 && found)
+                applyTextureTransparency(geometry, node, found);
+            if (m.TextureLayer[3].Texture && m.TextureLayer[3].Texture != defaultTexture)
+                reflective = true;
+        }
+    }
+    for (vela::u32 i = 0; environmentMapTexture && i < node->getMaterialCount(); ++i)
+        node->getMaterial(i).setTexture(4, environmentMapTexture);
+    return reflective;
+}
+
+void EngineRenderer::applyTextureTransparency(Geometry* geometry, vela::scene::ISceneNode* node,
+                                              vela::video::ITexture* texture)
+{
+    if (!geometry || !node)
+        return;
+    const unsigned int format = texture ? static_cast<unsigned int>(texture->getColorFormat()) : 1u;
+    const bool alpha = texture && (format == 0 || format == 4 || format == 11);
+    geometry->setTransparentTexture(alpha);
+    const bool transparent = geometry->getRenderOrder() != 0 || geometry->getTransparency() != 0.0f || alpha;
+    const bool shaderMaterial = geometry->getShaderMaterialName(nullptr);
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
+        vela::video::SMaterial& m = node->getMaterial(i);
+        const bool t = transparent || m.AmbientColor.getAlpha() < 255 || m.DiffuseColor.getAlpha() < 255;
+        if (t)
+            m.ColorMask = 15;
+        if (!shaderMaterial)
+            m.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(t ? 15 : 0);
+    }
+}
+
+}  // namespace trelvo

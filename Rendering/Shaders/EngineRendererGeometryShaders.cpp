@@ -1,0 +1,77 @@
+// Built-in program selection for geometries.
+#include "Rendering/Renderer/EngineRenderer.h"
+
+#include "Rendering/Geometries/Geometry.h"
+
+#include "Common/System/Logging.h"
+
+#include "engine/scene/ISceneNode.h"
+#include "engine/video/IVideoDriver.h"
+#include "engine/video/SMaterial.h"
+
+namespace trelvo {
+
+void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
+{
+    Geometry* g = dynamic_cast<Geometry*>(geometry);
+    vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
+    if (!node || !driver)
+        return;
+    if (g->getShaderMaterialName(nullptr)) {
+        stlcompat::String custom;
+        g->getShaderMaterialName(&custom);
+        if (force || customShaderMaterialsChanged)
+            g->setShaderMaterial(custom);
+        return;
+    }
+    const bool skinning = g->isHardwareSkinning();
+    int solid;
+    int transparent;
+    if (g->isOccluded()) {
+        bool fallback = false;
+        solid = getBuiltInShaderMaterial(skinning ? EBS_OCCLUSION_SKINNED : EBS_OCCLUSION, &fallback);
+        if (skinning && fallback) {
+            logError("Shader Fallback detected, disabling hardware skinning for geometry %s", g->getName().c_str());
+            g->setHardwareSkinning(false);
+        }
+        transparent = solid;
+    } else {
+        const bool lighting = g->isDynamicLightingEnabled() && driver->getDynamicLightCount() > 0;
+        int level = g->getShaderLevel();
+        if (level != 0 && level != 1) {
+            logError("Invalid shader level %d", level);
+            level = 0;
+        }
+        const int entry = EBS_DIFFUSE_SOLID + level * 4 + (lighting ? 2 : 0) + (skinning ? 1 : 0);
+        bool solidFallback = false;
+        bool transparentFallback = false;
+        solid = getBuiltInShaderMaterial(entry, &solidFallback);
+        transparent = getBuiltInShaderMaterial(entry + 8, &transparentFallback);
+        if (skinning && (solidFallback || transparentFallback)) {
+            logError("Shader Fallback detected, disabling hardware skinning for geometry %s", g->getName().c_str());
+            g->setHardwareSkinning(false);
+        }
+    }
+    if (g->getRenderOrder() != 0 || g->getTransparency() != 0.0f)
+        solid = transparent;
+    for (vela::u32 m = 0; m < node->getMaterialCount(); ++m) {
+        vela::video::SMaterial& material = node->getMaterial(m);
+        int base = static_cast<int>(material.MaterialType);
+        bool builtIn = false;
+        for (const BuiltInShader& e : builtInShaders) {
+            if (e.materialType >= 0 && e.materialType == base) {
+                base = e.baseMaterialType;
+                builtIn = true;
+                break;
+            }
+        }
+        if (!builtIn && customShaderMaterialBase(base) >= 0)
+            base = customShaderMaterialBase(base);
+        if (base == 0)
+            material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(solid);
+        else if (base == 15)
+            material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(transparent);
+    }
+}
+
+}  // namespace trelvo

@@ -1,0 +1,316 @@
+#include "tests/Rendering/EngineRendererTestSupport.h"
+#include "tests/Rendering/GeometryFixtures.h"
+
+#include "Rendering/Geometries/Geometry3D.h"
+
+#include "engine/io/IFileList.h"
+#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/IMeshCache.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
+
+#include <map>
+
+namespace trelvo {
+namespace {
+
+using namespace rendertest;
+using namespace geomtest;
+
+std::string textureName(const vela::video::ITexture* t)
+{
+    return t ? vela::io::toNativePath(t->getName().getPath()) : std::string("(none)");
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Renderer nodes named "Transformation for mesh" anywhere in the scene.
+int transformationNodes(vela::scene::ISceneNode* node)
+{
+    int n = node->getName() && std::string(node->getName()) == "Transformation for mesh" ? 1 : 0;
+    for (vela::scene::ISceneNode* child : node->getChildren())
+        n += transformationNodes(child);
+    return n;
+}
+
+class GeometryLoadingTest : public EngineRendererTest {
+protected:
+    void SetUp() override
+    {
+        EngineRendererTest::SetUp();
+        const std::string any = tempPath("x");
+        dir = any.substr(0, any.size() - 2);
+    }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    Geometry3D* load(const std::string& name, const std::string& archive = std::string())
+    {
+        IGeometry* g = renderer->createGeometry(
+            Path::fromUTF8(archive.empty() ? file(name).c_str() : name.c_str()),
+            archive.empty() ? Path() : Path::fromUTF8(archive.c_str()));
+        return dynamic_cast<Geometry3D*>(g);
+    }
+    vela::video::SMaterial& material(Geometry3D* g, vela::u32 i = 0) { return g->getSceneNode()->getMaterial(i); }
+    vela::scene::ISceneNode* root() { return engine->getSceneManager()->getRootSceneNode(); }
+
+    // The four model files with their companions; returns every file name.
+    std::vector<std::string> writeModels()
+    {
+        writeQuadrantImage(file("wood.png"));
+        writeText(file("quad.obj"), objText("quad.mtl"));
+        writeText(file("quad.mtl"), mtlText("wood.png"));
+        writeText(file("quad.ply"), plyText());
+        writeText(file("knight.md2"), md2Bytes());
+        writeQuadrantImage(file("knight.jpg"));
+        writeQuadrantImage(file("skin.png"));
+        writeText(file("plain.tfbx"), tfbxBytes({"textures/skin.png"}, {0}));
+        writeText(file("packed.tfbx"), tfbxBytes({"skin.png"}, {0}, 2, true));
+        return {"wood.png", "quad.obj", "quad.mtl", "quad.ply", "knight.md2", "knight.jpg", "skin.png",
+                "plain.tfbx", "packed.tfbx"};
+    }
+
+    std::string dir;
+};
+
+TEST_F(GeometryLoadingTest, EveryFormatLoadsFromDiskAndFromAZipWithItsTextures)
+{
+    const std::vector<std::string> names = writeModels();
+    const std::string zip = file("models.zip");
+    ASSERT_TRUE(writeZip(zip, dir, names));
+    const struct {
+        const char* model;
+        const char* texture;  // base texture file name, "" for the default texture
+    } cases[] = {{"quad.obj", "wood.png"},
+                 {"quad.ply", "default_texture"},
+                 {"knight.md2", "knight.jpg"},
+                 {"plain.tfbx", "skin.png"},
+                 {"packed.tfbx", "skin.png"}};
+    for (bool fromZip : {false, true}) {
+        if (fromZip) {
+            ASSERT_TRUE(renderer->addArchive(Path::fromUTF8(zip.c_str())));
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.model) + (fromZip ? " from the zip" : " from disk"));
+            Geometry3D* g = load(c.model, fromZip ? zip : std::string());
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->getType(), EGEOMETRY_TYPE_3D);
+            EXPECT_EQ(g->getTriangleCount(), 2u);
+            EXPECT_EQ(g->getCoordinateSystemID(), 1);
+            EXPECT_TRUE(g->isPickingEnabled());
+            // Transformation node under the coordinate-system node of id 1.
+            vela::scene::ISceneNode* transformation = g->getSceneNode()->getParent();
+            ASSERT_TRUE(transformation);
+            EXPECT_STREQ(transformation->getName(), "Transformation for mesh");
+            EXPECT_EQ(transformation->getID(), 666);
+            EXPECT_EQ(transformation->getParent(), engine->findCOSNode(1));
+            EXPECT_TRUE(g->ownsSceneNode(g->getSceneNode()));
+            EXPECT_TRUE(g->ownsSceneNode(transformation));
+            EXPECT_FALSE(g->ownsSceneNode(transformation->getParent()));
+            EXPECT_TRUE(endsWith(textureName(material(g).TextureLayer[0].Texture), c.texture))
+                << textureName(material(g).TextureLayer[0].Texture);
+            const stlcompat::Vector<stlcompat::String> textures = g->getTextureNames();
+            ASSERT_EQ(textures.size(), 1u);
+            EXPECT_TRUE(endsWith(textures[0].c_str(), c.texture));
+            ASSERT_EQ(renderer->getLoadedGeometries().size(), 1u);
+            EXPECT_EQ(renderer->getLoadedGeometries()[0], g);
+            EXPECT_TRUE(renderer->unloadGeometry(g));
+            EXPECT_EQ(renderer->getLoadedGeometries().size(), 0u);
+            EXPECT_EQ(transformationNodes(root()), 0);
+        }
+        if (fromZip) {
+            EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));
+        }
+    }
+    EXPECT_FALSE(engine->removeArchive(Path::fromUTF8(zip.c_str())));
+    EXPECT_EQ(load("missing.obj"), nullptr);
+    EXPECT_EQ(load("quad.mtl"), nullptr);
+    EXPECT_FALSE(renderer->unloadGeometry(nullptr));
+}
+
+TEST_F(GeometryLoadingTest, ArchiveListingsAndFolders)
+{
+    writeText(file("a.obj"), objText("a.mtl"));
+    writeText(file("a.mtl"), mtlText(""));
+    const std::string zip = file("pack.zip");
+    {
+        zipFile zf = zipOpen(zip.c_str(), APPEND_STATUS_CREATE);
+        ASSERT_TRUE(zf);
+        for (const char* name : {"a.obj", "CustomAnimations/walk.xml", "CustomAnimations/run.xml", "other/x.txt"}) {
+            zip_fileinfo info;
+            std::memset(&info, 0, sizeof info);
+            zipOpenNewFileInZip(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+            zipWriteInFileInZip(zf, "x", 1);
+            zipCloseFileInZip(zf);
+        }
+        zipClose(zf, nullptr);
+    }
+    vela::io::IFileList* empty = engine->listArchiveFolder(Path::fromUTF8(zip.c_str()), "CustomAnimations");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->getFileCount(), 0u);
+    empty->drop();
+    EXPECT_EQ(engine->findArchiveForPath(Path::fromUTF8(zip.c_str())), nullptr);
+
+    ASSERT_TRUE(renderer->addArchive(Path::fromUTF8(zip.c_str())));
+    const vela::io::IFileList* listing = engine->findArchiveForPath(Path::fromUTF8(zip.c_str()));
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->getFileCount(), 4u);
+    vela::io::IFileList* folder = engine->listArchiveFolder(Path::fromUTF8(zip.c_str()), "customanimations");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->getFileCount(), 2u);
+    for (vela::u32 i = 0; i < folder->getFileCount(); ++i)
+        EXPECT_TRUE(endsWith(vela::io::toNativePath(folder->getFullFileName(i)), ".xml"));
+    folder->drop();
+    EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));
+    EXPECT_EQ(engine->findArchiveForPath(Path::fromUTF8(zip.c_str())), nullptr);
+}
+
+TEST_F(GeometryLoadingTest, TfbxTexturesFollowTheMaterialIdsAndTheMeshIsReadOnce)
+{
+    writeSolidImage(file("a.png"), RGBA{255, 0, 0, 255});
+    writeSolidImage(file("b.png"), RGBA{0, 255, 0, 255});
+    // Buffer ids 1, -1 (keeps its own texture), 0, and 7 (past the texture list: unchanged).
+    writeText(file("three.tfbx"), tfbxBytes({"a.png", "some/dir/b.png"}, {1, -1, 0, 7}));
+    Geometry3D* first = load("three.tfbx");
+    ASSERT_TRUE(first);
+    vela::scene::IAnimatedMesh* mesh = first->getMeshNode()->getMesh();
+    ASSERT_EQ(mesh->getMeshBufferCount(), 4u);
+    const char* expected[] = {"b.png", "default_texture", "a.png", "default_texture"};
+    for (vela::u32 i = 0; i < 4; ++i) {
+        EXPECT_TRUE(endsWith(textureName(material(first, i).TextureLayer[0].Texture), expected[i]))
+            << i << ": " << textureName(material(first, i).TextureLayer[0].Texture);
+        EXPECT_FALSE(material(first, i).BackfaceCulling);
+        EXPECT_TRUE(material(first, i).FrontfaceCulling);
+    }
+    EXPECT_TRUE(endsWith(textureName(mesh->getMeshBuffer(0)->getMaterial().TextureLayer[0].Texture), "b.png"));
+    EXPECT_EQ(first->getTriangleCount(), 8u);
+
+    // The second geometry takes the cached mesh: the file is not read again.
+    std::remove(file("three.tfbx").c_str());
+    Geometry3D* second = load("three.tfbx");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getMeshNode()->getMesh(), mesh);
+    EXPECT_TRUE(endsWith(textureName(material(second, 0).TextureLayer[0].Texture), "b.png"));
+    EXPECT_TRUE(material(second, 2).FrontfaceCulling);
+    EXPECT_TRUE(renderer->unloadGeometry(first));
+    EXPECT_TRUE(renderer->unloadGeometry(second));
+    EXPECT_FALSE(renderer->unloadGeometry(second));
+}
+
+TEST_F(GeometryLoadingTest, ATfbxTheReaderRefusesGivesNoGeometryAndIsNotCached)
+{
+    const std::string path = file("broken.tfbx");
+    const std::size_t cached = engine->getSceneManager()->getMeshCache()->getMeshCount();
+    for (const std::string& bytes : {std::string("\x0a\xff\xff garbage"), tfbxBytes({}, {0}, 4),
+                                     tfbxBytes({}, {0}, 1, true)}) {
+        writeText(path, bytes);
+        EXPECT_EQ(load("broken.tfbx"), nullptr);
+        EXPECT_EQ(engine->getSceneManager()->getMeshCache()->getMeshCount(), cached);
+        EXPECT_EQ(renderer->getLoadedGeometries().size(), 0u);
+        EXPECT_EQ(transformationNodes(root()), 0);
+    }
+    writeText(path, tfbxBytes({}, {0}, 3));
+    Geometry3D* fixed = load("broken.tfbx");
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->getTriangleCount(), 2u);
+}
+
+TEST_F(GeometryLoadingTest, CompanionTexturesFillTheLayersInSuffixAndExtensionOrder)
+{
+    writeText(file("quad.obj"), objText("quad.mtl"));
+    writeText(file("quad.mtl"), mtlText("wood.png"));
+    writeSolidImage(file("wood.png"), RGBA{200, 100, 50, 255});
+    // .jpg before .png for the same suffix; .bmp found when alone.
+    writeSolidImage(file("wood_normal.jpg"), RGBA{128, 128, 255, 255});
+    writeSolidImage(file("wood_normal.png"), RGBA{0, 0, 0, 255});
+    writeSolidImage(file("wood_specular.bmp"), RGBA{9, 9, 9, 255});
+    Geometry3D* g = load("quad.obj");
+    ASSERT_TRUE(g);
+    const struct {
+        int layer;
+        const char* name;
+    } layers[] = {{0, "wood.png"}, {1, "wood_normal.jpg"}, {2, "wood_specular.bmp"}, {3, "default_texture"}};
+    for (const auto& l : layers)
+        EXPECT_TRUE(endsWith(textureName(material(g).TextureLayer[l.layer].Texture), l.name))
+            << l.layer << ": " << textureName(material(g).TextureLayer[l.layer].Texture);
+    EXPECT_EQ(g->getShaderLevel(), 0);
+    EXPECT_FALSE(g->hasTransparentTexture());
+    EXPECT_EQ(material(g).MaterialType, 0);
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+
+    // A reflective map raises the shader level; a base texture with alpha makes every material transparent.
+    writeSolidImage(file("glass.png"), RGBA{255, 255, 255, 128}, true);
+    writeSolidImage(file("glass_reflective.jpg"), RGBA{1, 2, 3, 255});
+    writeText(file("glass.obj"), objText("glass.mtl"));
+    writeText(file("glass.mtl"), mtlText("glass.png"));
+    g = load("glass.obj");
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(endsWith(textureName(material(g).TextureLayer[3].Texture), "glass_reflective.jpg"));
+    EXPECT_EQ(g->getShaderLevel(), 1);
+    EXPECT_TRUE(g->hasTransparentTexture());
+    EXPECT_EQ(material(g).MaterialType, 15);
+    EXPECT_EQ(material(g).ColorMask, 15);
+}
+
+TEST_F(GeometryLoadingTest, UnloadingAParentReparentsItsChildrenAndCoordinateSystemsMoveNodes)
+{
+    writeText(file("quad.obj"), objText("quad.mtl"));
+    writeText(file("quad.mtl"), mtlText(""));
+    Geometry3D* a = load("quad.obj");
+    Geometry3D* b = load("quad.obj");
+    Geometry3D* c = load("quad.obj");
+    ASSERT_TRUE(a && b && c);
+    b->setParentGeometry(a);
+    c->setParentGeometry(b);
+    EXPECT_EQ(c->getAttachmentNode()->getParent(), b->getSceneNode());
+    EXPECT_TRUE(renderer->unloadGeometry(b));
+    EXPECT_EQ(c->getParentGeometry(), a);
+    EXPECT_EQ(c->getAttachmentNode()->getParent(), a->getSceneNode());
+    EXPECT_TRUE(renderer->unloadGeometry(a));
+    EXPECT_EQ(c->getParentGeometry(), nullptr);
+    EXPECT_EQ(c->getAttachmentNode()->getParent(), engine->findCOSNode(1));
+
+    c->setCoordinateSystemID(4);
+    EXPECT_EQ(c->getAttachmentNode()->getParent(), engine->findCOSNode(4));
+    c->setCoordinateSystemID(0);
+    EXPECT_EQ(c->getAttachmentNode()->getParent(), engine->findCOSNode(0));
+    // A negative id leaves the nodes where they are.
+    c->setCoordinateSystemID(-1);
+    EXPECT_EQ(c->getAttachmentNode()->getParent(), engine->findCOSNode(0));
+    EXPECT_EQ(transformationNodes(root()), 1);
+    renderer.reset();
+}
+
+TEST_F(GeometryLoadingTest, OcclusionWritesDepthOnlyAndUnloadingDropsUnusedTextures)
+{
+    writeQuadrantImage(file("wood.png"));
+    writeText(file("quad.obj"), objText("quad.mtl"));
+    writeText(file("quad.mtl"), mtlText("wood.png"));
+    Geometry3D* g = load("quad.obj");
+    ASSERT_TRUE(g);
+    vela::video::ITexture* wood = material(g).TextureLayer[0].Texture;
+    ASSERT_TRUE(wood);
+    g->setOcclusionMode(true);
+    EXPECT_TRUE(g->isOccluded());
+    EXPECT_EQ(material(g).ColorMask, 0);
+    EXPECT_EQ(material(g).TextureLayer[0].Texture, nullptr);
+    EXPECT_TRUE(g->getTextureNames().size() == 0u);
+    g->setOcclusionMode(false);
+    EXPECT_EQ(material(g).ColorMask, 15);
+    EXPECT_EQ(material(g).TextureLayer[0].Texture, wood);
+    g->setOcclusionMode(true);
+
+    vela::video::IVideoDriver* driver = engine->getVideoDriver();
+    const vela::io::path woodName = wood->getName().getPath();
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+    // Mesh and texture were used by nothing else; the default texture is managed and stays.
+    EXPECT_EQ(engine->getSceneManager()->getMeshCache()->getMeshCount(), 0u);
+    EXPECT_EQ(driver->findTexture(woodName), nullptr);
+    EXPECT_EQ(driver->findTexture("default_texture"), engine->getDefaultTexture());
+}
+
+}  // namespace
+}  // namespace trelvo

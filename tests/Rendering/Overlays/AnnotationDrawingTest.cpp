@@ -1,0 +1,160 @@
+// The annotated-geometries group driven by the engine renderer: its frame
+// steps run inside drawFrame, the connecting line reaches the screen, and
+// geometries the renderer unloads leave the group.
+#include "tests/Rendering/EngineRendererTestSupport.h"
+#include "tests/Rendering/GeometryFixtures.h"
+
+#include "Rendering/Overlays/AnnotatedGeometriesGroup.h"
+#include "Rendering/Overlays/LineRenderNode.h"
+
+#include <trelvo/IGeometry.h>
+
+#include <functional>
+
+#include <chrono>
+#include <thread>
+
+namespace trelvo {
+namespace {
+
+using namespace rendertest;
+using namespace geomtest;
+
+// Hands out annotations made by a factory of the test.
+class Callback : public IAnnotatedGeometriesGroupCallback {
+public:
+    explicit Callback(std::function<IGeometry*()> make) : make(std::move(make)) {}
+    IGeometry* loadUpdatedAnnotation(IGeometry*, void*, IGeometry*) override
+    {
+        ++loads;
+        return make();
+    }
+    void onFocusStateChanged(IGeometry*, void*, int oldState, int newState) override
+    {
+        changes.push_back(std::make_pair(oldState, newState));
+    }
+    std::function<IGeometry*()> make;
+    int loads = 0;
+    std::vector<std::pair<int, int>> changes;
+};
+
+class AnnotationDrawingTest : public EngineRendererTest {
+protected:
+    void SetUp() override
+    {
+        EngineRendererTest::SetUp();
+        const std::string any = tempPath("x");
+        dir = any.substr(0, any.size() - 2);
+        writeSolidImage(dir + "/white.png", RGBA{255, 255, 255, 255});
+        writeText(dir + "/small.obj", objText("quad.mtl", 10.0f));
+        writeText(dir + "/empty.obj", objText("quad.mtl", 0.0f));
+        writeText(dir + "/quad.mtl", mtlText("white.png"));
+        renderer->setClearColor(0, 0, 0, 255);
+        std::map<int32_t, TrackingValues> values;
+        TrackingValues v;
+        v.state = ETS_TRACKING;
+        v.translation = Vector3d(0, 0, -1000);
+        values[1] = v;
+        renderer->setTrackingValues(values, true);
+        group.reset(new AnnotatedGeometriesGroup(nullptr, nullptr));
+        renderer->setAnnotatedGeometriesGroup(group.get());
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        group.reset();
+        EngineRendererTest::TearDown();
+    }
+    IGeometry* load(const char* name)
+    {
+        return renderer->createGeometry(Path::fromUTF8((dir + "/" + name).c_str()), Path());
+    }
+    // The first frame shows the geometry, the last comes after the wait
+    // before a first placement.
+    void placeFrames()
+    {
+        frame();
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        frame();
+    }
+
+    std::string dir;
+    std::unique_ptr<AnnotatedGeometriesGroup> group;
+};
+
+TEST_F(AnnotationDrawingTest, TheConnectingLineRunsFromTheGeometryDownToItsRow)
+{
+    IGeometry* target = load("small.obj");
+    ASSERT_NE(target, nullptr);
+    target->setTranslation(Vector3d(0, 60, 0));
+    std::vector<IGeometry*> annotations;
+    Callback callback([&]() {
+        annotations.push_back(load("empty.obj"));
+        return annotations.back();
+    });
+    group->registerCallback(&callback);
+    ASSERT_TRUE(group->addGeometry(target, nullptr));
+    group->setDefaultConnectingLineColor(255, 0, 0, 255);
+    group->setConnectingLineColorForGeometry(target, 255, 0, 0, 255);
+    placeFrames();
+
+    ASSERT_EQ(callback.loads, 1);
+    ASSERT_EQ(group->getRows().size(), 1u);
+    const AnnotatedGeometriesGroup::Annotation* record = group->findAnnotation(target);
+    ASSERT_TRUE(record->inLayout);
+    EXPECT_EQ(callback.changes, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(annotations[0]->getCoordinateSystemID(), 0);
+    EXPECT_TRUE(annotations[0]->isVisible());
+    const auto* list = engine->getLineRenderNode()->findList("annots");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->cosId, -1);
+
+    // The geometry sits above the middle; its line goes down to the bottom row.
+    const Vector2d g = renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(0, 60, 0), false);
+    ASSERT_LT(g.y, H / 2.0f);
+    EXPECT_FLOAT_EQ(record->viewport.x, g.x);
+    std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+    ASSERT_TRUE(image);
+    const int probeY = (static_cast<int>(g.y) + 6 + record->y) / 2;
+    bool red = false;
+    for (int x = static_cast<int>(g.x) - 2; x <= static_cast<int>(g.x) + 2; ++x)
+        red = red || (pixelOf(*image, x, probeY).r > 200 && pixelOf(*image, x, probeY).g < 60);
+    EXPECT_TRUE(red) << "no line at y " << probeY;
+    EXPECT_EQ(pixelOf(*image, 2, probeY).r, 0);
+    image->release();
+
+    // Unloading the annotation clears the record; a new one comes at the next layout.
+    ASSERT_TRUE(renderer->unloadGeometry(annotations[0]));
+    EXPECT_EQ(group->getAnnotationForGeometry(target), nullptr);
+    frame();
+    EXPECT_EQ(callback.loads, 2);
+    EXPECT_EQ(group->getAnnotationForGeometry(target), annotations[1]);
+
+    // Unloading the annotated geometry takes its record and its selection.
+    group->setSelectedGeometry(target);
+    ASSERT_TRUE(renderer->unloadGeometry(target));
+    EXPECT_EQ(group->findAnnotation(target), nullptr);
+    EXPECT_EQ(group->getSelectedGeometry(), nullptr);
+    frame();
+}
+
+TEST_F(AnnotationDrawingTest, AGroupOutlivesItsRendererWithoutStaleGeometries)
+{
+    IGeometry* target = load("small.obj");
+    ASSERT_NE(target, nullptr);
+    target->setTranslation(Vector3d(0, 60, 0));  // a geometry at the origin gets no annotation
+    Callback callback([&]() { return load("empty.obj"); });
+    group->registerCallback(&callback);
+    group->addGeometry(target, nullptr);
+    placeFrames();
+    ASSERT_TRUE(group->findAnnotation(target)->inLayout);
+    renderer.reset();
+    EXPECT_TRUE(group->getAnnotations().empty());
+    EXPECT_TRUE(group->getRows().empty() || group->getRows()[0].empty());
+    // Not attached any more: no projection, nothing laid out, no crash.
+    group->update();
+}
+
+}  // namespace
+}  // namespace trelvo
