@@ -4,7 +4,12 @@
 #include "Common/Text/StringUtils.h"
 #include "Tracking/Configuration/TrackingConfigurationPresets.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <sstream>
+#include <type_traits>
 
 namespace trelvo {
 namespace tracking {
@@ -36,6 +41,58 @@ void readNumber(const std::string& text, T& value)
         value = parsed;
 }
 
+// The options of the MARKER keyword; a value ends at a blank, a comma, the
+// end of the text or the next option ("MARKERID=3SIZE=60" reads ID 3).
+const char* const kMarkerOptions[] = {"ID=", "SIZE=", "THRESHOLD=", "ROBUST"};
+
+// The value text of an option found by findOption: leading white space
+// skipped, then everything up to the value's end.
+std::string markerOptionValue(const std::string& rest)
+{
+    std::string::size_type begin = 0;
+    while (begin < rest.size() && std::isspace(static_cast<unsigned char>(rest[begin])))
+        ++begin;
+    std::string::size_type end = begin;
+    while (end < rest.size()) {
+        const char c = rest[end];
+        if (c == ',' || std::isspace(static_cast<unsigned char>(c)))
+            break;
+        bool optionStarts = false;
+        for (const char* option : kMarkerOptions)
+            optionStarts = optionStarts || rest.compare(end, std::strlen(option), option) == 0;
+        if (optionStarts && end > begin)
+            break;
+        ++end;
+    }
+    return rest.substr(begin, end - begin);
+}
+
+// The whole value text as a number; false when it is none or has anything
+// behind the number.
+template <class T>
+bool parseWholeNumber(const std::string& value, T& number)
+{
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '+' || *first == '-'))
+            return false;
+    }
+    if (first == last)
+        return false;
+    T parsed{};
+    const std::from_chars_result result = std::from_chars(first, last, parsed);
+    if (result.ec != std::errc() || result.ptr != last)
+        return false;
+    if constexpr (std::is_floating_point<T>::value) {
+        if (!std::isfinite(parsed))
+            return false;
+    }
+    number = parsed;
+    return true;
+}
+
 std::string markerConfiguration(const std::string& text)
 {
     std::string idText;
@@ -50,22 +107,28 @@ std::string markerConfiguration(const std::string& text)
     }
     const bool robust = text.find("ROBUST") != std::string::npos;
 
+    idText = markerOptionValue(idText);
     int markerID = 0;
-    if (!common::stringToInt(idText, markerID)) {
-        logError("Failed to parse marker ID");
+    if (!parseWholeNumber(idText, markerID)) {
+        logError("Failed to parse marker ID \"%s\" (a whole number from 1 to 512)", idText.c_str());
         return std::string();
     }
-    int size = 0;
-    if (!common::stringToInt(sizeText, size)) {
-        logError("Failed to parse marker size");
+    sizeText = markerOptionValue(sizeText);
+    double size = 0.0;
+    if (!parseWholeNumber(sizeText, size)) {
+        logError("Failed to parse marker size \"%s\" (millimetres, such as 60 or 60.5)", sizeText.c_str());
         return std::string();
     }
     int threshold = 110;
-    if (hasThreshold && !common::stringToInt(thresholdText, threshold)) {
-        logError("Failed to parse marker threshold");
-        return std::string();
+    if (hasThreshold) {
+        thresholdText = markerOptionValue(thresholdText);
+        if (!parseWholeNumber(thresholdText, threshold)) {
+            logError("Failed to parse marker threshold \"%s\" (a whole number from 0 to 255)",
+                     thresholdText.c_str());
+            return std::string();
+        }
     }
-    return createIDMarkerConfiguration(static_cast<unsigned int>(markerID), size, robust,
+    return createIDMarkerConfiguration(static_cast<unsigned int>(markerID), static_cast<float>(size), robust,
                                        static_cast<unsigned int>(threshold));
 }
 
@@ -110,8 +173,12 @@ std::string instant3DConfiguration(const std::string& text)
 
 }  // namespace
 
-std::string trackingConfigurationFromKeyword(const std::string& text)
+std::string trackingConfigurationFromKeyword(const std::string& keywordText)
 {
+    // Trailing white space ("QRCODE ") belongs to no keyword.
+    std::string text = keywordText;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
     if (equalsKeyword(text, "DUMMY"))
         return PRESET_DUMMY;
     if (common::startsWith(text, "MARKER", false))

@@ -3,6 +3,7 @@
 #include "Common/System/Logging.h"
 #include "Tracking/Configuration/StringHelpers.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -14,6 +15,16 @@ namespace tracking {
 namespace {
 
 const char* const kDeclaration = "<?xml version=\"1.0\"?>";
+
+// The shortest text that reads back as the same float: 60, 60.9, -40.
+std::string shortestFloatText(float value)
+{
+    char buffer[64];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    if (result.ec != std::errc())
+        return std::to_string(value);
+    return std::string(buffer, result.ptr);
+}
 
 // Lines of an indented document; every line ends with a line feed.
 class LineWriter {
@@ -246,14 +257,14 @@ const std::string PRESET_FACE =
                 {element("UseRealTimeFaceDetection", "true"), element("ShowDetectedFaces", "false")},
                 {{"FaceTracker", {}}}, {});
 
-std::string createIDMarkerConfiguration(unsigned int markerID, int markerSizeMM, bool robust, unsigned int threshold)
+std::string createIDMarkerConfiguration(unsigned int markerID, float markerSizeMM, bool robust, unsigned int threshold)
 {
     if (markerID < 1 || markerID > 512) {
-        logError("Invalid marker ID: %i", static_cast<int>(markerID));
+        logError("Invalid marker ID: %i (valid IDs are 1 to 512)", static_cast<int>(markerID));
         return std::string();
     }
     if (threshold > 255) {
-        logError("Invalid marker threshold: %i", static_cast<int>(threshold));
+        logError("Invalid marker threshold: %i (valid thresholds are 0 to 255)", static_cast<int>(threshold));
         return std::string();
     }
     LineWriter w;
@@ -272,7 +283,7 @@ std::string createIDMarkerConfiguration(unsigned int markerID, int markerSizeMM,
     w.line(4, element("SensorCosID", "IDMarker"));
     w.line(4, "<Parameters>");
     w.line(5, "<MarkerParameters>");
-    w.line(6, element("Size", std::to_string(markerSizeMM)));
+    w.line(6, element("Size", shortestFloatText(markerSizeMM)));
     w.line(6, element("MatrixID", std::to_string(markerID)));
     w.line(5, "</MarkerParameters>");
     w.line(4, "</Parameters>");

@@ -30,9 +30,11 @@ extern const std::string PRESET_INSTANT_2D_GRAVITY_SLAM;
 extern const std::string PRESET_INSTANT_2D_GRAVITY_SLAM_EXTRAPOLATED;
 extern const std::string PRESET_FACE;
 
-// ID-marker tracking of one marker. "" (with an error line) for an ID
-// outside 1..512 or a threshold above 255.
-std::string createIDMarkerConfiguration(unsigned int markerID, int markerSizeMM, bool robust,
+// ID-marker tracking of one marker; the size (millimetres) is written as
+// the shortest text that reads back as the same float. "" (with an error
+// line naming the valid range) for an ID outside 1..512 or a threshold
+// above 255.
+std::string createIDMarkerConfiguration(unsigned int markerID, float markerSizeMM, bool robust,
                                         unsigned int threshold);
 
 // GPS and compass tracking relative to an origin (degrees), on one line.

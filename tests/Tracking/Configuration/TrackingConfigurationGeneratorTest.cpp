@@ -37,10 +37,10 @@ TEST(TrackingConfigurationGeneratorTest, IDMarkerRangeChecks)
         {1, 110, true, ""},
         {512, 255, true, ""},
         {3, 0, true, ""},
-        {0, 110, false, "ERROR: Invalid marker ID: 0\n"},
-        {513, 110, false, "ERROR: Invalid marker ID: 513\n"},
-        {0, 300, false, "ERROR: Invalid marker ID: 0\n"},
-        {5, 256, false, "ERROR: Invalid marker threshold: 256\n"},
+        {0, 110, false, "ERROR: Invalid marker ID: 0 (valid IDs are 1 to 512)\n"},
+        {513, 110, false, "ERROR: Invalid marker ID: 513 (valid IDs are 1 to 512)\n"},
+        {0, 300, false, "ERROR: Invalid marker ID: 0 (valid IDs are 1 to 512)\n"},
+        {5, 256, false, "ERROR: Invalid marker threshold: 256 (valid thresholds are 0 to 255)\n"},
     };
     LogLevelScope level(1);
     for (const Case& c : cases) {

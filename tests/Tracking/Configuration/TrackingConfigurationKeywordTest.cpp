@@ -509,10 +509,9 @@ TEST(TrackingConfigurationKeywordTest, NonKeywordsGiveEmptyText)
 {
     expectExpansions({
         {"", "", ""},
-        {"DUMMY ", "", ""},
         {" GPS", "", ""},
         {"GPSX", "", ""},
-        {"INSTANT_2D_GRAVITY ", "", ""},
+        {"\tDUMMY", "", ""},
         {"INSTANT_2D_SLAM", "", ""},
         {"marker ID=1 SIZE=60", "", ""},
         {"TrackingData_Marker.xml", "", ""},
@@ -524,6 +523,17 @@ TEST(TrackingConfigurationKeywordTest, NonKeywordsGiveEmptyText)
     });
 }
 
+TEST(TrackingConfigurationKeywordTest, TrailingWhiteSpaceIsIgnored)
+{
+    expectExpansions({
+        {"QRCODE ", kQRCode, ""},
+        {"DUMMY \t\r\n", kDummy, ""},
+        {"INSTANT_2D_GRAVITY ", kInstant2DGravity, ""},
+        {"MARKER ID=5 SIZE=80 ", markerText("fast", "110", "80", "5"), ""},
+        {"GPS_WITH_ORIGIN LAT=48.5 LONG=11.25\n", createGPSOriginConfiguration(48.5, 11.25), ""},
+    });
+}
+
 TEST(TrackingConfigurationKeywordTest, MarkerKeywordReadsItsOptions)
 {
     const std::string missing = "ERROR: Error creating ID marker configuration, parameters are missing ";
@@ -531,20 +541,46 @@ TEST(TrackingConfigurationKeywordTest, MarkerKeywordReadsItsOptions)
         {"MARKER SIZE=80 ID=5", markerText("fast", "110", "80", "5"), ""},
         {"MARKER ID=5 SIZE=80 ROBUST", markerText("robust", "110", "80", "5"), ""},
         {"MARKER_ROBUST ID=5 SIZE=80", markerText("robust", "110", "80", "5"), ""},
-        {"MARKER,ID=7x,SIZE= 60,THRESHOLD=90", markerText("fast", "90", "60", "7"), ""},
+        {"MARKER,ID=7,SIZE= 60,THRESHOLD=90", markerText("fast", "90", "60", "7"), ""},
         {"MARKERID=3SIZE=-40", markerText("fast", "110", "-40", "3"), ""},
+        {"MARKER ID=+3 SIZE=60ROBUST", markerText("robust", "110", "60", "3"), ""},
         {"MARKER ID=512 SIZE=80 THRESHOLD=255", markerText("fast", "255", "80", "512"), ""},
         {"MARKER ID=1 SIZE=80 THRESHOLD=0", markerText("fast", "0", "80", "1"), ""},
         {"MARKER ID=5", "", missing + "MARKER ID=5\n"},
         {"MARKER SIZE=5", "", missing + "MARKER SIZE=5\n"},
-        {"MARKER ID=abc SIZE=80", "", "ERROR: Failed to parse marker ID\n"},
-        {"MARKER ID=5 SIZE=big", "", "ERROR: Failed to parse marker size\n"},
-        {"MARKER ID=5 SIZE=80 THRESHOLD=x", "", "ERROR: Failed to parse marker threshold\n"},
-        {"MARKER ID=0 SIZE=80", "", "ERROR: Invalid marker ID: 0\n"},
-        {"MARKER ID=513 SIZE=80", "", "ERROR: Invalid marker ID: 513\n"},
-        {"MARKER ID=-2 SIZE=80", "", "ERROR: Invalid marker ID: -2\n"},
-        {"MARKER ID=5 SIZE=80 THRESHOLD=256", "", "ERROR: Invalid marker threshold: 256\n"},
-        {"MARKER ID=5 SIZE=80 THRESHOLD=-1", "", "ERROR: Invalid marker threshold: -1\n"},
+        {"MARKER ID=0 SIZE=80", "", "ERROR: Invalid marker ID: 0 (valid IDs are 1 to 512)\n"},
+        {"MARKER ID=513 SIZE=80", "", "ERROR: Invalid marker ID: 513 (valid IDs are 1 to 512)\n"},
+        {"MARKER ID=-2 SIZE=80", "", "ERROR: Invalid marker ID: -2 (valid IDs are 1 to 512)\n"},
+        {"MARKER ID=5 SIZE=80 THRESHOLD=256", "",
+         "ERROR: Invalid marker threshold: 256 (valid thresholds are 0 to 255)\n"},
+        {"MARKER ID=5 SIZE=80 THRESHOLD=-1", "",
+         "ERROR: Invalid marker threshold: -1 (valid thresholds are 0 to 255)\n"},
+    });
+}
+
+// Numbers are read as written; anything else in a value is refused with the
+// value named, never cut down to the digits in front of it.
+TEST(TrackingConfigurationKeywordTest, MarkerValuesAreReadAsWrittenOrRefused)
+{
+    const std::string badID = " (a whole number from 1 to 512)\n";
+    const std::string badSize = " (millimetres, such as 60 or 60.5)\n";
+    const std::string badThreshold = " (a whole number from 0 to 255)\n";
+    expectExpansions({
+        {"MARKER ID=3 SIZE=60.9", markerText("fast", "110", "60.9", "3"), ""},
+        {"MARKER ID=3 SIZE=6e1", markerText("fast", "110", "60", "3"), ""},
+        {"MARKER ID=3 SIZE=0.5,THRESHOLD=+90", markerText("fast", "90", "0.5", "3"), ""},
+        {"MARKER ID=3 SIZE=60mm", "", "ERROR: Failed to parse marker size \"60mm\"" + badSize},
+        {"MARKER ID=3 SIZE=60.9.1", "", "ERROR: Failed to parse marker size \"60.9.1\"" + badSize},
+        {"MARKER ID=3 SIZE=inf", "", "ERROR: Failed to parse marker size \"inf\"" + badSize},
+        {"MARKER ID=3 SIZE=big", "", "ERROR: Failed to parse marker size \"big\"" + badSize},
+        {"MARKER ID=3 SIZE=", "", "ERROR: Failed to parse marker size \"\"" + badSize},
+        {"MARKER ID=7x SIZE=80", "", "ERROR: Failed to parse marker ID \"7x\"" + badID},
+        {"MARKER ID=3.0 SIZE=80", "", "ERROR: Failed to parse marker ID \"3.0\"" + badID},
+        {"MARKER ID=abc SIZE=80", "", "ERROR: Failed to parse marker ID \"abc\"" + badID},
+        {"MARKER ID=+-3 SIZE=80", "", "ERROR: Failed to parse marker ID \"+-3\"" + badID},
+        {"MARKER ID=99999999999 SIZE=80", "", "ERROR: Failed to parse marker ID \"99999999999\"" + badID},
+        {"MARKER ID=5 SIZE=80 THRESHOLD=x", "", "ERROR: Failed to parse marker threshold \"x\"" + badThreshold},
+        {"MARKER ID=5 SIZE=80 THRESHOLD=9O", "", "ERROR: Failed to parse marker threshold \"9O\"" + badThreshold},
     });
 }
 
