@@ -10,6 +10,7 @@
 #include "Common/Text/StringUtils.h"
 #include "Common/System/Timer.h"
 #include "Common/Xml/Xml.h"
+#include "Common/Xml/XmlWellFormed.h"
 #include "Tracking/Framework/DataLogger.h"
 #include "Tracking/Fusion/IFuser.h"
 #include "Tracking/Framework/ISensor.h"
@@ -76,9 +77,28 @@ bool startsWithThreeCapitals(const std::string& text)
     return true;
 }
 
+// False (with an error line saying where) for text that is no well-formed
+// XML: the XML layer would repair it, and a repaired configuration is a guess.
+bool isWellFormedConfiguration(const char* text, size_t size, const char* fileForMessages)
+{
+    const std::string syntaxError = xml::describeXmlSyntaxError(text, size);
+    if (syntaxError.empty())
+        return true;
+    const std::string where = fileForMessages ? std::string(" '") + fileForMessages + "'" : std::string();
+    if (!fileForMessages && std::find(text, text + size, '<') == text + size) {
+        const std::string shown(text, std::min<size_t>(size, 80));
+        logError("The tracking configuration '%s' is neither a known keyword nor XML", shown.c_str());
+    } else {
+        logError("The tracking configuration%s is not well-formed XML: %s", where.c_str(), syntaxError.c_str());
+    }
+    return false;
+}
+
 xml::IXml* parseConfigurationText(const std::string& text)
 {
     if (text.size() > 0x7fffffffu)
+        return nullptr;
+    if (!isWellFormedConfiguration(text.data(), text.size(), nullptr))
         return nullptr;
     xml::IXml* document = xml::createXml(true);
     if (!document)
@@ -116,6 +136,7 @@ TrackingManager::TrackingManager()
       graphicsContext(nullptr)
 {
     camera.setDefault();
+    cameraInUse = camera;
     identityPose.setDiagonal(1.0f);
     frameTimer = common::createMonotonicTimer();
     seedRandomFromClock();
@@ -369,6 +390,8 @@ xml::IXml* loadTrackingConfigurationFile(const Path& path)
         logError("Could not read the tracking configuration from the file system.");
         return nullptr;
     }
+    if (!isWellFormedConfiguration(bytes.data(), bytes.size(), path.asStringForLogging()))
+        return nullptr;
     xml::IXml* document = xml::createXml(true);
     if (!document)
         return nullptr;
@@ -423,8 +446,11 @@ void TrackingManager::processFrame(Frame* frame)
             it->second->setSensorValues(frame);
         if (frame->isRenderable()) {
             const graphics::Image* image = frame->getRenderingImage();
-            if (camera.setResolution(image->getWidth(), image->getHeight()))
+            if (camera.setResolution(image->getWidth(), image->getHeight())) {
                 sensor->setCamera(camera);
+                Lock valuesLock(valuesMutex);
+                cameraInUse = camera;
+            }
         }
         sensor->processFrame(frame);
         const double trackingTimeMs = static_cast<double>(frameTimer->getTime()) * 1000.0;
@@ -655,6 +681,14 @@ void TrackingManager::setCamera(const MobileCamera& newCamera)
     camera = newCamera;
     if (sensor)
         sensor->setCamera(camera);
+    Lock valuesLock(valuesMutex);
+    cameraInUse = camera;
+}
+
+MobileCamera TrackingManager::getCamera()
+{
+    Lock valuesLock(valuesMutex);
+    return cameraInUse;
 }
 
 bool TrackingManager::getCosPose(int index, math::FMatrix& pose, std::string& additionalValues)

@@ -75,6 +75,10 @@ public:
     std::string getSensorTypeName();
     int getRequiredSensors();
     void setCamera(const MobileCamera& camera);
+    // The camera the sensor works with: the one last set (the default camera
+    // until then), rescaled to the resolution of the last frame. Does not
+    // wait for a running frame.
+    MobileCamera getCamera();
     bool getCosPose(int index, math::FMatrix& pose, std::string& additionalValues);
     // pose := inverse(pose of b) * pose of a, mapping coordinates of a into b.
     bool getCosRelation(int a, int b, math::FMatrix& pose);
@@ -106,6 +110,8 @@ private:
     common::Mutex valuesMutex;
     ISensor* sensor;
     MobileCamera camera;
+    // A copy of camera for getCamera, under valuesMutex.
+    MobileCamera cameraInUse;
     std::map<int, IFuser*> coordinateSystems;
     std::set<std::string> cosNameSet;
     std::map<int32_t, TrackingValues> trackingValues;

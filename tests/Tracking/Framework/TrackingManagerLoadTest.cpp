@@ -152,6 +152,41 @@ TEST_F(TrackingManagerLoadTest, BrokenConfigurationsFailWithTheirMessage)
     }
 }
 
+// Text that is not well-formed XML is refused with the line of its first
+// fault, never repaired into some other configuration; the loaded one stays.
+TEST_F(TrackingManagerLoadTest, ConfigurationsThatAreNotWellFormedSaySo)
+{
+    const std::string mismatched = "<TrackingData>\n<Sensors>\n<Sensor Type=\"DummySensorSource\">"
+                                   "<SensorID>D</SensorId></Sensor>\n</Sensors>\n</TrackingData>";
+    const std::string unclosed = dummyConfiguration(TWO_DUMMY_COS, "<Connections>\n<COS>\n</Connections>");
+    const std::string file = writeFile(folder + "broken.xml", mismatched);
+    struct Case {
+        const char* label;
+        PathOrString configuration;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"mismatched tag", PathOrString(mismatched.c_str()),
+         "ERROR: The tracking configuration is not well-formed XML: line 3: Opening and ending tag mismatch: "
+         "SensorID line 3 and SensorId\n"},
+        {"unclosed element", PathOrString(unclosed.c_str()),
+         "ERROR: The tracking configuration is not well-formed XML: line "},
+        {"file", PathOrString(Path::fromUTF8(file.c_str())),
+         "ERROR: The tracking configuration '" + file + "' is not well-formed XML: line 3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TrackingManager manager;
+        ASSERT_TRUE(manager.setTrackingConfiguration(dummyConfiguration(TWO_DUMMY_COS, twoDummyConnections()).c_str()));
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(manager.setTrackingConfiguration(c.configuration));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+        EXPECT_EQ(errors.find("more than one sensor"), std::string::npos) << errors;
+        EXPECT_EQ(manager.getCoordinateSystemName(1), "Left");
+    }
+}
+
 TEST_F(TrackingManagerLoadTest, MissingFileKeepsThePreviousConfiguration)
 {
     TrackingManager manager;
