@@ -154,6 +154,11 @@ int MarkerSensor::readCoordinateSystem(xml::IXml& xml, const std::string& p)
         }
     }
 
+    // Only IDs 1 to 512 are printed; any other ID marker would never be found.
+    if (!picture && (d.key < 1 || d.key > 512))
+        logWarning("Marker '%s' has the MatrixID %d, which no marker carries (valid IDs are 1 to 512)",
+                   d.cosName.c_str(), d.key);
+
     keyToCos[d.key] = cos;
     cosNames[cos] = d.cosName;
     // The size rule follows the element's text: "(null)" is an ID marker sized like a picture.
