@@ -403,8 +403,6 @@ protected:
     common::Mutex rendererSwapMutex;
     // The frame-rate counters are written by two threads.
     common::Mutex frameRateMutex;
-    // The tracking camera as last applied (guarded by trackingMutex).
-    MobileCamera trackingCamera;
     // Created by the first createAnnotatedGeometriesGroup, owned.
     IAnnotatedGeometriesGroup* annotatedGeometriesGroup = nullptr;
 };

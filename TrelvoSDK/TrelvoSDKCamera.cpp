@@ -319,8 +319,6 @@ bool TrelvoSDKBase::applyCameraModel(const MobileCamera& camera, int cameraType)
     }
     if (cameraType & ECT_TRACKING) {
         trackingManager->setCamera(camera);
-        Lock lock(trackingMutex);
-        trackingCamera = camera;
         applied = true;
     }
     if (cameraType & ECT_RENDERING_STEREO_LEFT) {
@@ -349,11 +347,10 @@ bool TrelvoSDKBase::applyCameraModel(const MobileCamera& camera, int cameraType)
 bool TrelvoSDKBase::readCamera(int cameraType, MobileCamera& camera)
 {
     switch (cameraType) {
-    case ECT_TRACKING: {
-        Lock lock(trackingMutex);
-        camera = trackingCamera;
+    case ECT_TRACKING:
+        // The camera the tracking works with, the default one included.
+        camera = trackingManager ? trackingManager->getCamera() : MobileCamera();
         return true;
-    }
     case ECT_RENDERING_MONO: {
         Lock lock(rendererMutex);
         camera = renderer->getRenderingCamera();

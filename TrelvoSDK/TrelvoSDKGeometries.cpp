@@ -458,11 +458,7 @@ Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int coordinateSy
     if (!values.isTrackingState())
         return Vector2d(0, 0);
     const Vector3d inCamera = values.translation + values.rotation.rotatePoint(point);
-    MobileCamera camera;
-    {
-        Lock lock(trackingMutex);
-        camera = trackingCamera;
-    }
+    const MobileCamera camera = trackingManager->getCamera();
     Eigen::Vector2f pixel;
     if (!camera.project(Eigen::Vector3f(inCamera.x, inCamera.y, inCamera.z), pixel))
         return Vector2d(0, 0);

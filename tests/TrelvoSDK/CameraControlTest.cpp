@@ -168,6 +168,57 @@ TEST_F(CameraControlTest, OmittedArgumentsTakeTheirDefaults)
     EXPECT_EQ(api.getRendererType(), 3);
 }
 
+// The tracking camera reads back as the camera the poses are computed with:
+// the default camera before any is set, rescaled to the frames' resolution.
+TEST_F(CameraControlTest, TrackingCameraReadsBackAsTheCameraInUse)
+{
+    setGlobalLogLevel(1);
+    struct Expected {
+        bool asCalibrated;
+        int width, height;
+        float focal, cx, cy;
+    };
+    auto expectCamera = [this](const Expected& e) {
+        Vector2di resolution;
+        Vector2d focal;
+        Vector2d principal;
+        sdk.getCameraParameters(&resolution, &focal, &principal, nullptr, ECT_TRACKING, e.asCalibrated);
+        EXPECT_EQ(resolution.x, e.width);
+        EXPECT_EQ(resolution.y, e.height);
+        EXPECT_NEAR(focal.x, e.focal, 1e-3);
+        EXPECT_NEAR(focal.y, e.focal, 1e-3);
+        EXPECT_NEAR(principal.x, e.cx, 1e-3);
+        EXPECT_NEAR(principal.y, e.cy, 1e-3);
+    };
+    {
+        SCOPED_TRACE("default camera before any frame");
+        expectCamera({false, 320, 240, 306.1f, 160, 120});
+        expectCamera({true, 320, 240, 306.1f, 160, 120});
+        const std::string xml = sdk.getCameraParameters(ECT_TRACKING).c_str();
+        EXPECT_NE(xml.find("306.1"), std::string::npos) << xml;
+    }
+    ASSERT_TRUE(sdk.setTrackingConfiguration(stlcompat::String("DUMMY"), false));
+    std::vector<unsigned char> pixels(640 * 480 * 3, 90);
+    ImageStruct image(pixels.data(), 640, 480, common::ECF_RGB8, false, 1.0, nullptr, 640 * 3);
+    sdk.setImage(image, true);
+    sdk.render();
+    sdk.render();
+    {
+        SCOPED_TRACE("default camera at the frames' 640 x 480");
+        expectCamera({false, 640, 480, 612.2f, 320, 240});
+        expectCamera({true, 320, 240, 306.1f, 160, 120});
+    }
+    sdk.setCameraParameters(Vector2di(1280, 960), Vector2d(1000, 1000), Vector2d(640, 480), Vector4d(), ECT_TRACKING);
+    sdk.setImage(image, true);
+    sdk.render();
+    sdk.render();
+    {
+        SCOPED_TRACE("a calibration of 1280 x 960 at the frames' 640 x 480");
+        expectCamera({false, 640, 480, 500, 320, 240});
+        expectCamera({true, 1280, 960, 1000, 640, 480});
+    }
+}
+
 TEST_F(CameraControlTest, InvalidCameraTypesAreReported)
 {
     setGlobalLogLevel(1);
