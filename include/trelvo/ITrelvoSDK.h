@@ -2,6 +2,13 @@
 #define TRELVO_ITRELVOSDK_H
 
 #include <trelvo/Config.h>
+#include <trelvo/IAnnotatedGeometriesGroup.h>
+#include <trelvo/IGeometry.h>
+#include <trelvo/ILight.h>
+#include <trelvo/IRadar.h>
+#include <trelvo/ISensorsComponent.h>
+#include <trelvo/ITrelvoSDKCallback.h>
+#include <trelvo/IVisualSearchCallback.h>
 #include <trelvo/Path.h>
 #include <trelvo/Rotation.h>
 #include <trelvo/STLCompat.h>
@@ -23,14 +30,6 @@ enum ERENDER_SYSTEM {
     ERENDER_SYSTEM_OPENGL_EXTERNAL = 2,
     ERENDER_SYSTEM_OPENGL = 3
 };
-
-class IAnnotatedGeometriesGroup;
-class IGeometry;
-class ILight;
-class IRadar;
-class ISensorsComponent;
-class ITrelvoSDKCallback;
-class IVisualSearchCallback;
 
 class TRELVO_API ITrelvoSDK {
 public:

@@ -18,3 +18,17 @@ foreach(kind cmake pkg-config)
             ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/${kind} "${_consumer_flags}")
   set_tests_properties(packaging.consumer.${kind} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# Every public header compiles on its own, without warnings, as an application
+# includes it; and the SDK's interface alone lets an application use every
+# object it hands out.
+file(GLOB _public_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/trelvo/*.h)
+foreach(header IN LISTS _public_headers)
+  get_filename_component(_name ${header} NAME_WE)
+  add_test(NAME packaging.header_alone.${_name}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -fsyntax-only -Wall -Wextra -Werror
+            -I${PROJECT_SOURCE_DIR}/include -x c++ ${header})
+endforeach()
+add_test(NAME packaging.header_alone.UsesITrelvoSDKAlone
+  COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -fsyntax-only -Wall -Wextra -Werror
+          -I${PROJECT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/packaging/UsesITrelvoSDKAlone.cpp)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the SDK from a build folder, moves the installed tree elsewhere,
-# builds the sample program against it the way an application does and runs it
-# on the shipped data. Its output must be the README's sample output and it must
-# print nothing on standard error.
+# builds the installed copy of the sample program against it the way an
+# application does and runs it on the installed data. Its output must be the
+# README's sample output and it must print nothing on standard error. The
+# installed documentation must be there beside it.
 #   consumer.sh cmake|pkg-config <build folder> <work folder> [link flags]
 set -euo pipefail
 kind=$1
@@ -14,11 +15,12 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
+docs=$prefix/share/doc/TrelvoSDK
 case "$kind" in
   cmake)
     cmake --install "$build" --prefix "$work/installed" >/dev/null
     mv "$work/installed" "$prefix"
-    cmake -S "$src/examples" -B "$work/sample" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    cmake -S "$docs/examples" -B "$work/sample" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
       ${linkflags:+"-DCMAKE_EXE_LINKER_FLAGS=$linkflags"} >/dev/null
     cmake --build "$work/sample" >/dev/null
     exe=$work/sample/trelvo_sample
@@ -27,7 +29,7 @@ case "$kind" in
     cmake --install "$build" --prefix "$work/installed" --strip >/dev/null
     mv "$work/installed" "$prefix"
     read -r -a flags <<<"$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs trelvo)"
-    c++ -std=c++17 -o "$work/trelvo_sample" "$src/examples/sample.cpp" "${flags[@]}" $linkflags
+    c++ -std=c++17 -o "$work/trelvo_sample" "$docs/examples/sample.cpp" "${flags[@]}" $linkflags
     exe=$work/trelvo_sample
     ;;
   *)
@@ -36,9 +38,22 @@ case "$kind" in
     ;;
 esac
 
+# The documentation and the sample's sources and data, as in the source tree.
+for f in README.md docs/conventions.md docs/configuration.md docs/images/marker-id-3.png \
+  docs/images/marker-id-3-axes.png examples/CMakeLists.txt examples/sample.cpp; do
+  if ! cmp -s "$src/$f" "$docs/$f"; then
+    echo "the installed package lacks share/doc/TrelvoSDK/$f (or it differs from the source tree's)" >&2
+    exit 1
+  fi
+done
+if ! diff -r "$src/examples/data" "$docs/examples/data" >/dev/null; then
+  echo "the installed sample data differs from examples/data" >&2
+  exit 1
+fi
+
 # The screenshots go into a new folder in the temp folder: this one's.
 mkdir -p "$work/tmp"
-(cd "$src/examples" && TMPDIR="$work/tmp" LD_LIBRARY_PATH="$prefix/lib" "$exe" data) >"$work/stdout" 2>"$work/stderr"
+(cd "$docs/examples" && TMPDIR="$work/tmp" LD_LIBRARY_PATH="$prefix/lib" "$exe" data) >"$work/stdout" 2>"$work/stderr"
 if [ -s "$work/stderr" ]; then
   echo "the sample wrote to standard error:" >&2
   cat "$work/stderr" >&2
@@ -48,7 +63,7 @@ fi
 # The README's block under "## Sample output"; render steps and frame rates
 # depend on timing, the screenshot folder's name is random.
 mask() { sed -E -e '/^(render steps|rendering frame rate)/ s/[0-9]+/N/g' -e 's/^(screenshots folder: ).*/\1F/'; }
-awk '/^## /{on = ($0 == "## Sample output"); next} on && /^    /{print substr($0, 5)}' "$src/README.md" |
+awk '/^## /{on = ($0 == "## Sample output"); next} on && /^    /{print substr($0, 5)}' "$docs/README.md" |
   mask >"$work/expected"
 mask <"$work/stdout" >"$work/actual"
 if [ ! -s "$work/expected" ]; then
