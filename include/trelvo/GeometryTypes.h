@@ -9,7 +9,7 @@
 
 namespace trelvo {
 
-// What a geometry draws.
+/// What a geometry draws.
 enum EGEOMETRY_TYPE {
     EGEOMETRY_TYPE_3D = 0,
     EGEOMETRY_TYPE_IMAGE_BILLBOARD = 1,
@@ -18,7 +18,7 @@ enum EGEOMETRY_TYPE {
     EGEOMETRY_TYPE_GEOMETRY = 4
 };
 
-// Per-geometry drawing switches of setRenderOption.
+/// Per-geometry drawing switches of setRenderOption.
 enum ERENDER_OPTION {
     ERENDEROPTION_BACK_FACE_CULLING = 1,
     ERENDEROPTION_FRONT_FACE_CULLING = 2,
@@ -29,7 +29,7 @@ enum ERENDER_OPTION {
     ERENDEROPTION_TEXTURE_FILTERING = 7
 };
 
-// Colour channels written, the value of ERENDEROPTION_COLOR_MASK.
+/// Colour channels written, the value of ERENDEROPTION_COLOR_MASK.
 enum ECOLOR_MASK {
     ECM_NONE = 0,
     ECM_ALPHA = 1,
@@ -40,7 +40,7 @@ enum ECOLOR_MASK {
     ECM_ALL = 15
 };
 
-// Debug drawings of a geometry's node (bits).
+/// Debug drawings of a geometry's node (bits).
 enum EDEBUG_VISIBILITY {
     EDV_OFF = 0,
     EDV_BBOX = 1,
@@ -51,24 +51,25 @@ enum EDEBUG_VISIBILITY {
     EDV_FULL = 43
 };
 
-// Which animations an animation operation addresses.
+/// Which animations an animation operation addresses.
 enum EANIMATION_TYPE {
     EAT_ALL = 0,
     EAT_MODEL_ONLY = 1,
     EAT_CUSTOM_ONLY = 2
 };
 
-// Interpolation between the key frames of a custom animation.
+/// Interpolation between the key frames of a custom animation.
 enum EINTERPOLATION_TYPE {
     EIT_LINEAR = 0
 };
 
-// A key-frame track of translation, rotation and scale.
+/// A key-frame track of translation, rotation and scale.
 struct CustomAnimation {
     int type = EIT_LINEAR;
     stlcompat::Vector<AnimationKeyFrame> keyframes;
 };
 
+/// Playback states of a movie texture.
 enum EPLAYBACK_STATUS {
     EPLAYBACK_STATUS_ERROR = 0,
     EPLAYBACK_STATUS_PLAYING = 1,
@@ -76,10 +77,10 @@ enum EPLAYBACK_STATUS {
     EPLAYBACK_STATUS_STOPPED = 3
 };
 
-// State of a geometry's movie texture.
+/// State of a geometry's movie texture.
 struct MovieTextureStatus {
     EPLAYBACK_STATUS playbackStatus = EPLAYBACK_STATUS_ERROR;
-    float currentPosition = 0.0f;  // seconds
+    float currentPosition = 0.0f;  ///< seconds
     bool looping = false;
 };
 

@@ -35,13 +35,13 @@ enum ETOUCH_STATE { ETOUCH_BEGAN = 0, ETOUCH_ENDED = 1 };
 class TRELVO_API IGestureHandlerCallback {
 public:
     virtual ~IGestureHandlerCallback() {}
-    // group: the group of the last selected geometry, -1 when none.
+    /// group: the group of the last selected geometry, -1 when none.
     virtual void onGestureEvent(EGESTURE_STATE state, const stlcompat::Vector<IGeometry*>& geometries, int group) = 0;
     virtual void onGeometryPicked(ETOUCH_STATE state, IGeometry* geometry) = 0;
 };
 
-// A geometry's state in the handler: manipulation is relative to the moment
-// it was selected.
+/// A geometry's state in the handler: manipulation is relative to the moment
+/// it was selected.
 class TRELVO_API GeometryExtension {
 public:
     GeometryExtension(IGeometry* geometry, int group);
@@ -51,15 +51,15 @@ public:
     int getGroup() const { return group; }
     bool isSelected() const { return selected; }
     void reset() { selected = false; }
-    // Selected when candidate is this geometry; then as setSelected.
+    /// Selected when candidate is this geometry; then as setSelected.
     bool select(IGeometry* candidate, ITrelvoSDK* sdk, int x, int y);
-    // Remembers the touch point on the geometry, its rotation and scale.
+    /// Remembers the touch point on the geometry, its rotation and scale.
     void setSelected(ITrelvoSDK* sdk, int x, int y);
-    // Keeps the touched point of a selected geometry under the finger.
+    /// Keeps the touched point of a selected geometry under the finger.
     void setTranslationFromScreen(ITrelvoSDK* sdk, int x, int y);
-    // The total turn (radians) about axis since selection.
+    /// The total turn (radians) about axis since selection.
     void setRotation(float angle, char axis);
-    // factor times the scale at selection, kept within 0.3 and 4 times the first scale.
+    /// factor times the scale at selection, kept within 0.3 and 4 times the first scale.
     void setScale(float factor);
 
 private:
@@ -79,7 +79,7 @@ public:
     enum { GESTURE_NONE = 0, GESTURE_DRAG = 1, GESTURE_ROTATE = 2, GESTURE_PINCH = 4, GESTURE_ALL = 255 };
 
     GestureHandler(ITrelvoSDK* sdk, int gestures);
-    // Copies hold extensions of their own.
+    /// Copies hold extensions of their own.
     GestureHandler(const GestureHandler& other);
     GestureHandler& operator=(const GestureHandler& other);
     virtual ~GestureHandler();
@@ -106,16 +106,16 @@ public:
     void touchesBegan(int x, int y);
     void touchesMoved(int x, int y);
     void touchesEnded(int x, int y);
-    // scale: the finger distance over the distance at the gesture's start.
+    /// scale: the finger distance over the distance at the gesture's start.
     void handlePinchGesture(float scale);
-    // angle: radians turned since the gesture's start.
+    /// angle: radians turned since the gesture's start.
     void handleRotateGesture(float angle);
 
     EGESTURE_STATE getState() const { return state; }
 
 private:
     void copyFrom(const GestureHandler& other);
-    // The selected geometries and the group of the last of them (-1 without).
+    /// The selected geometries and the group of the last of them (-1 without).
     stlcompat::Vector<IGeometry*> collectSelected(int& group) const;
     void send(EGESTURE_STATE sent, const stlcompat::Vector<IGeometry*>& geometries, int group);
     void twoFingerGesture(EGESTURE_STATE started, EGESTURE_STATE running, float value, bool pinch);

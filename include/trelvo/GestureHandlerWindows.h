@@ -18,10 +18,10 @@ public:
     GestureHandlerWindows(ITrelvoSDK* sdk, int gestures);
     virtual ~GestureHandlerWindows();
 
-    // Touch events are fed by the application here: registers nothing.
+    /// Touch events are fed by the application here: registers nothing.
     void registerGestureHandler(CFrameWnd* window);
-    // One touch point: point in client pixels, inputNumber its index in the
-    // event, inputCount the event's number of points.
+    /// One touch point: point in client pixels, inputNumber its index in the
+    /// event, inputCount the event's number of points.
     void OnTouchInput(CPoint point, int inputNumber, int inputCount, TOUCHINPUT* input);
 
     GestureHandler& getGestureHandler() { return handler; }

@@ -7,7 +7,7 @@ namespace trelvo {
 
 class IGeometry;
 
-// Notified when a geometry's custom animation has ended.
+/// Notified when a geometry's custom animation has ended.
 class TRELVO_API ICustomAnimationCallback {
 public:
     ICustomAnimationCallback();
@@ -15,6 +15,7 @@ public:
     ICustomAnimationCallback& operator=(const ICustomAnimationCallback& other);
     virtual ~ICustomAnimationCallback();
 
+    /// The custom animation of geometry has ended; called on the rendering thread.
     virtual void onCustomAnimationEnd(IGeometry* geometry) = 0;
 };
 

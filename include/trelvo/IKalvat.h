@@ -6,7 +6,7 @@
 namespace trelvo {
 namespace kalvat {
 
-// Exported abstract interface; the library ships no implementation of it.
+/// Exported abstract interface; the library ships no implementation of it.
 class TRELVO_API IKalvat {
 public:
     virtual ~IKalvat();

@@ -8,7 +8,7 @@ namespace trelvo {
 class IGeometry;
 class IMovieTexture;
 
-// Notified by a movie texture when its playback has ended.
+/// Notified by a movie texture when its playback has ended.
 class TRELVO_API IMovieTextureCallback {
 public:
     IMovieTextureCallback();
@@ -16,6 +16,7 @@ public:
     IMovieTextureCallback& operator=(const IMovieTextureCallback& other);
     virtual ~IMovieTextureCallback();
 
+    /// movieTexture, the movie of geometry, has played to its end; called on the rendering thread.
     virtual void onMovieTextureEnd(IMovieTexture* movieTexture, IGeometry* geometry) = 0;
 };
 

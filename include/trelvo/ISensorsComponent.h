@@ -7,12 +7,12 @@
 
 namespace trelvo {
 
-// Device sensors (location, gravity, attitude, raw readings) as the
-// application hands them to the SDK. The virtual-function order is part of
-// the ABI.
+/// Device sensors (location, gravity, attitude, raw readings) as the
+/// application hands them to the SDK. The virtual-function order is part of
+/// the ABI.
 class TRELVO_API ISensorsComponent {
 public:
-    // Sensor flags, a bit set.
+    /// Sensor flags, a bit set.
     static const int SENSOR_NONE = 0;
     static const int SENSOR_LOCATION = 1;
     static const int SENSOR_GRAVITY = 2;
@@ -30,17 +30,25 @@ public:
     ISensorsComponent& operator=(const ISensorsComponent& other);
     virtual ~ISensorsComponent();
 
+    /// Starts the sensors of the bit set (SENSOR_* flags); answers the bits that run now.
     virtual int start(int sensors) = 0;
+    /// Stops the sensors of the bit set; answers the bits stopped.
     virtual int stop(int sensors = SENSOR_ALL) = 0;
-    // Default: nothing.
+    /// A location to report instead of the device's; the default does nothing.
     virtual void setManualLocation(const LLACoordinate& location);
-    // Default: nothing.
+    /// Goes back to the device's location; the default does nothing.
     virtual void resetManualLocation();
+    /// The last location (degrees, altitude in metres); a null coordinate without one.
     virtual LLACoordinate getLocation() = 0;
+    /// The last gravity direction in device coordinates (a unit vector).
     virtual Vector3d getGravity() = 0;
+    /// The last compass heading, degrees clockwise from north; -1 without one.
     virtual float getHeading() = 0;
+    /// The current readings with the raw readings gathered since the last call (the SDK calls it once per
+    /// frame).
     virtual SensorValues getSensorValues() = 0;
-    // Default: a default SensorValues.
+    /// The readings of the last getSensorValues call; the default answers a
+    /// default SensorValues.
     virtual SensorValues getLastSensorValues() const;
 };
 

@@ -8,20 +8,22 @@
 
 namespace trelvo {
 
-// Valid only during one callback.
+/// Valid only during one callback.
 class IShaderMaterialSetConstantsService {
 public:
     virtual ~IShaderMaterialSetConstantsService() {}
-    // Sets the uniform of that name from count floats (the GL call follows the
-    // uniform's declared type); a count of 0 or less sets nothing.
+    /// Sets the uniform of that name from count floats (the GL call follows the
+    /// uniform's declared type); a count of 0 or less sets nothing.
     virtual void setShaderUniformF(const stlcompat::String& name, const float* values, int count) = 0;
 };
 
+/// Implemented by the application and set on a geometry with
+/// IGeometry::setShaderMaterialOnSetConstantsCallback (not owned).
 class IShaderMaterialOnSetConstantsCallback {
 public:
     virtual ~IShaderMaterialOnSetConstantsCallback() {}
-    // extra is the geometry being drawn. Runs on the renderer thread, inside
-    // the draw: do not call into the renderer from here.
+    /// extra is the geometry being drawn. Runs on the renderer thread, inside
+    /// the draw: do not call into the renderer from here.
     virtual void onSetShaderMaterialConstants(const stlcompat::String& shaderMaterialName, void* extra,
                                               IShaderMaterialSetConstantsService* constantsService) = 0;
 };

@@ -7,7 +7,7 @@
 
 namespace trelvo {
 
-// Receiver of visual-search results and state changes; empty default bodies.
+/// Receiver of visual-search results and state changes; empty default bodies.
 class TRELVO_API IVisualSearchCallback {
 public:
     IVisualSearchCallback();
@@ -15,8 +15,9 @@ public:
     IVisualSearchCallback& operator=(const IVisualSearchCallback& other);
     virtual ~IVisualSearchCallback();
 
-    // errorCode is 0 when the search succeeded.
+    /// errorCode is 0 when the search succeeded.
     virtual void onVisualSearchResult(const stlcompat::Vector<VisualSearchResponse>& response, int errorCode);
+    /// The state of visual search changed.
     virtual void onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE state);
 };
 

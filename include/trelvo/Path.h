@@ -27,7 +27,7 @@ public:
     Path& operator=(const Path& other);
     Path& operator=(Path&& other) noexcept;
 
-    // Construction. A null text gives the empty Path.
+    /// Construction. A null text gives the empty Path.
     static Path fromUTF8(const char* text);
     static Path fromUTF8Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static Path fromFSEncoding(const char* text);
@@ -35,7 +35,7 @@ public:
     static Path fromUCS4(const unsigned int* codePoints, unsigned int count);
     static Path fromJNIModifiedUTF8(const char* text);
 
-    // Queries and conversions.
+    /// Queries and conversions.
     bool empty() const;
     bool isAbsolutePath() const;
     const char* asUTF8() const;
@@ -49,7 +49,7 @@ public:
     stlcompat::String asJSON() const;
     stlcompat::String asPythonStringRepresentation() const;
 
-    // Derivations.
+    /// Derivations.
     Path join(const Path& other) const;
     Path joinUTF8(const char* component) const;
     Path joinUTF8Format(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -68,15 +68,15 @@ public:
     Path getAbsolutePath() const;
 
 private:
-    // Checks the text as UTF-8 (logging when it is not) and keeps it as given.
+    /// Checks the text as UTF-8 (logging when it is not) and keeps it as given.
     explicit Path(const char* utf8);
-    // Takes the text as it stands, without a check.
+    /// Takes the text as it stands, without a check.
     static Path adopt(const std::string& text);
 
     std::string* m_text;
 };
 
-// Predicate form of Path::equals for searches in containers.
+/// Predicate form of Path::equals for searches in containers.
 class TRELVO_API PathEquals {
 public:
     PathEquals(const Path& path, bool ignoreTrailingSeparator);

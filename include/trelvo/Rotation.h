@@ -6,8 +6,8 @@
 
 namespace trelvo {
 
-// A 3x3 rotation matrix stored row by row (element (r, c) at 3*r + c), acting
-// on column vectors. No operation renormalises it.
+/// A 3x3 rotation matrix stored row by row (element (r, c) at 3*r + c), acting
+/// on column vectors. No operation renormalises it.
 class TRELVO_API Rotation {
 public:
     float m[9];
@@ -15,7 +15,7 @@ public:
     Rotation();
     Rotation(const Rotation& o);
     Rotation(const float* rowMajor9);
-    // Euler angles in radians about X, Y and Z.
+    /// Euler angles in radians about X, Y and Z.
     Rotation(float angleX, float angleY, float angleZ);
     Rotation(const Vector3d& eulerRadians);
     Rotation(const Vector4d& quaternion);

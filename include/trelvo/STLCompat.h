@@ -45,10 +45,10 @@
 namespace trelvo {
 namespace stlcompat {
 
-// Raw storage of the library's own heap; null when the request cannot be met.
+/// Raw storage of the library's own heap; null when the request cannot be met.
 TRELVO_API void* allocateStorage(unsigned long bytes);
 TRELVO_API void releaseStorage(void* storage);
-// Reports a request for storage that failed (logged by the library).
+/// Reports a request for storage that failed (logged by the library).
 TRELVO_API void reportAllocationFailure(unsigned long elements, unsigned long elementSize);
 
 class TRELVO_API String {
@@ -145,11 +145,11 @@ public:
     void deleteAll();
 
 private:
-    // Grows the storage to hold at least n elements (capacity floor(4n/3)).
-    // False when the storage could not be obtained; the vector is unchanged.
+    /// Grows the storage to hold at least n elements (capacity floor(4n/3)).
+    /// False when the storage could not be obtained; the vector is unchanged.
     bool ensureSize(unsigned long n);
-    // Fresh storage of exactly 'capacity' slots holding copies of 'count'
-    // elements of 'src'; false (and the vector left empty) on failure.
+    /// Fresh storage of exactly 'capacity' slots holding copies of 'count'
+    /// elements of 'src'; false (and the vector left empty) on failure.
     bool copyFrom(const T* src, unsigned long count, unsigned long capacity);
     static void copyConstruct(T* slot, const T& value);
     static void destroy(T* element);
@@ -240,7 +240,7 @@ Vector<T>& Vector<T>::operator=(Vector&& other)
 template <class T>
 Vector<T>& Vector<T>::operator=(const std::vector<T>& other)
 {
-    // The source may be a copy of our own elements: build first, then swap.
+    /// The source may be a copy of our own elements: build first, then swap.
     Vector fresh(other);
     *this = static_cast<Vector&&>(fresh);
     return *this;
@@ -284,7 +284,7 @@ void Vector<T>::push_back(const T& value)
     std::less<const T*> before;
     const bool inside = m_data && !before(&value, m_data) && before(&value, m_data + m_size);
     if (inside && m_size + 1 > m_capacity) {
-        // Growing frees the storage the argument lives in: copy it first.
+        /// Growing frees the storage the argument lives in: copy it first.
         T* slot = static_cast<T*>(allocateStorage(sizeof(T)));
         if (!slot) {
             reportAllocationFailure(1, sizeof(T));
@@ -347,7 +347,7 @@ bool Vector<T>::ensureSize(unsigned long n)
     if (n == 0 || m_capacity >= n)
         return true;
     const unsigned long maxCount = ~0UL / sizeof(T);
-    // floor(4n/3) without overflowing 4n.
+    /// floor(4n/3) without overflowing 4n.
     unsigned long capacity = n + n / 3;
     if (capacity < n || capacity > maxCount) {
         reportAllocationFailure(n, sizeof(T));

@@ -6,9 +6,9 @@
 
 namespace trelvo {
 
-// A sensors component over the device's own sensors. The caller owns it
-// (delete it after unregistering it from the SDK). Never null except when
-// memory runs out.
+/// A sensors component over the device's own sensors. The caller owns it
+/// (delete it after unregistering it from the SDK). Never null except when
+/// memory runs out.
 TRELVO_API ISensorsComponent* CreateSensorsComponent();
 
 }  // namespace trelvo

@@ -12,7 +12,7 @@
 
 namespace trelvo {
 
-// A point in client coordinates (pixels).
+/// A point in client coordinates (pixels).
 struct CPoint {
     CPoint() : x(0), y(0) {}
     CPoint(int px, int py) : x(px), y(py) {}
@@ -20,7 +20,7 @@ struct CPoint {
     int y;
 };
 
-// Flags of TOUCHINPUT::dwFlags.
+/// Flags of TOUCHINPUT::dwFlags.
 enum : unsigned long {
     TOUCHEVENTF_MOVE = 0x0001,
     TOUCHEVENTF_DOWN = 0x0002,
@@ -29,33 +29,33 @@ enum : unsigned long {
     TOUCHEVENTF_PRIMARY = 0x0010
 };
 
-// One touch point of a touch event.
+/// One touch point of a touch event.
 struct TOUCHINPUT {
-    // Position in hundredths of a pixel (informative; the handler uses the
-    // point it is given).
+    /// Position in hundredths of a pixel (informative; the handler uses the
+    /// point it is given).
     long x = 0;
     long y = 0;
-    // Identifies the contact from down to up.
+    /// Identifies the contact from down to up.
     unsigned long dwID = 0;
     unsigned long dwFlags = 0;
-    // Milliseconds.
+    /// Milliseconds.
     unsigned long dwTime = 0;
 };
 
-// A touch record for the point (x, y) in pixels.
+/// A touch record for the point (x, y) in pixels.
 TOUCHINPUT makeTouchInput(int x, int y, unsigned long id, unsigned long flags, unsigned long timeMs = 0);
 
-// Turns per-contact touch reports (X11 XInput2 TouchBegin/Update/End,
-// evdev multi-touch slots, libinput touch events) into the records of one
-// touch event each: every active contact, the changed one with DOWN, MOVE
-// or UP; the contact that went down while no other was is primary until it
-// lifts.
+/// Turns per-contact touch reports (X11 XInput2 TouchBegin/Update/End,
+/// evdev multi-touch slots, libinput touch events) into the records of one
+/// touch event each: every active contact, the changed one with DOWN, MOVE
+/// or UP; the contact that went down while no other was is primary until it
+/// lifts.
 class TouchContacts {
 public:
     enum Phase { BEGIN, UPDATE, END };
 
-    // The records of the event the report makes; empty for an update or end
-    // of an unknown contact.
+    /// The records of the event the report makes; empty for an update or end
+    /// of an unknown contact.
     std::vector<TOUCHINPUT> report(unsigned long id, int x, int y, Phase phase, unsigned long timeMs = 0);
     size_t activeContacts() const { return contacts.size(); }
 
@@ -66,13 +66,13 @@ private:
         int y;
     };
     std::vector<Contact> contacts;
-    // The contact reported primary until it lifts; none when 0 contacts.
+    /// The contact reported primary until it lifts; none when 0 contacts.
     unsigned long primaryId = 0;
     bool hasPrimary = false;
 };
 
-// The application's frame window. Touch input is not delivered through the
-// window on this platform: applications feed records themselves.
+/// The application's frame window. Touch input is not delivered through the
+/// window on this platform: applications feed records themselves.
 class CFrameWnd {
 public:
     virtual ~CFrameWnd() {}

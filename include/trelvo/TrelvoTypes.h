@@ -39,23 +39,23 @@ enum ECOLOR_FORMAT {
     ECF_UNKNOWN = 999
 };
 
-// Bytes per pixel of a format; -1 for ECF_UNKNOWN and any value not listed.
-// For the planar formats the value does not enter buffer sizes.
+/// Bytes per pixel of a format; -1 for ECF_UNKNOWN and any value not listed.
+/// For the planar formats the value does not enter buffer sizes.
 TRELVO_API int getBytesPerPixel(ECOLOR_FORMAT format);
 
-// ECF_YV12, ECF_NV21 and ECF_NV12: a full-size plane of one byte per pixel
-// followed by chroma data of half that size.
+/// ECF_YV12, ECF_NV21 and ECF_NV12: a full-size plane of one byte per pixel
+/// followed by chroma data of half that size.
 TRELVO_API bool isPlanarFormat(ECOLOR_FORMAT format);
 
 }  // namespace common
 
-// A geographic position.
+/// A geographic position.
 class TRELVO_API LLACoordinate {
 public:
-    double latitude;   // degrees
-    double longitude;  // degrees
+    double latitude;  ///< degrees
+    double longitude;  ///< degrees
     double altitude;
-    double accuracy;   // not above 0: no accuracy
+    double accuracy;  ///< not above 0: no accuracy
     double timestamp;
 
     LLACoordinate();
@@ -70,15 +70,15 @@ public:
     bool operator==(const LLACoordinate& other) const;
     bool operator!=(const LLACoordinate& other) const;
 
-    // Great-circle distance in metres.
+    /// Great-circle distance in metres.
     double distanceTo(const LLACoordinate& other) const;
-    // Initial bearing in degrees, clockwise from north, in [0, 360).
+    /// Initial bearing in degrees, clockwise from north, in [0, 360).
     float bearingTo(const LLACoordinate& other) const;
-    // The position reached along a bearing (degrees) after a distance (metres).
+    /// The position reached along a bearing (degrees) after a distance (metres).
     LLACoordinate addOffset(double bearingDegrees, double distanceMetres) const;
 };
 
-// One device reading.
+/// One device reading.
 struct TRELVO_API SensorReading {
     double timestamp;
     int accuracy;
@@ -101,16 +101,16 @@ struct CopiedAsBytes<trelvo::SensorReading> {
 
 namespace trelvo {
 
-// The device readings that travel with a frame.
+/// The device readings that travel with a frame.
 class TRELVO_API SensorValues {
 public:
     LLACoordinate location;
     Vector3d gravity;
-    double gravityTimestamp;   // not above 0: no gravity
+    double gravityTimestamp;  ///< not above 0: no gravity
     float heading;
-    double headingTimestamp;   // not above 0: no heading
+    double headingTimestamp;  ///< not above 0: no heading
     Rotation attitude;
-    double attitudeTimestamp;  // not above 0: no attitude
+    double attitudeTimestamp;  ///< not above 0: no attitude
     bool deviceIsMoving;
     stlcompat::Vector<SensorReading> historicalGyroscopeVector;
     stlcompat::Vector<SensorReading> historicalAccelerometerVector;
@@ -126,7 +126,7 @@ public:
     bool hasHeading() const;
     bool hasAttitude() const;
 
-    // Every member back to its default; the histories release their storage.
+    /// Every member back to its default; the histories release their storage.
     void clear();
 };
 
@@ -142,7 +142,7 @@ enum ETRACKING_STATE {
     ETS_INITIALIZATION_FAILED = 8
 };
 
-// The tracking result of one coordinate system.
+/// The tracking result of one coordinate system.
 class TRELVO_API TrackingValues {
 public:
     ETRACKING_STATE state;
@@ -159,28 +159,28 @@ public:
     stlcompat::String sensor;
 
     TrackingValues();
-    // Translation (tx, ty, tz), quaternion (qx, qy, qz, qw), quality,
-    // coordinate-system id and name.
+    /// Translation (tx, ty, tz), quaternion (qx, qy, qz, qw), quality,
+    /// coordinate-system id and name.
     TrackingValues(float tx, float ty, float tz, float qx, float qy, float qz, float qw, float quality,
                    int coordinateSystemID, const stlcompat::String& cosName);
     TrackingValues(const TrackingValues& other);
     TrackingValues& operator=(const TrackingValues& other);
     ~TrackingValues();
 
-    // True for ETS_TRACKING, ETS_FOUND and ETS_EXTRAPOLATED only.
+    /// True for ETS_TRACKING, ETS_FOUND and ETS_EXTRAPOLATED only.
     bool isTrackingState() const;
     static bool isTrackingState(ETRACKING_STATE state);
 
-    // rotation^T * (-translation).
+    /// rotation^T * (-translation).
     Vector3d getInverseTranslation() const;
 
-    // Exact, case-sensitive match of the state names; *found (may be null)
-    // tells whether one matched. No match gives ETS_UNKNOWN.
+    /// Exact, case-sensitive match of the state names; *found (may be null)
+    /// tells whether one matched. No match gives ETS_UNKNOWN.
     static ETRACKING_STATE stringToTrackingState(const stlcompat::String& text, bool* found);
     static stlcompat::String trackingStateToString(ETRACKING_STATE state);
 };
 
-// Describes a pixel buffer; it never frees the buffer by itself (release()).
+/// Describes a pixel buffer; it never frees the buffer by itself (release()).
 class TRELVO_API ImageStruct {
 public:
     unsigned char* buffer;
@@ -196,27 +196,27 @@ public:
     bool hasRegionOfInterest;
     unsigned int planePaddingOffset;
     void* userData;
-    int stride;  // 0: default row size; may be negative
+    int stride;  ///< 0: default row size; may be negative
 
     ImageStruct();
     ImageStruct(unsigned char* buffer, int width, int height, common::ECOLOR_FORMAT colorFormat,
                 bool originIsUpperLeft, double timestamp, void* userData, int stride);
-    // Copies share the pixels.
+    /// Copies share the pixels.
     ImageStruct(const ImageStruct& other) = default;
     ImageStruct& operator=(const ImageStruct& other) = default;
 
     unsigned int getBufferSize() const;
     void setRegionOfInterest(int left, int upper, int right, int lower);
 
-    // JPEG data of the image (quality in percent, above 100 counts as 100, 0
-    // is the writer's default) in a new ByteBuffer owned by the caller, or null.
+    /// JPEG data of the image (quality in percent, above 100 counts as 100, 0
+    /// is the writer's default) in a new ByteBuffer owned by the caller, or null.
     ByteBuffer* compress(unsigned int quality) const;
 
-    // Frees the buffer and resets the description; the region of interest stays.
+    /// Frees the buffer and resets the description; the region of interest stays.
     void release();
 };
 
-// Compressed image data; never frees the bytes by itself (release()).
+/// Compressed image data; never frees the bytes by itself (release()).
 class TRELVO_API ByteBuffer {
 public:
     unsigned char* buffer;
@@ -230,7 +230,7 @@ public:
     void release();
 };
 
-// A camera as the capture components list it.
+/// A camera as the capture components list it.
 class TRELVO_API Camera {
 public:
     static const int FACE_UNDEFINED = 0;
@@ -259,14 +259,14 @@ public:
     ~Camera();
 
     bool validateParameters() const;
-    // friendlyName is not compared.
+    /// friendlyName is not compared.
     bool operator==(const Camera& other) const;
     bool isDepthCamera() const;
     stlcompat::String toString() const;
 };
 
-// Rotation of the screen relative to the camera image, in quarter turns;
-// passed as a 32-bit value.
+/// Rotation of the screen relative to the camera image, in quarter turns;
+/// passed as a 32-bit value.
 enum ESCREEN_ROTATION {
     ESCREEN_ROTATION_0 = 0,
     ESCREEN_ROTATION_90 = 1,
@@ -289,9 +289,9 @@ struct TRELVO_API BoundingBox {
     BoundingBox();
 };
 
-// One result of picking geometries with a ray.
+/// One result of picking geometries with a ray.
 struct GeometryHit {
-    IGeometry* geometry;  // not owned
+    IGeometry* geometry;  ///< not owned
     Vector3d cosCoordinates;
     Vector3d objectCoordinates;
     Vector3d normal;
@@ -305,9 +305,9 @@ struct GeometryHit {
     }
 };
 
-// A geometry became visible (type 0) or invisible (type 1).
+/// A geometry became visible (type 0) or invisible (type 1).
 struct RenderEvent {
-    IGeometry* geometry;  // not owned
+    IGeometry* geometry;  ///< not owned
     int type;
 
     RenderEvent() : geometry(nullptr), type(-1) {}
@@ -319,7 +319,7 @@ enum EVISUAL_SEARCH_STATE {
     EVSS_SERVER_COMMUNICATION = 2
 };
 
-// One match of a visual search.
+/// One match of a visual search.
 class TRELVO_API VisualSearchResponse {
 public:
     stlcompat::String trackingConfigurationName;
@@ -333,7 +333,7 @@ public:
     ~VisualSearchResponse();
 };
 
-// Key frame of a custom geometry animation.
+/// Key frame of a custom geometry animation.
 struct TRELVO_API AnimationKeyFrame {
     int index;
     Rotation rotation;
@@ -343,7 +343,7 @@ struct TRELVO_API AnimationKeyFrame {
     AnimationKeyFrame();
 };
 
-// Scene-option keys of a DORV scene.
+/// Scene-option keys of a DORV scene.
 enum EDORVSO {
     EDORVSO_CAMERA_INDEX = 0,
     EDORVSO_CAMERA_RESOLUTION = 1,
@@ -370,7 +370,7 @@ struct TRELVO_API DORVSceneOption {
 namespace trelvo {
 namespace stlcompat {
 
-// Byte-copied element types (they own no heap data).
+/// Byte-copied element types (they own no heap data).
 template <>
 struct CopiedAsBytes<trelvo::GeometryHit> {
     static const bool value = true;

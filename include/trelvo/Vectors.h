@@ -5,7 +5,7 @@
 
 namespace trelvo {
 
-// 2D float vector.
+/// 2D float vector.
 class TRELVO_API Vector2d {
 public:
     float x;
@@ -36,7 +36,7 @@ public:
     bool operator<(const Vector2d& o) const;
 };
 
-// 2D int vector (sizes, resolutions, pixel positions).
+/// 2D int vector (sizes, resolutions, pixel positions).
 class TRELVO_API Vector2di {
 public:
     int x;
@@ -51,7 +51,7 @@ public:
     bool operator!=(const Vector2di& o) const;
 };
 
-// 3D float vector; also carries Euler angles (about X in x, Y in y, Z in z).
+/// 3D float vector; also carries Euler angles (about X in x, Y in y, Z in z).
 class TRELVO_API Vector3d {
 public:
     float x;
@@ -79,7 +79,7 @@ public:
     Vector3d cross(const Vector3d& o) const;
     float squaredNorm() const;
     float norm() const;
-    // No guard against a zero length: the zero vector gives NaN components.
+    /// No guard against a zero length: the zero vector gives NaN components.
     Vector3d getNormalized() const;
     void normalize();
     bool isNull() const;
@@ -88,8 +88,8 @@ public:
     bool operator==(const Vector3d& o) const;
 };
 
-// 4D float vector; a quaternion (x, y, z vector part, w scalar) or an
-// axis (x, y, z) with an angle w in radians. Defaults to the identity quaternion.
+/// 4D float vector; a quaternion (x, y, z vector part, w scalar) or an
+/// axis (x, y, z) with an angle w in radians. Defaults to the identity quaternion.
 class TRELVO_API Vector4d {
 public:
     float x;
