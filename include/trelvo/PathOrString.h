@@ -13,6 +13,7 @@
 
 namespace trelvo {
 
+/// Exactly one of a Path or a string (or nothing); copies own their value.
 class TRELVO_API PathOrString {
 public:
     PathOrString();
@@ -24,11 +25,17 @@ public:
 
     PathOrString& operator=(const PathOrString& other);
 
+    /// Whether it holds a Path.
     bool isPath() const;
+    /// Whether it holds a string.
     bool isString() const;
+    /// The Path; an empty Path when it holds none.
     Path asPath() const;
+    /// The string; "" when it holds none.
     stlcompat::String asString() const;
+    /// The value as text for log lines, owned by this object.
     const char* asStringForLogging() const;
+    /// Whether it holds nothing, or an empty value.
     bool empty() const;
 
 private:
@@ -36,6 +43,7 @@ private:
     stlcompat::String* m_string;
 };
 
+/// Exactly one of a Path or a URL (or nothing); copies own their value.
 class TRELVO_API PathOrURL {
 public:
     PathOrURL();
@@ -47,11 +55,17 @@ public:
 
     PathOrURL& operator=(const PathOrURL& other);
 
+    /// Whether it holds a Path.
     bool isPath() const;
+    /// Whether it holds a URL.
     bool isURL() const;
+    /// The Path; an empty Path when it holds none.
     Path asPath() const;
+    /// The URL; "" when it holds none.
     stlcompat::String asURL() const;
+    /// The value as text for log lines, owned by this object.
     const char* asStringForLogging() const;
+    /// Whether it holds nothing, or an empty value.
     bool empty() const;
 
 private:

@@ -16,6 +16,8 @@ class ByteBuffer;
 
 namespace common {
 
+/// Pixel formats of ImageStruct: 8 bits per channel, channels in memory order of the name (ECF_RGB8: R, G,
+/// B); ECF_GRAY8 one byte; ECF_D16 16-bit depth; the planar YUV formats as isPlanarFormat says.
 enum ECOLOR_FORMAT {
     ECF_RGB8 = 2,
     ECF_R8G8B8 = ECF_RGB8,
@@ -64,7 +66,9 @@ public:
     LLACoordinate(const LLACoordinate& other);
     LLACoordinate& operator=(const LLACoordinate& other);
 
+    /// Whether no position is set (all values 0, no accuracy).
     bool isNull() const;
+    /// Clears the position (all values 0).
     void setNull();
 
     bool operator==(const LLACoordinate& other) const;
@@ -121,15 +125,20 @@ public:
     SensorValues& operator=(const SensorValues& other);
     ~SensorValues();
 
+    /// Whether a location is present.
     bool hasLocation() const;
+    /// Whether a gravity reading is present (its timestamp is above 0).
     bool hasGravity() const;
+    /// Whether a heading is present (its timestamp is above 0).
     bool hasHeading() const;
+    /// Whether an attitude is present (its timestamp is above 0).
     bool hasAttitude() const;
 
     /// Every member back to its default; the histories release their storage.
     void clear();
 };
 
+/// States of a coordinate system; only ETS_TRACKING, ETS_FOUND and ETS_EXTRAPOLATED carry a pose.
 enum ETRACKING_STATE {
     ETS_UNKNOWN = 0,
     ETS_NOT_TRACKING = 1,
@@ -145,18 +154,18 @@ enum ETRACKING_STATE {
 /// The tracking result of one coordinate system.
 class TRELVO_API TrackingValues {
 public:
-    ETRACKING_STATE state;
-    Vector3d translation;
-    Rotation rotation;
-    LLACoordinate llaCoordinate;
-    float quality;
-    double timeElapsed;
-    double trackingTimeMs;
-    double timestampInSeconds;
-    int coordinateSystemID;
-    stlcompat::String cosName;
-    stlcompat::String additionalValues;
-    stlcompat::String sensor;
+    ETRACKING_STATE state;                 ///< whether there is a pose (isTrackingState)
+    Vector3d translation;                  ///< the target's origin in the camera frame, millimetres
+    Rotation rotation;                     ///< the target's axes in the camera frame: p_camera = R p + t
+    LLACoordinate llaCoordinate;           ///< a location a location sensor reports
+    float quality;                         ///< 0 to 1; 0 without a pose
+    double timeElapsed;                    ///< the fuser's elapsed time
+    double trackingTimeMs;                 ///< milliseconds the sensor took for the frame
+    double timestampInSeconds;             ///< capture time of the frame, seconds
+    int coordinateSystemID;                ///< 1-based id
+    stlcompat::String cosName;             ///< the coordinate system's name in the configuration
+    stlcompat::String additionalValues;    ///< text of the sensor (decoded codes; docs/configuration.md)
+    stlcompat::String sensor;              ///< the sensor's type name
 
     TrackingValues();
     /// Translation (tx, ty, tz), quaternion (qx, qy, qz, qw), quality,
@@ -169,6 +178,7 @@ public:
 
     /// True for ETS_TRACKING, ETS_FOUND and ETS_EXTRAPOLATED only.
     bool isTrackingState() const;
+    /// As above for a state.
     static bool isTrackingState(ETRACKING_STATE state);
 
     /// rotation^T * (-translation).
@@ -177,26 +187,27 @@ public:
     /// Exact, case-sensitive match of the state names; *found (may be null)
     /// tells whether one matched. No match gives ETS_UNKNOWN.
     static ETRACKING_STATE stringToTrackingState(const stlcompat::String& text, bool* found);
+    /// The state's name ("ETS_TRACKING", ...).
     static stlcompat::String trackingStateToString(ETRACKING_STATE state);
 };
 
 /// Describes a pixel buffer; it never frees the buffer by itself (release()).
 class TRELVO_API ImageStruct {
 public:
-    unsigned char* buffer;
-    int width;
-    int height;
+    unsigned char* buffer;             ///< the pixels; not owned by the description
+    int width;                         ///< pixels
+    int height;                        ///< pixels
     common::ECOLOR_FORMAT colorFormat;
-    bool originIsUpperLeft;
-    double timestamp;
+    bool originIsUpperLeft;            ///< true: the first row is the top row of the picture
+    double timestamp;                  ///< capture time, seconds (0: now)
     int roiLeft;
     int roiUpper;
     int roiRight;
     int roiLower;
     bool hasRegionOfInterest;
-    unsigned int planePaddingOffset;
-    void* userData;
-    int stride;  ///< 0: default row size; may be negative
+    unsigned int planePaddingOffset;   ///< bytes between the planes of planar formats
+    void* userData;                    ///< the application's, handed on untouched
+    int stride;  ///< bytes from one row to the next; 0: default row size; may be negative
 
     ImageStruct();
     ImageStruct(unsigned char* buffer, int width, int height, common::ECOLOR_FORMAT colorFormat,
@@ -205,14 +216,18 @@ public:
     ImageStruct(const ImageStruct& other) = default;
     ImageStruct& operator=(const ImageStruct& other) = default;
 
+    /// Bytes the pixels take: |stride| (or the packed row size) times the rows, with the chroma rows of
+    /// planar formats and the plane padding.
     unsigned int getBufferSize() const;
+    /// Restricts processing to a rectangle of pixels (left, upper, right, lower).
     void setRegionOfInterest(int left, int upper, int right, int lower);
 
     /// JPEG data of the image (quality in percent, above 100 counts as 100, 0
     /// is the writer's default) in a new ByteBuffer owned by the caller, or null.
     ByteBuffer* compress(unsigned int quality) const;
 
-    /// Frees the buffer and resets the description; the region of interest stays.
+    /// Frees the buffer with delete[] (only for buffers the SDK allocated and
+    /// handed over) and resets the description; the region of interest stays.
     void release();
 };
 
@@ -220,13 +235,14 @@ public:
 class TRELVO_API ByteBuffer {
 public:
     unsigned char* buffer;
-    int length;
+    int length;  ///< bytes
 
     ByteBuffer();
     ByteBuffer(unsigned char* buffer, int length);
     ByteBuffer(const ByteBuffer& other) = default;
     ByteBuffer& operator=(const ByteBuffer& other) = default;
 
+    /// Frees the bytes with delete[] and empties the buffer.
     void release();
 };
 
@@ -258,10 +274,14 @@ public:
     Camera& operator=(const Camera& other);
     ~Camera();
 
+    /// Whether the description can be started: index 0 or more, a positive resolution and downsampling, frame
+    /// rates not negative.
     bool validateParameters() const;
     /// friendlyName is not compared.
     bool operator==(const Camera& other) const;
+    /// Whether it is an OpenNI2 depth camera (index from BASE_INDEX_OPENNI on).
     bool isDepthCamera() const;
+    /// One line describing the camera ("Index=-1, Name=, Resolution=(320,240), ...").
     stlcompat::String toString() const;
 };
 
@@ -274,6 +294,8 @@ enum ESCREEN_ROTATION {
     ESCREEN_ROTATION_270 = 3
 };
 
+/// Camera selection bits of the camera operations of ITrelvoSDK: the tracking camera, the renderer's mono
+/// camera and its stereo cameras.
 enum ECAMERA_TYPE {
     ECT_TRACKING = 1,
     ECT_RENDERING_MONO = 2,
@@ -282,6 +304,7 @@ enum ECAMERA_TYPE {
     ECT_ALL = 255
 };
 
+/// An axis-aligned box, millimetres.
 struct TRELVO_API BoundingBox {
     Vector3d min;
     Vector3d max;
@@ -313,6 +336,7 @@ struct RenderEvent {
     RenderEvent() : geometry(nullptr), type(-1) {}
 };
 
+/// States of visual search.
 enum EVISUAL_SEARCH_STATE {
     EVSS_IDLE = 0,
     EVSS_DEVICE_MOVING = 1,
@@ -357,6 +381,7 @@ enum EDORVSO {
     EDORVSO_CAMERA_PARAMETERS = 9
 };
 
+/// One option of a DORV scene, a key with its value text.
 struct TRELVO_API DORVSceneOption {
     EDORVSO key;
     stlcompat::String value;

@@ -18,7 +18,9 @@ public:
     Vector2d operator+(const Vector2d& o) const;
     Vector2d operator-(const Vector2d& o) const;
     Vector2d operator*(float s) const;
+    /// Component-wise product.
     Vector2d cwiseProduct(const Vector2d& o) const;
+    /// Component-wise quotient.
     Vector2d cwiseQuotient(const Vector2d& o) const;
 
     Vector2d& operator+=(const Vector2d& o);
@@ -26,9 +28,13 @@ public:
     Vector2d& operator*=(float s);
     Vector2d& operator/=(float s);
 
+    /// Dot product.
     float dot(const Vector2d& o) const;
+    /// Squared length.
     float squaredNorm() const;
+    /// Length.
     float norm() const;
+    /// Whether every component is 0.
     bool isNull() const;
 
     bool operator==(const Vector2d& o) const;
@@ -46,6 +52,7 @@ public:
     Vector2di(int v);
     Vector2di(int x, int y);
 
+    /// Whether every component is 0.
     bool isNull() const;
     bool operator==(const Vector2di& o) const;
     bool operator!=(const Vector2di& o) const;
@@ -62,6 +69,7 @@ public:
     Vector3d(float v);
     Vector3d(float x, float y, float z);
 
+    /// Sets every component to 0.
     void setZero();
 
     Vector3d operator-() const;
@@ -75,13 +83,19 @@ public:
     Vector3d& operator*=(float s);
     Vector3d& operator/=(float s);
 
+    /// Dot product.
     float dot(const Vector3d& o) const;
+    /// Cross product (right-handed).
     Vector3d cross(const Vector3d& o) const;
+    /// Squared length.
     float squaredNorm() const;
+    /// Length.
     float norm() const;
     /// No guard against a zero length: the zero vector gives NaN components.
     Vector3d getNormalized() const;
+    /// Scales the vector to length 1 (no guard against a zero length).
     void normalize();
+    /// Whether every component is 0.
     bool isNull() const;
 
     bool operator<(const Vector3d& o) const;
@@ -100,6 +114,7 @@ public:
     Vector4d();
     Vector4d(float x, float y, float z, float w);
 
+    /// Sets every component to 0.
     void setZero();
 
     Vector4d operator-() const;
@@ -113,9 +128,13 @@ public:
     Vector4d& operator*=(float s);
     Vector4d& operator/=(float s);
 
+    /// Dot product.
     float dot(const Vector4d& o) const;
+    /// Squared length.
     float squaredNorm() const;
+    /// Length.
     float norm() const;
+    /// Whether every component is 0.
     bool isNull() const;
 };
 
