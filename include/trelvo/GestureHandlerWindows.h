@@ -13,6 +13,8 @@
 
 namespace trelvo {
 
+/// Drives a GestureHandler of its own from touch records (see the notes at the top of this file); sdk is not
+/// owned.
 class TRELVO_API GestureHandlerWindows {
 public:
     GestureHandlerWindows(ITrelvoSDK* sdk, int gestures);
@@ -24,6 +26,7 @@ public:
     /// event, inputCount the event's number of points.
     void OnTouchInput(CPoint point, int inputNumber, int inputCount, TOUCHINPUT* input);
 
+    /// The gesture handler the touch events drive (owned by this object).
     GestureHandler& getGestureHandler() { return handler; }
 
 private:

@@ -47,18 +47,25 @@ namespace stlcompat {
 
 /// Raw storage of the library's own heap; null when the request cannot be met.
 TRELVO_API void* allocateStorage(unsigned long bytes);
+/// Gives storage of allocateStorage back; null does nothing.
 TRELVO_API void releaseStorage(void* storage);
 /// Reports a request for storage that failed (logged by the library).
 TRELVO_API void reportAllocationFailure(unsigned long elements, unsigned long elementSize);
 
+/// A byte string that crosses the library boundary in place of std::string
+/// (a pointer and a length; the library's heap). Copies own their bytes.
 class TRELVO_API String {
 public:
+    /// "Up to the end" for substr.
     static constexpr unsigned long npos = ~0UL;
 
     String();
+    /// A copy of a zero-terminated text (null: empty).
     String(const char* text);
+    /// A copy of count bytes of text.
     String(const char* text, unsigned long count);
     String(const String& other);
+    /// A copy of a standard string.
     String(const std::string& text);
     ~String();
 
@@ -66,17 +73,28 @@ public:
     String& operator=(const char* text);
     String& operator=(const std::string& text);
 
+    /// The bytes with a terminating zero, owned by the String (valid while it
+    /// lives unchanged); "" when empty.
     const char* c_str() const;
+    /// The number of bytes.
     unsigned long length() const;
+    /// The number of bytes.
     unsigned long size() const;
+    /// Whether there are no bytes.
     bool empty() const;
+    /// Byte i (i below length()).
     const char& operator[](unsigned long i) const;
+    /// At most n bytes from pos on; empty when pos is past the end.
     String substr(unsigned long pos, unsigned long n = npos) const;
 
+    /// Byte-wise comparison: negative, 0 or positive.
+    /// @{
     int compare(const String& other) const;
     int compare(const char* text) const;
     int compare(const std::string& text) const;
+    /// @}
 
+    /// A standard string with the same bytes.
     operator std::string() const;
 
 private:
@@ -95,16 +113,20 @@ TRELVO_API bool operator==(const char* a, const String& b);
 TRELVO_API bool operator!=(const char* a, const String& b);
 TRELVO_API std::ostream& operator<<(std::ostream& os, const String& s);
 
+/// The wide-character counterpart of String (one code point per wchar_t).
 class TRELVO_API StringW {
 public:
     StringW();
+    /// A copy of a zero-terminated wide text (null: empty).
     StringW(const wchar_t* text);
     StringW(const StringW& other);
     ~StringW();
 
     StringW& operator=(const StringW& other);
 
+    /// The characters with a terminating zero, owned by the StringW.
     const wchar_t* c_str() const;
+    /// The number of characters.
     unsigned long length() const;
 
 private:
@@ -112,17 +134,23 @@ private:
     unsigned long m_length;
 };
 
+/// Whether Vector copies elements of T with memcpy (specialised for records
+/// that own no heap data).
 template <class T>
 struct CopiedAsBytes {
     static const bool value = std::is_trivially_copyable<T>::value;
 };
 
+/// A vector that crosses the library boundary in place of std::vector (three
+/// words: data, capacity, size; the library's heap). Copies own their
+/// elements. A failed allocation is logged and leaves the vector unchanged.
 template <class T>
 class TRELVO_API Vector {
 public:
     Vector();
     Vector(const Vector& other);
     Vector(Vector&& other);
+    /// A copy of a standard vector.
     Vector(const std::vector<T>& other);
     ~Vector();
 
@@ -130,18 +158,30 @@ public:
     Vector& operator=(Vector&& other);
     Vector& operator=(const std::vector<T>& other);
 
+    /// A standard vector with copies of the elements.
     operator std::vector<T>() const;
 
+    /// Element i (i below size(); not checked).
+    /// @{
     T& operator[](unsigned long i);
     const T& operator[](unsigned long i) const;
+    /// @}
 
+    /// The number of elements.
     unsigned long size() const;
+    /// Whether there are none.
     bool empty() const;
 
+    /// Appends a copy of value (also when value is an element of this vector).
+    /// @{
     void push_back(const T& value);
     void push_back(T&& value);
+    /// @}
+    /// Removes element i; an index past the end does nothing.
     void remove(unsigned long i);
+    /// Removes every element and frees the storage.
     void clear();
+    /// As clear (pointer elements are not deleted).
     void deleteAll();
 
 private:
@@ -240,7 +280,7 @@ Vector<T>& Vector<T>::operator=(Vector&& other)
 template <class T>
 Vector<T>& Vector<T>::operator=(const std::vector<T>& other)
 {
-    /// The source may be a copy of our own elements: build first, then swap.
+    // The source may be a copy of our own elements: build first, then swap.
     Vector fresh(other);
     *this = static_cast<Vector&&>(fresh);
     return *this;
@@ -284,7 +324,7 @@ void Vector<T>::push_back(const T& value)
     std::less<const T*> before;
     const bool inside = m_data && !before(&value, m_data) && before(&value, m_data + m_size);
     if (inside && m_size + 1 > m_capacity) {
-        /// Growing frees the storage the argument lives in: copy it first.
+        // Growing frees the storage the argument lives in: copy it first.
         T* slot = static_cast<T*>(allocateStorage(sizeof(T)));
         if (!slot) {
             reportAllocationFailure(1, sizeof(T));
@@ -347,7 +387,7 @@ bool Vector<T>::ensureSize(unsigned long n)
     if (n == 0 || m_capacity >= n)
         return true;
     const unsigned long maxCount = ~0UL / sizeof(T);
-    /// floor(4n/3) without overflowing 4n.
+    // floor(4n/3) without overflowing 4n.
     unsigned long capacity = n + n / 3;
     if (capacity < n || capacity > maxCount) {
         reportAllocationFailure(n, sizeof(T));

@@ -57,6 +57,7 @@ public:
     /// The records of the event the report makes; empty for an update or end
     /// of an unknown contact.
     std::vector<TOUCHINPUT> report(unsigned long id, int x, int y, Phase phase, unsigned long timeMs = 0);
+    /// The number of contacts down now.
     size_t activeContacts() const { return contacts.size(); }
 
 private:

@@ -8,7 +8,7 @@ and an enumeration or class of the public boundary. Its documentation is a
 block of "///" lines right above it, a "///<" comment behind it, or the
 comment of a "/// @{" ... "/// @}" group it stands in. Special
 members (constructors, destructors, copies, assignments, comparison and
-arithmetic operators) need none. Prints every undocumented one and fails.
+arithmetic operators) and private members need none. Prints every undocumented one and fails.
 """
 
 import os
@@ -21,18 +21,53 @@ DECLARATION = re.compile(r"^\s*(?:(?:virtual|static|inline|explicit|TRELVO_API|t
 TYPE = re.compile(r"^\s*(?:class|struct|enum)\s+(?:TRELVO_API\s+)?([A-Za-z_]\w*)\s*(?::[^;{]*)?\{?\s*$")
 
 
+def documented_above(lines, i):
+    """Whether a /// block ends right above line i (a template line between counts)."""
+    j = i - 1
+    while j >= 0:
+        previous = lines[j].strip()
+        if previous.startswith("///"):
+            return True
+        if previous.startswith("template") or previous.endswith(",") or previous.endswith("(") or \
+                (previous.startswith("//") and not previous.startswith("///")):
+            j -= 1  # a template head, the start of a declaration, or a plain note above the block
+            continue
+        return False
+    return False
+
+
 def undocumented(path):
     lines = open(path, encoding="utf-8").read().split("\n")
     found = []
     depth_paren = 0
     classes = []
+    scopes = []  # "scope" for namespaces and classes, "body" for function bodies
     in_group = False  # between "/// @{" and "/// @}" one comment serves all
+    in_private = False  # private members are not part of the documented interface
     for i, line in enumerate(lines):
         stripped = line.strip()
         if stripped.startswith("/// @{"):
             in_group = True
         elif stripped.startswith("/// @}"):
             in_group = False
+        code = stripped.split("//")[0]
+        in_body = "body" in scopes
+        opens = code.count("{")
+        closes = code.count("}")
+        kind = "scope" if re.match(r"^(namespace|class|struct|enum|union)\b|^(template\s*<.*>\s*)?(class|struct)\b|.*\benum\b", code) else "body"
+        for _ in range(opens):
+            scopes.append(kind)
+        for _ in range(closes):
+            if scopes:
+                scopes.pop()
+        if in_body:
+            continue
+        if stripped == "private:":
+            in_private = True
+        elif stripped in ("public:", "protected:") or stripped.startswith("};"):
+            in_private = False
+        if in_private:
+            continue
         if depth_paren > 0:
             depth_paren += line.count("(") - line.count(")")
             continue
@@ -42,28 +77,18 @@ def undocumented(path):
         if m:
             name = m.group(1)
             classes.append(name)
-            documented = i > 0 and lines[i - 1].strip().startswith("///")
-            if not documented:
+            if not documented_above(lines, i):
                 found.append((i + 1, "type " + name))
             continue
         m = DECLARATION.match(line)
         if not m or stripped.startswith(("return", "if ", "for ", "while ", "case ", "else", ":")):
             continue
         name = m.group(1)
-        if name in classes or SPECIAL.search(line) or name in ("TRELVO_API",):
+        qualified = re.search(r"::\s*~?" + re.escape(name) + r"\s*\(", line) is not None
+        if name in classes or SPECIAL.search(line) or qualified:
             depth_paren = line.count("(") - line.count(")")
             continue
-        j = i - 1
-        documented = "///<" in line or in_group
-        while j >= 0 and not documented:
-            previous = lines[j].strip()
-            if previous.startswith("///"):
-                documented = True
-            elif previous.endswith(",") or previous.endswith("(") or previous.startswith("//"):
-                j -= 1  # the start of a declaration or a plain note above the comment block
-                continue
-            break
-        if not documented:
+        if not ("///<" in line or in_group or documented_above(lines, i)):
             found.append((i + 1, name))
         depth_paren = line.count("(") - line.count(")")
     return found
