@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ std::string sourceDir()
 }
 
 // The print, grey, top row first, optionally turned a quarter turn
-// counter-clockwise, pasted into the middle of a white 640 x 480 frame.
+// counter-clockwise, pasted into the middle of a 640 x 480 frame.
 struct PrintFrame {
     std::vector<unsigned char> pixels;
     int printSide = 0;
@@ -32,7 +33,9 @@ struct PrintFrame {
     int top = 0;
 };
 
-PrintFrame printFrame(bool quarterTurn)
+// The print with only quietPixels of its quiet zone left (-1: all of it), on
+// a surround of that grey value.
+PrintFrame printFrame(bool quarterTurn, int quietPixels = -1, unsigned char surround = 255)
 {
     PrintFrame f;
     const Path file = Path::fromUTF8((sourceDir() + "/docs/images/marker-id-3.png").c_str());
@@ -48,9 +51,10 @@ PrintFrame printFrame(bool quarterTurn)
     f.printSide = n;
     f.left = (640 - n) / 2;
     f.top = (480 - n) / 2;
-    f.pixels.assign(640 * 480, 255);
-    for (int row = 0; row < n; ++row)
-        for (int column = 0; column < n; ++column)
+    f.pixels.assign(640 * 480, surround);
+    const int cut = quietPixels < 0 ? 0 : std::max(0, 24 - quietPixels);
+    for (int row = cut; row < n - cut; ++row)
+        for (int column = cut; column < n - cut; ++column)
             f.pixels[(f.top + row) * 640 + f.left + column] =
                 quarterTurn ? at(column, n - 1 - row) : at(row, column);
     return f;
@@ -110,6 +114,33 @@ TEST_F(DocumentedConventionsTest, ThePrintReadsWithTheDocumentedAxesAndUnits)
         const float ex = c.quarterTurn ? cx - half : cx + half;
         EXPECT_NEAR(corner.x, ex, 1.5f);
         EXPECT_NEAR(corner.y, cy - half, 1.5f);
+    }
+}
+
+// The quiet zone: with two modules of bright margin the outer border of the
+// frame is found on any surround (the quality then grows with the marker's
+// share of the image); with less margin on a surround darker than the
+// threshold only the inner border is left (quality 0.5). The marker is read
+// and placed either way.
+TEST_F(DocumentedConventionsTest, TheQuietZoneKeepsTheOuterBorder)
+{
+    struct Case {
+        int quietPixels;  // 12 px per module
+        unsigned char surround;
+        bool outerBorder;
+    };
+    const Case cases[] = {
+        {24, 255, true}, {24, 40, true}, {12, 140, true}, {0, 140, true},
+        {12, 40, false}, {6, 40, false}, {0, 40, false},
+    };
+    const float distance = 612.2f * 60.0f / 144.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quiet zone " << c.quietPixels << " px, surround " << int(c.surround));
+        PrintFrame frame = printFrame(false, c.quietPixels, c.surround);
+        const TrackingValues v = track(frame);
+        ASSERT_TRUE(v.isTrackingState());
+        EXPECT_NEAR(v.translation.z, -distance, 0.01f * distance);
+        EXPECT_EQ(v.quality > 0.5f, c.outerBorder) << v.quality;
     }
 }
 
