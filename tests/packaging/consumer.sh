@@ -39,7 +39,7 @@ case "$kind" in
 esac
 
 # The documentation and the sample's sources and data, as in the source tree.
-for f in README.md docs/conventions.md docs/configuration.md docs/images/marker-id-3.png \
+for f in README.md docs/conventions.md docs/configuration.md docs/Doxyfile docs/images/marker-id-3.png \
   docs/images/marker-id-3-axes.png examples/CMakeLists.txt examples/sample.cpp; do
   if ! cmp -s "$src/$f" "$docs/$f"; then
     echo "the installed package lacks share/doc/TrelvoSDK/$f (or it differs from the source tree's)" >&2
