@@ -30,7 +30,8 @@ install(FILES ${PROJECT_BINARY_DIR}/trelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
 # share/doc/TrelvoSDK/: the README with docs/ beside it (their links stay
 # valid), and the sample program's sources with its data in examples/.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        PATTERN doxygen EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/sample.cpp
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
