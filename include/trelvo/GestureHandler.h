@@ -8,14 +8,13 @@
 // application's: remove a geometry from the handler before unloading it.
 
 #include <trelvo/Config.h>
+#include <trelvo/IGeometry.h>
+#include <trelvo/ITrelvoSDK.h>
 #include <trelvo/Rotation.h>
 #include <trelvo/STLCompat.h>
 #include <trelvo/Vectors.h>
 
 namespace trelvo {
-
-class IGeometry;
-class ITrelvoSDK;
 
 /// Gesture events of IGestureHandlerCallback::onGestureEvent.
 enum EGESTURE_STATE {

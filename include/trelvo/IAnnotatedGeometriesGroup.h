@@ -5,12 +5,11 @@
 // the bottom of the view; made by ITrelvoSDK::createAnnotatedGeometriesGroup.
 
 #include <trelvo/Config.h>
+#include <trelvo/IGeometry.h>
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
 namespace trelvo {
-
-class IGeometry;
 
 /// Focus states reported by onFocusStateChanged.
 enum EGEOMETRY_FOCUS_STATE { EGFS_UNFOCUSED = 0, EGFS_FOCUSED = 1, EGFS_SELECTED = 2 };

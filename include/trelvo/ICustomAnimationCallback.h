@@ -2,10 +2,9 @@
 #define TRELVO_ICUSTOMANIMATIONCALLBACK_H
 
 #include <trelvo/Config.h>
+#include <trelvo/IGeometry.h>
 
 namespace trelvo {
-
-class IGeometry;
 
 /// Notified when a geometry's custom animation has ended.
 class TRELVO_API ICustomAnimationCallback {

@@ -7,6 +7,7 @@
 
 #include <trelvo/Config.h>
 #include <trelvo/GeometryTypes.h>
+#include <trelvo/IShaderMaterialOnSetConstantsCallback.h>
 #include <trelvo/Path.h>
 #include <trelvo/Rotation.h>
 #include <trelvo/STLCompat.h>
@@ -14,8 +15,6 @@
 #include <trelvo/Vectors.h>
 
 namespace trelvo {
-
-class IShaderMaterialOnSetConstantsCallback;
 
 /// A model, image, movie, plane or billboard drawn on a coordinate system. Made by the
 /// ITrelvoSDK::createGeometry... operations and owned by the SDK: release it with ITrelvoSDK::unloadGeometry,

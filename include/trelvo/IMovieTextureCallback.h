@@ -2,10 +2,10 @@
 #define TRELVO_IMOVIETEXTURECALLBACK_H
 
 #include <trelvo/Config.h>
+#include <trelvo/IGeometry.h>
 
 namespace trelvo {
 
-class IGeometry;
 class IMovieTexture;
 
 /// Notified by a movie texture when its playback has ended.

@@ -5,14 +5,13 @@
 // geometries lie around the device; made by ITrelvoSDK::createRadar.
 
 #include <trelvo/Config.h>
+#include <trelvo/IGeometry.h>
 #include <trelvo/Path.h>
 #include <trelvo/STLCompat.h>
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
 
 namespace trelvo {
-
-class IGeometry;
 
 /// The radar: a screen overlay with one dot per geometry added to it, placed by the geometry's direction from
 /// the device. Made by ITrelvoSDK::createRadar and owned by the SDK; never delete it. Sizes are in the

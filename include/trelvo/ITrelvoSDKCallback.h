@@ -2,13 +2,12 @@
 #define TRELVO_ITRELVOSDKCALLBACK_H
 
 #include <trelvo/Config.h>
+#include <trelvo/IGeometry.h>
 #include <trelvo/Path.h>
 #include <trelvo/STLCompat.h>
 #include <trelvo/TrelvoTypes.h>
 
 namespace trelvo {
-
-class IGeometry;
 
 /// Receiver of SDK events, implemented by the application and registered with
 /// ITrelvoSDK::registerCallback (not owned by the SDK). Every operation has an

@@ -32,9 +32,13 @@ endforeach()
 add_test(NAME packaging.header_alone.UsesITrelvoSDKAlone
   COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -fsyntax-only -Wall -Wextra -Werror
           -I${PROJECT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/packaging/UsesITrelvoSDKAlone.cpp)
-# Every operation of the public headers carries a Doxygen comment.
+# Every operation of the public headers carries a Doxygen comment, and every
+# header makes complete the interfaces it names.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
+  add_test(NAME packaging.header_complete
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_header_completeness.py
+            ${CMAKE_CXX_COMPILER} ${PROJECT_SOURCE_DIR}/include)
   add_test(NAME packaging.header_docs
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_header_docs.py
             ${PROJECT_SOURCE_DIR}/include/trelvo)
