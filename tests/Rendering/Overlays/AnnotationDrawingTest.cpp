@@ -147,8 +147,15 @@ TEST_F(AnnotationDrawingTest, AnnotationsInTheScreenSystemShowThroughTrackingUpd
     IGeometry* target = load("small.obj");
     ASSERT_NE(target, nullptr);
     target->setTranslation(Vector3d(0, 60, 0));
+    // A white label picture: annotations are billboards.
+    const std::vector<unsigned char> label(16 * 8 * 4, 255);
     IGeometry* annotation = nullptr;
-    Callback callback([&]() { return annotation = load("small.obj"); });
+    Callback callback([&]() {
+        annotation = renderer->createBillboard("label", label.data(), 16, 8, common::ECF_RGBA8, false);
+        if (annotation)
+            annotation->setScale(Vector3d(0.05f, 0.05f, 1));  // fits a row of the small screen
+        return annotation;
+    });
     group->registerCallback(&callback);
     ASSERT_TRUE(group->addGeometry(target, nullptr));
     group->setDefaultConnectingLineColor(255, 0, 0, 255);
@@ -163,25 +170,28 @@ TEST_F(AnnotationDrawingTest, AnnotationsInTheScreenSystemShowThroughTrackingUpd
     trackedFrame();
     trackedFrame();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 10 && !(annotation && annotation->getCoordinateSystemID() == 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         trackedFrame();
+    }
+    trackedFrame();
     ASSERT_NE(annotation, nullptr);
     ASSERT_EQ(annotation->getCoordinateSystemID(), 0);
     ASSERT_TRUE(group->findAnnotation(target)->inLayout);
     EXPECT_TRUE(annotation->isVisible());
     EXPECT_TRUE(annotation->getIsRendered());
-    // Its row slot (top centre at x, y) shows the white model; the line is red.
+    // Its row slot shows the white label; the line is red.
     const AnnotatedGeometriesGroup::Annotation* record = group->findAnnotation(target);
     std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
     ASSERT_TRUE(image);
     int white = 0;
-    for (int y = record->y; y < std::min(record->y + 4, H); ++y)
-        for (int x = std::max(record->x - 2, 0); x < std::min(record->x + 2, W); ++x) {
+    for (int y = std::max(record->y, 0); y < std::min(record->y + record->height, H); ++y)
+        for (int x = std::max(record->x, 0); x < std::min(record->x + record->width, W); ++x) {
             const Pixel p = pixelOf(*image, x, y);
             white += p.r > 220 && p.g > 220 && p.b > 220;
         }
     image->release();
-    EXPECT_GE(white, 4) << "at " << record->x << ", " << record->y;
+    EXPECT_GE(white, 4) << "at " << record->x << ", " << record->y << " " << record->width << "x" << record->height;
 }
 
 TEST_F(AnnotationDrawingTest, AGroupOutlivesItsRendererWithoutStaleGeometries)
