@@ -14,6 +14,7 @@
 #include <trelvo/SensorsComponentFactory.h>
 
 #include <trelvo/IGeometry.h>
+#include <trelvo/ILight.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,6 +273,20 @@ int drawMarkerSequence(const std::string& data, const std::string& screenshots)
     } else {
         std::printf("model %s: not loaded\n", modelFile.c_str());
     }
+    // A light in its default coordinate system (0, the camera's): from the
+    // upper left behind the camera, with some ambient light so that faces
+    // turned away stay visible.
+    trelvo::ILight* light = sdk->createLight();
+    if (light) {
+        light->setType(trelvo::ELIGHT_TYPE_DIRECTIONAL);
+        light->setDirection(trelvo::Vector3d(1.0f, -1.0f, -2.0f));
+        sdk->setAmbientLight(trelvo::Vector3d(0.3f, 0.3f, 0.3f));
+        const trelvo::Vector3d d = light->getDirection();
+        std::printf("light: directional on coordinate system %d, direction (%.1f, %.1f, %.1f), ambient 0.3\n",
+                    light->getCoordinateSystemID(), d.x, d.y, d.z);
+    } else {
+        std::printf("light: not created\n");
+    }
     std::printf("screenshots folder: %s\n", screenshots.c_str());
 
     // Until the recording has ended: no new frame for a while.
@@ -311,6 +326,8 @@ int drawMarkerSequence(const std::string& data, const std::string& screenshots)
     }
     std::printf("screenshots saved: %d of %d\n", callback.saved, shots);
 
+    if (light)
+        sdk->removeLight(light);
     if (model)
         sdk->unloadGeometry(model);
     sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
