@@ -156,6 +156,15 @@ TEST_F(ScreenCoordinateSystemTest, ADefaultLightShadesModelsInBothSystems)
     trackedFrame(lost(1));
     const Pixel unlit = shot(W / 2, H / 2);
     EXPECT_GT(unlit.r + unlit.g + unlit.b, 720) << "no light reaches the shaders: the plain program " << describe(unlit);
+    // An invalid id puts the light in the camera's system: lit again.
+    testing::internal::CaptureStderr();
+    light->setCoordinateSystemID(-3);
+    testing::internal::GetCapturedStderr();
+    trackedFrame(lost(1));
+    trackedFrame(lost(1));
+    const Pixel camera = shot(W / 2, H / 2);
+    EXPECT_GT(camera.r, 230) << describe(camera);
+    EXPECT_LT(camera.g, 20) << describe(camera);
     renderer->removeLight(light);
 }
 
