@@ -3,7 +3,7 @@
 // tracks it under the "GPS" configuration, runs the frame loop and prints the
 // tracked coordinate system per frame, every callback and the frame rates.
 // Last it draws a marker recording with the engine renderer, a model placed on
-// the marker, and saves a screenshot per second of replayed frames.
+// the marker and lit, and saves a screenshot per second of replayed frames.
 //
 //   trelvo_sample [--screenshots <folder>] [data folder]     (default: "data")
 #include <trelvo/ITrelvoSDK.h>
@@ -237,8 +237,9 @@ public:
 };
 
 // Draws the marker sequence in <data>/drawing (two frames a second) with the
-// OpenGL renderer: the camera image, the pyramid on the tracked marker, and a
-// PNG screenshot of the first frame of every second of the recording.
+// OpenGL renderer: the camera image, the pyramid on the tracked marker lit by
+// a directional light, and a PNG screenshot of the first frame of every second
+// of the recording.
 int drawMarkerSequence(const std::string& data, const std::string& screenshots)
 {
     const int width = 320;
