@@ -38,6 +38,7 @@ class IFileList;
 
 namespace trelvo {
 
+class BillboardGroup;
 class Frame;
 class IRenderer;
 class VisualSearchClient;
@@ -405,6 +406,8 @@ protected:
     common::Mutex frameRateMutex;
     // Created by the first createAnnotatedGeometriesGroup, owned.
     IAnnotatedGeometriesGroup* annotatedGeometriesGroup = nullptr;
+    // A billboard group, when one is held (owned); unloading takes geometries out of it.
+    BillboardGroup* billboardGroup = nullptr;
 };
 
 }  // namespace trelvo
