@@ -55,7 +55,12 @@ std::string markerOptionValue(const std::string& rest)
     std::string::size_type end = begin;
     while (end < rest.size()) {
         const char c = rest[end];
-        if (c == ',' || std::isspace(static_cast<unsigned char>(c)))
+        // A comma between digits is a decimal comma ("SIZE=60,5"): part of the
+        // value, so that it is refused rather than read as 60.
+        const bool decimalComma = c == ',' && end > begin &&
+                                  std::isdigit(static_cast<unsigned char>(rest[end - 1])) &&
+                                  end + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end + 1]));
+        if ((c == ',' && !decimalComma) || std::isspace(static_cast<unsigned char>(c)))
             break;
         bool optionStarts = false;
         for (const char* option : kMarkerOptions)

@@ -571,6 +571,8 @@ TEST(TrackingConfigurationKeywordTest, MarkerValuesAreReadAsWrittenOrRefused)
         {"MARKER ID=3 SIZE=0.5,THRESHOLD=+90", markerText("fast", "90", "0.5", "3"), ""},
         {"MARKER ID=3 SIZE=60mm", "", "ERROR: Failed to parse marker size \"60mm\"" + badSize},
         {"MARKER ID=3 SIZE=60.9.1", "", "ERROR: Failed to parse marker size \"60.9.1\"" + badSize},
+        {"MARKER ID=3 SIZE=60,5", "", "ERROR: Failed to parse marker size \"60,5\"" + badSize},
+        {"MARKER ID=3,5 SIZE=60", "", "ERROR: Failed to parse marker ID \"3,5\"" + badID},
         {"MARKER ID=3 SIZE=inf", "", "ERROR: Failed to parse marker size \"inf\"" + badSize},
         {"MARKER ID=3 SIZE=big", "", "ERROR: Failed to parse marker size \"big\"" + badSize},
         {"MARKER ID=3 SIZE=", "", "ERROR: Failed to parse marker size \"\"" + badSize},
