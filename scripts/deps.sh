@@ -24,7 +24,7 @@ BASE=(
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  python3-protobuf
+  python3-protobuf clang
   assimp-utils libassimp-dev
   xvfb libxtst-dev
 )
