@@ -329,19 +329,22 @@ class Writer:
         out.append("{")
         out += [
             "    sdk = CreateTrelvoSDKWin32(64, 48, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_WINDOW, nullptr);",
+            "    if (!sdk) {",
+            "        std::fprintf(stderr, \"the library handed out no SDK\\n\");",
+            "        return 1;",
+            "    }",
             "    sdkBase = sdk;",
             "    sensors = CreateSensorsComponent();",
             "    geometry = freshGeometry();",
             "    light = sdk->createLight();",
             "    radar = sdk->createRadar(100);",
             "    group = sdk->createAnnotatedGeometriesGroup();",
-            "    if (!sdk || !sensors || !geometry || !light || !radar || !group) {",
-            "        std::fprintf(stderr, \"the library handed out no %s\\n\", !sdk ? \"SDK\" : !sensors ? \"sensors "
-            "component\" : !geometry ? \"geometry\" : !light ? \"light\" : !radar ? \"radar\" : \"group\");",
+            "    if (!sensors || !geometry || !light || !radar || !group) {",
+            "        std::fprintf(stderr, \"the library handed out no %s\\n\", !sensors ? \"sensors component\" : "
+            "!geometry ? \"geometry\" : !light ? \"light\" : !radar ? \"radar\" : \"group\");",
             "        return 1;",
             "    }",
         ]
-        skipped = []
         # Library shutdown runs after everything else.
         late = []
         order = sorted(self.records, key=lambda q: (q in LAST_OBJECTS, q in LIBRARY_OBJECTS, q))
@@ -351,20 +354,13 @@ class Writer:
             app = q in self.app
             if not library and not app:
                 for c in r.ctors:
-                    s = self.call(c, "")
+                    pre, expr = self.call(c, "")
                     v = self.fresh()
-                    if s is None:
-                        skipped.append(q + "::" + c.name)
-                        continue
-                    pre, expr = s
                     out.append("    { %s %s %s%s; called(\"%s::%s\"); }" % (
                         " ".join(pre), q, v, expr[len(c.name):] if c.params else "", q, c.name))
             for f in r.methods:
                 if f.static:
                     s = self.call(f, q + "::")
-                    if s is None:
-                        skipped.append(q + "::" + f.name)
-                        continue
                     (late if f.name.startswith("shutdown") else out).append(self.statement(q + "::" + f.name, *s))
                     continue
                 if library:
@@ -378,18 +374,10 @@ class Writer:
                 else:
                     v = self.fresh()
                     s = self.call(f, "static_cast<%s%s&>(%s)." % ("const " if f.const else "", q, v))
-                    if s is not None:
-                        s = (["%s %s = make<%s>();" % (q, v, q)] + s[0], s[1])
-                if s is None:
-                    skipped.append(q + "::" + f.name)
-                    continue
+                    s = (["%s %s = make<%s>();" % (q, v, q)] + s[0], s[1])
                 out.append(self.statement(q + "::" + f.name, *s))
         for f in functions:
-            s = self.call(f, f.owner + "::")
-            if s is None:
-                skipped.append(f.owner + "::" + f.name)
-                continue
-            pre, expr = s
+            pre, expr = self.call(f, f.owner + "::")
             result = f.result_type()
             label = f.owner + "::" + f.name
             if result.endswith("*") and unqualify_const(result[:-1]) in self.records:
@@ -402,8 +390,6 @@ class Writer:
         out.append("    std::printf(\"%d public operations called\\n\", calls);")
         out.append("    return 0;")
         out.append("}")
-        for s in skipped:
-            out.append("// not called: " + s)
         return out
 
 
