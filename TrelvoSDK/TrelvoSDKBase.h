@@ -41,6 +41,7 @@ class IFileList;
 
 namespace trelvo {
 
+class BillboardGroup;
 class Frame;
 class IRenderer;
 class VisualSearchClient;
@@ -432,6 +433,8 @@ protected:
     MobileCamera trackingCamera;
     // Created by the first createAnnotatedGeometriesGroup, owned.
     IAnnotatedGeometriesGroup* annotatedGeometriesGroup = nullptr;
+    // A billboard group, when one is held (owned); unloading takes geometries out of it.
+    BillboardGroup* billboardGroup = nullptr;
 };
 
 }  // namespace trelvo
