@@ -363,6 +363,9 @@ protected:
     Camera currentCamera;
     // Frames of the installed component only.
     std::deque<Frame*> frameQueue;
+    // The frame the frame loop shows, from taking it to handing it back
+    // (guarded by captureMutex): its rendering side is not given back for it.
+    Frame* renderingFrame = nullptr;
     common::Mutex frameQueueMutex;
     std::deque<std::map<int32_t, TrackingValues>> resultQueue;
     common::Mutex resultQueueMutex;

@@ -80,8 +80,11 @@ TrelvoSDKBase::CaptureComponentRef TrelvoSDKBase::setCaptureComponent(capture::I
     captureMutex.lock();
     frameQueueMutex.lock();
     while (!frameQueue.empty()) {
+        Frame* frame = frameQueue.front();
         if (captureComponent)
-            captureComponent->doneWithFrame(frameQueue.front()->index, capture::IImageCaptureComponent::THREAD_MASK_ALL);
+            captureComponent->doneWithFrame(frame->index, frame == renderingFrame
+                                                              ? capture::IImageCaptureComponent::THREAD_MASK_TRACKING
+                                                              : capture::IImageCaptureComponent::THREAD_MASK_ALL);
         frameQueue.pop_front();
     }
     std::deque<Frame*>().swap(frameQueue);

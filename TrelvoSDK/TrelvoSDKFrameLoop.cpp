@@ -71,6 +71,7 @@ void TrelvoSDKBase::render()
     if (frame) {
         providesSensorValues = captureComponent->providesSensorValues();
         source = takeCaptureComponentForReading();
+        renderingFrame = frame;
     }
     captureMutex.unlock();
 
@@ -102,6 +103,7 @@ void TrelvoSDKBase::render()
         if (replaced) {
             Lock lock(captureMutex);
             source->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_ALL);
+            renderingFrame = nullptr;
             frame = nullptr;
             doneReadingCaptureFrames(source);
         } else if (!queued) {
@@ -170,6 +172,7 @@ void TrelvoSDKBase::render()
     }
     if (frame) {
         source->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_RENDERING);
+        renderingFrame = nullptr;
         if (captureComponent != source)
             frame = nullptr;
     }

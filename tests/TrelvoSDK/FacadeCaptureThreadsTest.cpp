@@ -76,6 +76,8 @@ TEST_P(FacadeCaptureThreads, SetImageFromAnotherThreadWhileRendering)
     platform::egl::PbufferContext context;
     ASSERT_TRUE(createPbuffer(context, 64, 48));
     {
+        // The buffer in use, which the caller keeps until the SDK lets go.
+        std::unique_ptr<std::vector<unsigned char>> previous;
         TestSDK sdk;
         sdk.initializeRenderer(64, 48, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
         ASSERT_EQ(static_cast<int>(sdk.getRendererType()), 3);
@@ -87,7 +89,6 @@ TEST_P(FacadeCaptureThreads, SetImageFromAnotherThreadWhileRendering)
         std::atomic<int> fileFailures(0);
         testing::internal::CaptureStderr();
         std::thread pusher([&] {
-            std::unique_ptr<std::vector<unsigned char>> previous;
             for (int n = 0; n < pushes; ++n) {
                 if (n % 20 == 19) {
                     // The other capture operations from this thread too.
