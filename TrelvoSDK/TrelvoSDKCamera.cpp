@@ -37,15 +37,17 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TrelvoSDK/TrelvoSDKBaseHelpers.h"
 
@@ -58,9 +60,16 @@ using namespace sdkbase;
 
 namespace {
 
-// Frames this thread reads outside captureMutex (render, tracking). A thread
-// that replaces the component while it holds one must not wait for itself.
-thread_local int framesReadByThisThread = 0;
+// The components whose frames this thread reads outside captureMutex
+// (render, tracking). A thread that replaces one of them must not wait for
+// itself.
+thread_local std::vector<const capture::IImageCaptureComponent*> componentsReadByThisThread;
+
+bool readByThisThread(const capture::IImageCaptureComponent* component)
+{
+    return std::find(componentsReadByThisThread.begin(), componentsReadByThisThread.end(), component) !=
+           componentsReadByThisThread.end();
+}
 
 }  // namespace
 
@@ -114,7 +123,7 @@ void TrelvoSDKBase::retireCaptureComponent(CaptureComponentRef old)
     // The frame loop may still draw a frame of the old component; with
     // copy false that frame reads the caller's buffer, which the caller may
     // reuse once setImage returns.
-    if (framesReadByThisThread == 0) {
+    if (!readByThisThread(old.get())) {
         std::unique_lock<std::mutex> lock(frameReadersMutex);
         while (old.use_count() > 1)
             frameReadersDone.wait_for(lock, std::chrono::milliseconds(10));
@@ -126,7 +135,7 @@ TrelvoSDKBase::CaptureComponentRef TrelvoSDKBase::takeCaptureComponentForReading
 {
     if (!captureComponent)
         return CaptureComponentRef();
-    ++framesReadByThisThread;
+    componentsReadByThisThread.push_back(captureComponent.get());
     return captureComponent;
 }
 
@@ -134,8 +143,10 @@ void TrelvoSDKBase::doneReadingCaptureFrames(CaptureComponentRef& source)
 {
     if (!source)
         return;
+    const auto held = std::find(componentsReadByThisThread.begin(), componentsReadByThisThread.end(), source.get());
+    if (held != componentsReadByThisThread.end())
+        componentsReadByThisThread.erase(held);
     source.reset();
-    --framesReadByThisThread;
     {
         std::lock_guard<std::mutex> lock(frameReadersMutex);
     }

@@ -138,6 +138,38 @@ TEST_P(FacadeCaptureThreads, SetImageFromAnotherThreadWhileRendering)
     rmdir(folder);
 }
 
+// The frame loop's own thread replaces the component from a callback while
+// it still shows a frame of it: it must not wait for itself.
+TEST(FacadeCaptureHandOver, SetImageFromTheFrameLoopsOwnCallback)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(2);
+    struct Replacing : RecordingCallback {
+        ITrelvoSDK* sdk = nullptr;
+        std::unique_ptr<std::vector<unsigned char>> pixels = picture(16, 16, 1);
+        int replaced = 0;
+        void onNewCameraFrame(ImageStruct* frame) override
+        {
+            RecordingCallback::onNewCameraFrame(frame);
+            ImageStruct image(pixels->data(), 16, 16, common::ECF_RGBA8, true, 2.0, nullptr, 0);
+            sdk->setImage(image, true);
+            ++replaced;
+        }
+    };
+    TestSDK sdk;
+    Replacing callback;
+    callback.sdk = &sdk;
+    sdk.registerCallback(&callback);
+    std::unique_ptr<std::vector<unsigned char>> first = picture(16, 16, 0);
+    sdk.setImage(ImageStruct(first->data(), 16, 16, common::ECF_RGBA8, true, 1.0, nullptr, 0), true);
+    for (int i = 0; i < 3; ++i) {
+        sdk.requestCameraImage();
+        sdk.render();
+    }
+    EXPECT_GE(callback.replaced, 1);
+    sdk.registerCallback(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, FacadeCaptureThreads,
                          ::testing::Values(Case{"MemoryCopied", Form::MemoryCopied, false},
                                            Case{"MemoryInPlace", Form::MemoryInPlace, false},
