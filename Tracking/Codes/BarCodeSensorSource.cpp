@@ -18,6 +18,10 @@ namespace {
 
 // The shorter side's share of the crop box, as a float.
 const float CROP_SHARE = 0.9f;
+// A row-scanned linear result stands when its scan line is within this
+// angle of the bars' normal; steeper lines may have entered through the
+// bars' ends and read part of a symbol as another one.
+const float MAX_SCAN_SKEW_DEGREES = 18.0f;
 
 math::FMatrix identity4()
 {
@@ -131,10 +135,28 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
         pointsMarker.setCropBox(cropBox.left, cropBox.top, cropBox.width, cropBox.height);
         hints.resultPointCallback = &pointsMarker;
     }
-    int r = decode(bitmap);
+    int r = decodeChecked(bitmap);
+    lastTurned = false;
     if (r != 0 && !hints.tryHarder) {
         pointsMarker.setLines(nullptr, 0);
-        r = decode(bitmap.rotateCounterClockwise());
+        r = decodeChecked(bitmap.rotateCounterClockwise());
+        lastTurned = true;
+    }
+    if (orientedSearch) {
+        if (r != 0) {
+            r = decodeAlongBars(bitmap);
+        } else if (isLinearBarcodeText(resultText)) {
+            // Row scans can misread a symbol as another one; the reading
+            // along the symbol's axis decides.
+            const std::string rowText = resultText;
+            const bool turned = lastTurned;
+            r = decodeAlongBars(bitmap);
+            if (r != 0 && confirmRows(turned ? bitmap.rotateCounterClockwise() : bitmap, rowText)) {
+                resultText = rowText;
+                poses[1] = identity4();
+                r = 0;
+            }
+        }
     }
     found = r == 0;
     lastPointCount = pointsMarker.getPointCount();
@@ -147,6 +169,62 @@ int BarCodeSensorSource::decode(const BarcodeBitmap& bitmap)
     const int r = decodeBarcode(bitmap, hints, resultText);
     if (r == 0)
         poses[1] = identity4();
+    return r;
+}
+
+int BarCodeSensorSource::decodeChecked(const BarcodeBitmap& bitmap)
+{
+    if (!orientedSearch)
+        return decode(bitmap);
+    // Points are told only for a result that stands.
+    ResultPointCallback* callback = hints.resultPointCallback;
+    hints.resultPointCallback = nullptr;
+    poses.clear();
+    BarcodeOutline outline;
+    int r = decodeBarcode(bitmap, hints, resultText, &outline);
+    hints.resultPointCallback = callback;
+    if (r == 0 && isLinearBarcodeText(resultText) &&
+        !OrientedBarcodeSearch::crossesBars(bitmap, outline.x[0], outline.y[0], outline.x[1], outline.y[1],
+                                            MAX_SCAN_SKEW_DEGREES)) {
+        resultText = "zxing::ReaderException: No barcode found";
+        r = BARCODE_READER_FAILURE;
+    }
+    if (r == 0) {
+        poses[1] = identity4();
+        if (callback)
+            for (int i = 0; i < 4; ++i)
+                callback->foundPossibleResultPoint(outline.x[i], outline.y[i]);
+    }
+    return r;
+}
+
+bool BarCodeSensorSource::confirmRows(const BarcodeBitmap& bitmap, const std::string& text)
+{
+    BarcodeHints rows = hints;
+    rows.resultPointCallback = nullptr;
+    rows.binarizer = BarcodeBinarizer::RowHistogram;
+    std::string again;
+    return decodeBarcode(bitmap, rows, again) == 0 && again == text;
+}
+
+int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
+{
+    poses.clear();
+    search.findRegions(bitmap, regions);
+    int r = BARCODE_READER_FAILURE;
+    for (const BarRegion& region : regions) {
+        BarcodeOutline outline;
+        std::string text;
+        r = search.decodeRegion(bitmap, region, hints, text, &outline);
+        if (r != 0)
+            continue;
+        resultText = text;
+        poses[1] = identity4();
+        if (hints.resultPointCallback)
+            for (int i = 0; i < 4; ++i)
+                hints.resultPointCallback->foundPossibleResultPoint(outline.x[i], outline.y[i]);
+        return r;
+    }
     return r;
 }
 

@@ -1,0 +1,397 @@
+#include "Tracking/Codes/OrientedBarcodeSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace trelvo {
+namespace tracking {
+
+namespace {
+
+const int BLOCK = 16;
+// Mean squared gradient (central differences) and coherence of a bar block.
+const float MIN_ENERGY = 150.0f;
+const float MIN_COHERENCE = 0.5f;
+// Neighbouring blocks join when their bar directions differ by less than 20
+// degrees (cosine of the doubled angle).
+const float JOIN_COS = 0.766f;
+const int MIN_BLOCKS = 4;
+const float MIN_AXIS_EXTENT = 40.0f;
+// Resampling along the code axis, in pixels per sample.
+const float STEP = 0.5f;
+const int MAX_SAMPLES = 2400;
+const int SAMPLES_PER_HALF = 12;
+const int PROFILE_ROWS = 4;
+const float PI = 3.14159265358979f;
+
+struct Crop {
+    const unsigned char* p;
+    int stride, w, h;
+    int at(int x, int y) const { return p[static_cast<std::ptrdiff_t>(y) * stride + x]; }
+    float bilinear(float x, float y) const
+    {
+        x = std::min(std::max(x, 0.0f), static_cast<float>(w - 1));
+        y = std::min(std::max(y, 0.0f), static_cast<float>(h - 1));
+        const int x0 = std::min(static_cast<int>(x), w - 2 < 0 ? 0 : w - 2);
+        const int y0 = std::min(static_cast<int>(y), h - 2 < 0 ? 0 : h - 2);
+        const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+        const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+        const float top = static_cast<float>(at(x0, y0)) * (1 - fx) + static_cast<float>(at(x1, y0)) * fx;
+        const float bottom = static_cast<float>(at(x0, y1)) * (1 - fx) + static_cast<float>(at(x1, y1)) * fx;
+        return top * (1 - fy) + bottom * fy;
+    }
+};
+
+Crop cropOf(const BarcodeBitmap& b)
+{
+    return Crop{b.pixels + static_cast<std::ptrdiff_t>(b.top) * b.stride + b.left, b.stride, b.cropWidth,
+                b.cropHeight};
+}
+
+// Profile as 8-bit, stretched to the full range; with detrend, minus its
+// running mean over about six pixels (a local threshold along the axis).
+void toBytes(const std::vector<float>& profile, bool detrend, std::vector<float>& work, std::vector<unsigned char>& out)
+{
+    const size_t n = profile.size();
+    work = profile;
+    if (detrend) {
+        const int r = static_cast<int>(3.0f / STEP);
+        std::vector<double> sum(n + 1, 0.0);
+        for (size_t i = 0; i < n; ++i)
+            sum[i + 1] = sum[i] + profile[i];
+        for (size_t i = 0; i < n; ++i) {
+            const size_t a = i >= static_cast<size_t>(r) ? i - static_cast<size_t>(r) : 0;
+            const size_t b = std::min(n, i + static_cast<size_t>(r) + 1);
+            work[i] = profile[i] - static_cast<float>((sum[b] - sum[a]) / static_cast<double>(b - a));
+        }
+    }
+    float lo = work[0], hi = work[0];
+    for (float v : work) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const float scale = hi > lo ? 255.0f / (hi - lo) : 0.0f;
+    out.resize(n * PROFILE_ROWS);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char v = static_cast<unsigned char>(std::lround((work[i] - lo) * scale));
+        for (int r = 0; r < PROFILE_ROWS; ++r)
+            out[static_cast<size_t>(r) * n + i] = v;
+    }
+}
+
+// Mean profiles along the region's axis over the upper and the lower half of
+// the bars, the middle half and the whole height.
+void sampleBands(const Crop& c, const BarRegion& region, int n, std::vector<float>& upper, std::vector<float>& lower,
+                 std::vector<float>& middle, std::vector<float>& full)
+{
+    const size_t count = static_cast<size_t>(n);
+    upper.assign(count, 0.0f);
+    lower.assign(count, 0.0f);
+    middle.assign(count, 0.0f);
+    full.assign(count, 0.0f);
+    const float tx = -region.ny, ty = region.nx;
+    const float hh = region.halfHeight;
+    for (int i = 0; i < n; ++i) {
+        const float a = -region.halfLength + static_cast<float>(i) * STEP;
+        const float bx = region.cx + a * region.nx, by = region.cy + a * region.ny;
+        float su = 0, sl = 0, sm = 0;
+        for (int j = 0; j < SAMPLES_PER_HALF; ++j) {
+            const float b = hh * (static_cast<float>(j) + 0.5f) / SAMPLES_PER_HALF;
+            const float vu = c.bilinear(bx - b * tx, by - b * ty);
+            const float vl = c.bilinear(bx + b * tx, by + b * ty);
+            su += vu;
+            sl += vl;
+            if (j < SAMPLES_PER_HALF / 2)
+                sm += vu + vl;
+        }
+        upper[static_cast<size_t>(i)] = su;
+        lower[static_cast<size_t>(i)] = sl;
+        middle[static_cast<size_t>(i)] = sm;
+        full[static_cast<size_t>(i)] = su + sl;
+    }
+}
+
+// The lag (samples, sub-sample) by which lower best matches upper: lower[i + lag] ~ upper[i].
+float bandShift(const std::vector<float>& upper, const std::vector<float>& lower, int maxLag)
+{
+    const int n = static_cast<int>(upper.size());
+    double mu = 0, ml = 0;
+    for (int i = 0; i < n; ++i) {
+        mu += upper[static_cast<size_t>(i)];
+        ml += lower[static_cast<size_t>(i)];
+    }
+    mu /= n;
+    ml /= n;
+    std::vector<double> score(static_cast<size_t>(2 * maxLag + 1), 0.0);
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double sum = 0;
+        for (int i = std::max(0, -lag); i < std::min(n, n - lag); ++i)
+            sum += (upper[static_cast<size_t>(i)] - mu) * (lower[static_cast<size_t>(i + lag)] - ml);
+        score[static_cast<size_t>(lag + maxLag)] = sum;
+    }
+    int best = 0;
+    for (int k = 1; k < static_cast<int>(score.size()); ++k)
+        if (score[static_cast<size_t>(k)] > score[static_cast<size_t>(best)])
+            best = k;
+    double offset = 0;
+    if (best > 0 && best + 1 < static_cast<int>(score.size())) {
+        const double a = score[static_cast<size_t>(best - 1)], b = score[static_cast<size_t>(best)],
+                     d = score[static_cast<size_t>(best + 1)];
+        const double den = a - 2 * b + d;
+        if (den < 0)
+            offset = 0.5 * (a - d) / den;
+    }
+    return static_cast<float>(best - maxLag + offset);
+}
+
+}  // namespace
+
+void OrientedBarcodeSearch::findRegions(const BarcodeBitmap& bitmap, std::vector<BarRegion>& regions, size_t maxRegions)
+{
+    regions.clear();
+    if (!bitmap.pixels || bitmap.cropWidth < 3 * BLOCK || bitmap.cropHeight < 3 * BLOCK)
+        return;
+    const Crop c = cropOf(bitmap);
+    const int bw = c.w / BLOCK, bh = c.h / BLOCK;
+    const size_t count = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+    jxx.assign(count, 0.0f);
+    jyy.assign(count, 0.0f);
+    jxy.assign(count, 0.0f);
+    energy.assign(count, 0.0f);
+    label.assign(count, -1);
+    std::vector<unsigned char> candidate(count, 0);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            int64_t sxx = 0, syy = 0, sxy = 0;
+            int n = 0;
+            const int y0 = std::max(1, by * BLOCK), y1 = std::min(c.h - 1, by * BLOCK + BLOCK);
+            const int x0 = std::max(1, bx * BLOCK), x1 = std::min(c.w - 1, bx * BLOCK + BLOCK);
+            for (int y = y0; y < y1; y += 2) {
+                const unsigned char* row = c.p + static_cast<std::ptrdiff_t>(y) * c.stride;
+                for (int x = x0; x < x1; ++x) {
+                    const int gx = row[x + 1] - row[x - 1];
+                    const int gy = row[x + c.stride] - row[x - c.stride];
+                    sxx += gx * gx;
+                    syy += gy * gy;
+                    sxy += gx * gy;
+                    ++n;
+                }
+            }
+            const size_t i = static_cast<size_t>(by) * static_cast<size_t>(bw) + static_cast<size_t>(bx);
+            jxx[i] = static_cast<float>(sxx);
+            jyy[i] = static_cast<float>(syy);
+            jxy[i] = static_cast<float>(sxy);
+            const float e = static_cast<float>(sxx + syy);
+            energy[i] = e;
+            if (n == 0 || e <= 0.0f)
+                continue;
+            const float d = std::sqrt((jxx[i] - jyy[i]) * (jxx[i] - jyy[i]) + 4.0f * jxy[i] * jxy[i]);
+            candidate[i] = e / static_cast<float>(n) >= MIN_ENERGY && d / e >= MIN_COHERENCE;
+        }
+
+    // Doubled-angle unit vectors of each block's gradient direction.
+    const auto unit = [&](size_t i, float& u, float& v) {
+        const float a = jxx[i] - jyy[i], b = 2.0f * jxy[i];
+        const float m = std::sqrt(a * a + b * b);
+        u = m > 0 ? a / m : 1.0f;
+        v = m > 0 ? b / m : 0.0f;
+    };
+    std::vector<size_t> stack, members;
+    int next = 0;
+    for (size_t seed = 0; seed < count; ++seed) {
+        if (!candidate[seed] || label[seed] >= 0)
+            continue;
+        members.clear();
+        stack.assign(1, seed);
+        label[seed] = next;
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            members.push_back(i);
+            float ui, vi;
+            unit(i, ui, vi);
+            const int bx = static_cast<int>(i % static_cast<size_t>(bw)), by = static_cast<int>(i / static_cast<size_t>(bw));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = bx + dx, y = by + dy;
+                    if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= bw || y >= bh)
+                        continue;
+                    const size_t j = static_cast<size_t>(y) * static_cast<size_t>(bw) + static_cast<size_t>(x);
+                    if (!candidate[j] || label[j] >= 0)
+                        continue;
+                    float uj, vj;
+                    unit(j, uj, vj);
+                    if (ui * uj + vi * vj < JOIN_COS)
+                        continue;
+                    label[j] = next;
+                    stack.push_back(j);
+                }
+        }
+        ++next;
+        if (static_cast<int>(members.size()) < MIN_BLOCKS)
+            continue;
+
+        double su = 0, sv = 0, sw = 0, mx = 0, my = 0;
+        for (size_t i : members) {
+            float u, v;
+            unit(i, u, v);
+            su += energy[i] * u;
+            sv += energy[i] * v;
+            sw += energy[i];
+            mx += energy[i] * ((static_cast<double>(i % static_cast<size_t>(bw)) + 0.5) * BLOCK);
+            my += energy[i] * ((static_cast<double>(i / static_cast<size_t>(bw)) + 0.5) * BLOCK);
+        }
+        const float angle = 0.5f * static_cast<float>(std::atan2(sv, su));
+        BarRegion r;
+        r.nx = std::cos(angle);
+        r.ny = std::sin(angle);
+        const float ox = static_cast<float>(mx / sw), oy = static_cast<float>(my / sw);
+        float amin = 1e9f, amax = -1e9f, bmin = 1e9f, bmax = -1e9f;
+        for (size_t i : members) {
+            const float x = (static_cast<float>(i % static_cast<size_t>(bw)) + 0.5f) * BLOCK - ox;
+            const float y = (static_cast<float>(i / static_cast<size_t>(bw)) + 0.5f) * BLOCK - oy;
+            const float a = x * r.nx + y * r.ny, b = -x * r.ny + y * r.nx;
+            amin = std::min(amin, a);
+            amax = std::max(amax, a);
+            bmin = std::min(bmin, b);
+            bmax = std::max(bmax, b);
+        }
+        const float half = 0.5f * BLOCK * (std::fabs(r.nx) + std::fabs(r.ny));
+        if (amax - amin + 2 * half < MIN_AXIS_EXTENT)
+            continue;
+        const float am = 0.5f * (amin + amax), bm = 0.5f * (bmin + bmax);
+        r.cx = ox + am * r.nx - bm * r.ny;
+        r.cy = oy + am * r.ny + bm * r.nx;
+        const float length = 0.5f * (amax - amin) + half;
+        // Room for the outer bars and the quiet zones.
+        r.halfLength = length + std::max(12.0f, 0.15f * length);
+        r.halfHeight = std::max(0.5f * (bmax - bmin), 0.5f * BLOCK);
+        r.blocks = static_cast<int>(members.size());
+        regions.push_back(r);
+    }
+    std::sort(regions.begin(), regions.end(), [](const BarRegion& a, const BarRegion& b) { return a.blocks > b.blocks; });
+    if (regions.size() > maxRegions)
+        regions.resize(maxRegions);
+}
+
+int OrientedBarcodeSearch::decodeProfile(const std::vector<float>& profile, const BarcodeHints& hints,
+                                         std::string& text, BarcodeOutline* outline)
+{
+    std::vector<float> work;
+    int r = BARCODE_READER_FAILURE;
+    for (bool detrend : {false, true}) {
+        toBytes(profile, detrend, work, rows);
+        BarcodeBitmap strip;
+        strip.pixels = rows.data();
+        strip.width = static_cast<int>(profile.size());
+        strip.height = PROFILE_ROWS;
+        strip.stride = strip.width;
+        strip.cropWidth = strip.width;
+        strip.cropHeight = strip.height;
+        r = decodeBarcode(strip, hints, text, outline);
+        if (r == BARCODE_DECODED)
+            return r;
+    }
+    return r;
+}
+
+int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRegion& region, const BarcodeHints& hints,
+                                        std::string& text, BarcodeOutline* outline)
+{
+    BarcodeHints linear = hints;
+    linear.formats = (hints.formats ? hints.formats : ~0u) & linearBarcodeFormats();
+    linear.resultPointCallback = nullptr;
+    linear.binarizer = BarcodeBinarizer::RowHistogram;
+    if (!linear.formats) {
+        text = "zxing::ReaderException: No barcode found";
+        return BARCODE_READER_FAILURE;
+    }
+    const Crop c = cropOf(bitmap);
+    const int n = std::min(MAX_SAMPLES, static_cast<int>(2.0f * region.halfLength / STEP));
+    if (n < 16) {
+        text = "zxing::ReaderException: No barcode found";
+        return BARCODE_READER_FAILURE;
+    }
+    // Upper and lower halves of the bars; full and middle are made from them.
+    const float hh = region.halfHeight;
+    std::vector<float> upper, lower, middle, full;
+    BarRegion r = region;
+    sampleBands(c, r, n, upper, lower, middle, full);
+    // The gradient's angle is biased towards the diagonals for fine bars: the
+    // shift between the two halves gives the rest of the turn.
+    for (int pass = 0; pass < 3; ++pass) {
+        const float shift = bandShift(upper, lower, static_cast<int>(0.2f * hh / STEP) + 2);
+        if (std::fabs(shift) < 0.25f)
+            break;
+        const float turn = -std::atan2(shift * STEP, hh);
+        const float cs = std::cos(turn), sn = std::sin(turn);
+        const float nx = r.nx * cs - r.ny * sn, ny = r.nx * sn + r.ny * cs;
+        r.nx = nx;
+        r.ny = ny;
+        sampleBands(c, r, n, upper, lower, middle, full);
+    }
+    const float tx = -r.ny, ty = r.nx;
+
+    // A text counts when two bands give it.
+    std::vector<std::string> texts;
+    BarcodeOutline where;
+    std::string failure;
+    for (const std::vector<float>* band : {&full, &upper, &lower, &middle}) {
+        std::string t;
+        BarcodeOutline o;
+        if (decodeProfile(*band, linear, t, &o) != BARCODE_DECODED) {
+            if (failure.empty())
+                failure = t;
+            continue;
+        }
+        if (std::find(texts.begin(), texts.end(), t) != texts.end()) {
+            text = t;
+            if (outline) {
+                // Strip samples back to crop-box pixels, across the whole bar height.
+                const float a0 = -region.halfLength + std::min(o.x[0], o.x[1]) * STEP;
+                const float a1 = -region.halfLength + std::max(o.x[0], o.x[1]) * STEP;
+                const float ax[4] = {a0, a1, a1, a0}, bt[4] = {-hh, -hh, hh, hh};
+                for (int k = 0; k < 4; ++k) {
+                    outline->x[k] = r.cx + ax[k] * r.nx + bt[k] * tx;
+                    outline->y[k] = r.cy + ax[k] * r.ny + bt[k] * ty;
+                }
+            }
+            (void)where;
+            return BARCODE_DECODED;
+        }
+        texts.push_back(t);
+    }
+    text = failure.empty() ? std::string("zxing::ReaderException: No barcode found") : failure;
+    return BARCODE_READER_FAILURE;
+}
+
+bool OrientedBarcodeSearch::crossesBars(const BarcodeBitmap& bitmap, float x0, float y0, float x1, float y1,
+                                        float maxDegrees)
+{
+    const Crop c = cropOf(bitmap);
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (c.w < 5 || c.h < 5 || length < 8.0f)
+        return false;
+    // Two profiles along the scan line, a few pixels to either side of it:
+    // bars square to the line show no shift between them.
+    const float ux = dx / length, uy = dy / length;
+    const float side = 4.0f;
+    const int n = std::min(MAX_SAMPLES, static_cast<int>(length / STEP));
+    std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float x = x0 + static_cast<float>(i) * STEP * ux, y = y0 + static_cast<float>(i) * STEP * uy;
+        left[static_cast<size_t>(i)] = c.bilinear(x - side * uy, y + side * ux);
+        right[static_cast<size_t>(i)] = c.bilinear(x + side * uy, y - side * ux);
+    }
+    const int maxLag = static_cast<int>(2.0f * side * std::tan(40.0f * PI / 180.0f) / STEP) + 1;
+    if (n < 4 * maxLag)
+        return false;
+    const float lag = bandShift(left, right, maxLag);
+    const float skew = std::atan2(std::fabs(lag) * STEP, 2.0f * side) * 180.0f / PI;
+    return std::fabs(lag) < static_cast<float>(maxLag) - 0.5f && skew <= maxDegrees;
+}
+
+}  // namespace tracking
+}  // namespace trelvo
