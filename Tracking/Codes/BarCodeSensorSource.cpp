@@ -7,6 +7,7 @@
 #include "Tracking/Framework/SensorFactory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TRELVO_REGISTER_SENSOR(9, BarCodeSensorSource, new ::trelvo::tracking::BarCodeSensorSource())
@@ -136,11 +137,9 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
         hints.resultPointCallback = &pointsMarker;
     }
     int r = decodeChecked(bitmap);
-    lastTurned = false;
     if (r != 0 && !hints.tryHarder) {
         pointsMarker.setLines(nullptr, 0);
         r = decodeChecked(bitmap.rotateCounterClockwise());
-        lastTurned = true;
     }
     if (orientedSearch) {
         if (r != 0) {
@@ -149,9 +148,8 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
             // Row scans can misread a symbol as another one; the reading
             // along the symbol's axis decides.
             const std::string rowText = resultText;
-            const bool turned = lastTurned;
             r = decodeAlongBars(bitmap);
-            if (r != 0 && confirmRows(turned ? bitmap.rotateCounterClockwise() : bitmap, rowText)) {
+            if (r != 0 && confirmAlongLine(bitmap, rowText)) {
                 resultText = rowText;
                 poses[1] = identity4();
                 r = 0;
@@ -183,6 +181,7 @@ int BarCodeSensorSource::decodeChecked(const BarcodeBitmap& bitmap)
     BarcodeOutline outline;
     int r = decodeBarcode(bitmap, hints, resultText, &outline);
     hints.resultPointCallback = callback;
+    rowOutline = outline;
     if (r == 0 && isLinearBarcodeText(resultText) &&
         !OrientedBarcodeSearch::crossesBars(bitmap, outline.x[0], outline.y[0], outline.x[1], outline.y[1],
                                             MAX_SCAN_SKEW_DEGREES)) {
@@ -198,13 +197,21 @@ int BarCodeSensorSource::decodeChecked(const BarcodeBitmap& bitmap)
     return r;
 }
 
-bool BarCodeSensorSource::confirmRows(const BarcodeBitmap& bitmap, const std::string& text)
+bool BarCodeSensorSource::confirmAlongLine(const BarcodeBitmap& bitmap, const std::string& text)
 {
-    BarcodeHints rows = hints;
-    rows.resultPointCallback = nullptr;
-    rows.binarizer = BarcodeBinarizer::RowHistogram;
+    const float dx = rowOutline.x[1] - rowOutline.x[0], dy = rowOutline.y[1] - rowOutline.y[0];
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length < 8.0f)
+        return false;
+    BarRegion line;
+    line.cx = 0.5f * (rowOutline.x[0] + rowOutline.x[1]);
+    line.cy = 0.5f * (rowOutline.y[0] + rowOutline.y[1]);
+    line.nx = dx / length;
+    line.ny = dy / length;
+    line.halfLength = 0.5f * length + std::max(12.0f, 0.1f * length);
+    line.halfHeight = 10.0f;
     std::string again;
-    return decodeBarcode(bitmap, rows, again) == 0 && again == text;
+    return search.decodeRegion(bitmap, line, hints, again, nullptr) == 0 && again == text;
 }
 
 int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)

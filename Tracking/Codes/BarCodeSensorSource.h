@@ -83,9 +83,10 @@ private:
     // ends turned into a failure.
     int decodeChecked(const BarcodeBitmap& bitmap);
     int decodeAlongBars(const BarcodeBitmap& bitmap);
-    // Whether the rows, thresholded one by one, give the same text again.
-    bool confirmRows(const BarcodeBitmap& bitmap, const std::string& text);
-    bool lastTurned = false;
+    // Whether the text is read again along the scan line of the last row
+    // result, from a strip resampled across the bars there.
+    bool confirmAlongLine(const BarcodeBitmap& bitmap, const std::string& text);
+    BarcodeOutline rowOutline;
 };
 
 }  // namespace tracking

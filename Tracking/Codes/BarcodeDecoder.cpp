@@ -73,8 +73,16 @@ ZXing::DecodeHints zxingHints(const BarcodeHints& hints)
     z.setTryHarder(hints.tryHarder);
     z.setTryRotate(hints.tryHarder);
     z.setTryDownscale(false);
-    z.setBinarizer(hints.binarizer == BarcodeBinarizer::RowHistogram ? ZXing::Binarizer::GlobalHistogram
-                                                                      : ZXing::Binarizer::LocalAverage);
+    switch (hints.binarizer) {
+    case BarcodeBinarizer::RowHistogram:
+        z.setBinarizer(ZXing::Binarizer::GlobalHistogram);
+        break;
+    case BarcodeBinarizer::Fixed:
+        z.setBinarizer(ZXing::Binarizer::FixedThreshold);
+        break;
+    default:
+        z.setBinarizer(ZXing::Binarizer::LocalAverage);
+    }
     z.setEanAddOnSymbol(addOnMode);
     return z;
 }

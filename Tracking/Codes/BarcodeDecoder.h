@@ -28,9 +28,10 @@ public:
     virtual void foundPossibleResultPoint(float x, float y) = 0;
 };
 
-// The decoder's thresholding: local blocks, or one threshold per row (for
-// images that are a few rows of one linear symbol).
-enum class BarcodeBinarizer { LocalAverage, RowHistogram };
+// The decoder's thresholding: local blocks, one threshold per row (for
+// images that are a few rows of one linear symbol), or dark below 128 (for
+// images already levelled around 128).
+enum class BarcodeBinarizer { LocalAverage, RowHistogram, Fixed };
 
 struct BarcodeHints {
     uint32_t formats = 0;  // bits of format numbers; 0: every format of the table

@@ -49,66 +49,84 @@ Crop cropOf(const BarcodeBitmap& b)
                 b.cropHeight};
 }
 
-// Profile as 8-bit, stretched to the full range; with detrend, minus its
-// running mean over about six pixels (a local threshold along the axis).
-void toBytes(const std::vector<float>& profile, bool detrend, std::vector<float>& work, std::vector<unsigned char>& out)
+// A profile variant as 8-bit rows. Plain: stretched to the full range for
+// the decoder's row threshold. Otherwise already thresholded: dark where
+// below the running mean over about six pixels, that mean held within the
+// middle half of the profile's range so that flat paper stays light.
+void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned char>& out)
 {
-    const size_t n = profile.size();
-    work = profile;
-    if (detrend) {
-        const int r = static_cast<int>(3.0f / STEP);
-        std::vector<double> sum(n + 1, 0.0);
-        for (size_t i = 0; i < n; ++i)
-            sum[i + 1] = sum[i] + profile[i];
-        for (size_t i = 0; i < n; ++i) {
-            const size_t a = i >= static_cast<size_t>(r) ? i - static_cast<size_t>(r) : 0;
-            const size_t b = std::min(n, i + static_cast<size_t>(r) + 1);
-            work[i] = profile[i] - static_cast<float>((sum[b] - sum[a]) / static_cast<double>(b - a));
-        }
-    }
-    float lo = work[0], hi = work[0];
-    for (float v : work) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    const float scale = hi > lo ? 255.0f / (hi - lo) : 0.0f;
+    const size_t n = work.size();
     out.resize(n * PROFILE_ROWS);
+    std::vector<float> sorted = work;
+    std::sort(sorted.begin(), sorted.end());
+    const float lo = sorted[n / 50], hi = sorted[n - 1 - n / 50];
+    if (plain) {
+        const float scale = hi > lo ? 255.0f / (hi - lo) : 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            const float v = std::min(255.0f, std::max(0.0f, (work[i] - lo) * scale));
+            for (int r = 0; r < PROFILE_ROWS; ++r)
+                out[static_cast<size_t>(r) * n + i] = static_cast<unsigned char>(v);
+        }
+        return;
+    }
+    const float range = hi - lo;
+    const float tlo = lo + 0.25f * range, thi = hi - 0.25f * range;
+    const int r = static_cast<int>(3.0f / STEP);
+    std::vector<double> acc(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        acc[i + 1] = acc[i] + work[i];
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char v = static_cast<unsigned char>(std::lround((work[i] - lo) * scale));
-        for (int r = 0; r < PROFILE_ROWS; ++r)
-            out[static_cast<size_t>(r) * n + i] = v;
+        const size_t a = i >= static_cast<size_t>(r) ? i - static_cast<size_t>(r) : 0;
+        const size_t b = std::min(n, i + static_cast<size_t>(r) + 1);
+        const float mean = static_cast<float>((acc[b] - acc[a]) / static_cast<double>(b - a));
+        const float t = std::min(thi, std::max(tlo, mean));
+        const unsigned char v = work[i] < t ? 0 : 255;
+        for (int k = 0; k < PROFILE_ROWS; ++k)
+            out[static_cast<size_t>(k) * n + i] = v;
     }
 }
 
 // Mean profiles along the region's axis over the upper and the lower half of
-// the bars, the middle half and the whole height.
+// the bars and over the whole height.
 void sampleBands(const Crop& c, const BarRegion& region, int n, std::vector<float>& upper, std::vector<float>& lower,
-                 std::vector<float>& middle, std::vector<float>& full)
+                 std::vector<float>& full)
 {
     const size_t count = static_cast<size_t>(n);
     upper.assign(count, 0.0f);
     lower.assign(count, 0.0f);
-    middle.assign(count, 0.0f);
     full.assign(count, 0.0f);
     const float tx = -region.ny, ty = region.nx;
     const float hh = region.halfHeight;
     for (int i = 0; i < n; ++i) {
         const float a = -region.halfLength + static_cast<float>(i) * STEP;
         const float bx = region.cx + a * region.nx, by = region.cy + a * region.ny;
-        float su = 0, sl = 0, sm = 0;
+        float su = 0, sl = 0;
         for (int j = 0; j < SAMPLES_PER_HALF; ++j) {
             const float b = hh * (static_cast<float>(j) + 0.5f) / SAMPLES_PER_HALF;
-            const float vu = c.bilinear(bx - b * tx, by - b * ty);
-            const float vl = c.bilinear(bx + b * tx, by + b * ty);
-            su += vu;
-            sl += vl;
-            if (j < SAMPLES_PER_HALF / 2)
-                sm += vu + vl;
+            su += c.bilinear(bx - b * tx, by - b * ty);
+            sl += c.bilinear(bx + b * tx, by + b * ty);
         }
         upper[static_cast<size_t>(i)] = su;
         lower[static_cast<size_t>(i)] = sl;
-        middle[static_cast<size_t>(i)] = sm;
         full[static_cast<size_t>(i)] = su + sl;
+    }
+}
+
+// Mean profile along the axis over the bars from offset - half to offset + half.
+void sampleSlice(const Crop& c, const BarRegion& region, int n, float offset, float half, std::vector<float>& out)
+{
+    out.assign(static_cast<size_t>(n), 0.0f);
+    const float tx = -region.ny, ty = region.nx;
+    const int samples = 8;
+    for (int i = 0; i < n; ++i) {
+        const float a = -region.halfLength + static_cast<float>(i) * STEP;
+        const float bx = region.cx + a * region.nx, by = region.cy + a * region.ny;
+        float sum = 0;
+        for (int j = 0; j < samples; ++j) {
+            const float b = offset + half * (2.0f * (static_cast<float>(j) + 0.5f) / samples - 1.0f);
+            sum += c.bilinear(bx + b * tx, by + b * ty);
+        }
+        out[static_cast<size_t>(i)] = sum;
     }
 }
 
@@ -278,10 +296,11 @@ void OrientedBarcodeSearch::findRegions(const BarcodeBitmap& bitmap, std::vector
 int OrientedBarcodeSearch::decodeProfile(const std::vector<float>& profile, const BarcodeHints& hints,
                                          std::string& text, BarcodeOutline* outline)
 {
-    std::vector<float> work;
     int r = BARCODE_READER_FAILURE;
-    for (bool detrend : {false, true}) {
-        toBytes(profile, detrend, work, rows);
+    for (bool plain : {true, false}) {
+        toBytes(profile, plain, rows);
+        BarcodeHints variantHints = hints;
+        variantHints.binarizer = plain ? BarcodeBinarizer::RowHistogram : BarcodeBinarizer::Fixed;
         BarcodeBitmap strip;
         strip.pixels = rows.data();
         strip.width = static_cast<int>(profile.size());
@@ -289,7 +308,7 @@ int OrientedBarcodeSearch::decodeProfile(const std::vector<float>& profile, cons
         strip.stride = strip.width;
         strip.cropWidth = strip.width;
         strip.cropHeight = strip.height;
-        r = decodeBarcode(strip, hints, text, outline);
+        r = decodeBarcode(strip, variantHints, text, outline);
         if (r == BARCODE_DECODED)
             return r;
     }
@@ -313,11 +332,11 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
         text = "zxing::ReaderException: No barcode found";
         return BARCODE_READER_FAILURE;
     }
-    // Upper and lower halves of the bars; full and middle are made from them.
+    // Upper and lower halves of the bars, and the whole height.
     const float hh = region.halfHeight;
-    std::vector<float> upper, lower, middle, full;
+    std::vector<float> upper, lower, full;
     BarRegion r = region;
-    sampleBands(c, r, n, upper, lower, middle, full);
+    sampleBands(c, r, n, upper, lower, full);
     // The gradient's angle is biased towards the diagonals for fine bars: the
     // shift between the two halves gives the rest of the turn.
     for (int pass = 0; pass < 3; ++pass) {
@@ -329,15 +348,22 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
         const float nx = r.nx * cs - r.ny * sn, ny = r.nx * sn + r.ny * cs;
         r.nx = nx;
         r.ny = ny;
-        sampleBands(c, r, n, upper, lower, middle, full);
+        sampleBands(c, r, n, upper, lower, full);
     }
     const float tx = -r.ny, ty = r.nx;
 
     // A text counts when two bands give it.
+    // Thin slices across the bars at four heights: tilt and a small error of
+    // the angle smear them less than the whole height, and their errors differ.
+    const float thickness = std::min(0.2f * hh, 8.0f);
+    std::vector<float> slices[4];
+    const float at[4] = {-0.25f, 0.25f, -0.7f, 0.7f};
+    for (int k = 0; k < 4; ++k)
+        sampleSlice(c, r, n, at[k] * hh, thickness, slices[k]);
+
     std::vector<std::string> texts;
-    BarcodeOutline where;
     std::string failure;
-    for (const std::vector<float>* band : {&full, &upper, &lower, &middle}) {
+    for (const std::vector<float>* band : {&full, &slices[0], &slices[1], &slices[2], &slices[3]}) {
         std::string t;
         BarcodeOutline o;
         if (decodeProfile(*band, linear, t, &o) != BARCODE_DECODED) {
@@ -357,7 +383,6 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
                     outline->y[k] = r.cy + ax[k] * r.ny + bt[k] * ty;
                 }
             }
-            (void)where;
             return BARCODE_DECODED;
         }
         texts.push_back(t);
