@@ -141,19 +141,29 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
         pointsMarker.setLines(nullptr, 0);
         r = decodeChecked(bitmap.rotateCounterClockwise());
     }
-    if (orientedSearch) {
+    if (orientedSearch && (r != 0 || isLinearBarcodeText(resultText))) {
         if (r != 0) {
             r = decodeAlongBars(bitmap);
-        } else if (isLinearBarcodeText(resultText)) {
+        } else {
             // Row scans can misread a symbol as another one; the reading
             // along the symbol's axis decides.
             const std::string rowText = resultText;
+            const BarcodeOutline rowCorners = rowOutline;
             r = decodeAlongBars(bitmap);
             if (r != 0 && confirmAlongLine(bitmap, rowText)) {
                 resultText = rowText;
                 poses[1] = identity4();
+                linearOutline = rowCorners;
                 r = 0;
             }
+        }
+        // The corners of a linear result are in crop-box pixels whichever
+        // step read it: they are drawn.
+        if (r == 0 && hints.resultPointCallback) {
+            if (showRecognizedPoints && lines)
+                pointsMarker.setLines(lines, h);
+            for (int i = 0; i < 4; ++i)
+                hints.resultPointCallback->foundPossibleResultPoint(linearOutline.x[i], linearOutline.y[i]);
         }
     }
     found = r == 0;
@@ -190,7 +200,8 @@ int BarCodeSensorSource::decodeChecked(const BarcodeBitmap& bitmap)
     }
     if (r == 0) {
         poses[1] = identity4();
-        if (callback)
+        // A linear result's corners are told once it stands.
+        if (callback && !isLinearBarcodeText(resultText))
             for (int i = 0; i < 4; ++i)
                 callback->foundPossibleResultPoint(outline.x[i], outline.y[i]);
     }
@@ -227,9 +238,7 @@ int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
             continue;
         resultText = text;
         poses[1] = identity4();
-        if (hints.resultPointCallback)
-            for (int i = 0; i < 4; ++i)
-                hints.resultPointCallback->foundPossibleResultPoint(outline.x[i], outline.y[i]);
+        linearOutline = outline;
         return r;
     }
     return r;

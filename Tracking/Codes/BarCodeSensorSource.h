@@ -86,7 +86,8 @@ private:
     // Whether the text is read again along the scan line of the last row
     // result, from a strip resampled across the bars there.
     bool confirmAlongLine(const BarcodeBitmap& bitmap, const std::string& text);
-    BarcodeOutline rowOutline;
+    BarcodeOutline rowOutline;     // of the last row-scanned result
+    BarcodeOutline linearOutline;  // of the last linear result read along the bars
 };
 
 }  // namespace tracking
