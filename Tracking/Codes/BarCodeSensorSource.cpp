@@ -155,6 +155,8 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
                 poses[1] = identity4();
                 linearOutline = rowCorners;
                 r = 0;
+            } else if (r != 0 && resultText == rowText) {
+                resultText = "zxing::ReaderException: No barcode found";
             }
         }
         // The corners of a linear result are in crop-box pixels whichever
@@ -230,17 +232,28 @@ int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
     poses.clear();
     search.findRegions(bitmap, regions);
     int r = BARCODE_READER_FAILURE;
-    for (const BarRegion& region : regions) {
+    std::string failure;
+    for (BarRegion region : regions) {
         BarcodeOutline outline;
         std::string text;
         r = search.decodeRegion(bitmap, region, hints, text, &outline);
-        if (r != 0)
+        if (r != 0) {
+            // Once more with more room beyond the outer bars, where three
+            // profiles must agree.
+            region.halfLength *= 1.2f;
+            r = search.decodeRegion(bitmap, region, hints, text, &outline, 3);
+        }
+        if (r != 0) {
+            failure = text;
             continue;
+        }
         resultText = text;
         poses[1] = identity4();
         linearOutline = outline;
         return r;
     }
+    if (!failure.empty())
+        resultText = failure;
     return r;
 }
 

@@ -316,7 +316,7 @@ int OrientedBarcodeSearch::decodeProfile(const std::vector<float>& profile, cons
 }
 
 int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRegion& region, const BarcodeHints& hints,
-                                        std::string& text, BarcodeOutline* outline)
+                                        std::string& text, BarcodeOutline* outline, int agreeing)
 {
     BarcodeHints linear = hints;
     linear.formats = (hints.formats ? hints.formats : ~0u) & linearBarcodeFormats();
@@ -371,7 +371,8 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
                 failure = t;
             continue;
         }
-        if (std::find(texts.begin(), texts.end(), t) != texts.end()) {
+        texts.push_back(t);
+        if (std::count(texts.begin(), texts.end(), t) >= agreeing) {
             text = t;
             if (outline) {
                 // Strip samples back to crop-box pixels, across the whole bar height.
@@ -385,7 +386,6 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
             }
             return BARCODE_DECODED;
         }
-        texts.push_back(t);
     }
     text = failure.empty() ? std::string("zxing::ReaderException: No barcode found") : failure;
     return BARCODE_READER_FAILURE;

@@ -31,9 +31,9 @@ public:
     void findRegions(const BarcodeBitmap& bitmap, std::vector<BarRegion>& regions, size_t maxRegions = 4);
     // Decodes the region's linear symbol with the hints' linear formats: 0
     // with the text and its outline (crop-box pixels), else a failure code
-    // and text.
+    // and text. A text counts when `agreeing` profiles give it.
     int decodeRegion(const BarcodeBitmap& bitmap, const BarRegion& region, const BarcodeHints& hints,
-                     std::string& text, BarcodeOutline* outline);
+                     std::string& text, BarcodeOutline* outline, int agreeing = 2);
     // Whether the scan line p0 -> p1 (crop-box pixels) runs within maxDegrees
     // of the bars' normal there; false where no bars are seen.
     static bool crossesBars(const BarcodeBitmap& bitmap, float x0, float y0, float x1, float y1, float maxDegrees);

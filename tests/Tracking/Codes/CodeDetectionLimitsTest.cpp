@@ -160,3 +160,30 @@ TEST(CodeDetectionLimits, OrientedSearchReadsWhatThePlainStepsMiss)
     }
     EXPECT_GT(maxX - minX, 100.0f);
 }
+
+// Row scans misread these clean symbols as other valid ones (a UPC-A number
+// in an EAN-13, another EAN-8); the reading along the bars gives the printed
+// text, and a frame the search cannot confirm leaves a failure text.
+TEST(CodeDetectionLimits, RowMisreadsGiveWayToTheAxisReading)
+{
+    const std::vector<ts::CodeLevel> levels = ts::codeSweepLevels();
+    const struct {
+        ts::SceneCode kind;
+        size_t level;
+        unsigned seed;
+    } cases[] = {{ts::SceneCode::Ean13, 0, 5}, {ts::SceneCode::Ean13, 6, 56}, {ts::SceneCode::Ean8, 15, 411}};
+    std::unique_ptr<BarCodeSensorSource> plain = codeSensor(false);
+    std::unique_ptr<BarCodeSensorSource> sensor = codeSensor(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        ts::CodeSceneFrame f;
+        ASSERT_TRUE(ts::makeCodeSceneFrame(c.kind, ts::jitteredLevel(levels[c.level], c.seed), c.seed, f));
+        const std::string printed = f.format + "::" + f.content;
+        plain->processImage(f.image, nullptr);
+        EXPECT_TRUE(plain->isFound());
+        EXPECT_NE(plain->getResultText(), printed);
+        sensor->processImage(f.image, nullptr);
+        EXPECT_TRUE(sensor->isFound());
+        EXPECT_EQ(sensor->getResultText(), printed);
+    }
+}
