@@ -221,10 +221,20 @@ bool BarCodeSensorSource::confirmAlongLine(const BarcodeBitmap& bitmap, const st
     line.cy = 0.5f * (rowOutline.y[0] + rowOutline.y[1]);
     line.nx = dx / length;
     line.ny = dy / length;
-    line.halfLength = 0.5f * length + std::max(12.0f, 0.1f * length);
     line.halfHeight = 10.0f;
-    std::string again;
-    return search.decodeRegion(bitmap, line, hints, again, nullptr) == 0 && again == text;
+    // The scan line ends at the outer bars: room for the quiet zones, then
+    // more; fine bars also at a quarter-pixel shift of the samples.
+    const float cx = line.cx, cy = line.cy;
+    for (float room : {0.12f, 0.25f})
+        for (float shift : {0.0f, 0.25f}) {
+            line.halfLength = 0.5f * length + std::max(16.0f, room * length);
+            line.cx = cx + shift * line.nx;
+            line.cy = cy + shift * line.ny;
+            std::string again;
+            if (search.decodeRegion(bitmap, line, hints, again, nullptr) == 0 && again == text)
+                return true;
+        }
+    return false;
 }
 
 int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)

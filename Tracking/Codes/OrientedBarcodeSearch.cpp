@@ -41,6 +41,31 @@ struct Crop {
         const float bottom = static_cast<float>(at(x0, y1)) * (1 - fx) + static_cast<float>(at(x1, y1)) * fx;
         return top * (1 - fy) + bottom * fy;
     }
+    // Keys' cubic convolution (a = -0.5): keeps more of bars one pixel wide
+    // than the bilinear average does between pixel centres.
+    float bicubic(float x, float y) const
+    {
+        if (x < 1.0f || y < 1.0f || x > static_cast<float>(w - 3) || y > static_cast<float>(h - 3))
+            return bilinear(x, y);
+        const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+        float wx[4], wy[4];
+        weights(x - static_cast<float>(x0), wx);
+        weights(y - static_cast<float>(y0), wy);
+        float sum = 0;
+        for (int j = 0; j < 4; ++j) {
+            const unsigned char* row = p + static_cast<std::ptrdiff_t>(y0 - 1 + j) * stride + (x0 - 1);
+            sum += wy[j] * (wx[0] * row[0] + wx[1] * row[1] + wx[2] * row[2] + wx[3] * row[3]);
+        }
+        return sum;
+    }
+    static void weights(float t, float* k)
+    {
+        const float t2 = t * t, t3 = t2 * t;
+        k[0] = -0.5f * t3 + t2 - 0.5f * t;
+        k[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
+        k[2] = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
+        k[3] = 0.5f * t3 - 0.5f * t2;
+    }
 };
 
 Crop cropOf(const BarcodeBitmap& b)
@@ -86,6 +111,58 @@ void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned ch
     }
 }
 
+// The profile as rows cut at its edges, for blur that merges narrow bars
+// and spaces under any threshold: an edge is a local extreme of the slope
+// above a fifth of the strong slopes, rising edges begin light runs and
+// falling edges dark ones; of two edges of one sign in a row the steeper
+// stays.
+void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out)
+{
+    const size_t n = work.size();
+    out.assign(n * PROFILE_ROWS, 255);
+    if (n < 8)
+        return;
+    std::vector<float> slope(n, 0.0f);
+    for (size_t i = 2; i + 2 < n; ++i)
+        slope[i] = (work[i + 1] + work[i + 2]) - (work[i - 1] + work[i - 2]);
+    std::vector<float> magnitude(n);
+    for (size_t i = 0; i < n; ++i)
+        magnitude[i] = std::fabs(slope[i]);
+    std::vector<float> sorted = magnitude;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n * 97 / 100), sorted.end());
+    const float floor = 0.2f * sorted[n * 97 / 100];
+    if (floor <= 0.0f)
+        return;
+    struct Edge {
+        size_t at;
+        float slope;
+    };
+    std::vector<Edge> edges;
+    for (size_t i = 3; i + 3 < n; ++i) {
+        const float m = magnitude[i];
+        if (m < floor || m < magnitude[i - 1] || m <= magnitude[i + 1])
+            continue;
+        const Edge e{i, slope[i]};
+        if (!edges.empty() && (edges.back().slope > 0) == (e.slope > 0)) {
+            if (std::fabs(e.slope) > std::fabs(edges.back().slope))
+                edges.back() = e;
+            continue;
+        }
+        edges.push_back(e);
+    }
+    if (edges.empty())
+        return;
+    // Before the first edge the level it leaves.
+    unsigned char level = edges.front().slope > 0 ? 0 : 255;
+    size_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        while (next < edges.size() && edges[next].at <= i)
+            level = edges[next++].slope > 0 ? 255 : 0;
+        for (int k = 0; k < PROFILE_ROWS; ++k)
+            out[static_cast<size_t>(k) * n + i] = level;
+    }
+}
+
 // Mean profiles along the region's axis over the upper and the lower half of
 // the bars and over the whole height.
 void sampleBands(const Crop& c, const BarRegion& region, int n, std::vector<float>& upper, std::vector<float>& lower,
@@ -103,8 +180,8 @@ void sampleBands(const Crop& c, const BarRegion& region, int n, std::vector<floa
         float su = 0, sl = 0;
         for (int j = 0; j < SAMPLES_PER_HALF; ++j) {
             const float b = hh * (static_cast<float>(j) + 0.5f) / SAMPLES_PER_HALF;
-            su += c.bilinear(bx - b * tx, by - b * ty);
-            sl += c.bilinear(bx + b * tx, by + b * ty);
+            su += c.bicubic(bx - b * tx, by - b * ty);
+            sl += c.bicubic(bx + b * tx, by + b * ty);
         }
         upper[static_cast<size_t>(i)] = su;
         lower[static_cast<size_t>(i)] = sl;
@@ -124,7 +201,7 @@ void sampleSlice(const Crop& c, const BarRegion& region, int n, float offset, fl
         float sum = 0;
         for (int j = 0; j < samples; ++j) {
             const float b = offset + half * (2.0f * (static_cast<float>(j) + 0.5f) / samples - 1.0f);
-            sum += c.bilinear(bx + b * tx, by + b * ty);
+            sum += c.bicubic(bx + b * tx, by + b * ty);
         }
         out[static_cast<size_t>(i)] = sum;
     }
@@ -297,8 +374,14 @@ int OrientedBarcodeSearch::decodeProfile(const std::vector<float>& profile, cons
                                          std::string& text, BarcodeOutline* outline)
 {
     int r = BARCODE_READER_FAILURE;
-    for (bool plain : {true, false}) {
-        toBytes(profile, plain, rows);
+    // The profile stretched for the decoder's row threshold, levelled
+    // around its running mean, and cut at its edges.
+    for (int variant = 0; variant < 3; ++variant) {
+        const bool plain = variant == 0;
+        if (variant < 2)
+            toBytes(profile, plain, rows);
+        else
+            toEdgeBytes(profile, rows);
         BarcodeHints variantHints = hints;
         variantHints.binarizer = plain ? BarcodeBinarizer::RowHistogram : BarcodeBinarizer::Fixed;
         BarcodeBitmap strip;
