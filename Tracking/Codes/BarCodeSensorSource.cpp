@@ -243,15 +243,27 @@ int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
     search.findRegions(bitmap, regions);
     int r = BARCODE_READER_FAILURE;
     std::string failure;
-    for (BarRegion region : regions) {
+    for (const BarRegion& region : regions) {
         BarcodeOutline outline;
         std::string text;
         r = search.decodeRegion(bitmap, region, hints, text, &outline);
         if (r != 0) {
             // Once more with more room beyond the outer bars, where three
             // profiles must agree.
-            region.halfLength *= 1.2f;
-            r = search.decodeRegion(bitmap, region, hints, text, &outline, 3);
+            BarRegion longer = region;
+            longer.halfLength *= 1.2f;
+            r = search.decodeRegion(bitmap, longer, hints, text, &outline, 3);
+        }
+        // A tall region may have joined bar-like clutter beside the symbol:
+        // three windows of it along the bars, where three profiles must agree.
+        const float window = 32.0f;
+        for (int k = 0; r != 0 && region.halfHeight > 1.5f * window && k < 3; ++k) {
+            const float offset = (static_cast<float>(k) - 1.0f) * (region.halfHeight - window);
+            BarRegion part = region;
+            part.halfHeight = window;
+            part.cx = region.cx - offset * region.ny;
+            part.cy = region.cy + offset * region.nx;
+            r = search.decodeRegion(bitmap, part, hints, text, &outline, 3);
         }
         if (r != 0) {
             failure = text;

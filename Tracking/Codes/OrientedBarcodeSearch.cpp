@@ -23,6 +23,7 @@ const float STEP = 0.5f;
 const int MAX_SAMPLES = 2400;
 const int SAMPLES_PER_HALF = 12;
 const int PROFILE_ROWS = 4;
+const size_t MIN_EDGES = 20;
 const float PI = 3.14159265358979f;
 
 struct Crop {
@@ -116,10 +117,15 @@ void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned ch
 // above a fifth of the strong slopes, rising edges begin light runs and
 // falling edges dark ones; of two edges of one sign in a row the steeper
 // stays.
-void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out)
+struct Edge {
+    size_t at;
+    float slope;
+};
+
+void findEdges(const std::vector<float>& work, std::vector<Edge>& edges)
 {
+    edges.clear();
     const size_t n = work.size();
-    out.assign(n * PROFILE_ROWS, 255);
     if (n < 8)
         return;
     std::vector<float> slope(n, 0.0f);
@@ -133,11 +139,6 @@ void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out
     const float floor = 0.2f * sorted[n * 97 / 100];
     if (floor <= 0.0f)
         return;
-    struct Edge {
-        size_t at;
-        float slope;
-    };
-    std::vector<Edge> edges;
     for (size_t i = 3; i + 3 < n; ++i) {
         const float m = magnitude[i];
         if (m < floor || m < magnitude[i - 1] || m <= magnitude[i + 1])
@@ -150,6 +151,14 @@ void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out
         }
         edges.push_back(e);
     }
+}
+
+void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out)
+{
+    const size_t n = work.size();
+    out.assign(n * PROFILE_ROWS, 255);
+    std::vector<Edge> edges;
+    findEdges(work, edges);
     if (edges.empty())
         return;
     // Before the first edge the level it leaves.
@@ -165,8 +174,8 @@ void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out
 
 // Mean profiles along the region's axis over the upper and the lower half of
 // the bars and over the whole height.
-void sampleBands(const Crop& c, const BarRegion& region, int n, std::vector<float>& upper, std::vector<float>& lower,
-                 std::vector<float>& full)
+void sampleBands(const Crop& c, const BarRegion& region, int n, bool cubic, std::vector<float>& upper,
+                 std::vector<float>& lower, std::vector<float>& full)
 {
     const size_t count = static_cast<size_t>(n);
     upper.assign(count, 0.0f);
@@ -180,8 +189,8 @@ void sampleBands(const Crop& c, const BarRegion& region, int n, std::vector<floa
         float su = 0, sl = 0;
         for (int j = 0; j < SAMPLES_PER_HALF; ++j) {
             const float b = hh * (static_cast<float>(j) + 0.5f) / SAMPLES_PER_HALF;
-            su += c.bicubic(bx - b * tx, by - b * ty);
-            sl += c.bicubic(bx + b * tx, by + b * ty);
+            su += cubic ? c.bicubic(bx - b * tx, by - b * ty) : c.bilinear(bx - b * tx, by - b * ty);
+            sl += cubic ? c.bicubic(bx + b * tx, by + b * ty) : c.bilinear(bx + b * tx, by + b * ty);
         }
         upper[static_cast<size_t>(i)] = su;
         lower[static_cast<size_t>(i)] = sl;
@@ -419,7 +428,8 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
     const float hh = region.halfHeight;
     std::vector<float> upper, lower, full;
     BarRegion r = region;
-    sampleBands(c, r, n, upper, lower, full);
+    // Bilinear samples while the angle is found, cubic ones for the reading.
+    sampleBands(c, r, n, false, upper, lower, full);
     // The gradient's angle is biased towards the diagonals for fine bars: the
     // shift between the two halves gives the rest of the turn.
     for (int pass = 0; pass < 3; ++pass) {
@@ -431,11 +441,18 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
         const float nx = r.nx * cs - r.ny * sn, ny = r.nx * sn + r.ny * cs;
         r.nx = nx;
         r.ny = ny;
-        sampleBands(c, r, n, upper, lower, full);
+        sampleBands(c, r, n, false, upper, lower, full);
     }
     const float tx = -r.ny, ty = r.nx;
+    // Every linear symbol has more edges than this; clutter seldom does.
+    std::vector<Edge> edges;
+    findEdges(full, edges);
+    if (edges.size() < MIN_EDGES) {
+        text = "zxing::ReaderException: No barcode found";
+        return BARCODE_READER_FAILURE;
+    }
+    sampleBands(c, r, n, true, upper, lower, full);
 
-    // A text counts when two bands give it.
     // Thin slices across the bars at four heights: tilt and a small error of
     // the angle smear them less than the whole height, and their errors differ.
     const float thickness = std::min(0.2f * hh, 8.0f);
@@ -444,6 +461,7 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
     for (int k = 0; k < 4; ++k)
         sampleSlice(c, r, n, at[k] * hh, thickness, slices[k]);
 
+    // A text counts when `agreeing` profiles give it.
     std::vector<std::string> texts;
     std::string failure;
     for (const std::vector<float>* band : {&full, &slices[0], &slices[1], &slices[2], &slices[3]}) {
