@@ -77,16 +77,19 @@ TEST(CodeDetectionLimits, LinearCodesAtEveryLevel)
         float value;
         int least;
     } cases[] = {
-        {ts::SceneCode::Ean13, "angle", 30.0f, 3},    {ts::SceneCode::Ean13, "angle", 45.0f, 3},
-        {ts::SceneCode::Ean13, "angle", 135.0f, 2},   {ts::SceneCode::Ean13, "module", 1.5f, 4},
+        {ts::SceneCode::Ean13, "angle", 30.0f, 4},    {ts::SceneCode::Ean13, "angle", 45.0f, 4},
+        {ts::SceneCode::Ean13, "angle", 135.0f, 4},   {ts::SceneCode::Ean13, "module", 1.5f, 4},
         {ts::SceneCode::Ean13, "noise", 20.0f, 4},    {ts::SceneCode::Ean13, "tilt", 40.0f, 4},
-        {ts::SceneCode::Ean8, "angle", 45.0f, 4},     {ts::SceneCode::Ean8, "angle", 120.0f, 3},
-        {ts::SceneCode::Ean8, "noise", 20.0f, 4},     {ts::SceneCode::Ean8, "blur", 1.0f, 1},
+        {ts::SceneCode::Ean8, "angle", 45.0f, 4},     {ts::SceneCode::Ean8, "angle", 120.0f, 4},
+        {ts::SceneCode::Ean8, "noise", 20.0f, 4},     {ts::SceneCode::Ean8, "blur", 1.0f, 4},
         {ts::SceneCode::UpcA, "angle", 60.0f, 4},     {ts::SceneCode::UpcA, "module", 1.5f, 4},
-        {ts::SceneCode::UpcA, "blur", 1.0f, 1},       {ts::SceneCode::Code128, "angle", 45.0f, 4},
-        {ts::SceneCode::Code128, "angle", 150.0f, 3}, {ts::SceneCode::Code128, "noise", 15.0f, 4},
+        {ts::SceneCode::UpcA, "blur", 1.0f, 4},       {ts::SceneCode::Code128, "angle", 45.0f, 4},
+        {ts::SceneCode::Code128, "angle", 150.0f, 4}, {ts::SceneCode::Code128, "noise", 15.0f, 4},
         {ts::SceneCode::Itf14, "angle", 30.0f, 4},    {ts::SceneCode::Itf14, "angle", 135.0f, 4},
         {ts::SceneCode::Itf14, "blur", 1.0f, 4},
+        {ts::SceneCode::Ean13, "module", 1.0f, 2},    {ts::SceneCode::UpcA, "noise", 25.0f, 4},
+        {ts::SceneCode::Code128, "tilt", 50.0f, 2},   {ts::SceneCode::Itf14, "tilt", 50.0f, 2},
+        {ts::SceneCode::Ean8, "angle", 75.0f, 4},
     };
     std::unique_ptr<BarCodeSensorSource> sensor = codeSensor(true);
     for (const Case& c : cases) {
