@@ -221,6 +221,8 @@ bool BarCodeSensorSource::confirmAlongLine(const BarcodeBitmap& bitmap, const st
     line.cy = 0.5f * (rowOutline.y[0] + rowOutline.y[1]);
     line.nx = dx / length;
     line.ny = dy / length;
+    line.tx = -line.ny;
+    line.ty = line.nx;
     line.halfHeight = 10.0f;
     // The scan line ends at the outer bars: room for the quiet zones, then
     // more; fine bars also at a quarter-pixel shift of the samples.
@@ -231,7 +233,7 @@ bool BarCodeSensorSource::confirmAlongLine(const BarcodeBitmap& bitmap, const st
             line.cx = cx + shift * line.nx;
             line.cy = cy + shift * line.ny;
             std::string again;
-            if (search.decodeRegion(bitmap, line, hints, again, nullptr) == 0 && again == text)
+            if (search.decodeRegion(bitmap, line, hints, again, nullptr, 2) == 0 && again == text)
                 return true;
         }
     return false;
@@ -261,8 +263,8 @@ int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
             const float offset = (static_cast<float>(k) - 1.0f) * (region.halfHeight - window);
             BarRegion part = region;
             part.halfHeight = window;
-            part.cx = region.cx - offset * region.ny;
-            part.cy = region.cy + offset * region.nx;
+            part.cx = region.cx + offset * region.tx;
+            part.cy = region.cy + offset * region.ty;
             r = search.decodeRegion(bitmap, part, hints, text, &outline, 3);
         }
         if (r != 0) {

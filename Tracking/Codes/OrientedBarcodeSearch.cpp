@@ -25,6 +25,8 @@ const int SAMPLES_PER_HALF = 12;
 const int PROFILE_ROWS = 4;
 const size_t MIN_EDGES = 20;
 const float PI = 3.14159265358979f;
+// The most that the symbol's axis may lean off the bars' normal (radians).
+const float MAX_SHEAR = 25.0f * PI / 180.0f;
 
 struct Crop {
     const unsigned char* p;
@@ -77,7 +79,7 @@ Crop cropOf(const BarcodeBitmap& b)
 
 // A profile variant as 8-bit rows. Plain: stretched to the full range for
 // the decoder's row threshold. Otherwise already thresholded: dark where
-// below the running mean over about six pixels, that mean held within the
+// below the running mean over about twelve pixels, that mean held within the
 // middle half of the profile's range so that flat paper stays light.
 void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned char>& out)
 {
@@ -97,7 +99,7 @@ void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned ch
     }
     const float range = hi - lo;
     const float tlo = lo + 0.25f * range, thi = hi - 0.25f * range;
-    const int r = static_cast<int>(3.0f / STEP);
+    const int r = static_cast<int>(6.0f / STEP);
     std::vector<double> acc(n + 1, 0.0);
     for (size_t i = 0; i < n; ++i)
         acc[i + 1] = acc[i] + work[i];
@@ -181,7 +183,7 @@ void sampleBands(const Crop& c, const BarRegion& region, int n, bool cubic, std:
     upper.assign(count, 0.0f);
     lower.assign(count, 0.0f);
     full.assign(count, 0.0f);
-    const float tx = -region.ny, ty = region.nx;
+    const float tx = region.tx, ty = region.ty;
     const float hh = region.halfHeight;
     for (int i = 0; i < n; ++i) {
         const float a = -region.halfLength + static_cast<float>(i) * STEP;
@@ -202,7 +204,7 @@ void sampleBands(const Crop& c, const BarRegion& region, int n, bool cubic, std:
 void sampleSlice(const Crop& c, const BarRegion& region, int n, float offset, float half, std::vector<float>& out)
 {
     out.assign(static_cast<size_t>(n), 0.0f);
-    const float tx = -region.ny, ty = region.nx;
+    const float tx = region.tx, ty = region.ty;
     const int samples = 8;
     for (int i = 0; i < n; ++i) {
         const float a = -region.halfLength + static_cast<float>(i) * STEP;
@@ -350,12 +352,37 @@ void OrientedBarcodeSearch::findRegions(const BarcodeBitmap& bitmap, std::vector
         BarRegion r;
         r.nx = std::cos(angle);
         r.ny = std::sin(angle);
+        r.tx = -r.ny;
+        r.ty = r.nx;
         const float ox = static_cast<float>(mx / sw), oy = static_cast<float>(my / sw);
+        // A sheared symbol runs along the long side of its blocks rather than
+        // along the bars' normal: that side becomes the axis when it is close.
+        double cxx = 0, cyy = 0, cxy = 0;
+        for (size_t i : members) {
+            const double x = (static_cast<double>(i % static_cast<size_t>(bw)) + 0.5) * BLOCK - ox;
+            const double y = (static_cast<double>(i / static_cast<size_t>(bw)) + 0.5) * BLOCK - oy;
+            cxx += x * x;
+            cyy += y * y;
+            cxy += x * y;
+        }
+        const double spread = std::sqrt((cxx - cyy) * (cxx - cyy) + 4 * cxy * cxy);
+        const double major = 0.5 * (cxx + cyy + spread), minor = 0.5 * (cxx + cyy - spread);
+        if (major > 4.0 * std::max(minor, 1.0)) {
+            const float longAngle = 0.5f * static_cast<float>(std::atan2(2 * cxy, cxx - cyy));
+            const float lx = std::cos(longAngle), ly = std::sin(longAngle);
+            const float c = lx * r.nx + ly * r.ny;
+            if (std::fabs(c) > std::cos(MAX_SHEAR)) {
+                r.nx = c > 0 ? lx : -lx;
+                r.ny = c > 0 ? ly : -ly;
+            }
+        }
+        // Block centres in the (axis, bars) frame.
+        const float det = r.nx * r.ty - r.ny * r.tx;
         float amin = 1e9f, amax = -1e9f, bmin = 1e9f, bmax = -1e9f;
         for (size_t i : members) {
             const float x = (static_cast<float>(i % static_cast<size_t>(bw)) + 0.5f) * BLOCK - ox;
             const float y = (static_cast<float>(i / static_cast<size_t>(bw)) + 0.5f) * BLOCK - oy;
-            const float a = x * r.nx + y * r.ny, b = -x * r.ny + y * r.nx;
+            const float a = (x * r.ty - y * r.tx) / det, b = (r.nx * y - r.ny * x) / det;
             amin = std::min(amin, a);
             amax = std::max(amax, a);
             bmin = std::min(bmin, b);
@@ -365,8 +392,8 @@ void OrientedBarcodeSearch::findRegions(const BarcodeBitmap& bitmap, std::vector
         if (amax - amin + 2 * half < MIN_AXIS_EXTENT)
             continue;
         const float am = 0.5f * (amin + amax), bm = 0.5f * (bmin + bmax);
-        r.cx = ox + am * r.nx - bm * r.ny;
-        r.cy = oy + am * r.ny + bm * r.nx;
+        r.cx = ox + am * r.nx + bm * r.tx;
+        r.cy = oy + am * r.ny + bm * r.ty;
         const float length = 0.5f * (amax - amin) + half;
         // Room for the outer bars and the quiet zones.
         r.halfLength = length + std::max(12.0f, 0.15f * length);
@@ -436,14 +463,16 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
         const float shift = bandShift(upper, lower, static_cast<int>(0.2f * hh / STEP) + 2);
         if (std::fabs(shift) < 0.25f)
             break;
+        // Only the bars' direction turns: the samples keep to the symbol's
+        // own axis, which leans off the bars' normal in a sheared view.
         const float turn = -std::atan2(shift * STEP, hh);
         const float cs = std::cos(turn), sn = std::sin(turn);
-        const float nx = r.nx * cs - r.ny * sn, ny = r.nx * sn + r.ny * cs;
-        r.nx = nx;
-        r.ny = ny;
+        const float tx = r.tx * cs - r.ty * sn, ty = r.tx * sn + r.ty * cs;
+        r.tx = tx;
+        r.ty = ty;
         sampleBands(c, r, n, false, upper, lower, full);
     }
-    const float tx = -r.ny, ty = r.nx;
+    const float tx = r.tx, ty = r.ty;
     // Every linear symbol has more edges than this; clutter seldom does.
     std::vector<Edge> edges;
     findEdges(full, edges);

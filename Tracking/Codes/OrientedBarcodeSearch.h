@@ -20,6 +20,7 @@ namespace tracking {
 struct BarRegion {
     float cx = 0, cy = 0;          // centre, crop-box pixels
     float nx = 1, ny = 0;          // unit code axis (across the bars)
+    float tx = 0, ty = 1;          // unit bar direction; leans off the axis' normal in a sheared view
     float halfLength = 0;          // along the axis
     float halfHeight = 0;          // along the bars
     int blocks = 0;
@@ -33,7 +34,7 @@ public:
     // with the text and its outline (crop-box pixels), else a failure code
     // and text. A text counts when `agreeing` profiles give it.
     int decodeRegion(const BarcodeBitmap& bitmap, const BarRegion& region, const BarcodeHints& hints,
-                     std::string& text, BarcodeOutline* outline, int agreeing = 2);
+                     std::string& text, BarcodeOutline* outline, int agreeing = 3);
     // Whether the scan line p0 -> p1 (crop-box pixels) runs within maxDegrees
     // of the bars' normal there; false where no bars are seen.
     static bool crossesBars(const BarcodeBitmap& bitmap, float x0, float y0, float x1, float y1, float maxDegrees);
