@@ -257,10 +257,15 @@ int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
             r = search.decodeRegion(bitmap, longer, hints, text, &outline, 3);
         }
         // A tall region may have joined bar-like clutter beside the symbol:
-        // three windows of it along the bars, where three profiles must agree.
+        // windows of it along the bars, 48 pixels apart (at most six).
         const float window = 32.0f;
-        for (int k = 0; r != 0 && region.halfHeight > 1.5f * window && k < 3; ++k) {
-            const float offset = (static_cast<float>(k) - 1.0f) * (region.halfHeight - window);
+        const int windows = region.halfHeight > 1.5f * window
+                                ? std::min(6, 2 + static_cast<int>((2.0f * (region.halfHeight - window)) / 48.0f))
+                                : 0;
+        for (int k = 0; r != 0 && k < windows; ++k) {
+            const float offset =
+                -(region.halfHeight - window) + 2.0f * (region.halfHeight - window) * static_cast<float>(k) /
+                                                    static_cast<float>(windows - 1);
             BarRegion part = region;
             part.halfHeight = window;
             part.cx = region.cx + offset * region.tx;
