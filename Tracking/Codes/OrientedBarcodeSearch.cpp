@@ -114,11 +114,8 @@ void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned ch
     }
 }
 
-// The profile as rows cut at its edges, for blur that merges narrow bars
-// and spaces under any threshold: an edge is a local extreme of the slope
-// above a fifth of the strong slopes, rising edges begin light runs and
-// falling edges dark ones; of two edges of one sign in a row the steeper
-// stays.
+// An edge of a profile: a local extreme of its slope above a fifth of the
+// strong slopes; of two edges of one sign in a row the steeper stays.
 struct Edge {
     size_t at;
     float slope;
@@ -155,6 +152,9 @@ void findEdges(const std::vector<float>& work, std::vector<Edge>& edges)
     }
 }
 
+// The profile as rows cut at its edges, for blur that merges narrow bars
+// and spaces under any threshold: rising edges begin light runs, falling
+// edges dark ones.
 void toEdgeBytes(const std::vector<float>& work, std::vector<unsigned char>& out)
 {
     const size_t n = work.size();
