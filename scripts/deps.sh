@@ -27,6 +27,7 @@ TEST=(
   python3-protobuf clang
   assimp-utils libassimp-dev
   xvfb libxtst-dev
+  libopencv-dev libzint-dev libzbar-dev
 )
 
 case "${1:-}" in
