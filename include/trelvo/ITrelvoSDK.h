@@ -20,8 +20,7 @@
 /// camera frame described in docs/conventions.md (right-handed, the camera
 /// looks along -z, x right and y up in the image). Operations never throw;
 /// failures are results (false, null, empty, 0) plus log lines and
-/// ITrelvoSDKCallback::onError / onWarning. Unless said otherwise, call them on
-/// the application's rendering thread, the thread that calls render().
+/// ITrelvoSDKCallback::onError / onWarning. Threads: see ITrelvoSDK.
 
 namespace trelvo {
 
@@ -46,6 +45,12 @@ enum ERENDER_SYSTEM {
 /// by the caller, who deletes it through this interface. It owns its capture
 /// component, tracking, renderer and threads, and every geometry, light, radar
 /// and annotation group it creates.
+///
+/// Threads: call the operations on the application's rendering thread (the
+/// one that calls render), except setImage (all forms), startCamera,
+/// stopCamera, getCamera and getCameraList, which a capture thread may also
+/// call while render runs. Callbacks arrive on the rendering thread; onError
+/// and onWarning on whichever thread logs.
 class TRELVO_API ITrelvoSDK {
 public:
     /// Stops the processing thread and the device sensors, releases the
@@ -127,9 +132,10 @@ public:
     /// or file source). With copy true the SDK copies the pixels at once (RGB8,
     /// BGR8, RGBA8, BGRA8, GRAY8 rows are packed, YV12/NV21/NV12 copied whole).
     /// With copy false it keeps using the caller's buffer: the buffer must stay
-    /// valid and unchanged until the next setImage, startCamera or stopCamera,
-    /// or until the SDK is deleted. secondImage: an optional depth image of
-    /// the same scene, copied or kept alike; not owned.
+    /// valid and unchanged until the next setImage, startCamera or stopCamera
+    /// has returned, or until the SDK is deleted. secondImage: an optional
+    /// depth image of the same scene, copied or kept alike; not owned. May be
+    /// called from a capture thread while render runs.
     virtual void setImage(const ImageStruct& image, bool copy = false, const ImageStruct* secondImage = nullptr) = 0;
     /// Serves an image file (JPEG, PNG, BMP, PPM, PGM) or a recorded sequence
     /// (its .config file) as the camera image; the image size, or (0, 0) with

@@ -43,3 +43,9 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_header_docs.py
             ${PROJECT_SOURCE_DIR}/include/trelvo)
 endif()
+# Every public operation of the installed headers, called once from a program
+# generated from them (clang, a test package, reads the headers).
+add_test(NAME packaging.api-consumer
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/api_consumer.sh
+          ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/api "${_consumer_flags}")
+set_tests_properties(packaging.api-consumer PROPERTIES TIMEOUT 300)
