@@ -6,7 +6,7 @@
 
 #include "Common/System/Logging.h"
 #include "Common/Types/Frame.h"
-#include "Tracking/Framework/TrackingHelpers.h"
+#include "Tracking/SLAM/FrameDepth.h"
 
 namespace trelvo {
 namespace tracking {
@@ -15,19 +15,7 @@ namespace {
 
 constexpr int kPyramidLevels = 4;
 constexpr float kPyramidScale = 1.5f;
-constexpr int kDepthWindowRadius = 3;
 constexpr int kPatchSize = 8;
-
-// The 16-bit depth image a frame carries, or null.
-const graphics::Image* depthImageOf(const Frame* frame)
-{
-    if (!frame || !frame->hasConvertedImage(common::ECF_D16, 1))
-        return nullptr;
-    const graphics::Image* depth = frame->getConvertedImage(common::ECF_D16, 1);
-    if (!depth || !depth->getData() || depth->getColorFormat() != common::ECF_D16)
-        return nullptr;
-    return depth;
-}
 
 }  // namespace
 
@@ -207,7 +195,7 @@ void SLAMRawMap::addCameraPoseAndLocated3dPointsToGraph(const std::shared_ptr<gr
     m_orderedKeyframeIds.push_back(id);
     m_keyframes.push_back(KeyframeRecord{id, pyramid});
 
-    const graphics::Image* depth = depthImageOf(frame);
+    const graphics::Image* depth = frameDepthImage(frame);
     for (const LocatedPoint& point : points) {
         if (!m_graph.isValidReference(point.reference)) {
             logError("invalid reference in addCameraPoseAndLocated3dPointsToGraph");
@@ -221,8 +209,7 @@ void SLAMRawMap::addCameraPoseAndLocated3dPointsToGraph(const std::shared_ptr<gr
             continue;
         double value = 0.0;
         if (depth)
-            value = getMeanDepthInWindow(*depth, static_cast<int>(std::lround(point.x)),
-                                         static_cast<int>(std::lround(point.y)), nullptr, kDepthWindowRadius);
+            value = filteredDepthAt(*depth, point.x, point.y);
         (*m_observationDepth)[observation / 2] = value;
     }
     makeKeyframeListCurrent();
