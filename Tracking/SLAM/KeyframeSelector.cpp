@@ -76,7 +76,7 @@ KeyframeSelector::KeyframeSelector(std::unique_ptr<DefaultKeyframeDecider> decid
 bool KeyframeSelector::isKeyframe(const ObservationGraph& graph, const std::vector<FrameID>& ids,
                                   const Eigen::Matrix4f& pose)
 {
-    m_decider->poseManager().setKeyframeDepths(m_depthRecomputer->getDepths());
+    m_decider->poseManager().setKeyframeDepths(m_depthRecomputer->currentDepths());
     return m_decider->isKeyframe(graph, ids, pose);
 }
 

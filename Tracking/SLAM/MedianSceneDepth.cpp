@@ -38,7 +38,7 @@ MedianSceneDepthRecomputer::MedianSceneDepthRecomputer(const ObservationGraph* g
 
 MedianSceneDepthRecomputer::~MedianSceneDepthRecomputer() = default;
 
-std::map<int, float> MedianSceneDepthRecomputer::getDepths()
+const std::map<int, float>& MedianSceneDepthRecomputer::currentDepths()
 {
     if (m_dirty) {
         recompute();
@@ -82,34 +82,33 @@ void CachedMedianSceneDepthRecomputer::referenceChanged(const ObservationGraph::
         markFrame(m_graph->observationFrameIndex(h));
 }
 
+void CachedMedianSceneDepthRecomputer::frameRemoved(const ObservationGraph::Frame& frame)
+{
+    m_stale.erase(frame.index);
+    m_depths.erase(frame.index);
+}
+
 void CachedMedianSceneDepthRecomputer::recompute()
 {
     m_lastRecomputed = 0;
     if (!m_graph) {
         m_depths.clear();
-        m_cachedIds.clear();
+        m_stale.clear();
         return;
     }
-    // Frames are checked against the identifier their depth was computed
-    // for, so a cleared graph (which tells no listener) is caught too.
-    std::map<int, float> depths;
-    std::map<int, FrameID> ids;
-    for (int f = m_graph->firstFrame(); f != -1; f = m_graph->nextFrame(f)) {
-        const FrameID& id = m_graph->getFrameID(f);
-        auto cached = m_depths.find(f);
-        auto cachedId = m_cachedIds.find(f);
-        if (cached != m_depths.end() && cachedId != m_cachedIds.end() && cachedId->second == id &&
-            m_stale.find(f) == m_stale.end()) {
-            depths.emplace_hint(depths.end(), f, cached->second);
-        } else {
-            depths.emplace_hint(depths.end(), f, computeMedianDepth(*m_graph, f, m_depthScratch));
-            ++m_lastRecomputed;
-        }
-        ids.emplace_hint(ids.end(), f, id);
+    for (int f : m_stale) {
+        if (!m_graph->isValidFrameIndex(f))
+            continue;
+        m_depths[f] = computeMedianDepth(*m_graph, f, m_depthScratch);
+        ++m_lastRecomputed;
     }
     m_stale.clear();
-    m_depths.swap(depths);
-    m_cachedIds.swap(ids);
+    // A cleared graph tells no listener; every frame added since is stale, so
+    // entries of frames that went with the clear show as a surplus.
+    if (static_cast<int>(m_depths.size()) != m_graph->getNumberOfFrames()) {
+        MedianSceneDepthRecomputer::recompute();
+        m_lastRecomputed = static_cast<int>(m_depths.size());
+    }
 }
 
 }  // namespace tracking

@@ -32,7 +32,9 @@ public:
 
     virtual void invalidate() { m_dirty = true; }
     // Frame index -> median depth of every frame, recomputed first when dirty.
-    std::map<int, float> getDepths();
+    std::map<int, float> getDepths() { return currentDepths(); }
+    // The same without a copy; valid until the next call.
+    const std::map<int, float>& currentDepths();
 
 protected:
     virtual void recompute();
@@ -67,7 +69,7 @@ private:
     void frameChanged(const ObservationGraph::Frame& frame, int) override { markFrame(frame.index); }
     void referenceChanged(const ObservationGraph::Reference& reference, int) override;
     void observationChanged(const ObservationGraph::Frame&, const ObservationGraph::Reference&, int) override {}
-    void frameRemoved(const ObservationGraph::Frame& frame) override { markFrame(frame.index); }
+    void frameRemoved(const ObservationGraph::Frame& frame) override;
     void referenceRemoved(const ObservationGraph::Reference&) override {}
     void observationRemoved(const ObservationGraph::Frame& frame, const ObservationGraph::Reference&) override
     {
@@ -77,8 +79,6 @@ private:
 
     ObservationGraph* m_listened;
     std::set<int> m_stale;
-    // The identifier each cached depth was computed for.
-    std::map<int, FrameID> m_cachedIds;
     int m_lastRecomputed;
 };
 
