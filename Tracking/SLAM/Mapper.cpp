@@ -155,12 +155,16 @@ bool Mapper::step()
         std::lock_guard<std::mutex> lock(m_mutex);
     }
     if (m_idle) {
+        // Idleness is checked again under the mutex, so that the reset
+        // request of a wakeUp that just came is not dropped with it.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_idle)
+            return true;
         {
             std::lock_guard<std::mutex> state(m_stateMutex);
             m_resetRequested = false;
         }
         if (isRunning()) {
-            std::unique_lock<std::mutex> lock(m_mutex);
             setWaiting(true);
             m_condition.wait(lock, [this] { return m_resetRequested || m_stopRequested || !m_idle || !isRunning(); });
             setWaiting(false);

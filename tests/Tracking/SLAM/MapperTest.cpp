@@ -220,7 +220,10 @@ TEST(Mapper, WakeUpDuringASlowPassCancelsItAndTheNextStepResetsTheRefiner)
     f.refiner->firstConverges = false;
     ASSERT_TRUE(f.mapper.start());
     f.mapper.wakeUp();
-    ASSERT_TRUE(eventually([&] { return f.refiner->inSlowPass.load(); }));
+    ASSERT_TRUE(eventually([&] { return f.refiner->inSlowPass.load(); }))
+        << "passes " << f.refiner->firstPasses << " resets " << f.refiner->resets << " cancels "
+        << f.refiner->cancels << " idle " << f.mapper.isIdle() << " waiting " << f.mapper.isWaiting() << " keyframes "
+        << f.mapper.getMap().getNumKeyframes();
     const int resetsBefore = f.refiner->resets;
     const int workerCancelsBefore = f.worker->cancels;
     f.mapper.wakeUp();
