@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -94,7 +95,13 @@ public:
         keyframes.push_back(map.graph().getFrameID(frameIndex));
         pyramids.push_back(pyramid);
     }
-    void extend(SLAMRawMap&) override { ++extensions; }
+    void extend(SLAMRawMap&) override
+    {
+        ++extensions;
+        if (onExtend)
+            onExtend();
+    }
+    std::function<void()> onExtend;
 
     const SharedObservationGraph* graph = nullptr;
     std::atomic<int> referencesAdded{0}, cancels{0}, clearCancels{0}, clearPendings{0}, extensions{0};
@@ -176,6 +183,27 @@ TEST(Mapper, SynchronousStepsRunBothPhasesThenExtendAndGoIdle)
     EXPECT_EQ(f.refiner->secondPasses, 1);
     EXPECT_EQ(f.worker->extensions, 1);
     EXPECT_TRUE(f.mapper.isIdle());
+}
+
+TEST(Mapper, WakeUpDuringTheFinalExtensionRoundKeepsTheMapperAwake)
+{
+    MapperFixture f;
+    for (int i = 0; i < 4; ++i)
+        f.addKeyframe();
+    f.mapper.wakeUp();
+    f.mapper.step();
+    f.mapper.step();
+    f.worker->onExtend = [&] {
+        f.addKeyframe();
+        f.mapper.wakeUp();
+    };
+    EXPECT_FALSE(f.mapper.step());
+    EXPECT_FALSE(f.mapper.isIdle());
+    f.worker->onExtend = nullptr;
+    const int resets = f.refiner->resets;
+    f.mapper.step();
+    EXPECT_EQ(f.refiner->resets, resets + 1);
+    EXPECT_EQ(f.mapper.getMap().getNumKeyframes(), 5);
 }
 
 TEST(Mapper, StepWithoutAThreadNeverBlocks)

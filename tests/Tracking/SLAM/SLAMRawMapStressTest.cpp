@@ -2,6 +2,7 @@
 // mapper thread do: one grows the tracking map and synchronizes it, the other
 // synchronizes the mapper map, edits poses and points and removes points.
 // Meant for ThreadSanitizer as well as the plain build.
+#include "Tracking/SLAM/ImageBuffers.h"
 #include "Tracking/SLAM/KeyframeSelector.h"
 #include "Tracking/SLAM/SLAMRawMap.h"
 
@@ -144,6 +145,48 @@ TEST(SLAMRawMapStress, TrackingAndMapperThreadsKeepBothMapsInStep)
         mapperObservations += m.getObservationCount(f);
     EXPECT_EQ(replayedObservations, mapperObservations);
     EXPECT_GT(mapperObservations, 1000);
+}
+
+TEST(SLAMRawMapStress, KeyframePicturesAreAddedWhileAnotherThreadLooksThemUp)
+{
+    SLAMRawMap map;
+    const graphics::Image picture = greyPicture(16, 12, 3);
+    std::vector<FrameID> ids(400);
+    std::atomic<int> added{0};
+    LoopThread writer([&] {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            map.addKeyframeImage(ids[i], picture);
+            ++added;
+        }
+    });
+    ASSERT_TRUE(writer.start());
+    int found = 0;
+    while (added < static_cast<int>(ids.size()))
+        for (int i = 0; i < added; ++i)
+            found += map.findKeyframe(ids[static_cast<std::size_t>(i)]) != nullptr;
+    writer.join();
+    EXPECT_EQ(map.getKeyframeRecords().size(), ids.size());
+    EXPECT_GE(found, 0);
+}
+
+TEST(SLAMRawMapStress, ImageBuffersUpdatedFromTwoThreads)
+{
+    ImageBuffers buffers;
+    buffers.ensureSize(32, 24, 3);
+    const graphics::Image picture = greyPicture(32, 24, 3);
+    auto updates = [&](int parity) {
+        for (int t = 0; t < 2000; ++t) {
+            buffers.updateImageForTimestamp(t / 2 + parity, picture);
+            buffers.updatePyramidForTimestamp(t / 2 + parity);
+            auto image = buffers.getImage();
+            EXPECT_EQ(image->getWidth(), 32);
+        }
+    };
+    LoopThread other([&] { updates(1); });
+    ASSERT_TRUE(other.start());
+    updates(0);
+    other.join();
+    EXPECT_GE(buffers.imageTimestamp(), 999.0);
 }
 
 }  // namespace
