@@ -19,6 +19,30 @@ constexpr int kPatchSize = 8;
 
 }  // namespace
 
+namespace {
+
+// Notes the references a replay removes from a graph, with their indices.
+class RemovalCollector : public ObservationGraph::Listener
+{
+public:
+    explicit RemovalCollector(std::vector<ObservationGraph::Reference>& out) : m_out(out) {}
+    void frameAdded(const ObservationGraph::Frame&) override {}
+    void referenceAdded(const ObservationGraph::Reference&) override {}
+    void observationAdded(const ObservationGraph::Frame&, const ObservationGraph::Reference&) override {}
+    void frameChanged(const ObservationGraph::Frame&, int) override {}
+    void referenceChanged(const ObservationGraph::Reference&, int) override {}
+    void observationChanged(const ObservationGraph::Frame&, const ObservationGraph::Reference&, int) override {}
+    void frameRemoved(const ObservationGraph::Frame&) override {}
+    void referenceRemoved(const ObservationGraph::Reference& reference) override { m_out.push_back(reference); }
+    void observationRemoved(const ObservationGraph::Frame&, const ObservationGraph::Reference&) override {}
+    void graphDestroyed() override {}
+
+private:
+    std::vector<ObservationGraph::Reference>& m_out;
+};
+
+}  // namespace
+
 struct SLAMRawMap::PendingPatch {
     int observation;
     std::shared_ptr<graphics::ImagePyramid> pyramid;
@@ -77,6 +101,7 @@ void SLAMRawMap::synchronize()
     if (!m_source)
         return;
     std::vector<PendingPatch> patches;
+    std::vector<ObservationGraph::Reference> removed;
     {
         // This map changes under its own unique lock too, so that readers of
         // this graph on the other thread stay out; the tracking map's lock is
@@ -91,7 +116,7 @@ void SLAMRawMap::synchronize()
             sourceLock.lock();
             ownLock.lock();
         }
-        applySourceChanges(patches);
+        applySourceChanges(patches, removed);
     }
     // Listeners may take this map's locks themselves.
     for (const PendingPatch& patch : patches) {
@@ -102,13 +127,20 @@ void SLAMRawMap::synchronize()
             listener->referenceAdded(patch.observation, *level, patch.level, patch.position[0], patch.position[1],
                                      kPatchSize, kPatchSize);
     }
+    for (const ObservationGraph::Reference& reference : removed)
+        for (Listener* listener : m_listeners)
+            listener->referenceRemoved(reference);
 }
 
-void SLAMRawMap::applySourceChanges(std::vector<PendingPatch>& patches)
+void SLAMRawMap::applySourceChanges(std::vector<PendingPatch>& patches,
+                                    std::vector<ObservationGraph::Reference>& removed)
 {
     MapSynchronizer& sourceRecorder = m_source->m_synchronizer;
+    RemovalCollector collector(removed);
     sourceRecorder.mute();
+    m_graph.addListener(&collector);
     m_lastChanges = m_synchronizer.takeChanges(&m_graph);
+    m_graph.removeListener(&collector);
     sourceRecorder.unmute();
 
     std::vector<std::shared_ptr<graphics::ImagePyramid>> pyramids;

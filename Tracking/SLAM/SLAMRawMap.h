@@ -53,8 +53,9 @@ public:
         ObservationGraph::Reference reference;
     };
 
-    // Told about references that synchronize() brought in, and (by the
-    // mapper) about references it removed. Called without any map lock held.
+    // Told about the references that synchronize() brought in or took out,
+    // and (by the mapper) about references it removed. Called without any
+    // map lock held; a removed reference's index is the one it had here.
     class Listener
     {
     public:
@@ -137,7 +138,7 @@ private:
     // The part of synchronize() done under both graph locks; collects the
     // listener calls, which run after the locks are released.
     struct PendingPatch;
-    void applySourceChanges(std::vector<PendingPatch>& patches);
+    void applySourceChanges(std::vector<PendingPatch>& patches, std::vector<ObservationGraph::Reference>& removed);
 
     Role m_role;
     SLAMRawMap* m_source;

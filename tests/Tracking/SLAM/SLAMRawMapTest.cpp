@@ -244,7 +244,8 @@ public:
         auto lock = map.lockForWriting();
         calls.push_back({lock->getObservationReference(observation).id, level.getWidth(), levelIndex, x, y, w, h});
     }
-    void referenceRemoved(const ObservationGraph::Reference&) override {}
+    void referenceRemoved(const ObservationGraph::Reference& reference) override { removed.push_back(reference); }
+    std::vector<ObservationGraph::Reference> removed;
     struct Call {
         ReferenceID id;
         int levelWidth, level, x, y, w, h;
@@ -274,6 +275,24 @@ TEST(SLAMRawMap, ListenersHearAddedReferencesOutsideTheMapLocks)
     EXPECT_EQ(first.levelWidth, maps.mapper.findKeyframe(maps.ids[2])->getLevel(2)->getWidth());
     EXPECT_EQ(first.x, 19);
     EXPECT_EQ(first.y, 13);
+}
+
+TEST(SLAMRawMap, ListenersHearReferencesASynchronizeRemoved)
+{
+    ThreeKeyframes maps;
+    maps.mapper.synchronize();
+    LockingListener listener(maps.tracking);
+    maps.tracking.addListener(&listener);
+    ObservationGraph::Reference removed;
+    {
+        auto lock = maps.mapper.lockForWriting();
+        const int r = lock->findReferenceIndex(maps.refs[2].id);
+        lock->removeReference(r);
+    }
+    maps.tracking.synchronize();
+    ASSERT_EQ(listener.removed.size(), 1u);
+    EXPECT_EQ(listener.removed[0], maps.refs[2]);  // the index it had in the tracking map
+    EXPECT_TRUE(listener.calls.empty());
 }
 
 TEST(SLAMRawMap, ClearKeepsQueuedCommandsAndListeners)
