@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
@@ -140,6 +143,28 @@ bool COBJMeshFileLoader::isALoadableFileExtension(const io::path& filename) cons
 void COBJMeshFileLoader::cleanUp() {
   for (u32 i = 0; i < Materials.size(); ++i) delete Materials[i];
   Materials.clear();
+  FirstByNameAndGroup.clear();
+  LastByName.clear();
+}
+
+namespace {
+
+std::string key(const core::stringc& s) { return std::string(s.c_str(), s.size()); }
+
+std::string key(const core::stringc& name, const core::stringc& group) {
+  std::string k = key(name);
+  k += '\0';
+  k += key(group);
+  return k;
+}
+
+}  // namespace
+
+void COBJMeshFileLoader::addMaterial(SObjMtl* mtl) {
+  const u32 index = Materials.size();
+  Materials.push_back(mtl);
+  FirstByNameAndGroup.emplace(key(mtl->Name, mtl->Group), index);
+  LastByName[key(mtl->Name)] = index;
 }
 
 IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
@@ -152,7 +177,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   core::array<core::vector2df> textureCoordBuffer;
 
   SObjMtl* currMtl = new SObjMtl();
-  Materials.push_back(currMtl);
+  addMaterial(currMtl);
   u32 smoothingGroup = 0;
   (void)smoothingGroup;
 
@@ -174,6 +199,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   bool failed = false;
   core::array<video::S3DVertex> corners;
   core::array<u16> faceCorners;
+  u32 nonFiniteFaces = 0;
   c8 word[WORD_BUFFER_LENGTH];
 
   const c8* p = buf;
@@ -230,6 +256,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
         const video::SColor color = currMtl->Meshbuffer->Material.DiffuseColor;
         const u32 counts[3] = {vertexBuffer.size(), textureCoordBuffer.size(), normalsBuffer.size()};
         corners.set_used(0);
+        bool finite = true;
         const c8* q = skipWord(p, bufEnd);
         for (;;) {
           q = readWord(q, bufEnd, word, WORD_BUFFER_LENGTH);
@@ -242,6 +269,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           }
           video::S3DVertex v;
           v.Pos = vertexBuffer[static_cast<u32>(idx[0])];
+          finite = finite && std::isfinite(v.Pos.X) && std::isfinite(v.Pos.Y) && std::isfinite(v.Pos.Z);
           v.Color = color;
           if (idx[1] >= 0 && static_cast<u32>(idx[1]) < counts[1])
             v.TCoords = textureCoordBuffer[static_cast<u32>(idx[1])];
@@ -256,6 +284,11 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           corners.push_back(v);
         }
         if (failed || corners.size() < 3 || corners.size() > MAX_BUFFER_VERTICES) break;
+        // A corner at an infinite or undefined place would spoil the bounding box.
+        if (!finite) {
+          ++nonFiniteFaces;
+          break;
+        }
         // A buffer that could pass the 16-bit limit with this face is closed and a fresh one started.
         if (currMtl->Meshbuffer->Vertices.size() + corners.size() > MAX_BUFFER_VERTICES) {
           SMeshBuffer* fresh = new SMeshBuffer();
@@ -291,6 +324,10 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   }
   delete[] buf;
 
+  if (!failed && nonFiniteFaces)
+    os::Printer::log("OBJ file: faces dropped, a corner's position is not a finite number",
+                     (std::to_string(nonFiniteFaces) + " faces in " + io::toNativePath(file->getFileName())).c_str(),
+                     ELL_WARNING);
   if (failed) {
     cleanUp();
     return nullptr;
@@ -332,23 +369,21 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
 }
 
 COBJMeshFileLoader::SObjMtl* COBJMeshFileLoader::findMtl(const core::stringc& mtlName, const core::stringc& grpName) {
-  SObjMtl* defMaterial = nullptr;
-  for (u32 i = 0; i < Materials.size(); ++i) {
-    if (Materials[i]->Name == mtlName) {
-      if (Materials[i]->Group == grpName) return Materials[i];
-      defMaterial = Materials[i];
-    }
-  }
-  if (defMaterial) {
-    SObjMtl* copy = new SObjMtl(*defMaterial);
+  // Looked up by name and group instead of searched: files with many groups
+  // stay linear.
+  const auto same = FirstByNameAndGroup.find(key(mtlName, grpName));
+  if (same != FirstByNameAndGroup.end()) return Materials[same->second];
+  const auto named = LastByName.find(key(mtlName));
+  if (named != LastByName.end()) {
+    SObjMtl* copy = new SObjMtl(*Materials[named->second]);
     copy->Group = grpName;
-    Materials.push_back(copy);
+    addMaterial(copy);
     return copy;
   }
   if (grpName.empty()) return nullptr;
   SObjMtl* copy = new SObjMtl(*Materials[0]);
   copy->Group = grpName;
-  Materials.push_back(copy);
+  addMaterial(copy);
   return copy;
 }
 
@@ -388,7 +423,7 @@ void COBJMeshFileLoader::readMTL(const c8* fileName, const io::path& relPath) {
     const c8 second = p + 1 < bufEnd ? p[1] : 0;
     switch (*p) {
       case 'n':
-        if (curr) Materials.push_back(curr);
+        if (curr) addMaterial(curr);
         readWord(skipWord(p, bufEnd), bufEnd, word, WORD_BUFFER_LENGTH);
         curr = new SObjMtl();
         curr->Name = word;
@@ -447,7 +482,7 @@ void COBJMeshFileLoader::readMTL(const c8* fileName, const io::path& relPath) {
     }
     p = goNextLine(p, bufEnd);
   }
-  if (curr) Materials.push_back(curr);
+  if (curr) addMaterial(curr);
   delete[] buf;
   mtl->drop();
 }

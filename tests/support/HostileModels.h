@@ -116,6 +116,15 @@ inline std::string tfbxPackedIndexBomb(uint64_t indices)
                         "\x28\x03");
 }
 
+// An OBJ file of one triangle drawn once in each of `groups` groups.
+inline std::string objWithGroups(unsigned groups)
+{
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (unsigned g = 0; g < groups; ++g)
+        text += "g part" + std::to_string(g) + "\nf 1 2 3\n";
+    return text;
+}
+
 // CPU seconds the calling thread has used.
 inline double threadCpuSeconds()
 {
