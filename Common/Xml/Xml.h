@@ -57,6 +57,14 @@ public:
     // found, keyed as requested; without a match for xpath it is left as it was.
     virtual void getValues(const char* xpath, const std::vector<std::string>& names,
                            std::map<std::string, std::string>& values) = 0;
+    // The texts of several values of every element the xpath selects, in
+    // document order, read in one pass (a long list costs linear time). A
+    // name is a child element ("Index": its text, as getString reads it
+    // untrimmed) or a child's child ("Translation/X": the text a vector
+    // component is read from). entries gets one map per element; names not
+    // found are missing from it.
+    virtual void getValuesOfEach(const char* xpath, const std::vector<std::string>& names,
+                                 std::vector<std::map<std::string, std::string>>& entries) = 0;
 
     virtual int getInt(const std::string& prefix, const std::string& path) = 0;
     virtual int getInt(const char* xpath) = 0;

@@ -125,6 +125,21 @@ inline std::string objWithGroups(unsigned groups)
     return text;
 }
 
+// A custom-animation document of `frames` key frames; frame i has index i
+// and translation (i, 0, 0).
+inline std::string customAnimationXml(const std::string& name, unsigned frames)
+{
+    std::string text = "<CustomAnimation><Name>" + name +
+                       "</Name><InterpolationType>EIT_LINEAR</InterpolationType><KeyFrames>";
+    for (unsigned i = 0; i < frames; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<Frame><Index>" + n + "</Index><Translation><x>" + n +
+                "</x><y>0</y><z>0</z></Translation><Rotation><x>0</x><y>0</y><z>0</z><w>1</w></Rotation>"
+                "<Scale><x>1</x><y>2</y><z>1</z></Scale></Frame>";
+    }
+    return text + "</KeyFrames></CustomAnimation>";
+}
+
 // CPU seconds the calling thread has used.
 inline double threadCpuSeconds()
 {
