@@ -713,6 +713,41 @@ void XML_libXML2::getValuesOfEach(const char* xpath, const std::vector<std::stri
     xmlXPathFreeObject(result);
 }
 
+bool XML_libXML2::forEachElement(const char* xpath, const std::function<bool(IXml& element)>& fn)
+{
+    if (!xpath || !fn)
+        return true;
+    xmlXPathObjectPtr result = evaluate(xpath);
+    if (!result)
+        return true;
+    std::vector<xmlNodePtr> nodes;
+    if (result->type == XPATH_NODESET)
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+            if (isTreeNode(result->nodesetval->nodeTab[i]) && result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE)
+                nodes.push_back(result->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(result);
+    for (xmlNodePtr node : nodes) {
+        XML_libXML2 element(m_caseInsensitive);
+        element.freeDocument();
+        xmlDocPtr copy = xmlNewDoc(X("1.0"));
+        if (!copy)
+            return false;
+        // Entity references of the copy resolve through this document's
+        // declarations, borrowed for the copy's life.
+        copy->intSubset = m_document->intSubset;
+        xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
+        if (root)
+            xmlDocSetRootElement(copy, root);
+        element.m_document = copy;
+        element.m_caseInsensitive = m_caseInsensitive;
+        const bool ok = root && element.createContext() && fn(element);
+        copy->intSubset = nullptr;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 void XML_libXML2::setContent(const std::string& xpath, const std::string& text)
 {
     xmlNodePtr node = firstNode(xpath);
