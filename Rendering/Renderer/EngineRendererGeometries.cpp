@@ -16,6 +16,7 @@
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
+#include "engine/io/MemberLimits.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IMeshBuffer.h"
 #include "engine/scene/IMeshCache.h"
@@ -157,23 +158,20 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadMesh(const Path& modelPath, cons
     const vela::io::path name = fs->getAbsolutePath(enginePath(joined(archivePath, modelPath)));
     if (vela::scene::IAnimatedMesh* cached = sceneManager->getMeshCache()->getMeshByName(name))
         return cached;
-    vela::io::IReadFile* file = fs->createAndOpenFile(common::toEngineString(modelPath));
+    // Read as it inflates, under the joined name (loaders resolve companions
+    // next to it), without a copy of the member.
+    vela::io::IReadFile* file =
+        fs->createAndOpenMember(common::toEngineString(modelPath), vela::io::MEMBER_LIMIT_MODEL, true);
     if (!file)
         return nullptr;
-    const long size = file->getSize();
+    const vela::s64 size = file->getSize();
     vela::scene::IAnimatedMesh* mesh = nullptr;
     if (size >= 0 && size <= 0x7FFFFFFF) {
-        char* buffer = new char[static_cast<size_t>(size) + 1];
-        const vela::s32 got = size > 0 ? file->read(buffer, static_cast<vela::s32>(size)) : 0;
-        if (got == static_cast<vela::s32>(size)) {
-            // The memory file frees the buffer; loaders resolve companions next to the joined name.
-            vela::io::IReadFile* memory =
-                vela::io::createMemoryReadFile(buffer, static_cast<vela::s32>(size), name, true);
-            buffer = nullptr;
-            mesh = sceneManager->getMesh(memory);
-            memory->drop();
+        vela::io::IReadFile* named = fs->createLimitReadFile(name, file, 0, static_cast<vela::s32>(size));
+        if (named) {
+            mesh = sceneManager->getMesh(named);
+            named->drop();
         }
-        delete[] buffer;
     }
     file->drop();
     return mesh;
@@ -184,7 +182,9 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
                                                     std::vector<std::string>& materialIds)
 {
     vela::io::IFileSystem* fs = sceneManager->getFileSystem();
-    vela::io::IReadFile* file = fs->createAndOpenFile(common::toEngineString(modelPath));
+    // The reader takes the member as it inflates.
+    vela::io::IReadFile* file =
+        fs->createAndOpenMember(common::toEngineString(modelPath), vela::io::MEMBER_LIMIT_MODEL, true);
     if (!file)
         return nullptr;
     vela::scene::ISkinnedMesh* mesh = sceneManager->createSkinnedMesh();

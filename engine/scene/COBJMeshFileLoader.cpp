@@ -22,6 +22,11 @@ namespace {
 
 // 16-bit indices address at most this many vertices per buffer.
 const u32 MAX_BUFFER_VERTICES = 65536;
+// What one model may hold: positions, normals and texture coordinates of
+// each kind, vertices of all buffers, and indices of all buffers.
+const u32 MAX_MODEL_LIST_ENTRIES = 1u << 22;
+const u32 MAX_MODEL_VERTICES = 1u << 22;
+const u32 MAX_MODEL_INDICES = 1u << 24;
 const u32 WORD_BUFFER_LENGTH = 512;
 
 bool isWhitespace(c8 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -200,12 +205,21 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   core::array<video::S3DVertex> corners;
   core::array<u16> faceCorners;
   u32 nonFiniteFaces = 0;
+  u32 modelVertices = 0;
+  u32 modelIndices = 0;
+  const char* overLimit = nullptr;
   c8 word[WORD_BUFFER_LENGTH];
 
   const c8* p = buf;
   while (p < bufEnd && !failed) {
     switch (*p) {
       case 'v':
+        if (vertexBuffer.size() >= MAX_MODEL_LIST_ENTRIES || normalsBuffer.size() >= MAX_MODEL_LIST_ENTRIES ||
+            textureCoordBuffer.size() >= MAX_MODEL_LIST_ENTRIES) {
+          overLimit = "positions, normals or texture coordinates";
+          failed = true;
+          break;
+        }
         if (p + 1 < bufEnd && p[1] == ' ') {
           core::vector3df v;
           const c8* q = readFloat(p + 1, bufEnd, v.X, 255);
@@ -297,6 +311,13 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           currMtl->Meshbuffer = fresh;
           currMtl->VertMap.clear();
         }
+        if (modelVertices + corners.size() > MAX_MODEL_VERTICES ||
+            modelIndices + 3 * (corners.size() - 2) > MAX_MODEL_INDICES) {
+          overLimit = modelVertices + corners.size() > MAX_MODEL_VERTICES ? "vertices" : "indices";
+          failed = true;
+          break;
+        }
+        modelIndices += 3 * (corners.size() - 2);
         SMeshBuffer* mb = currMtl->Meshbuffer;
         faceCorners.set_used(0);
         for (u32 i = 0; i < corners.size(); ++i) {
@@ -305,6 +326,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
             faceCorners.push_back(n->getValue());
           } else {
             const u16 index = static_cast<u16>(mb->Vertices.size());
+            ++modelVertices;
             mb->Vertices.push_back(corners[i]);
             currMtl->VertMap.insert(corners[i], index);
             faceCorners.push_back(index);
@@ -328,6 +350,13 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
     os::Printer::log("OBJ file: faces dropped, a corner's position is not a finite number",
                      (std::to_string(nonFiniteFaces) + " faces in " + io::toNativePath(file->getFileName())).c_str(),
                      ELL_WARNING);
+  if (overLimit) {
+    const u32 limit = overLimit[0] == 'v' ? MAX_MODEL_VERTICES
+                      : overLimit[0] == 'i' ? MAX_MODEL_INDICES
+                                            : MAX_MODEL_LIST_ENTRIES;
+    os::Printer::log(("OBJ file refused, it holds more than " + std::to_string(limit) + " " + overLimit).c_str(),
+                     file->getFileName(), ELL_ERROR);
+  }
   if (failed) {
     cleanUp();
     return nullptr;

@@ -97,6 +97,13 @@ inline std::string gzipRepeated(const std::string& prefix, const std::string& un
     return out;
 }
 
+// Raw deflate data (as a ZIP member stores it) of count copies of unit.
+inline std::string deflateRepeatedUnit(const std::string& unit, uint64_t count)
+{
+    const std::string gz = gzipRepeated("", unit, count, "");
+    return gz.substr(10, gz.size() - 18);
+}
+
 // A version-3 tfbx message of one mesh buffer of `vertices` empty vertex
 // messages (two bytes each).
 inline std::string tfbxEmptyVertexBomb(uint64_t vertices)

@@ -1,5 +1,8 @@
 #include "tests/Rendering/EngineRendererTestSupport.h"
 #include "tests/Rendering/GeometryFixtures.h"
+#include "tests/engine/EngineIoTestSupport.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/HostileModels.h"
 
 #include "Rendering/Geometries/Geometry3D.h"
 
@@ -75,6 +78,50 @@ protected:
 
     std::string dir;
 };
+
+// Model members of a small archive that inflate enormously are refused
+// before they are read, and those within the member limit are read as they
+// inflate (no copies) against the model's limits: every case stays within a
+// bounded time and memory.
+TEST_F(GeometryLoadingTest, ArchiveModelMembersAreBoundedInTimeAndMemory)
+{
+    using vela_io_test::ZipMember;
+    auto member = [](const std::string& name, const std::string& payload, long long size) {
+        ZipMember m(name, "", 8);
+        m.payload = payload;
+        m.claimedSize = size;
+        return m;
+    };
+    const uint64_t lines = (uint64_t(100) << 20) / 8;
+    const std::vector<ZipMember> members = {
+        member("huge.obj", hostile::deflateRepeated(' ', 1024), 1LL << 30),
+        member("huge.tfbx", hostile::deflateRepeated('\0', 1024), 1LL << 30),
+        member("points.obj", hostile::deflateRepeatedUnit("v 0 0 0\n", lines), static_cast<long long>(lines * 8)),
+    };
+    const std::string zip = file("bombs.zip");
+    writeText(zip, vela_io_test::buildZip(members));
+    ASSERT_LT(readFile(zip).size(), 4u << 20);
+    ASSERT_TRUE(renderer->addArchive(Path::fromUTF8(zip.c_str())));
+    const struct {
+        const char* model;
+        const char* message;
+    } cases[] = {
+        {"huge.obj", "larger than the limit of 134217728 bytes"},
+        {"huge.tfbx", "larger than the limit of 134217728 bytes"},
+        {"points.obj", "OBJ file refused, it holds more than 4194304 positions, normals or texture coordinates"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        vela_io_test::CaptureLogger log;
+        const long peakBefore = hostile::peakMemoryMiB();
+        const double cpuBefore = hostile::threadCpuSeconds();
+        EXPECT_EQ(load(c.model, zip), nullptr);
+        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 2.0);
+        EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+        EXPECT_TRUE(log.contains(c.message));
+    }
+    EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));
+}
 
 TEST_F(GeometryLoadingTest, EveryFormatLoadsFromDiskAndFromAZipWithItsTextures)
 {
