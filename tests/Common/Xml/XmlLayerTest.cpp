@@ -258,6 +258,32 @@ TEST(XmlLayer, GetValuesOfEachReadsLikeTheGettersPerEntry)
     }
 }
 
+// Each selected element as a document of its own reads as the element did
+// in the whole document, entity references included; false stops the walk.
+TEST(XmlLayer, ForEachElementHandsOutCopiesInOrder)
+{
+    const std::string text = "<!DOCTYPE A [<!ENTITY e \"hello\">]>"
+                             "<A><F Name=\"1\"><T>x &e;</T></F><G/><F Name=\"2\"><T>y</T></F><F Name=\"3\"/></A>";
+    for (bool caseInsensitive : {false, true}) {
+        SCOPED_TRACE(caseInsensitive);
+        auto xml = load(text, caseInsensitive);
+        std::vector<std::string> seen;
+        EXPECT_TRUE(xml->forEachElement("/A/F", [&](IXml& element) {
+            seen.push_back(element.getAttribute("/F", "Name") + ":" + element.getString("/F/T"));
+            EXPECT_EQ(1, element.getNodeCount("/F"));
+            return true;
+        }));
+        EXPECT_EQ((std::vector<std::string>{"1:" + xml->getString("/A/F[1]/T"), "2:y", "3:"}), seen);
+        EXPECT_NE(seen[0].find("hello"), std::string::npos) << seen[0];
+        int calls = 0;
+        EXPECT_FALSE(xml->forEachElement("/A/F", [&](IXml&) { return ++calls < 2; }));
+        EXPECT_EQ(2, calls);
+        EXPECT_TRUE(xml->forEachElement("/Nothing", [](IXml&) { return false; }));
+        // The document itself is unchanged.
+        EXPECT_EQ(3, xml->getNodeCount("/A/F"));
+    }
+}
+
 TEST(XmlLayer, WrapWordsKeepsLinesWithinWidth)
 {
     struct Case {
