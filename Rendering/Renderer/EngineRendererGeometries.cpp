@@ -7,6 +7,7 @@
 #include "Rendering/Overlays/PointRenderNode.h"
 
 #include "Common/Files/FileSystem.h"
+#include "Common/System/EngineLogBridge.h"
 #include "Common/System/Logging.h"
 
 #include <trelvo/ITrelvoSDKCallback.h>
@@ -151,6 +152,8 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
 
 vela::scene::IAnimatedMesh* EngineRenderer::loadMesh(const Path& modelPath, const Path& archivePath)
 {
+    // A model the engine refuses, or loads in part, says why in the library's log.
+    common::ScopedEngineErrorForwarding errorsToLog;
     if (archivePath.empty())
         return sceneManager->getMesh(common::toEngineString(modelPath));
     // Archive members are cached under the absolute joined name.
@@ -202,7 +205,11 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
     // The reader drops the file. A file it refuses (unparsable, or a version
     // other than 2 and 3) gives no geometry and is not cached, so a corrected
     // file at the same path loads later.
-    const bool read = mesh->readSkinnedMeshMessage(attributes, &options, file);
+    bool read;
+    {
+        common::ScopedEngineErrorForwarding errorsToLog;
+        read = mesh->readSkinnedMeshMessage(attributes, &options, file);
+    }
     mesh->setSceneManager(nullptr);
     if (!read) {
         attributes->drop();

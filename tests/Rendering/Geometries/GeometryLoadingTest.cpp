@@ -123,6 +123,37 @@ TEST_F(GeometryLoadingTest, ArchiveModelMembersAreBoundedInTimeAndMemory)
     EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));
 }
 
+// What the engine refuses while reading a model reaches the library's log,
+// although the renderer's engine device keeps its own log to itself.
+TEST_F(GeometryLoadingTest, RefusedModelPartsAreReportedInTheLog)
+{
+    std::string wide;
+    for (int i = 0; i < 70000; ++i)
+        wide += std::string("\x0a\x00", 2);
+    writeText(file("wide.tfbx"), "\x12" + hostile::varint(wide.size()) + wide + "\x28\x03");
+    writeText(file("cut.ply"), "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n");
+    const struct {
+        const char* model;
+        const char* line;
+    } cases[] = {
+        {"wide.tfbx", "ERROR: tfbx file: mesh buffer refused, it has 70000 vertices and indices reach 65536, buffer 0"},
+        {"cut.ply", "ERROR: PLY file ends before its declared elements vertex: 1 of 3 entries read"},
+    };
+    setGlobalLogLevel(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        testing::internal::CaptureStderr();
+        load(c.model);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+    }
+    // Afterwards the engine's lines go where they went before.
+    EXPECT_NE(vela::os::Printer::Logger.load(), nullptr);
+    testing::internal::CaptureStderr();
+    vela::os::Printer::log("not forwarded any more", vela::ELL_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("not forwarded"), std::string::npos);
+}
+
 TEST_F(GeometryLoadingTest, EveryFormatLoadsFromDiskAndFromAZipWithItsTextures)
 {
     const std::vector<std::string> names = writeModels();
