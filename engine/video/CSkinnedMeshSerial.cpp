@@ -466,6 +466,11 @@ bool CSkinnedMesh::readSkinnedMeshMessage(io::IAttributes* attributes, io::SAttr
       if (ok) materials.push_back(readMaterial(mp, driver, fs, modelPath));
     } else {
       const size_t i = bufferIndex++;
+      // The data changed since the census (a file rewritten meanwhile).
+      if (i >= census.BufferVertices.size()) {
+        ok = false;
+        break;
+      }
       SSkinMeshBuffer* buffer = addSkinBuffer();
       if (census.BufferVertices[i] > TfbxLimits::BufferVertices) {
         // 16-bit indices cannot reach the buffer's vertices.
