@@ -385,7 +385,8 @@ bool CSkinnedMesh::readSkinnedMeshMessage(io::IAttributes* attributes, io::SAttr
     MessageStream plain(file, false);
     verdict = takeTfbxCensus(plain.coded(), census);
   }
-  if (verdict != ETfbxCensus::Ok) {
+  // Plain data that counts past a limit is refused as it is.
+  if (verdict == ETfbxCensus::Malformed) {
     compressed = true;
     MessageStream gz(file, true);
     verdict = takeTfbxCensus(gz.coded(), census);

@@ -73,6 +73,10 @@ std::string repeatedRootField(char tag, uint64_t n) {
 }
 
 TEST_F(TfbxLimitsTest, ObjectBombsAreRefusedBeforeTheyAreBuilt) {
+  // The same census also holds for an uncompressed message.
+  std::string plainBuffers;
+  for (int i = 0; i < 70000; ++i) plainBuffers += std::string("\x12\x00", 2);
+  const std::string plain = plainBuffers + "\x28\x03";
   const struct {
     const char* what;
     std::string bytes;
@@ -90,6 +94,7 @@ TEST_F(TfbxLimitsTest, ObjectBombsAreRefusedBeforeTheyAreBuilt) {
       {"texture names",
        hostile::gzipRepeated("\x22" + hostile::varint(400000000), std::string("\x0a\x00", 2), 200000000, "\x28\x03"),
        "more than 1048576 texture names"},
+      {"plain empty mesh buffers", plain, "more than 65536 mesh buffers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
