@@ -103,9 +103,17 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
 
     std::vector<vela::video::ITexture*> tfbxTextures;
     std::vector<std::string> materialIds;
-    vela::scene::IAnimatedMesh* mesh = loadMesh(modelPath, archivePath);
-    if (!mesh && extension == "tfbx")
-        mesh = loadTfbx(modelPath, archivePath, tfbxTextures, materialIds);
+    vela::scene::IAnimatedMesh* mesh = nullptr;
+    if (extension == "tfbx") {
+        // The scene manager has no loader for tfbx files: only its cache is asked.
+        const std::string meshName = archivePath.empty() ? model : joined(archivePath, modelPath);
+        mesh = sceneManager->getMeshCache()->getMeshByName(
+            sceneManager->getFileSystem()->getAbsolutePath(enginePath(meshName)));
+        if (!mesh)
+            mesh = loadTfbx(modelPath, archivePath, tfbxTextures, materialIds);
+    } else {
+        mesh = loadMesh(modelPath, archivePath);
+    }
     if (!mesh)
         return nullptr;
 

@@ -147,6 +147,14 @@ TEST_F(GeometryLoadingTest, RefusedModelPartsAreReportedInTheLog)
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
     }
+    // Models that load say nothing.
+    writeModels();
+    for (const char* model : {"plain.tfbx", "packed.tfbx", "quad.obj", "quad.ply", "knight.md2"}) {
+        SCOPED_TRACE(model);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(load(model), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
     // Afterwards the engine's lines go where they went before.
     EXPECT_NE(vela::os::Printer::Logger.load(), nullptr);
     testing::internal::CaptureStderr();
