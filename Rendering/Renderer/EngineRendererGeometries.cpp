@@ -210,9 +210,9 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
     vela::io::SAttributeReadWriteOptions options;
     options.Filename = engineName.c_str();
     mesh->setSceneManager(sceneManager);
-    // The reader drops the file. A file it refuses (unparsable, or a version
-    // other than 2 and 3) gives no geometry and is not cached, so a corrected
-    // file at the same path loads later.
+    // The reader drops the file. A file it refuses (unparsable, past the
+    // model limits, or a version other than 2 and 3) gives no geometry and
+    // is not cached, so a corrected file at the same path loads later.
     bool read;
     {
         common::ScopedEngineErrorForwarding errorsToLog;
