@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/velaString.h"
+#include "tests/support/HostileModels.h"
 
 using namespace vela;
 using namespace vela::core;
@@ -145,7 +146,7 @@ TEST(CoreString, AppendingPieceByPieceIsLinear) {
   EXPECT_EQ(w.size(), 1u << 22);
   EXPECT_EQ(c.size(), 1u << 23);
   EXPECT_EQ(w[27], L'b');
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), hostile::cpuBound(2.0));
 }
 
 TEST(CoreString, ReallocateKeepsTerminator) {

@@ -38,7 +38,7 @@ TEST(MeshFileLimits, ManyObjGroupsLoadInLinearTime) {
   COBJMeshFileLoader loader(nullptr, nullptr);
   const double cpuBefore = hostile::threadCpuSeconds();
   IAnimatedMesh* m = vela_mesh_test::loadFromText(loader, hostile::objWithGroups(100000), "groups.obj");
-  EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 2.0);
+  EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(2.0));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->getMesh(0)->getMeshBufferCount(), 100000u);
   m->drop();

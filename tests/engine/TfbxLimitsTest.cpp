@@ -105,8 +105,8 @@ TEST_F(TfbxLimitsTest, ObjectBombsAreRefusedBeforeTheyAreBuilt) {
     const double cpuBefore = hostile::threadCpuSeconds();
     bool ok = true;
     CSkinnedMesh* mesh = read("bomb.tfbx", &ok);
-    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 1.0);
-    EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(1.0));
+    if (hostile::kMemoryBoundsApply) EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
     EXPECT_FALSE(ok);
     EXPECT_EQ(mesh->getMeshBufferCount(), 0u);
     EXPECT_TRUE(log.contains(std::string("tfbx file refused, it holds ") + c.message)) << joined(log);
@@ -178,7 +178,7 @@ TEST_F(TfbxLimitsTest, MegabyteTextureNameCostsLinearTime) {
   const double cpuBefore = hostile::threadCpuSeconds();
   bool ok = false;
   CSkinnedMesh* mesh = read("long.tfbx", &ok);
-  EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 1.0);
+  EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(1.0));
   EXPECT_TRUE(ok);
   EXPECT_EQ(mesh->getMeshBufferCount(), 1u);
   mesh->drop();

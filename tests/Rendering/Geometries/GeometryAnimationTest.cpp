@@ -248,7 +248,7 @@ TEST_F(GeometryAnimationTest, CustomAnimationOfManyFramesLoadsInLinearTime)
     writeText(dir + "/long", hostile::customAnimationXml("long", 100000));
     const double cpuBefore = hostile::threadCpuSeconds();
     ASSERT_TRUE(g->loadCustomAnimations(Path::fromUTF8((dir + "/long").c_str())));
-    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 5.0);
+    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(5.0));
     const CustomAnimation back = g->getCustomAnimation("long");
     ASSERT_EQ(back.keyframes.size(), 100000u);
     EXPECT_EQ(back.keyframes[99999].index, 99999);

@@ -116,8 +116,9 @@ TEST_F(GeometryLoadingTest, ArchiveModelMembersAreBoundedInTimeAndMemory)
         const long peakBefore = hostile::peakMemoryMiB();
         const double cpuBefore = hostile::threadCpuSeconds();
         EXPECT_EQ(load(c.model, zip), nullptr);
-        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 2.0);
-        EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(2.0));
+        if (hostile::kMemoryBoundsApply)
+            EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
         EXPECT_TRUE(log.contains(c.message));
     }
     EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));

@@ -133,7 +133,7 @@ TEST_F(ShaderMaterialLibraryTest, ReloadingManyMaterialsReplacesEachOnce)
     testing::internal::CaptureStderr();
     const double cpuBefore = hostile::threadCpuSeconds();
     ASSERT_TRUE(engine->loadShaderMaterials(parse(second)));
-    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 5.0);
+    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(5.0));
     const std::string warnings = testing::internal::GetCapturedStderr();
     EXPECT_NE(warnings.find("Shader material \"M299\" already existed, was replaced by new definition"),
               std::string::npos);

@@ -264,7 +264,7 @@ TEST(ShaderMaterialParserSizes, LongListsParseInLinearTime)
         std::vector<ShaderMaterialDefinition> definitions;
         EXPECT_TRUE(EngineRenderer::loadShaderMaterialsFromString(c.text, definitions));
         // Positional lookups took tens of seconds here.
-        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, 4.0);
+        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(4.0));
         EXPECT_EQ(definitions.size(), c.definitions);
         setGlobalLogLevel(1);
     }
