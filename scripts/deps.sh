@@ -24,9 +24,10 @@ BASE=(
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  python3-protobuf
+  python3-protobuf clang
   assimp-utils libassimp-dev
   xvfb libxtst-dev
+  libopencv-dev libzint-dev libzbar-dev
 )
 
 case "${1:-}" in
