@@ -1,0 +1,328 @@
+// The marker sensor and the planar sensor on the same frames, made with
+// OpenCV at known poses (CrossSensorScene.h), through the public interface:
+// both report the true pose in the one tracking frame, the SDK's projection
+// helper puts the targets' corners on their pixels, and the engine renderer
+// draws a model on each target where the target is.
+
+#include <gtest/gtest.h>
+
+#ifndef TRELVO_TESTS_WITH_OPENCV
+
+TEST(FacadeCrossSensor, NeedsOpenCV)
+{
+    GTEST_SKIP() << "OpenCV (libopencv-dev, scripts/deps.sh test) is not installed: the cross-sensor frames "
+                    "are made with its warpPerspective";
+}
+
+#else
+
+#include "CrossSensorScene.h"
+#include "FacadePbuffer.h"
+
+#include <trelvo/IGeometry.h>
+#include <trelvo/ITrelvoSDKCallback.h>
+#include <trelvo/ITrelvoSDKWin32.h>
+
+#include "Common/System/Logging.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace trelvo {
+namespace {
+
+using crosssensor::Pose;
+using crosssensor::Scene;
+using crosssensor::Target;
+
+const char* const kPhoto = "/usr/share/doc/opencv-doc/examples/data/graf1.png";
+
+// Bounds of an accepted pose (stated here, checked for every tracked frame).
+const double kMaxTranslationMM = 12.0;
+const double kMaxRotationDegrees = 2.5;
+const double kMaxCornerPixels = 3.0;
+
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        char name[] = "/tmp/trelvo-cross-sensor-XXXXXX";
+        path = mkdtemp(name) ? name : "";
+    }
+    ~Folder()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string file(const std::string& name, const std::string& text) const
+    {
+        const std::string p = path + "/" + name;
+        std::ofstream(p) << text;
+        return p;
+    }
+};
+
+std::string planarConfiguration(const Folder& folder, const Scene& scene)
+{
+    cv::imwrite(folder.path + "/poster.png", scene.poster());
+    const Target& t = scene.posterTarget();
+    return folder.file("planar.xml",
+                       "<?xml version=\"1.0\"?><TrackingData><Sensors><Sensor Type=\"FeatureBasedSensorSource\" "
+                       "Subtype=\"Fast\"><SensorID>Planar</SensorID><Parameters/><SensorCOS><SensorCosID>Poster"
+                       "</SensorCosID><Parameters><ReferenceImage WidthMM=\"" +
+                           std::to_string(t.width) + "\" HeightMM=\"" + std::to_string(t.height) +
+                           "\">poster.png</ReferenceImage></Parameters></SensorCOS></Sensor></Sensors><Connections>"
+                           "<COS><Name>Poster</Name><Fuser Type=\"Fuser\"><Parameters/></Fuser><SensorSource>"
+                           "<SensorID>Planar</SensorID><SensorCosID>Poster</SensorCosID></SensorSource></COS>"
+                           "</Connections></TrackingData>");
+}
+
+std::string markerConfiguration(const Scene& scene)
+{
+    return "MARKER ID=" + std::to_string(Scene::kMarkerId) +
+           " SIZE=" + std::to_string(static_cast<int>(scene.markerTarget().width));
+}
+
+// A green square over the target's upper-right quarter, 2 mm above its face:
+// drawn mirrored or upside down it lands on another quarter.
+std::string quarterModel(const Folder& folder, const Target& t)
+{
+    const double w = t.width / 2 - 4, h = t.height / 2 - 4;
+    folder.file("quarter.mtl", "newmtl green\nKa 0.1 0.9 0.1\nKd 0.1 0.9 0.1\nd 1\n");
+    char obj[512];
+    std::snprintf(obj, sizeof obj,
+                  "mtllib quarter.mtl\nv 4 4 2\nv %.1f 4 2\nv %.1f %.1f 2\nv 4 %.1f 2\nusemtl green\n"
+                  "f 1 2 3\nf 1 3 4\nf 3 2 1\nf 4 3 1\n",
+                  w + 4, w + 4, h + 4, h + 4);
+    return folder.file("quarter.obj", obj);
+}
+
+class ShotCallback : public ITrelvoSDKCallback {
+public:
+    void onScreenshotSaved(const Path& file) override { saved.push_back(file.asUTF8()); }
+    std::vector<std::string> saved;
+};
+
+struct Report {
+    int tracked = 0;
+    int frames = 0;
+    double worstTranslation = 0, worstRotation = 0, worstCorner = 0;
+    std::vector<double> translationErrors;
+    // Bit patterns of every reported pose (translation and rotation), frame by frame.
+    std::vector<std::vector<float>> poses;
+    std::vector<std::string> outOfBounds;
+};
+
+double percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+struct SensorRun {
+    const Scene& scene;
+    const std::vector<cv::Mat>& frames;
+    const std::vector<Pose>& truth;  // the target's pose per frame
+    const Target& target;
+    std::string configuration;
+    std::string model;        // drawn on coordinate system 1 when not empty
+    std::vector<int> shots;   // frames whose screenshots are checked
+    std::string shotFolder;
+};
+
+// One SDK instance, the sequence fed through setImage and render.
+Report track(const SensorRun& run, ShotCallback* callback = nullptr)
+{
+    Report report;
+    std::unique_ptr<ITrelvoSDKWin32> sdk(
+        run.model.empty() ? CreateTrelvoSDKWin32()
+                          : CreateTrelvoSDKWin32(Scene::kWidth, Scene::kHeight, ESCREEN_ROTATION_0,
+                                                 ERENDER_SYSTEM_OPENGL_EXTERNAL, nullptr));
+    if (!sdk)
+        return report;
+    if (callback)
+        sdk->registerCallback(callback);
+    sdk->setCameraParameters(Vector2di(Scene::kWidth, Scene::kHeight), Vector2d(Scene::kFocal, Scene::kFocal),
+                             Vector2d(Scene::kCx, Scene::kCy), Vector4d(0, 0, 0, 0));
+    if (!sdk->setTrackingConfiguration(stlcompat::String(run.configuration.c_str()), true))
+        return report;
+    if (!run.model.empty()) {
+        IGeometry* model = sdk->createGeometry(Path::fromUTF8(run.model.c_str()));
+        if (model)
+            model->setCoordinateSystemID(1);
+    }
+    const Target& t = run.target;
+    const double cornerX[4] = {-t.width / 2, t.width / 2, t.width / 2, -t.width / 2};
+    const double cornerY[4] = {-t.height / 2, -t.height / 2, t.height / 2, t.height / 2};
+    for (size_t k = 0; k < run.frames.size(); ++k) {
+        const cv::Mat& frame = run.frames[k];
+        sdk->setImage(ImageStruct(frame.data, frame.cols, frame.rows, common::ECF_GRAY8, true, 1.0 + k / 30.0,
+                                  nullptr, static_cast<int>(frame.step)),
+                      true);
+        const bool shot = std::find(run.shots.begin(), run.shots.end(), static_cast<int>(k)) != run.shots.end();
+        if (shot)
+            sdk->requestScreenshot(Path::fromUTF8((run.shotFolder + "/shot" + std::to_string(k) + ".png").c_str()));
+        sdk->render();
+        ++report.frames;
+        const TrackingValues v = sdk->getTrackingValues(1);
+        if (!v.isTrackingState()) {
+            report.poses.push_back({});
+            continue;
+        }
+        ++report.tracked;
+        float R[9];
+        v.rotation.getRotationMatrix(R);
+        report.poses.push_back({v.translation.x, v.translation.y, v.translation.z, R[0], R[1], R[2], R[3], R[4],
+                                R[5], R[6], R[7], R[8]});
+        const Pose& truth = run.truth[k];
+        const double dt = std::sqrt(std::pow(v.translation.x - truth.t[0], 2) +
+                                    std::pow(v.translation.y - truth.t[1], 2) +
+                                    std::pow(v.translation.z - truth.t[2], 2));
+        double Rd[9];
+        for (int i = 0; i < 9; ++i)
+            Rd[i] = R[i];
+        const double dr = crosssensor::rotationErrorDegrees(Rd, truth.R);
+        double dc = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Vector2d p = sdk->getCameraImageCoordinatesFrom3DPosition(
+                1, Vector3d(static_cast<float>(cornerX[i]), static_cast<float>(cornerY[i]), 0.f));
+            const cv::Point2d g = Scene::projectTopDown(truth, cornerX[i], cornerY[i]);
+            dc = std::max(dc, std::hypot(p.x - g.x, p.y - g.y));
+        }
+        report.translationErrors.push_back(dt);
+        report.worstTranslation = std::max(report.worstTranslation, dt);
+        report.worstRotation = std::max(report.worstRotation, dr);
+        report.worstCorner = std::max(report.worstCorner, dc);
+        if (dt > kMaxTranslationMM || dr > kMaxRotationDegrees || dc > kMaxCornerPixels) {
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "frame %zu: translation (%.1f, %.1f, %.1f) against (%.1f, %.1f, %.1f): %.1f mm, %.2f deg, "
+                          "%.1f px",
+                          k, v.translation.x, v.translation.y, v.translation.z, truth.t[0], truth.t[1], truth.t[2], dt,
+                          dr, dc);
+            report.outOfBounds.push_back(line);
+        }
+    }
+    sdk->registerCallback(nullptr);
+    return report;
+}
+
+struct Sequence {
+    Scene scene{kPhoto};
+    std::vector<Pose> board, poster, marker;
+    std::vector<cv::Mat> frames;
+    explicit Sequence(int n)
+    {
+        for (int k = 0; k < n; ++k) {
+            board.push_back(scene.boardPose(k, n));
+            poster.push_back(Scene::targetPose(board.back(), scene.posterTarget()));
+            marker.push_back(Scene::targetPose(board.back(), scene.markerTarget()));
+            frames.push_back(scene.render(board.back(), 1000u + static_cast<unsigned>(k)));
+        }
+    }
+};
+
+void expectWithinBounds(const Report& r, const char* sensor)
+{
+    std::printf("%s: %d of %d frames tracked; worst translation %.2f mm (median %.2f), rotation %.2f deg, corner "
+                "%.2f px\n",
+                sensor, r.tracked, r.frames, r.worstTranslation, percentile(r.translationErrors, 0.5),
+                r.worstRotation, r.worstCorner);
+    EXPECT_GE(r.tracked, r.frames * 9 / 10) << sensor;
+    for (const std::string& line : r.outOfBounds)
+        ADD_FAILURE() << sensor << " " << line;
+}
+
+// The share of the green pixels inside the quad, and of the quad covered.
+void greenOnQuad(const cv::Mat& shot, const std::vector<cv::Point2f>& quad, double& inside, double& covered)
+{
+    cv::Mat mask(shot.size(), CV_8UC1, cv::Scalar(0));
+    std::vector<cv::Point> q;
+    for (const cv::Point2f& p : quad)
+        q.emplace_back(cvRound(p.x), cvRound(p.y));
+    cv::fillConvexPoly(mask, q, cv::Scalar(255));
+    int green = 0, greenInside = 0, area = 0, areaGreen = 0;
+    for (int y = 0; y < shot.rows; ++y)
+        for (int x = 0; x < shot.cols; ++x) {
+            const cv::Vec3b c = shot.at<cv::Vec3b>(y, x);  // B, G, R
+            const bool g = c[1] > 150 && c[0] < 100 && c[2] < 100;
+            const bool in = mask.at<unsigned char>(y, x) != 0;
+            green += g;
+            greenInside += g && in;
+            area += in;
+            areaGreen += g && in;
+        }
+    inside = green ? static_cast<double>(greenInside) / green : 0;
+    covered = area ? static_cast<double>(areaGreen) / area : 0;
+}
+
+TEST(FacadeCrossSensor, MarkerAndPlanarReportTheTruePoseInOneFrame)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    const int n = 160;
+    const Sequence seq(n);
+    if (!seq.scene.usesPhoto())
+        std::printf("%s is not there (opencv-doc): the poster is a picture drawn by the test\n", kPhoto);
+    platform::egl::PbufferContext context;
+    ASSERT_TRUE(facadetest::createPbuffer(context, Scene::kWidth, Scene::kHeight));
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::vector<int> shots = {5, 45, 85, 125};
+
+    struct Case {
+        const char* sensor;
+        std::string configuration;
+        const std::vector<Pose>* truth;
+        const Target* target;
+    };
+    const Case cases[] = {
+        {"marker sensor", markerConfiguration(seq.scene), &seq.marker, &seq.scene.markerTarget()},
+        {"planar sensor", planarConfiguration(folder, seq.scene), &seq.poster, &seq.scene.posterTarget()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        ShotCallback callback;
+        SensorRun run{seq.scene, seq.frames, *c.truth, *c.target, c.configuration, quarterModel(folder, *c.target),
+                shots, folder.path};
+        const Report r = track(run, &callback);
+        expectWithinBounds(r, c.sensor);
+        ASSERT_EQ(callback.saved.size(), shots.size());
+        for (int k : shots) {
+            SCOPED_TRACE(k);
+            const cv::Mat shot = cv::imread(folder.path + "/shot" + std::to_string(k) + ".png", cv::IMREAD_COLOR);
+            ASSERT_FALSE(shot.empty());
+            ASSERT_EQ(shot.cols, Scene::kWidth);
+            ASSERT_EQ(shot.rows, Scene::kHeight);
+            const Target& t = *c.target;
+            std::vector<cv::Point2f> quarter;
+            for (const cv::Point2d& p : {cv::Point2d(4, 4), cv::Point2d(t.width / 2, 4),
+                                         cv::Point2d(t.width / 2, t.height / 2), cv::Point2d(4, t.height / 2)})
+                quarter.push_back(Scene::projectTopDown((*c.truth)[static_cast<size_t>(k)], p.x, p.y, 2.0));
+            double inside = 0, covered = 0;
+            greenOnQuad(shot, quarter, inside, covered);
+            EXPECT_GT(inside, 0.95) << "green pixels outside the target's upper-right quarter";
+            EXPECT_GT(covered, 0.8) << "the quarter is not covered by the model";
+        }
+    }
+    context.release();
+    setGlobalLogLevel(level);
+}
+
+}  // namespace
+}  // namespace trelvo
+
+#endif
