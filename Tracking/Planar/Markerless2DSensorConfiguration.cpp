@@ -11,6 +11,8 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
+
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/Configuration/SensorParameterParser.h"
@@ -59,7 +61,7 @@ Markerless2DSensor::Markerless2DSensor()
     : maxObjectsToTrackInParallel(1), maxObjectsToDetectPerFrame(5), similarityThreshold(0.7f),
       regionOfInterest{0.f, 0.f, 1.f, 1.f}, iterationsFast(5), featureOrientationAssignment(0), cameraMatrix(3, 3),
       pyramid(1, 1, 4, 1.5f, 1), features(3, 2000), homographyEstimator(400), numberOfRequestedCameraImageFeatures(0),
-      asynchronousInitUsed(false), jobMutex(false), workerActive(false), resultMutex(false), abortInit(false),
+      asynchronousInitUsed(false), awaitBackgroundFeatures(false), jobMutex(false), workerActive(false), resultMutex(false), abortInit(false),
       roiPixels{0, 0, 0, 0}, cameraExtractions(0)
 {
     initThread.reset(new InitDetectionThread(this));
@@ -101,6 +103,8 @@ void Markerless2DSensor::resetDefaults()
     classifier.reset();
     numberOfRequestedCameraImageFeatures = 0;
     asynchronousInitUsed = false;
+    unsigned int seed = 0;
+    awaitBackgroundFeatures = getFixedRandomSeed(seed);
     abortInit.store(false);
     initThread.reset(new InitDetectionThread(this));
     sensorType = 25;

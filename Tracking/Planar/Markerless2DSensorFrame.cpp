@@ -44,6 +44,10 @@ void Markerless2DSensor::installInitResults()
 
 void Markerless2DSensor::processFrame(Frame* frame)
 {
+    if (asynchronousInitUsed && awaitBackgroundFeatures) {
+        waitForInitJobs();
+        awaitBackgroundFeatures = false;
+    }
     if (asynchronousInitUsed)
         installInitResults();
     if (!frame || !frame->isRenderable())

@@ -15,6 +15,9 @@ namespace {
 const float kToHalf[9] = {0.5f, 0.f, -0.25f, 0.f, 0.5f, 0.25f, 0.f, 0.f, 1.f};
 const float kToFull[9] = {2.f, 0.f, 0.5f, 0.f, 2.f, -0.5f, 0.f, 0.f, 1.f};
 
+// Least share of the fine template's cells inside the image for a refinement to count.
+const float kLeastCoverage = 0.25f;
+
 // Row r of an image of the given height <-> row height - 1 - r (its own inverse).
 void rowReversal(int32_t height, float* F)
 {
@@ -109,6 +112,11 @@ bool Markerless2DTracker::refine(const graphics::const_Image& image)
     if (!fineTracker->track(image, Hf, similarity, maxIterations))
         return false;
     if (similarity < similarityThreshold)
+        return false;
+    // A correlation over a sliver of the target says nothing about the rest:
+    // the homography, and the pose, of a target mostly outside the image are
+    // not trusted.
+    if (fineTracker->getCoverage() < kLeastCoverage)
         return false;
     homography.setFromArray(Hf);
     return true;

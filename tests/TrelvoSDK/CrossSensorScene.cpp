@@ -134,6 +134,11 @@ Pose Scene::boardPose(int k, int n) const
     multiply(rx, rz, p.R);
     multiply(ry, p.R, p.R);
     p.t[0] = 25.0 * std::sin(2 * kPi * 0.7 * s);
+    // The board slides out to the right, stays away and comes back.
+    if (s > 0.55 && s < 0.73) {
+        const double away = s < 0.62 ? (s - 0.55) / 0.07 : s < 0.66 ? 1.0 : (0.73 - s) / 0.07;
+        p.t[0] += 540.0 * away;
+    }
     p.t[1] = -40.0 + 30.0 * std::sin(2 * kPi * 1.1 * s + 0.3);
     p.t[2] = -(600.0 + 120.0 * std::sin(2 * kPi * 0.8 * s + 0.6));
     return p;
@@ -161,7 +166,7 @@ cv::Point2d Scene::projectTopDown(const Pose& pose, double x, double y, double z
     return cv::Point2d(p.x, kHeight - 1 - p.y);
 }
 
-cv::Mat Scene::render(const Pose& pose, unsigned noiseSeed) const
+cv::Mat Scene::render(const Pose& pose, unsigned noiseSeed, double gain) const
 {
     // Board picture pixel -> board millimetres (z = 0).
     const cv::Matx33d A(1.0 / kPixelsPerMM, 0, kBoardLeft + 0.5 / kPixelsPerMM, 0, -1.0 / kPixelsPerMM,
@@ -182,7 +187,7 @@ cv::Mat Scene::render(const Pose& pose, unsigned noiseSeed) const
     cv::RNG rng(noiseSeed);
     rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
     cv::Mat sum;
-    frame.convertTo(sum, CV_16SC1);
+    frame.convertTo(sum, CV_16SC1, gain);
     sum += noise;
     sum.convertTo(frame, CV_8UC1);
     return frame;

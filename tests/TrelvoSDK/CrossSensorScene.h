@@ -52,12 +52,16 @@ public:
     const Target& markerTarget() const { return markerSpot; }
 
     // Board pose of frame k of n (a smooth path: distance 480 to 720 mm,
-    // tilts up to about 25 degrees, a roll of up to 20 degrees).
+    // tilts up to about 25 degrees, a roll of up to 20 degrees; from 55 % to
+    // 73 % of the path the board slides out of the view to the right, stays
+    // away and comes back).
     Pose boardPose(int k, int n) const;
+    // Lighting of frame k of n: from 30 % to 45 % of the path the scene is at half brightness.
+    static double gain(int k, int n) { return k >= 3 * n / 10 && k < 45 * n / 100 ? 0.5 : 1.0; }
     // A target's pose on that board.
     static Pose targetPose(const Pose& board, const Target& target);
     // 8-bit grey frame, top row first.
-    cv::Mat render(const Pose& board, unsigned noiseSeed) const;
+    cv::Mat render(const Pose& board, unsigned noiseSeed, double gain = 1.0) const;
 
     // Camera-model image point (x, row from the bottom) of a point in a target's frame.
     static cv::Point2d project(const Pose& pose, double x, double y, double z = 0.0);

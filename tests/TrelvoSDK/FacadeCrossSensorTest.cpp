@@ -32,6 +32,7 @@ TEST(FacadeCrossSensor, NeedsOpenCV)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -117,6 +118,8 @@ public:
 struct Report {
     int tracked = 0;
     int frames = 0;
+    int inView = 0;         // frames showing the whole target
+    int trackedInView = 0;  // of which tracked
     double worstTranslation = 0, worstRotation = 0, worstCorner = 0;
     std::vector<double> translationErrors;
     // Bit patterns of every reported pose (translation and rotation), frame by frame.
@@ -160,6 +163,9 @@ Report track(const SensorRun& run, ShotCallback* callback = nullptr)
     if (!sdk->setTrackingConfiguration(stlcompat::String(run.configuration.c_str()), true))
         return report;
     if (!run.model.empty()) {
+        // The model alone, over a black see-through background.
+        sdk->setSeeThrough(true);
+        sdk->setSeeThroughColor(0, 0, 0, 255);
         IGeometry* model = sdk->createGeometry(Path::fromUTF8(run.model.c_str()));
         if (model)
             model->setCoordinateSystemID(1);
@@ -167,8 +173,15 @@ Report track(const SensorRun& run, ShotCallback* callback = nullptr)
     const Target& t = run.target;
     const double cornerX[4] = {-t.width / 2, t.width / 2, t.width / 2, -t.width / 2};
     const double cornerY[4] = {-t.height / 2, -t.height / 2, t.height / 2, t.height / 2};
+    auto inImage = [](const cv::Point2d& p) {
+        return p.x >= 1 && p.y >= 1 && p.x <= Scene::kWidth - 2 && p.y <= Scene::kHeight - 2;
+    };
     for (size_t k = 0; k < run.frames.size(); ++k) {
         const cv::Mat& frame = run.frames[k];
+        bool inView = true;
+        for (int i = 0; i < 4; ++i)
+            inView = inView && inImage(Scene::projectTopDown(run.truth[k], cornerX[i], cornerY[i]));
+        report.inView += inView;
         sdk->setImage(ImageStruct(frame.data, frame.cols, frame.rows, common::ECF_GRAY8, true, 1.0 + k / 30.0,
                                   nullptr, static_cast<int>(frame.step)),
                       true);
@@ -183,6 +196,7 @@ Report track(const SensorRun& run, ShotCallback* callback = nullptr)
             continue;
         }
         ++report.tracked;
+        report.trackedInView += inView;
         float R[9];
         v.rotation.getRotationMatrix(R);
         report.poses.push_back({v.translation.x, v.translation.y, v.translation.z, R[0], R[1], R[2], R[3], R[4],
@@ -199,8 +213,10 @@ Report track(const SensorRun& run, ShotCallback* callback = nullptr)
         for (int i = 0; i < 4; ++i) {
             const Vector2d p = sdk->getCameraImageCoordinatesFrom3DPosition(
                 1, Vector3d(static_cast<float>(cornerX[i]), static_cast<float>(cornerY[i]), 0.f));
+            // Points off the image have no image coordinates.
             const cv::Point2d g = Scene::projectTopDown(truth, cornerX[i], cornerY[i]);
-            dc = std::max(dc, std::hypot(p.x - g.x, p.y - g.y));
+            if (inImage(g))
+                dc = std::max(dc, std::hypot(p.x - g.x, p.y - g.y));
         }
         report.translationErrors.push_back(dt);
         report.worstTranslation = std::max(report.worstTranslation, dt);
@@ -224,24 +240,25 @@ struct Sequence {
     Scene scene{kPhoto};
     std::vector<Pose> board, poster, marker;
     std::vector<cv::Mat> frames;
-    explicit Sequence(int n)
+    // Frames first .. last - 1 of a path of n frames (all of them by default).
+    explicit Sequence(int n, int first = 0, int last = -1)
     {
-        for (int k = 0; k < n; ++k) {
+        for (int k = first; k < (last < 0 ? n : last); ++k) {
             board.push_back(scene.boardPose(k, n));
             poster.push_back(Scene::targetPose(board.back(), scene.posterTarget()));
             marker.push_back(Scene::targetPose(board.back(), scene.markerTarget()));
-            frames.push_back(scene.render(board.back(), 1000u + static_cast<unsigned>(k)));
+            frames.push_back(scene.render(board.back(), 1000u + static_cast<unsigned>(k), Scene::gain(k, n)));
         }
     }
 };
 
 void expectWithinBounds(const Report& r, const char* sensor)
 {
-    std::printf("%s: %d of %d frames tracked; worst translation %.2f mm (median %.2f), rotation %.2f deg, corner "
-                "%.2f px\n",
-                sensor, r.tracked, r.frames, r.worstTranslation, percentile(r.translationErrors, 0.5),
-                r.worstRotation, r.worstCorner);
-    EXPECT_GE(r.tracked, r.frames * 9 / 10) << sensor;
+    std::printf("%s: %d of %d frames tracked, %d of the %d showing the whole target; worst translation %.2f mm "
+                "(median %.2f), rotation %.2f deg, corner %.2f px\n",
+                sensor, r.tracked, r.frames, r.trackedInView, r.inView, r.worstTranslation,
+                percentile(r.translationErrors, 0.5), r.worstRotation, r.worstCorner);
+    EXPECT_GE(r.trackedInView, r.inView * 95 / 100) << sensor;
     for (const std::string& line : r.outOfBounds)
         ADD_FAILURE() << sensor << " " << line;
 }
@@ -277,8 +294,6 @@ TEST(FacadeCrossSensor, MarkerAndPlanarReportTheTruePoseInOneFrame)
     const Sequence seq(n);
     if (!seq.scene.usesPhoto())
         std::printf("%s is not there (opencv-doc): the poster is a picture drawn by the test\n", kPhoto);
-    platform::egl::PbufferContext context;
-    ASSERT_TRUE(facadetest::createPbuffer(context, Scene::kWidth, Scene::kHeight));
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
     const std::vector<int> shots = {5, 45, 85, 125};
@@ -295,6 +310,8 @@ TEST(FacadeCrossSensor, MarkerAndPlanarReportTheTruePoseInOneFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sensor);
+        platform::egl::PbufferContext context;
+        ASSERT_TRUE(facadetest::createPbuffer(context, Scene::kWidth, Scene::kHeight));
         ShotCallback callback;
         SensorRun run{seq.scene, seq.frames, *c.truth, *c.target, c.configuration, quarterModel(folder, *c.target),
                 shots, folder.path};
@@ -317,8 +334,119 @@ TEST(FacadeCrossSensor, MarkerAndPlanarReportTheTruePoseInOneFrame)
             EXPECT_GT(inside, 0.95) << "green pixels outside the target's upper-right quarter";
             EXPECT_GT(covered, 0.8) << "the quarter is not covered by the model";
         }
+        context.release();
     }
-    context.release();
+    setGlobalLogLevel(level);
+}
+
+// Restores the seed variable when the test ends.
+struct SeedSetting {
+    std::string before;
+    bool had;
+    SeedSetting() : had(std::getenv("TRELVO_RANDOM_SEED") != nullptr)
+    {
+        if (had)
+            before = std::getenv("TRELVO_RANDOM_SEED");
+    }
+    ~SeedSetting()
+    {
+        if (had)
+            setenv("TRELVO_RANDOM_SEED", before.c_str(), 1);
+        else
+            unsetenv("TRELVO_RANDOM_SEED");
+    }
+};
+
+bool sameBits(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b, std::string& first)
+{
+    if (a.size() != b.size()) {
+        first = "different frame counts";
+        return false;
+    }
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k].size() != b[k].size() ||
+            (!a[k].empty() && std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(float)) != 0)) {
+            first = "frame " + std::to_string(k);
+            return false;
+        }
+    return true;
+}
+
+// The same frames and configuration: with a fixed seed two runs give the same
+// bits; with the clock's seeds every accepted pose stays within the bounds.
+TEST(FacadeCrossSensor, FixedSeedRepeatsAndEverySeedKeepsTheBounds)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    SeedSetting restore;
+    const int n = 400;
+    const Sequence seq(n);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const SensorRun runs[] = {
+        {seq.scene, seq.frames, seq.marker, seq.scene.markerTarget(), markerConfiguration(seq.scene), "", {}, ""},
+        {seq.scene, seq.frames, seq.poster, seq.scene.posterTarget(), planarConfiguration(folder, seq.scene), "", {},
+         ""},
+    };
+    const char* names[] = {"marker sensor", "planar sensor"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        setenv("TRELVO_RANDOM_SEED", "38", 1);
+        const Report a = track(runs[i]);
+        const Report b = track(runs[i]);
+        std::string where;
+        EXPECT_TRUE(sameBits(a.poses, b.poses, where)) << "runs differ from " << where;
+        expectWithinBounds(a, names[i]);
+        unsetenv("TRELVO_RANDOM_SEED");
+        expectWithinBounds(track(runs[i]), names[i]);
+    }
+    setGlobalLogLevel(level);
+}
+
+// The share of the target's face inside the image.
+double visibleShare(const Pose& pose, const Target& t)
+{
+    int inside = 0, all = 0;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 32; ++j, ++all) {
+            const cv::Point2d p =
+                Scene::projectTopDown(pose, (i + 0.5) / 40 * t.width - t.width / 2, (j + 0.5) / 32 * t.height - t.height / 2);
+            inside += p.x >= 0 && p.y >= 0 && p.x <= Scene::kWidth - 1 && p.y <= Scene::kHeight - 1;
+        }
+    return static_cast<double>(inside) / all;
+}
+
+// While the poster slides out of the view the planar sensor follows it as long
+// as a good part of it shows, and refuses a pose once only a sliver is left
+// (whose correlation was high while the pose was tens of millimetres off).
+TEST(FacadeCrossSensor, PlanarSensorRefusesThePoseOfASliverOfThePoster)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    const int n = 400;
+    const Sequence seq(n, 200, 250);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const SensorRun run{seq.scene, seq.frames, seq.poster, seq.scene.posterTarget(),
+                        planarConfiguration(folder, seq.scene), "", {}, ""};
+    const Report r = track(run);
+    int halfShown = 0, halfShownTracked = 0, slivers = 0;
+    for (size_t k = 0; k < seq.frames.size(); ++k) {
+        const double share = visibleShare(seq.poster[k], seq.scene.posterTarget());
+        const bool tracked = !r.poses[k].empty();
+        if (share >= 0.5) {
+            ++halfShown;
+            halfShownTracked += tracked;
+        }
+        if (share < 0.15) {
+            ++slivers;
+            EXPECT_FALSE(tracked) << "a pose from " << share * 100 << " % of the poster, frame " << 200 + k;
+        }
+    }
+    EXPECT_GT(slivers, 3);
+    EXPECT_GE(halfShownTracked, halfShown * 9 / 10);
+    for (const std::string& line : r.outOfBounds)
+        ADD_FAILURE() << line;
     setGlobalLogLevel(level);
 }
 
