@@ -18,7 +18,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 // Board picture resolution and extent (millimetres on the board).
 const double kPixelsPerMM = 2.0;
-const double kBoardLeft = -170.0, kBoardRight = 160.0, kBoardBottom = -100.0, kBoardTop = 100.0;
+const double kBoardLeft = -170.0, kBoardRight = 160.0, kBoardBottom = -150.0, kBoardTop = 100.0;
 // The whitening mask of ID marker prints (bit k = cell k = 6 row + column, 1 dark).
 const uint64_t kIdMask = 0xbf01af9f1ULL;
 
@@ -82,12 +82,26 @@ cv::Point2d toBoardPixel(double x, double y)
     return cv::Point2d((x - kBoardLeft) * kPixelsPerMM - 0.5, (kBoardTop - y) * kPixelsPerMM - 0.5);
 }
 
+// A picture marker's print, side = 12 modules: the black frame two modules
+// wide, the white ring one module wide, the picture in the middle six, its top
+// row at the top.
+cv::Mat pictureMarkerPrint(const cv::Mat& picture, int module)
+{
+    cv::Mat print(12 * module, 12 * module, CV_8UC1, cv::Scalar(20));
+    cv::rectangle(print, cv::Rect(2 * module, 2 * module, 8 * module, 8 * module), cv::Scalar(235), cv::FILLED);
+    cv::Mat inside;
+    cv::resize(picture, inside, cv::Size(6 * module, 6 * module), 0, 0, cv::INTER_AREA);
+    inside.copyTo(print(cv::Rect(3 * module, 3 * module, 6 * module, 6 * module)));
+    return print;
+}
+
 }  // namespace
 
 Scene::Scene(const std::string& photo) : photoUsed(false)
 {
     posterSpot = {-60.0, 0.0, 200.0, 160.0};
     markerSpot = {105.0, 0.0, 84.0, 84.0};
+    pictureSpot = {105.0, -95.0, 84.0, 84.0};
 
     const int bw = static_cast<int>((kBoardRight - kBoardLeft) * kPixelsPerMM);
     const int bh = static_cast<int>((kBoardTop - kBoardBottom) * kPixelsPerMM);
@@ -112,6 +126,16 @@ Scene::Scene(const std::string& photo) : photoUsed(false)
     const cv::Mat print = idMarkerPrint(kMarkerId, module);
     const cv::Point2d m0 = toBoardPixel(markerSpot.centerX - markerSpot.width / 2, markerSpot.centerY + markerSpot.height / 2);
     print.copyTo(board(cv::Rect(static_cast<int>(m0.x + 0.5), static_cast<int>(m0.y + 0.5), print.cols, print.rows)));
+
+    // The picture marker's picture: letters and shapes that differ in all four turns.
+    markerPicture = cv::Mat(96, 96, CV_8UC1, cv::Scalar(230));
+    cv::putText(markerPicture, "T", cv::Point(8, 60), cv::FONT_HERSHEY_DUPLEX, 2.0, cv::Scalar(20), 5, cv::LINE_AA);
+    cv::circle(markerPicture, cv::Point(70, 24), 14, cv::Scalar(60), cv::FILLED, cv::LINE_AA);
+    cv::rectangle(markerPicture, cv::Rect(56, 64, 30, 22), cv::Scalar(120), cv::FILLED);
+    const cv::Mat picturePrint = pictureMarkerPrint(markerPicture, module);
+    const cv::Point2d q0 = toBoardPixel(pictureSpot.centerX - pictureSpot.width / 2, pictureSpot.centerY + pictureSpot.height / 2);
+    picturePrint.copyTo(
+        board(cv::Rect(static_cast<int>(q0.x + 0.5), static_cast<int>(q0.y + 0.5), picturePrint.cols, picturePrint.rows)));
 
     // A soft, low-contrast background texture.
     cv::Mat noise(2 * kHeight, 2 * kWidth, CV_8UC1);

@@ -2,7 +2,8 @@
 #define TRELVO_TESTS_TRELVOSDK_CROSSSENSORSCENE_H
 
 // Frames made with OpenCV, independently of the trackers: a board carrying a
-// photo (the poster) and an ID marker print moves along a known path in front
+// photo (the poster), an ID marker print and a picture marker print moves
+// along a known path in front
 // of a pinhole camera, and every frame is OpenCV's warpPerspective of the
 // board picture (2 x supersampled, then area-averaged) over a textured
 // background, with a little noise.
@@ -50,6 +51,9 @@ public:
     const cv::Mat& poster() const { return posterPicture; }
     const Target& posterTarget() const { return posterSpot; }
     const Target& markerTarget() const { return markerSpot; }
+    // A picture marker below the ID marker, and its picture (grey, top row first).
+    const Target& pictureTarget() const { return pictureSpot; }
+    const cv::Mat& pictureMarkerPicture() const { return markerPicture; }
 
     // Board pose of frame k of n (a smooth path: distance 480 to 720 mm,
     // tilts up to about 25 degrees, a roll of up to 20 degrees; from 55 % to
@@ -74,6 +78,8 @@ private:
     cv::Mat posterPicture;
     Target posterSpot;
     Target markerSpot;
+    Target pictureSpot;
+    cv::Mat markerPicture;
     bool photoUsed;
 };
 
