@@ -11,6 +11,7 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
+#include "Tracking/Planar/UprightGrey.h"
 
 #include "Common/Math/RandomUtils.h"
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
@@ -206,7 +207,7 @@ bool Markerless2DSensor::readConfiguration(xml::IXml& xml, const std::string& xp
             std::max(50, toInt(valueOf(values, "NumberOfRequestedCameraImageFeatures")));
 
     featureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
-    featureExtractor->setCamera(camera);
+    featureExtractor->setCamera(uprightFeatureCamera(camera));
     initFeatureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
     if (features.descriptorType != descriptorType)
         features = FeatureContainer<Feature2D>(descriptorType, 2000);
@@ -399,7 +400,7 @@ void Markerless2DSensor::setCamera(const MobileCamera& camera_)
     for (auto& t : trackers)
         t.second->setCamera(camera);
     if (featureExtractor)
-        featureExtractor->setCamera(camera);
+        featureExtractor->setCamera(uprightFeatureCamera(camera));
     camera.getIntrinsicMatrix(cameraMatrix);
 }
 

@@ -76,7 +76,7 @@ void Markerless2DSensor::processFrame(Frame* frame)
 
     pyramid.build(*grey);
     if (frame->sensorValues.hasGravity())
-        featureExtractor->setGravity(frame->sensorValues.gravity);
+        featureExtractor->setGravity(uprightFeatureGravity(frame->sensorValues.gravity));
     featureExtractor->extractFeaturesPerLevel(pyramid, features, numberOfRequestedCameraImageFeatures, nullptr, 1.f,
                                               1);
     ++cameraExtractions;

@@ -23,7 +23,10 @@ TEST(FacadeCrossSensor, NeedsOpenCV)
 #include <trelvo/ITrelvoSDKCallback.h>
 #include <trelvo/ITrelvoSDKWin32.h>
 
+#include "Common/Camera/MobileCamera.h"
 #include "Common/System/Logging.h"
+#include "Common/Types/Frame.h"
+#include "Tracking/Framework/TrackingManager.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -81,6 +84,22 @@ std::string planarConfiguration(const Folder& folder, const Scene& scene)
     return folder.file("planar.xml",
                        "<?xml version=\"1.0\"?><TrackingData><Sensors><Sensor Type=\"FeatureBasedSensorSource\" "
                        "Subtype=\"Fast\"><SensorID>Planar</SensorID><Parameters/><SensorCOS><SensorCosID>Poster"
+                       "</SensorCosID><Parameters><ReferenceImage WidthMM=\"" +
+                           std::to_string(t.width) + "\" HeightMM=\"" + std::to_string(t.height) +
+                           "\">poster.png</ReferenceImage></Parameters></SensorCOS></Sensor></Sensors><Connections>"
+                           "<COS><Name>Poster</Name><Fuser Type=\"Fuser\"><Parameters/></Fuser><SensorSource>"
+                           "<SensorID>Planar</SensorID><SensorCosID>Poster</SensorCosID></SensorSource></COS>"
+                           "</Connections></TrackingData>");
+}
+
+std::string planarGravityConfiguration(const Folder& folder, const Scene& scene)
+{
+    cv::imwrite(folder.path + "/poster.png", scene.poster());
+    const Target& t = scene.posterTarget();
+    return folder.file("planar-gravity.xml",
+                       "<?xml version=\"1.0\"?><TrackingData><Sensors><Sensor Type=\"FeatureBasedSensorSource\" "
+                       "Subtype=\"Fast\"><SensorID>Planar</SensorID><Parameters><FeatureOrientationAssignment>gravity"
+                       "</FeatureOrientationAssignment></Parameters><SensorCOS><SensorCosID>Poster"
                        "</SensorCosID><Parameters><ReferenceImage WidthMM=\"" +
                            std::to_string(t.width) + "\" HeightMM=\"" + std::to_string(t.height) +
                            "\">poster.png</ReferenceImage></Parameters></SensorCOS></Sensor></Sensors><Connections>"
@@ -474,6 +493,81 @@ TEST(FacadeCrossSensor, PlanarSensorRefusesThePoseOfASliverOfThePoster)
     EXPECT_GE(halfShownTracked, halfShown * 9 / 10);
     for (const std::string& line : r.outOfBounds)
         ADD_FAILURE() << line;
+    setGlobalLogLevel(level);
+}
+
+// Gravity-oriented features: the camera rolled about its axis, the device's
+// gravity turning with it; the planar sensor finds the poster in every roll
+// and reports its pose within the bounds.
+TEST(FacadeCrossSensor, PlanarGravityFeaturesFollowTheCameraRoll)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    const int n = 40;
+    const Scene scene(kPhoto);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string configuration = planarGravityConfiguration(folder, scene);
+    const MobileCamera camera(Scene::kFocal, Scene::kFocal, Scene::kCx, Scene::kCy, Scene::kWidth, Scene::kHeight);
+    for (double rollDegrees : {0.0, 40.0, -40.0, 90.0, 180.0}) {
+        SCOPED_TRACE(rollDegrees);
+        const double a = rollDegrees * 3.14159265358979323846 / 180.0;
+        const double Rz[9] = {std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1};
+        tracking::TrackingManager manager;
+        ASSERT_TRUE(manager.setTrackingConfiguration(PathOrString(Path::fromUTF8(configuration.c_str()))));
+        manager.setCamera(camera);
+        int tracked = 0;
+        for (int k = 0; k < n; ++k) {
+            // The rolled camera sees the board turned by the roll; gravity (0, -9.81, 0) turns alike.
+            const Pose b = scene.boardPose(k, n);
+            Pose rolled;
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    rolled.R[3 * i + j] = Rz[3 * i] * b.R[j] + Rz[3 * i + 1] * b.R[3 + j] + Rz[3 * i + 2] * b.R[6 + j];
+                rolled.t[i] = Rz[3 * i] * b.t[0] + Rz[3 * i + 1] * b.t[1] + Rz[3 * i + 2] * b.t[2];
+            }
+            const cv::Mat picture = scene.render(rolled, 500u + static_cast<unsigned>(k));
+            graphics::Image image(Scene::kWidth, Scene::kHeight, common::ECF_GRAY8);
+            for (int y = 0; y < Scene::kHeight; ++y)
+                std::memcpy(image.getData() + y * image.getStride(), picture.ptr(y), Scene::kWidth);
+            ImageStruct captured;
+            captured.timestamp = 1.0 + k / 30.0;
+            Frame frame;
+            frame.capturedImage = &captured;
+            for (int i = 0; i < 2; ++i) {
+                graphics::Image* copy = new graphics::Image(image.clone());
+                copy->setOriginIsUpperLeft(true);
+                if (i == 0)
+                    frame.setTrackingImage(copy);
+                else
+                    frame.setRenderingImage(copy);
+            }
+            frame.sensorValues.gravity =
+                Vector3d(static_cast<float>(9.81 * std::sin(a)), static_cast<float>(-9.81 * std::cos(a)), 0.f);
+            frame.sensorValues.gravityTimestamp = captured.timestamp;
+            manager.processFrame(&frame);
+            const auto values = frame.getTrackingValues();
+            frame.release();
+            frame.capturedImage = nullptr;
+            const auto it = values.find(1);
+            if (it == values.end() || !it->second.isTrackingState())
+                continue;
+            ++tracked;
+            const Pose truth = Scene::targetPose(rolled, scene.posterTarget());
+            const TrackingValues& v = it->second;
+            const double dt = std::sqrt(std::pow(v.translation.x - truth.t[0], 2) +
+                                        std::pow(v.translation.y - truth.t[1], 2) +
+                                        std::pow(v.translation.z - truth.t[2], 2));
+            float R[9];
+            v.rotation.getRotationMatrix(R);
+            double Rd[9];
+            for (int i = 0; i < 9; ++i)
+                Rd[i] = R[i];
+            EXPECT_LT(dt, kMaxTranslationMM) << "frame " << k;
+            EXPECT_LT(crosssensor::rotationErrorDegrees(Rd, truth.R), kMaxRotationDegrees) << "frame " << k;
+        }
+        EXPECT_GE(tracked, n * 8 / 10);
+    }
     setGlobalLogLevel(level);
 }
 
