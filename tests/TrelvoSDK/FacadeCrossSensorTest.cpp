@@ -114,16 +114,17 @@ std::string markerConfiguration(const Scene& scene)
            " SIZE=" + std::to_string(static_cast<int>(scene.markerTarget().width));
 }
 
-std::string pictureMarkerConfiguration(const Folder& folder, const Scene& scene)
+std::string pictureMarkerConfiguration(const Folder& folder, const Scene& scene, const char* quality = "0.8")
 {
     cv::imwrite(folder.path + "/picture.png", scene.pictureMarkerPicture());
-    return folder.file("picture.xml",
+    return folder.file(std::string("picture") + quality + ".xml",
                        "<?xml version=\"1.0\"?><TrackingData><Sensors><Sensor Type=\"MarkerBasedSensorSource\">"
                        "<SensorID>Markers</SensorID><Parameters><MarkerTrackingParameters><TrackingQuality>robust"
                        "</TrackingQuality></MarkerTrackingParameters></Parameters><SensorCOS><SensorCosID>Picture"
                        "</SensorCosID><Parameters><MarkerParameters><Size>" +
                            std::to_string(static_cast<int>(scene.pictureTarget().width)) +
-                           "</Size><ReferenceImage QualityThreshold=\"0.8\">picture.png</ReferenceImage></MarkerParameters></Parameters>"
+                           "</Size><ReferenceImage QualityThreshold=\"" + quality +
+                           "\">picture.png</ReferenceImage></MarkerParameters></Parameters>"
                            "</SensorCOS></Sensor></Sensors><Connections><COS><Name>Picture</Name><Fuser Type=\"Fuser\">"
                            "<Parameters/></Fuser><SensorSource><SensorID>Markers</SensorID><SensorCosID>Picture"
                            "</SensorCosID></SensorSource></COS></Connections></TrackingData>");
@@ -493,6 +494,26 @@ TEST(FacadeCrossSensor, PlanarSensorRefusesThePoseOfASliverOfThePoster)
     EXPECT_GE(halfShownTracked, halfShown * 9 / 10);
     for (const std::string& line : r.outOfBounds)
         ADD_FAILURE() << line;
+    setGlobalLogLevel(level);
+}
+
+// A picture marker without a quality threshold takes other framed quads for
+// itself (the threshold is then 0), some of whose poses came out behind the
+// camera: those are refused.
+TEST(FacadeCrossSensor, MarkerPosesBehindTheCameraAreRefused)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    const Sequence seq(160);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const SensorRun run{seq.scene, seq.frames, seq.picture, seq.scene.pictureTarget(),
+                        pictureMarkerConfiguration(folder, seq.scene, "0"), "", {}, ""};
+    const Report r = track(run);
+    EXPECT_GT(r.tracked, 0);
+    for (size_t k = 0; k < r.poses.size(); ++k)
+        if (!r.poses[k].empty())
+            EXPECT_LT(r.poses[k][2], 0.f) << "frame " << k;
     setGlobalLogLevel(level);
 }
 
