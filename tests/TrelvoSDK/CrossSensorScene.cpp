@@ -99,6 +99,8 @@ cv::Mat pictureMarkerPrint(const cv::Mat& picture, int module)
 
 Scene::Scene(const std::string& photo) : photoUsed(false)
 {
+    // OpenCV's own worker threads stay out of the test processes.
+    cv::setNumThreads(0);
     posterSpot = {-60.0, 0.0, 200.0, 160.0};
     markerSpot = {105.0, 0.0, 84.0, 84.0};
     pictureSpot = {105.0, -95.0, 84.0, 84.0};
