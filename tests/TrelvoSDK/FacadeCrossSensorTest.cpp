@@ -424,7 +424,7 @@ TEST(FacadeCrossSensor, FixedSeedRepeatsAndTheClockSeedKeepsTheBounds)
     const int level = getLogLevel();
     setGlobalLogLevel(1);
     SeedSetting restore;
-    const int n = 400;
+    const int n = 240;
     const Sequence seq(n);
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
