@@ -2,7 +2,10 @@
 # Installs the Debian packages that are missing.
 #   deps.sh        what building and running the library and the sample need
 #   deps.sh test   that, plus the test and benchmark packages (assimp converts
-#                  test models; its library is an optional benchmark peer)
+#                  test models; its library is an optional benchmark peer;
+#                  OpenCV makes the frames of the detection tests and is a
+#                  benchmark peer, its opencv-doc package holds the sample
+#                  photos those frames are made of)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -27,6 +30,7 @@ TEST=(
   python3-protobuf
   assimp-utils libassimp-dev
   xvfb libxtst-dev
+  libopencv-dev opencv-doc
 )
 
 case "${1:-}" in
