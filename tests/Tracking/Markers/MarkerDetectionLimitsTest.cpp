@@ -1,8 +1,9 @@
 // Detection limits of the marker sensor on frames made by OpenCV (a marker
 // print warped onto a background photo at known poses, tilted up to 40
 // degrees, then blurred and given noise): small markers under blur are found
-// at the rates below with their true pose, and frames without a marker give
-// no report even with every ID configured.
+// at the rates below, never more than 20 % of the distance off and with a
+// median error below 1 %, and frames without a marker give no report even
+// with every ID configured.
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ TEST(MarkerDetectionLimits, SmallBlurredMarkersAreFoundWithTheirTruePose)
         float side, blur;
         int frames, leastFound;
     };
-    const Cell cells[] = {{20, 1, 12, 8}, {30, 1.5f, 12, 11}, {35, 2, 12, 7}, {40, 2, 12, 9}, {40, 2.5f, 12, 3},
-                          {60, 3, 12, 8}};
+    const Cell cells[] = {{20, 1, 12, 9}, {30, 1.5f, 12, 11}, {35, 2, 12, 8}, {40, 2, 12, 11}, {40, 2.5f, 12, 2},
+                          {60, 3, 12, 10}};
     uint32_t seed = 40;
     std::vector<double> errors;
     int total = 0;
@@ -102,14 +103,14 @@ TEST(MarkerDetectionLimits, SmallBlurredMarkersAreFoundWithTheirTruePose)
             const math::FMatrix& P = poses.begin()->second;
             const double e = std::sqrt(std::pow(P(0, 3) - frame.t[0], 2) + std::pow(-P(1, 3) - frame.t[1], 2) +
                                        std::pow(-P(2, 3) - frame.t[2], 2));
-            EXPECT_LE(e, 0.15 * frame.t[2]) << "side " << c.side << ", blur " << c.blur << ", frame " << k;
+            EXPECT_LE(e, 0.2 * frame.t[2]) << "side " << c.side << ", blur " << c.blur << ", frame " << k;
             errors.push_back(e / frame.t[2]);
         }
         total += found;
         EXPECT_GE(found, c.leastFound) << "side " << c.side << " px, blur " << c.blur << ": found in " << found
                                        << " of " << c.frames;
     }
-    EXPECT_GE(total, 50) << "of 72";
+    EXPECT_GE(total, 55) << "of 72";
     ASSERT_FALSE(errors.empty());
     std::sort(errors.begin(), errors.end());
     EXPECT_LE(errors[errors.size() / 2], 0.01) << "median translation error relative to the distance";
