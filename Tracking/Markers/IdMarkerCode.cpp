@@ -132,7 +132,7 @@ int readIdCode(const graphics::const_Image& binary, const float* xs, const float
 const int kWeakCells = 18;
 
 int readIdCodeGrey(const graphics::const_Image& grey, bool reversedRows, const float* xs, const float* ys,
-                   int maxCorrections, int& rotation, float* split)
+                   int maxCorrections, float lowestSplit, float highestSplit, int& rotation)
 {
     const int w = grey.getWidth(), h = grey.getHeight();
     if (!grey.getData() || grey.getColorFormat() != common::ECF_GRAY8 || w < 2 || h < 2)
@@ -152,13 +152,14 @@ int readIdCodeGrey(const graphics::const_Image& grey, bool reversedRows, const f
     std::copy(values, values + ID_CODE_CELLS, sorted);
     std::sort(sorted, sorted + ID_CODE_CELLS);
     int bestId = 0, bestCorrections = maxCorrections + 1, bestRotation = 0;
-    float bestSplit = 0.f;
     bool tied = false;
     // Every split of the cells into dark and bright between 9 and 27 dark ones.
     for (int dark = 9; dark <= 27; ++dark) {
         if (!(sorted[dark] > sorted[dark - 1]))
             continue;
         const float t = 0.5f * (sorted[dark - 1] + sorted[dark]);
+        if (t < lowestSplit || t > highestSplit)
+            continue;
         uint64_t cells = 0;
         for (int k = 0; k < ID_CODE_CELLS; ++k)
             if (values[k] < t)
@@ -187,7 +188,6 @@ int readIdCodeGrey(const graphics::const_Image& grey, bool reversedRows, const f
             bestId = id;
             bestCorrections = c;
             bestRotation = r;
-            bestSplit = t;
             tied = false;
         } else if (c == bestCorrections && (id != bestId || r != bestRotation)) {
             tied = true;
@@ -196,8 +196,6 @@ int readIdCodeGrey(const graphics::const_Image& grey, bool reversedRows, const f
     if (bestId == 0 || tied)
         return 0;
     rotation = bestRotation;
-    if (split)
-        *split = bestSplit;
     return bestId;
 }
 

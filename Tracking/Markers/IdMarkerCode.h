@@ -33,13 +33,12 @@ int readIdCode(const graphics::const_Image& binary, const float* xs, const float
 
 // The ID read from the grey values at the cell centres (bilinear; ys
 // counted the other way when reversedRows) split into dark and bright at
-// every level that leaves 9 to 27 cells dark: the reading with the fewest
-// corrections, at most maxCorrections and all among the 12 cells nearest
-// the split, that no other split contradicts; 0 when there is none or a
-// centre lies outside the image. split (may be null) receives the grey level
-// of the accepted split.
+// every level from lowestSplit to highestSplit that leaves 9 to 27 cells
+// dark: the reading with the fewest corrections, at most maxCorrections and
+// all among the 18 cells nearest the split, that no other split
+// contradicts; 0 when there is none or a centre lies outside the image.
 int readIdCodeGrey(const graphics::const_Image& grey, bool reversedRows, const float* xs, const float* ys,
-                   int maxCorrections, int& rotation, float* split = nullptr);
+                   int maxCorrections, float lowestSplit, float highestSplit, int& rotation);
 
 }  // namespace tracking
 }  // namespace trelvo

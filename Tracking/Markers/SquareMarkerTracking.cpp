@@ -217,14 +217,12 @@ bool SquareMarkerTracking::identifyQuad(const graphics::Quad& quad, const graphi
         int id = readIdCode(binary, projectedX, projectedY, idRotation);
         if (id == 0) {
             // Blur leaves small cells on either side of the threshold: read
-            // them from their grey values.
-            float split = 0.f;
+            // them from their grey values, split near the pass's threshold
+            // (far from it the quad's border is off by the blur, and so
+            // would the pose be).
             id = readIdCodeGrey(grey, grey.isOriginUpperLeft() != binary.isOriginUpperLeft(), projectedX, projectedY,
-                                kGreyReadingCorrections, idRotation, &split);
-            // Far from the pass's threshold the quad's border is off by the
-            // blur: the pose would be too.
-            if (id != 0 && std::fabs(split - passThreshold) > kGreySplitBand)
-                id = 0;
+                                kGreyReadingCorrections, passThreshold - kGreySplitBand,
+                                passThreshold + kGreySplitBand, idRotation);
         }
         std::map<int, int>::const_iterator it = id != 0 ? keyToCos.find(id) : keyToCos.end();
         if (it != keyToCos.end()) {

@@ -236,7 +236,7 @@ TEST(IdMarkerCode, GreyReadingCorrectsOnlyCellsNearTheSplit)
         float xs[36], ys[36];
         const graphics::Image grey = greyCells(values, xs, ys);
         int rotation = -1;
-        EXPECT_EQ(c.expected, readIdCodeGrey(grey, false, xs, ys, c.maxCorrections, rotation)) << c.what;
+        EXPECT_EQ(c.expected, readIdCodeGrey(grey, false, xs, ys, c.maxCorrections, 0.f, 255.f, rotation)) << c.what;
         if (c.expected != 0)
             EXPECT_EQ(0, rotation) << c.what;
     }
@@ -248,14 +248,17 @@ TEST(IdMarkerCode, GreyReadingCorrectsOnlyCellsNearTheSplit)
     for (int k = 0; k < 36; ++k)
         flipped[k] = 47.f - ys[k];
     int rotation = -1;
-    EXPECT_EQ(77, readIdCodeGrey(grey, true, xs, flipped, 4, rotation));
+    EXPECT_EQ(77, readIdCodeGrey(grey, true, xs, flipped, 4, 0.f, 255.f, rotation));
+    // Only splits in the given range are tried: none there reads the code.
+    EXPECT_EQ(0, readIdCodeGrey(grey, false, xs, ys, 4, 0.f, 100.f, rotation));
+    EXPECT_EQ(77, readIdCodeGrey(grey, false, xs, ys, 4, 115.f, 145.f, rotation));
     xs[20] = 47.5f;
-    EXPECT_EQ(0, readIdCodeGrey(grey, false, xs, ys, 4, rotation));
+    EXPECT_EQ(0, readIdCodeGrey(grey, false, xs, ys, 4, 0.f, 255.f, rotation));
     // A uniform grid has no split at all.
     int uniform[36];
     std::fill(uniform, uniform + 36, 128);
     const graphics::Image flat = greyCells(uniform, xs, ys);
-    EXPECT_EQ(0, readIdCodeGrey(flat, false, xs, ys, 4, rotation));
+    EXPECT_EQ(0, readIdCodeGrey(flat, false, xs, ys, 4, 0.f, 255.f, rotation));
 }
 
 namespace {
