@@ -27,10 +27,10 @@ BASE=(
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  python3-protobuf
+  python3-protobuf clang
   assimp-utils libassimp-dev
   xvfb libxtst-dev
-  libopencv-dev opencv-doc
+  libopencv-dev opencv-doc libzint-dev libzbar-dev
 )
 
 case "${1:-}" in

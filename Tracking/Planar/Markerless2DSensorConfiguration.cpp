@@ -48,6 +48,24 @@ int toInt(const std::string& text)
     return common::stringToInt(text, v) ? v : 0;
 }
 
+// Template cells across a reference image; two float grids of this size
+// squared per tracker stage.
+const int kLargestTrackingDiameter = 1024;
+// Far more features than an image yields; keeps the counts derived from the
+// request within int.
+const int kLargestFeatureCount = 100000;
+
+// A requested feature count: at least 50, at most the largest.
+int boundedFeatureCount(int requested, const char* name)
+{
+    if (requested > kLargestFeatureCount) {
+        logWarning("%s %d is above the largest, %d: using %d.", name, requested, kLargestFeatureCount,
+                   kLargestFeatureCount);
+        return kLargestFeatureCount;
+    }
+    return std::max(50, requested);
+}
+
 bool equalsNoCase(const std::string& text, const char* word)
 {
     return common::compareNoCase(text, word) == 0;
@@ -198,8 +216,8 @@ bool Markerless2DSensor::readConfiguration(xml::IXml& xml, const std::string& xp
 
     numberOfRequestedCameraImageFeatures = 316;
     if (has(values, "NumberOfRequestedCameraImageFeatures"))
-        numberOfRequestedCameraImageFeatures =
-            std::max(50, toInt(valueOf(values, "NumberOfRequestedCameraImageFeatures")));
+        numberOfRequestedCameraImageFeatures = boundedFeatureCount(
+            toInt(valueOf(values, "NumberOfRequestedCameraImageFeatures")), "NumberOfRequestedCameraImageFeatures");
 
     featureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
     featureExtractor->setCamera(camera);
@@ -254,6 +272,11 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
     int fine = toInt(valueOf(values, "TrackingDiameter/@Fine"));
     if (fine < 1)
         fine = 64;
+    if (coarse > kLargestTrackingDiameter || fine > kLargestTrackingDiameter) {
+        logError("Error Markerless2DSensor: TrackingDiameter %d / %d is above the largest, %d.", coarse, fine,
+                 kLargestTrackingDiameter);
+        return -1;
+    }
     float similarity = similarityThreshold;
     if (has(values, "SimilarityThreshold")) {
         const float v = toFloat(valueOf(values, "SimilarityThreshold"));
@@ -320,7 +343,8 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
     if (width >= 60 || height >= 60) {
         int requested = 300;
         if (has(values, "NumberOfRequestedReferenceImageFeatures"))
-            requested = std::max(50, toInt(valueOf(values, "NumberOfRequestedReferenceImageFeatures")));
+            requested = boundedFeatureCount(toInt(valueOf(values, "NumberOfRequestedReferenceImageFeatures")),
+                                            "NumberOfRequestedReferenceImageFeatures");
         const bool optimize = !equalsNoCase(valueOf(values, "OptimizeReferenceImageFeatures"), "false");
         if (equalsNoCase(valueOf(values, "InitializeAsynchronously"), "false")) {
             features.clear();
