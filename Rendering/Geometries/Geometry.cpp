@@ -577,6 +577,15 @@ bool Geometry::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
     return candidate && node && (candidate == node || candidate == node->getParent());
 }
 
+void Geometry::appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const
+{
+    if (!node)
+        return;
+    out.push_back(node);
+    if (node->getParent())
+        out.push_back(node->getParent());
+}
+
 void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode)
 {
     vela::scene::ISceneNode* n = targetNode ? targetNode : node;

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vela {
 namespace scene {
@@ -199,6 +200,9 @@ public:
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const;
+    // Every node ownsSceneNode may answer true for (it answers false for all
+    // others); picking looks the owners of a node up by them.
+    virtual void appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const;
     // Puts texture into layer 0 of every material of node (null: the
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
