@@ -198,6 +198,8 @@ public:
     virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
+    // Whether some geometry has this one as its parent geometry.
+    bool hasChildGeometries() const { return childGeometries > 0; }
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const;
     // Every node ownsSceneNode may answer true for (it answers false for all
@@ -311,7 +313,11 @@ protected:
     bool billboardMode = false;
     bool hasShaderMaterial = false;
     std::string shaderMaterialName;
+    void countAsChildOf(Geometry* parent);
     IGeometry* parentGeometry = nullptr;
+    // The parent as a Geometry, which counts this one among its child geometries.
+    Geometry* countedParent = nullptr;
+    int childGeometries = 0;
     bool selectionBoxVisible = false;
     bool transparentTexture = false;
     int shaderLevel = 0;

@@ -297,9 +297,11 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
     forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
-    for (IGeometry* other : geometries)
-        if (other->getParentGeometry() == geometry)
-            other->setParentGeometry(grandParent);
+    const Geometry* counted = dynamic_cast<Geometry*>(geometry);
+    if (!counted || counted->hasChildGeometries())
+        for (IGeometry* other : geometries)
+            if (other->getParentGeometry() == geometry)
+                other->setParentGeometry(grandParent);
     geometry->setParentGeometry(nullptr);
 
     std::vector<vela::scene::IMeshBuffer*> buffers;
