@@ -1,5 +1,6 @@
 // Construction, the processing thread and coded messages.
 #include "TrelvoSDK/TrelvoSDKBase.h"
+#include "Rendering/Geometries/BillboardGroup.h"
 
 #include <trelvo/IAnnotatedGeometriesGroup.h>
 
@@ -205,6 +206,8 @@ TrelvoSDKBase::~TrelvoSDKBase()
     }
     delete annotatedGeometriesGroup;
     annotatedGeometriesGroup = nullptr;
+    delete billboardGroup;
+    billboardGroup = nullptr;
 
     {
         Lock lock(trackingMutex);

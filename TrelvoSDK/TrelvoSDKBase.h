@@ -38,6 +38,7 @@ class IFileList;
 
 namespace trelvo {
 
+class BillboardGroup;
 class Frame;
 class IRenderer;
 class VisualSearchClient;
@@ -407,6 +408,8 @@ protected:
     MobileCamera trackingCamera;
     // Created by the first createAnnotatedGeometriesGroup, owned.
     IAnnotatedGeometriesGroup* annotatedGeometriesGroup = nullptr;
+    // A billboard group, when one is held (owned); unloading takes geometries out of it.
+    BillboardGroup* billboardGroup = nullptr;
 };
 
 }  // namespace trelvo

@@ -15,6 +15,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
 #include "TrelvoSDK/VisualSearchClient.h"
 
+#include "Rendering/Geometries/BillboardGroup.h"
 #include "Rendering/Overlays/AnnotatedGeometriesGroup.h"
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
@@ -401,6 +402,8 @@ bool TrelvoSDKBase::unloadGeometry(IGeometry* geometry)
     }
     if (radar)
         radar->remove(geometry);
+    if (billboardGroup)
+        billboardGroup->removeBillboard(geometry, true);
     if (IAnnotatedGeometryRemoval* group = dynamic_cast<IAnnotatedGeometryRemoval*>(annotatedGeometriesGroup))
         group->removeGeometry(geometry, true);
     Lock lock(rendererMutex);

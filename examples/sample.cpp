@@ -3,7 +3,7 @@
 // tracks it under the "GPS" configuration, runs the frame loop and prints the
 // tracked coordinate system per frame, every callback and the frame rates.
 // Last it draws a marker recording with the engine renderer, a model placed on
-// the marker, and saves a screenshot per second of replayed frames.
+// the marker and lit, and saves a screenshot per second of replayed frames.
 //
 //   trelvo_sample [--screenshots <folder>] [data folder]     (default: "data")
 #include <trelvo/ITrelvoSDK.h>
@@ -14,6 +14,7 @@
 #include <trelvo/SensorsComponentFactory.h>
 
 #include <trelvo/IGeometry.h>
+#include <trelvo/ILight.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,8 +237,9 @@ public:
 };
 
 // Draws the marker sequence in <data>/drawing (two frames a second) with the
-// OpenGL renderer: the camera image, the pyramid on the tracked marker, and a
-// PNG screenshot of the first frame of every second of the recording.
+// OpenGL renderer: the camera image, the pyramid on the tracked marker lit by
+// a directional light, and a PNG screenshot of the first frame of every second
+// of the recording.
 int drawMarkerSequence(const std::string& data, const std::string& screenshots)
 {
     const int width = 320;
@@ -271,6 +273,20 @@ int drawMarkerSequence(const std::string& data, const std::string& screenshots)
                     model->getCoordinateSystemID());
     } else {
         std::printf("model %s: not loaded\n", modelFile.c_str());
+    }
+    // A light in its default coordinate system (0, the camera's): from the
+    // upper left behind the camera, with some ambient light so that faces
+    // turned away stay visible.
+    trelvo::ILight* light = sdk->createLight();
+    if (light) {
+        light->setType(trelvo::ELIGHT_TYPE_DIRECTIONAL);
+        light->setDirection(trelvo::Vector3d(1.0f, -1.0f, -2.0f));
+        sdk->setAmbientLight(trelvo::Vector3d(0.3f, 0.3f, 0.3f));
+        const trelvo::Vector3d d = light->getDirection();
+        std::printf("light: directional on coordinate system %d, direction (%.1f, %.1f, %.1f), ambient 0.3\n",
+                    light->getCoordinateSystemID(), d.x, d.y, d.z);
+    } else {
+        std::printf("light: not created\n");
     }
     std::printf("screenshots folder: %s\n", screenshots.c_str());
 
@@ -311,6 +327,8 @@ int drawMarkerSequence(const std::string& data, const std::string& screenshots)
     }
     std::printf("screenshots saved: %d of %d\n", callback.saved, shots);
 
+    if (light)
+        sdk->removeLight(light);
     if (model)
         sdk->unloadGeometry(model);
     sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);

@@ -264,8 +264,10 @@ void EngineRenderer::setTrackingValues(const std::map<int32_t, TrackingValues>& 
     if (!isRendererThread() || !screenRotationNode)
         return;
     cosPoses.clear();
+    // Coordinate system 0 is the screen: never tracked, always shown.
     for (auto& entry : cosNodes)
-        entry.second->setVisible(false);
+        if (entry.first != 0)
+            entry.second->setVisible(false);
 
     // Matrices of the debug lists: projection x view x screen rotation, then per system.
     const vela::core::CMatrix4 projectionView =

@@ -111,7 +111,11 @@ const core::aabbox3df& CCameraSceneNode::getBoundingBox() const { return ViewAre
 
 void CCameraSceneNode::recalculateViewArea() {
   ViewArea.cameraPosition = getAbsolutePosition();
-  ViewArea.setFrom(ViewArea.getTransform(SViewFrustum::ETS_PROJECTION) * ViewArea.getTransform(SViewFrustum::ETS_VIEW));
+  // The near plane where the driver clips: OpenGL keeps depth -w..w.
+  video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+  const bool zClipFromZero = !driver || driver->getDriverType() != video::EDT_OPENGL;
+  ViewArea.setFrom(ViewArea.getTransform(SViewFrustum::ETS_PROJECTION) * ViewArea.getTransform(SViewFrustum::ETS_VIEW),
+                   zClipFromZero);
 }
 
 void CCameraSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/gui/CGUIBuiltInFont.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/ITextSceneNode.h"
 #include "engine/scene/IBillboardSceneNode.h"
@@ -71,13 +70,9 @@ ISceneNode* CDefaultSceneNodeFactory::addSceneNode(ESCENE_NODE_TYPE type, IScene
                                             0xFFFFFFFF);
     case ESNT_PARTICLE_SYSTEM:
       return Manager->addParticleSystemSceneNode(true, parent, -1, zero, zero, one);
-    case ESNT_TEXT: {
-      // A text node in the engine's built-in font.
-      gui::CGUIBuiltInFont* font = new gui::CGUIBuiltInFont(Manager->getVideoDriver());
-      ISceneNode* node = Manager->addTextSceneNode(font, L"", video::SColor(100, 255, 255, 255), parent, zero, -1);
-      font->drop();
-      return node;
-    }
+    case ESNT_TEXT:
+      // No font to draw with: the scene manager answers null.
+      return Manager->addTextSceneNode(nullptr, L"example", video::SColor(0x64FFFFFF), nullptr, zero, -1);
     case ESNT_WATER_SURFACE:
       return Manager->addWaterSurfaceSceneNode(nullptr, 2, 300, 10, parent, -1, zero, zero, one);
     case ESNT_SKY_BOX:

@@ -28,10 +28,14 @@ struct SViewFrustum {
   SViewFrustum() : cameraPosition(0, 0, 0), boundingBox(-1, -1, -1, 1, 1, 1) {}
   SViewFrustum(const SViewFrustum& other) = default;
   SViewFrustum& operator=(const SViewFrustum& other) = default;
-  explicit SViewFrustum(const core::CMatrix4& mat) : cameraPosition(0, 0, 0) { setFrom(mat); }
+  explicit SViewFrustum(const core::CMatrix4& mat, bool zClipFromZero = true) : cameraPosition(0, 0, 0) {
+    setFrom(mat, zClipFromZero);
+  }
 
-  // From projection * view (depth range 0..1).
-  inline void setFrom(const core::CMatrix4& mat);
+  // From projection * view. zClipFromZero: clip depth 0..w (0..1 after the
+  // division); otherwise -w..w, as OpenGL clips, which puts the near plane
+  // where the driver cuts.
+  inline void setFrom(const core::CMatrix4& mat, bool zClipFromZero = true);
 
   // Transforms planes and camera position by mat.
   void transform(const core::CMatrix4& mat) {
@@ -106,7 +110,7 @@ struct SViewFrustum {
   }
 };
 
-inline void SViewFrustum::setFrom(const core::CMatrix4& mat) {
+inline void SViewFrustum::setFrom(const core::CMatrix4& mat, bool zClipFromZero) {
   // left
   planes[VF_LEFT_PLANE].Normal.X = mat[3] + mat[0];
   planes[VF_LEFT_PLANE].Normal.Y = mat[7] + mat[4];
@@ -133,10 +137,17 @@ inline void SViewFrustum::setFrom(const core::CMatrix4& mat) {
   planes[VF_FAR_PLANE].Normal.Z = mat[11] - mat[10];
   planes[VF_FAR_PLANE].D = mat[15] - mat[14];
   // near
-  planes[VF_NEAR_PLANE].Normal.X = mat[2];
-  planes[VF_NEAR_PLANE].Normal.Y = mat[6];
-  planes[VF_NEAR_PLANE].Normal.Z = mat[10];
-  planes[VF_NEAR_PLANE].D = mat[14];
+  if (zClipFromZero) {
+    planes[VF_NEAR_PLANE].Normal.X = mat[2];
+    planes[VF_NEAR_PLANE].Normal.Y = mat[6];
+    planes[VF_NEAR_PLANE].Normal.Z = mat[10];
+    planes[VF_NEAR_PLANE].D = mat[14];
+  } else {
+    planes[VF_NEAR_PLANE].Normal.X = mat[3] + mat[2];
+    planes[VF_NEAR_PLANE].Normal.Y = mat[7] + mat[6];
+    planes[VF_NEAR_PLANE].Normal.Z = mat[11] + mat[10];
+    planes[VF_NEAR_PLANE].D = mat[15] + mat[14];
+  }
 
   for (u32 i = 0; i != VF_PLANE_COUNT; ++i) {
     const f32 len = -core::reciprocal_squareroot(planes[i].Normal.getLengthSQ());

@@ -80,7 +80,8 @@ bool COpenGLDriver::genericDriverInit(const core::dimension2d<u32>& screenSize, 
     // The version up to its first blank ("4.5 (Compatibility Profile)" gives 4.5).
     for (const c8* p = version; *p && *p != ' '; ++p) Name.append(static_cast<wchar_t>(*p));
   }
-  os::Printer::log("Using renderer: ", core::stringc(Name.c_str()).c_str(), ELL_INFORMATION);
+  const core::stringc usingRenderer = core::stringc("Using renderer: ") + core::stringc(Name.c_str());
+  os::Printer::log(usingRenderer.c_str(), ELL_INFORMATION);
 
   const c8* renderer = reinterpret_cast<const c8*>(glGetString(GL_RENDERER));
   const c8* vendor = reinterpret_cast<const c8*>(glGetString(GL_VENDOR));

@@ -90,5 +90,29 @@ TEST_F(FacadeAnnotations, TheSDKsGroupFollowsUnloadsAndRendererChanges)
     EXPECT_TRUE(group->getAnnotations().empty());
 }
 
+TEST_F(FacadeAnnotations, UnloadingTakesAGeometryOutOfTheHeldBillboardGroupSilently)
+{
+    setGlobalLogLevel(1);
+    BillboardGroup* billboards = sdk->heldBillboardGroup();
+    IGeometry* a = load();
+    IGeometry* b = load();
+    ASSERT_TRUE(a && b);
+    billboards->addBillboard(a);
+    billboards->addBillboard(a);
+    billboards->addBillboard(b);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(sdk->unloadGeometry(a));
+    EXPECT_EQ(billboards->size(), 1u);
+    EXPECT_FALSE(billboards->removeBillboard(a, true)) << "every entry of the geometry went";
+    // A geometry the group never held unloads without a message.
+    IGeometry* c = load();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(sdk->unloadGeometry(c));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(billboards->size(), 1u);
+    EXPECT_TRUE(sdk->unloadGeometry(b));
+    EXPECT_EQ(billboards->size(), 0u);
+}
+
 }  // namespace
 }  // namespace trelvo

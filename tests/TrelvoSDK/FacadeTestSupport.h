@@ -10,6 +10,7 @@
 #include "TrelvoSDK/Capture/IImageCaptureComponent.h"
 #include "TrelvoSDK/TrelvoSDKWin32.h"
 
+#include "Rendering/Geometries/BillboardGroup.h"
 #include "Rendering/Renderer/NullRenderer.h"
 
 #include "Common/Types/Frame.h"
@@ -297,6 +298,13 @@ public:
         renderer = replacement;
     }
     IRenderer* currentRenderer() { return renderer; }
+    // The billboard group the facade holds, made on first use (owned by the facade).
+    BillboardGroup* heldBillboardGroup()
+    {
+        if (!billboardGroup)
+            billboardGroup = new BillboardGroup();
+        return billboardGroup;
+    }
     void pushResult(const std::map<int32_t, TrackingValues>& result)
     {
         std::lock_guard<common::Mutex> lock(resultQueueMutex);

@@ -485,6 +485,38 @@ TEST(CoreFrustum, PlanesFromMatrices) {
   EXPECT_EQ(cam.cameraPosition, vector3df(50, 0, -10));
 }
 
+// An OpenGL projection (depth -1..1 over near 50 .. far 30000, as the renderer's
+// camera builds it) has its near plane at 50 only when the frustum clips the
+// way OpenGL does; read as 0..1 it would sit near twice the clip (~99.8).
+TEST(CoreFrustum, NearPlaneFollowsTheDepthRangeOfTheProjection) {
+  const f32 n = 50.f, f = 30000.f;
+  CMatrix4 gl(CMatrix4::EM4CONST_NOTHING);
+  for (u32 i = 0; i < 16; ++i) gl[i] = 0.f;
+  gl[0] = 1.f;
+  gl[5] = 1.f;
+  gl[10] = (f + n) / (f - n);
+  gl[11] = 1.f;
+  gl[14] = -2.f * n * f / (f - n);
+  struct Case {
+    bool zClipFromZero;
+    f32 nearAt;
+  };
+  const Case cases[] = {{false, 50.f}, {true, 2.f * n * f / (f + n)}};
+  for (const Case& c : cases) {
+    const scene::SViewFrustum frustum(gl, c.zClipFromZero);
+    const plane3df& nearP = frustum.planes[scene::SViewFrustum::VF_NEAR_PLANE];
+    // Normals point out of the volume: towards the camera.
+    EXPECT_NEAR(nearP.Normal.Z, -1.f, 1e-6f) << c.zClipFromZero;
+    EXPECT_NEAR(-nearP.D / nearP.Normal.Z, c.nearAt, 0.01f) << c.zClipFromZero;
+    // The far plane is the same either way.
+    const plane3df& farP = frustum.planes[scene::SViewFrustum::VF_FAR_PLANE];
+    EXPECT_NEAR(-farP.D / farP.Normal.Z, f, 1.f) << c.zClipFromZero;
+  }
+  const scene::SViewFrustum opengl(gl, false);
+  for (f32 z : {51.f, 60.f, 80.f, 100.f}) EXPECT_TRUE(opengl.isPointInside(vector3df(0, 0, z))) << z;
+  EXPECT_FALSE(opengl.isPointInside(vector3df(0, 0, 49.f)));
+}
+
 TEST(VideoColor, ChannelsConversionAndInterpolation) {
   const video::SColor c(0x80, 0x12, 0x34, 0x56);
   EXPECT_EQ(c.color, 0x80123456u);

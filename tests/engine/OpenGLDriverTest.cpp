@@ -47,7 +47,8 @@ TEST_F(GLDriverTest, InitialisedOnTheCurrentContext) {
   EXPECT_EQ(Driver->MaxTextureUnits, 8);  // llvmpipe reports more; the driver keeps 8
   EXPECT_TRUE(Driver->MultiTextureExtension);
   EXPECT_EQ(Log.count("OpenGL driver version is 1.2 or better."), 1);
-  EXPECT_EQ(Log.count("Using renderer: : " + std::string(name.begin(), name.end())), 1);
+  // The plain line, the name right after the colon and its blank.
+  EXPECT_EQ(Log.count("Using renderer: " + std::string(name.begin(), name.end())), 1);
   EXPECT_EQ(Driver->getRendererInfo(), core::stringc(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   EXPECT_EQ(Driver->getMaximalPrimitiveCount(), 0x7FFFFFFFu);
   EXPECT_EQ(Driver->getMaxTextureSize().Width, Driver->MaxTextureSize);

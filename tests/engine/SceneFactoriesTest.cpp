@@ -105,7 +105,7 @@ TEST_F(FactoryTest, NodeFactoryListsTwentyOnePairs) {
 }
 
 TEST_F(FactoryTest, NodesByName) {
-  const char* nullNames[] = {"Cube", "waterSurface", "shadowVolume", "quake3Shader", "unknownThing", ""};
+  const char* nullNames[] = {"Cube", "text", "waterSurface", "shadowVolume", "quake3Shader", "unknownThing", ""};
   for (const char* n : nullNames) EXPECT_EQ(smgr->addSceneNode(n), nullptr) << n;
   EXPECT_EQ(smgr->getChildren().size(), 0u);
 

@@ -7,6 +7,7 @@
 #include "SceneTestSupport.h"
 #include "SizedTexture.h"
 #include "engine/gui/CGUIBuiltInFont.h"
+#include "engine/scene/ISceneNodeFactory.h"
 #include "engine/gui/CGUISpriteBank.h"
 #include "engine/io/CAttributes.h"
 #include "engine/scene/CBillboardTextSceneNode.h"
@@ -329,10 +330,12 @@ TEST_F(TextTest, TextNodeDrawsCentredOnItsScreenPosition) {
   t->remove();
   EXPECT_EQ(font->getReferenceCount(), 1);
 
-  // The factory row and the billboard-text add without a font use the built-in font.
-  ISceneNode* made = smgr->addSceneNode("text");
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->getType(), ESNT_TEXT);
+  // The factory's "text" row has no font and makes nothing; the billboard-text
+  // add without a font falls back to the built-in font.
+  const size_t children = smgr->getChildren().size();
+  EXPECT_EQ(smgr->addSceneNode("text"), nullptr);
+  EXPECT_EQ(smgr->getDefaultSceneNodeFactory()->addSceneNode(ESNT_TEXT, smgr), nullptr);
+  EXPECT_EQ(smgr->getChildren().size(), children);
   IBillboardTextSceneNode* label = static_cast<ISceneManager*>(smgr)->addBillboardTextSceneNode(nullptr, L"Hi");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(static_cast<CBillboardTextSceneNode*>(label)->getSymbols().size(), 2u);

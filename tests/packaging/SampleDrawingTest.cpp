@@ -1,12 +1,14 @@
 // The sample program's drawing section: its screenshots show the shipped
-// pyramid standing on the tracked marker over the camera image, one per second
-// of the recording, and it prints the same with and without a display.
+// pyramid, lit by the sample's light, standing on the tracked marker over the
+// camera image, one per second of the recording, and it prints the same with
+// and without a display.
 #include "Common/Images/Image.h"
 #include "Common/Images/ImageIO.h"
 #include "tests/support/MarkerSampleSequence.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,17 +106,23 @@ void project(const Vec& c, float& column, float& row)
     row = 240.0f - (120.0f - f * c.y / c.z);
 }
 
-const char* dominant(const Colour& c)
+// The sample's light: directional along (1, -1, -2) in the camera's
+// coordinate system, with an ambient 0.3.
+const Vec kLightDirection{1, -1, -2};
+const float kAmbient = 0.3f;
+
+// The lit colour of a face: its material colour (pyramid.mtl) times the
+// ambient plus the cosine between the face and the way to the light.
+Colour litColour(const float kd[3], const Vec& normal)
 {
-    if (c.r > 150 && c.g > 130 && c.b < 90)
-        return "yellow";
-    if (c.r > 150 && c.g < 90 && c.b < 90)
-        return "red";
-    if (c.g > 130 && c.r < 90 && c.b < 90)
-        return "green";
-    if (c.b > 150 && c.r < 90 && c.g < 110)
-        return "blue";
-    return "other";
+    const float ln = std::sqrt(kLightDirection.x * kLightDirection.x + kLightDirection.y * kLightDirection.y +
+                               kLightDirection.z * kLightDirection.z);
+    const float nn = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    const float cosine =
+        -(kLightDirection.x * normal.x + kLightDirection.y * normal.y + kLightDirection.z * normal.z) / (ln * nn);
+    const float lighting = std::min(1.0f, kAmbient + std::max(0.0f, cosine));
+    return {static_cast<int>(std::lround(255 * kd[0] * lighting)), static_cast<int>(std::lround(255 * kd[1] * lighting)),
+            static_cast<int>(std::lround(255 * kd[2] * lighting))};
 }
 
 std::string describe(const Colour& c)
@@ -128,7 +136,8 @@ void expectPyramidOnMarker(const graphics::Image& shot, const graphics::Image& f
     const ts::MarkerPose pose = ts::markerSamplePose(frameIndex);
     const Vec apex{0, 0, 40};
     const Vec base[4] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
-    const char* colours[4] = {"red", "green", "blue", "yellow"};
+    // Kd of red, green, blue and yellow in pyramid.mtl.
+    const float kd[4][3] = {{0.9f, 0.1f, 0.1f}, {0.1f, 0.8f, 0.1f}, {0.1f, 0.2f, 0.9f}, {0.95f, 0.85f, 0.1f}};
     int facesSeen = 0;
     for (int side = 0; side < 4; ++side) {
         const Vec a = toCamera(pose, base[side]);
@@ -152,8 +161,13 @@ void expectPyramidOnMarker(const graphics::Image& shot, const graphics::Image& f
         const int x = static_cast<int>(std::lround((pa[0] + pb[0] + pc[0]) / 3));
         const int row = static_cast<int>(std::lround((pa[1] + pb[1] + pc[1]) / 3));
         const Colour got = pixel(shot, x, row);
-        EXPECT_STREQ(colours[side], dominant(got))
-            << "frame " << frameIndex << " side " << side << " at (" << x << ", " << row << ") " << describe(got);
+        const Colour lit = litColour(kd[side], n);
+        const std::string where = "frame " + std::to_string(frameIndex) + " side " + std::to_string(side) + " at (" +
+                                  std::to_string(x) + ", " + std::to_string(row) + ") " + describe(got) +
+                                  ", lit " + describe(lit);
+        EXPECT_NEAR(got.r, lit.r, 20) << where;
+        EXPECT_NEAR(got.g, lit.g, 20) << where;
+        EXPECT_NEAR(got.b, lit.b, 20) << where;
     }
     EXPECT_GE(facesSeen, 3) << "frame " << frameIndex;
 

@@ -207,6 +207,21 @@ TEST_F(EnvironmentMapTest, CubeFromAFolderIsReflectedAndReplaced)
     EXPECT_STREQ(renderer->getEnvironmentMapPath().asUTF8(), other.c_str());
 }
 
+// The reflective model in the screen system, with the tracking values of
+// every frame: it shows the map.
+TEST_F(EnvironmentMapTest, AModelOfTheScreenSystemReflectsTheMap)
+{
+    geometry->setCoordinateSystemID(0);
+    geometry->setTranslation(Vector3d(0, 0, -1000));
+    ASSERT_TRUE(load(cubeFolder("cube"), 0));
+    for (int i = 0; i < 3; ++i) {
+        renderer->setTrackingValues({}, true);
+        const Pixel p = centre();
+        EXPECT_GE(faceOf(p), 0) << i << ": " << p.r << " " << p.g << " " << p.b;
+        EXPECT_TRUE(geometry->getIsRendered()) << i;
+    }
+}
+
 TEST_F(EnvironmentMapTest, KindsAndMessages)
 {
     std::string err;

@@ -156,6 +156,26 @@ TEST_F(PostEffectsTest, MotionBlurFollowsThePoseChangeButNotOnTheFirstFrame)
     EXPECT_LE(blended(row()), 1) << "intensity 0";
 }
 
+// The square in the screen system, with the tracking values of every frame:
+// the constant blur softens it as it does tracked content.
+TEST_F(PostEffectsTest, ConstantBlurSoftensContentOfTheScreenSystem)
+{
+    geometry->setCoordinateSystemID(0);
+    geometry->setTranslation(Vector3d(4000.0f, 0.0f, -1000.0f));
+    renderer->setTrackingValues({}, true);
+    const std::vector<int> plain = row();
+    expectEnds(plain, 250, 5);
+    EXPECT_LE(blended(plain), 1);
+    renderer->setConstantBlur(true);
+    renderer->setConstantBlurIntensity(2.0f);
+    for (int i = 0; i < 2; ++i) {
+        renderer->setTrackingValues({}, true);
+        const std::vector<int> blurred = row();
+        EXPECT_GE(blended(blurred), 4) << i;
+        expectEnds(blurred, 200, 40);
+    }
+}
+
 TEST_F(PostEffectsTest, TargetsFollowTheScreenSize)
 {
     track(0.0f);

@@ -102,5 +102,49 @@ TEST_F(MovieGeometryTest, MovieSetFromAnotherThreadShowsInTheRenderersFrames)
     EXPECT_TRUE(renderer->unloadGeometry(g));
 }
 
+// In the screen system (0), with the tracking values of every frame, and just
+// beyond the near clip (50 mm): the movie is drawn, counts as rendered and
+// plays on.
+TEST_F(MovieGeometryTest, MoviesInTheScreenSystemAndJustBeyondTheNearClipPlay)
+{
+    if (!made)
+        GTEST_SKIP() << "the ffmpeg program could not make the test movie";
+    const struct {
+        const char* name;
+        int cos;
+        float distance;
+    } cases[] = {{"screen system", 0, 1000}, {"60 mm", 1, 60}, {"80 mm", 1, 80}, {"100 mm", 1, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int32_t, TrackingValues> values;
+        values[1].state = ETS_TRACKING;
+        values[1].translation = Vector3d(0, 0, c.cos == 0 ? -1000 : -c.distance);
+        IGeometry* g = renderer->createGeometry(Path::fromUTF8((dir + "/quad.obj").c_str()), Path());
+        ASSERT_TRUE(g);
+        g->setCoordinateSystemID(c.cos);
+        if (c.cos == 0) {
+            g->setTranslation(Vector3d(0, 0, -c.distance));
+            values.clear();
+        }
+        ASSERT_TRUE(g->setMovieTexture(Path::fromUTF8((dir + "/colours.mp4").c_str())));
+        auto playTracked = [&](double seconds) {
+            for (double t = 0.0; t < seconds - 1e-9; t += 0.02) {
+                ManualClock::advance(0.02);
+                renderer->setTrackingValues(values, true);
+                frame();
+            }
+        };
+        auto screenCentre = [&] {
+            const Pixel px = shot(W / 2, H / 2);
+            return Rgb{px.r, px.g, px.b};
+        };
+        g->startMovieTexture(false);
+        movietest::expectColourSegmentsInTurn(playTracked, screenCentre);
+        EXPECT_TRUE(g->getIsRendered());
+        EXPECT_GT(g->getMovieTextureStatus().currentPosition, 0.9f);
+        EXPECT_TRUE(renderer->unloadGeometry(g));
+    }
+}
+
 }  // namespace
 }  // namespace trelvo

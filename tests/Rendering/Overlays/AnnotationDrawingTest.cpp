@@ -9,6 +9,7 @@
 
 #include <trelvo/IGeometry.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <chrono>
@@ -137,6 +138,60 @@ TEST_F(AnnotationDrawingTest, TheConnectingLineRunsFromTheGeometryDownToItsRow)
     EXPECT_EQ(group->findAnnotation(target), nullptr);
     EXPECT_EQ(group->getSelectedGeometry(), nullptr);
     frame();
+}
+
+// Annotations live in the screen system: with the tracking values of every
+// frame they are drawn and count as rendered.
+TEST_F(AnnotationDrawingTest, AnnotationsInTheScreenSystemShowThroughTrackingUpdates)
+{
+    IGeometry* target = load("small.obj");
+    ASSERT_NE(target, nullptr);
+    target->setTranslation(Vector3d(0, 60, 0));
+    // A white label picture: annotations are billboards.
+    const std::vector<unsigned char> label(16 * 8 * 4, 255);
+    IGeometry* annotation = nullptr;
+    Callback callback([&]() {
+        annotation = renderer->createBillboard("label", label.data(), 16, 8, common::ECF_RGBA8, false);
+        if (annotation)
+            annotation->setScale(Vector3d(0.05f, 0.05f, 1));  // fits a row of the small screen
+        return annotation;
+    });
+    group->registerCallback(&callback);
+    ASSERT_TRUE(group->addGeometry(target, nullptr));
+    group->setDefaultConnectingLineColor(255, 0, 0, 255);
+    group->setConnectingLineColorForGeometry(target, 255, 0, 0, 255);
+    std::map<int32_t, TrackingValues> values;
+    values[1].state = ETS_TRACKING;
+    values[1].translation = Vector3d(0, 0, -1000);
+    auto trackedFrame = [&] {
+        renderer->setTrackingValues(values, true);
+        frame();
+    };
+    trackedFrame();
+    trackedFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 10 && !(annotation && annotation->getCoordinateSystemID() == 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        trackedFrame();
+    }
+    trackedFrame();
+    ASSERT_NE(annotation, nullptr);
+    ASSERT_EQ(annotation->getCoordinateSystemID(), 0);
+    ASSERT_TRUE(group->findAnnotation(target)->inLayout);
+    EXPECT_TRUE(annotation->isVisible());
+    EXPECT_TRUE(annotation->getIsRendered());
+    // Its row slot shows the white label; the line is red.
+    const AnnotatedGeometriesGroup::Annotation* record = group->findAnnotation(target);
+    std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+    ASSERT_TRUE(image);
+    int white = 0;
+    for (int y = std::max(record->y, 0); y < std::min(record->y + record->height, H); ++y)
+        for (int x = std::max(record->x, 0); x < std::min(record->x + record->width, W); ++x) {
+            const Pixel p = pixelOf(*image, x, y);
+            white += p.r > 220 && p.g > 220 && p.b > 220;
+        }
+    image->release();
+    EXPECT_GE(white, 4) << "at " << record->x << ", " << record->y << " " << record->width << "x" << record->height;
 }
 
 TEST_F(AnnotationDrawingTest, AGroupOutlivesItsRendererWithoutStaleGeometries)
