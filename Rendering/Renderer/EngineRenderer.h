@@ -384,6 +384,7 @@ private:
     int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
+    unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
     // Not owned.

@@ -294,6 +294,7 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
         return false;
     renderedGeometries.erase(geometry);
     geometries.erase(it);
+    ++geometriesRemoved;
     forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
@@ -403,8 +404,11 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     updateAnnotations();
     if (!callback)
         return;
+    // The application's callback may unload geometries; the others are all still loaded.
+    const unsigned long long removedBefore = geometriesRemoved;
     for (IGeometry* geometry : list) {
-        if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
+        if (geometriesRemoved != removedBefore &&
+            std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
             continue;
         const bool wasRendered = renderedGeometries.count(geometry) != 0;
         const bool rendered = geometry->getIsRendered();
