@@ -166,7 +166,7 @@ TrelvoSDKBase::TrelvoSDKBase()
     llaRenderingLimits[0] = 0;
     llaRenderingLimits[1] = 0;
 
-    captureComponent = createImageCaptureComponent(true, -1);
+    captureComponent = adoptCaptureComponent(createImageCaptureComponent(true, -1));
     if (!captureComponent)
         logError(0x100, "Error creating capture component");
     trackingManager = new tracking::TrackingManager();
@@ -210,8 +210,12 @@ TrelvoSDKBase::~TrelvoSDKBase()
     billboardGroup = nullptr;
 
     {
-        Lock lock(trackingMutex);
-        setCaptureComponent(nullptr);
+        CaptureComponentRef old;
+        {
+            Lock lock(trackingMutex);
+            old = setCaptureComponent(nullptr);
+        }
+        retireCaptureComponent(std::move(old));
     }
 
     delete trackingManager;

@@ -25,9 +25,12 @@
 #include "engine/video/CFPSCounter.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace vela {
@@ -307,8 +310,22 @@ protected:
     bool startProcessingThread();
     // The capture factory; platform layers may serve other components.
     virtual capture::IImageCaptureComponent* createCaptureComponent(bool dummy, int cameraIndex);
-    // Gives queued frames back and replaces the component; the caller holds trackingMutex.
-    void setCaptureComponent(capture::IImageCaptureComponent* component);
+    typedef std::shared_ptr<capture::IImageCaptureComponent> CaptureComponentRef;
+    // Takes ownership of a component from the factory (null stays null).
+    static CaptureComponentRef adoptCaptureComponent(capture::IImageCaptureComponent* component);
+    // Gives queued frames back, stops the installed component and installs
+    // the new one; the caller holds trackingMutex. Answers the old component,
+    // which the caller hands to retireCaptureComponent once it has released
+    // trackingMutex.
+    [[nodiscard]] CaptureComponentRef setCaptureComponent(capture::IImageCaptureComponent* component);
+    // Waits until no other thread reads a frame of the old component, then
+    // lets it go (the last holder releases and deletes it).
+    void retireCaptureComponent(CaptureComponentRef old);
+    // The installed component for a thread that reads its frames outside
+    // captureMutex; the caller holds captureMutex or frameQueueMutex.
+    CaptureComponentRef takeCaptureComponentForReading();
+    // Called by that thread once it no longer reads them.
+    void doneReadingCaptureFrames(CaptureComponentRef& source);
     void applyCaptureHints();
     // The camera model for the camera-type bits; false when no bit applied.
     bool applyCameraModel(const MobileCamera& camera, int cameraType);
@@ -338,9 +355,17 @@ protected:
     // Members in declaration order.
     bool newTrackingResults;
     tracking::TrackingManager* trackingManager;
-    capture::IImageCaptureComponent* captureComponent;
+    // Written under captureMutex and frameQueueMutex together, so either
+    // lock is enough to read it. A thread that reads a frame outside
+    // captureMutex keeps a reference, so a component replaced from another
+    // thread lives until that frame has been handed back.
+    CaptureComponentRef captureComponent;
     Camera currentCamera;
+    // Frames of the installed component only.
     std::deque<Frame*> frameQueue;
+    // The frame the frame loop shows, from taking it to handing it back
+    // (guarded by captureMutex): its rendering side is not given back for it.
+    Frame* renderingFrame = nullptr;
     common::Mutex frameQueueMutex;
     std::deque<std::map<int32_t, TrackingValues>> resultQueue;
     common::Mutex resultQueueMutex;
@@ -404,6 +429,9 @@ protected:
     common::Mutex rendererSwapMutex;
     // The frame-rate counters are written by two threads.
     common::Mutex frameRateMutex;
+    // Signalled when a thread lets go of a capture component's frame.
+    std::mutex frameReadersMutex;
+    std::condition_variable frameReadersDone;
     // The tracking camera as last applied (guarded by trackingMutex).
     MobileCamera trackingCamera;
     // Created by the first createAnnotatedGeometriesGroup, owned.

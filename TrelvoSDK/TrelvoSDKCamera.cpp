@@ -37,6 +37,8 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -45,6 +47,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TrelvoSDK/TrelvoSDKBaseHelpers.h"
 
@@ -55,24 +58,51 @@ using namespace sdkbase;
 // ---------------------------------------------------------------------------
 // Camera and capture control
 
-void TrelvoSDKBase::setCaptureComponent(capture::IImageCaptureComponent* component)
+namespace {
+
+// The components whose frames this thread reads outside captureMutex
+// (render, tracking). A thread that replaces one of them must not wait for
+// itself.
+thread_local std::vector<const capture::IImageCaptureComponent*> componentsReadByThisThread;
+
+bool readByThisThread(const capture::IImageCaptureComponent* component)
 {
+    return std::find(componentsReadByThisThread.begin(), componentsReadByThisThread.end(), component) !=
+           componentsReadByThisThread.end();
+}
+
+}  // namespace
+
+TrelvoSDKBase::CaptureComponentRef TrelvoSDKBase::adoptCaptureComponent(capture::IImageCaptureComponent* component)
+{
+    if (!component)
+        return CaptureComponentRef();
+    return CaptureComponentRef(component, [](capture::IImageCaptureComponent* c) {
+        c->release();
+        delete c;
+    });
+}
+
+TrelvoSDKBase::CaptureComponentRef TrelvoSDKBase::setCaptureComponent(capture::IImageCaptureComponent* component)
+{
+    CaptureComponentRef incoming = adoptCaptureComponent(component);
     captureMutex.lock();
     frameQueueMutex.lock();
     while (!frameQueue.empty()) {
+        Frame* frame = frameQueue.front();
         if (captureComponent)
-            captureComponent->doneWithFrame(frameQueue.front()->index, capture::IImageCaptureComponent::THREAD_MASK_ALL);
+            captureComponent->doneWithFrame(frame->index, frame == renderingFrame
+                                                              ? capture::IImageCaptureComponent::THREAD_MASK_TRACKING
+                                                              : capture::IImageCaptureComponent::THREAD_MASK_ALL);
         frameQueue.pop_front();
     }
     std::deque<Frame*>().swap(frameQueue);
+    CaptureComponentRef old = std::move(captureComponent);
+    captureComponent = std::move(incoming);
     queueDrainedEvent.signal();
     frameQueueMutex.unlock();
-    if (captureComponent) {
-        captureComponent->stop();
-        captureComponent->release();
-        delete captureComponent;
-    }
-    captureComponent = component;
+    if (old)
+        old->stop();
     captureMutex.unlock();
 
     bool nullRenderer = false;
@@ -83,6 +113,44 @@ void TrelvoSDKBase::setCaptureComponent(capture::IImageCaptureComponent* compone
     Lock lock(captureMutex);
     if (captureComponent)
         captureComponent->setShouldWriteRenderingImage(!(nullRenderer && seeThrough));
+    return old;
+}
+
+void TrelvoSDKBase::retireCaptureComponent(CaptureComponentRef old)
+{
+    if (!old)
+        return;
+    // The frame loop may still draw a frame of the old component; with
+    // copy false that frame reads the caller's buffer, which the caller may
+    // reuse once setImage returns.
+    if (!readByThisThread(old.get())) {
+        std::unique_lock<std::mutex> lock(frameReadersMutex);
+        while (old.use_count() > 1)
+            frameReadersDone.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    old.reset();
+}
+
+TrelvoSDKBase::CaptureComponentRef TrelvoSDKBase::takeCaptureComponentForReading()
+{
+    if (!captureComponent)
+        return CaptureComponentRef();
+    componentsReadByThisThread.push_back(captureComponent.get());
+    return captureComponent;
+}
+
+void TrelvoSDKBase::doneReadingCaptureFrames(CaptureComponentRef& source)
+{
+    if (!source)
+        return;
+    const auto held = std::find(componentsReadByThisThread.begin(), componentsReadByThisThread.end(), source.get());
+    if (held != componentsReadByThisThread.end())
+        componentsReadByThisThread.erase(held);
+    source.reset();
+    {
+        std::lock_guard<std::mutex> lock(frameReadersMutex);
+    }
+    frameReadersDone.notify_all();
 }
 
 void TrelvoSDKBase::applyCaptureHints()
@@ -123,10 +191,18 @@ bool TrelvoSDKBase::startCamera(Camera& camera)
         stopCamera();
         return false;
     }
+    // Another thread may replace the component while it initialises.
+    CaptureComponentRef installed;
     {
-        Lock lock(trackingMutex);
-        setCaptureComponent(component);
-        currentCamera = camera;
+        CaptureComponentRef old;
+        {
+            Lock lock(trackingMutex);
+            old = setCaptureComponent(component);
+            currentCamera = camera;
+            Lock capture(captureMutex);
+            installed = takeCaptureComponentForReading();
+        }
+        retireCaptureComponent(std::move(old));
     }
     if (camera.downsample >= 1 && camera.resolution.y / camera.downsample < 240) {
         trelvo::logWarning("Tracking resolution %dx%d is very low, may lead to bad or not working tracking "
@@ -134,7 +210,9 @@ bool TrelvoSDKBase::startCamera(Camera& camera)
                            camera.resolution.x / camera.downsample, camera.resolution.y / camera.downsample,
                            camera.resolution.x, camera.resolution.y, camera.downsample);
     }
-    if (!component->initialize(camera)) {
+    const bool initialized = component->initialize(camera);
+    doneReadingCaptureFrames(installed);
+    if (!initialized) {
         logError(0x200, "Error initializing new capture component: %s", camera.toString().c_str());
         stopCamera();
         return false;
@@ -142,7 +220,7 @@ bool TrelvoSDKBase::startCamera(Camera& camera)
     bool started = true;
     {
         Lock lock(captureMutex);
-        if (captureComponent == component) {
+        if (captureComponent.get() == component) {
             component->setScreenRotation(screenRotation);
             if (component->start()) {
                 if (camera.resolution.x == 0 && camera.resolution.y == 0)
@@ -195,9 +273,13 @@ capture::IImageCaptureComponent* TrelvoSDKBase::createCaptureComponent(bool dumm
 void TrelvoSDKBase::stopCamera()
 {
     capture::IImageCaptureComponent* component = createCaptureComponent(true, -1);
-    Lock lock(trackingMutex);
-    setCaptureComponent(component);
-    currentCamera = Camera();
+    CaptureComponentRef old;
+    {
+        Lock lock(trackingMutex);
+        old = setCaptureComponent(component);
+        currentCamera = Camera();
+    }
+    retireCaptureComponent(std::move(old));
 }
 
 Camera TrelvoSDKBase::getCamera()
@@ -209,9 +291,13 @@ Camera TrelvoSDKBase::getCamera()
 void TrelvoSDKBase::setImage(const ImageStruct& image, bool copy, const ImageStruct* secondImage)
 {
     capture::IImageCaptureComponent* component = new capture::ImageCaptureComponentMemory(image, copy, secondImage);
-    Lock lock(trackingMutex);
-    setCaptureComponent(component);
-    currentCamera = Camera();
+    CaptureComponentRef old;
+    {
+        Lock lock(trackingMutex);
+        old = setCaptureComponent(component);
+        currentCamera = Camera();
+    }
+    retireCaptureComponent(std::move(old));
 }
 
 Vector2di TrelvoSDKBase::setImage(const Path& file)
@@ -240,9 +326,13 @@ Vector2di TrelvoSDKBase::setImage(const Path& file)
         return Vector2di(0, 0);
     }
     const Vector2di resolution = component->getCamera().resolution;
-    Lock lock(trackingMutex);
-    setCaptureComponent(component);
-    currentCamera = Camera();
+    CaptureComponentRef old;
+    {
+        Lock lock(trackingMutex);
+        old = setCaptureComponent(component);
+        currentCamera = Camera();
+    }
+    retireCaptureComponent(std::move(old));
     return resolution;
 }
 

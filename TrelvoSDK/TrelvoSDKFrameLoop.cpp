@@ -56,8 +56,10 @@ using namespace sdkbase;
 
 void TrelvoSDKBase::render()
 {
-    // 1. Take the frame.
+    // 1. Take the frame. Its component stays alive while this thread reads
+    // the frame, even when another thread replaces it meanwhile.
     Frame* frame = nullptr;
+    CaptureComponentRef source;
     bool providesSensorValues = false;
     captureMutex.lock();
     if (!captureComponent || paused) {
@@ -66,19 +68,27 @@ void TrelvoSDKBase::render()
     }
     if (!trackingFrozen)
         frame = captureComponent->getNextFrame();
-    if (frame)
+    if (frame) {
         providesSensorValues = captureComponent->providesSensorValues();
+        source = takeCaptureComponentForReading();
+        renderingFrame = frame;
+    }
     captureMutex.unlock();
 
     // 2. Queue it.
     if (frame) {
         bool queued = false;
+        bool replaced = false;
         // The frame's debug drawings start empty for its tracking. They are
         // cleared here, while no other side holds the frame, rather than after
         // drawing, when the processing thread may still be tracking it.
         frame->getVisualization().clear();
         frameQueueMutex.lock();
-        if (drawAfterTracking || !frame->shouldUseForRenderingOnly) {
+        if (captureComponent != source) {
+            // Replaced since step 1: the queue holds only frames of the
+            // installed component.
+            replaced = true;
+        } else if (drawAfterTracking || !frame->shouldUseForRenderingOnly) {
             Lock sensorsLock(sensorsMutex);
             if (sensorsComponent && !providesSensorValues)
                 frame->sensorValues = sensorsComponent->getSensorValues();
@@ -87,12 +97,18 @@ void TrelvoSDKBase::render()
         } else if (providesSensorValues && getLogLevel() <= 1) {
             trelvo::logError("Warning, relative frame measurements are dropped.");
         }
-        queueDrainedEvent.reset();
+        if (!replaced)
+            queueDrainedEvent.reset();
         frameQueueMutex.unlock();
-        if (!queued) {
+        if (replaced) {
             Lock lock(captureMutex);
-            if (captureComponent)
-                captureComponent->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_TRACKING);
+            source->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_ALL);
+            renderingFrame = nullptr;
+            frame = nullptr;
+            doneReadingCaptureFrames(source);
+        } else if (!queued) {
+            Lock lock(captureMutex);
+            source->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_TRACKING);
         }
     }
 
@@ -146,7 +162,6 @@ void TrelvoSDKBase::render()
     captureMutex.lock();
     if (frame && captureComponent) {
         lastSensorValues = frame->sensorValues;
-        capture::IImageCaptureComponent* installed = captureComponent;
         if (cameraImageRequested && callback.load() && frame->isRenderable()) {
             cameraImageRequested = false;
             ImageStruct image = frame->getRenderingImageAsImageStruct(true);
@@ -154,14 +169,15 @@ void TrelvoSDKBase::render()
             serveCameraImageRequest(image);
             captureMutex.lock();
         }
-        if (captureComponent == installed)
-            captureComponent->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_RENDERING);
-        else
+    }
+    if (frame) {
+        source->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_RENDERING);
+        renderingFrame = nullptr;
+        if (captureComponent != source)
             frame = nullptr;
-    } else {
-        frame = nullptr;
     }
     captureMutex.unlock();
+    doneReadingCaptureFrames(source);
 
     // 11. Apply tracking results.
     resultQueueMutex.lock();

@@ -91,6 +91,7 @@ void TrelvoSDKBase::trackOneQueuedFrame(bool* stopped)
     }
     Frame* frame = frameQueue.front();
     frameQueue.pop_front();
+    CaptureComponentRef source = takeCaptureComponentForReading();
     frameQueueMutex.unlock();
 
     if (visualSearchClient)
@@ -116,10 +117,11 @@ void TrelvoSDKBase::trackOneQueuedFrame(bool* stopped)
 
     {
         Lock lock(captureMutex);
-        if (captureComponent)
-            captureComponent->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_TRACKING);
+        if (source)
+            source->doneWithFrame(frame->index, capture::IImageCaptureComponent::THREAD_MASK_TRACKING);
     }
     trackingMutex.unlock();
+    doneReadingCaptureFrames(source);
 
     drawAfterTracking = trackingManager->isTracking();
 

@@ -2,7 +2,10 @@
 
 #include "Common/System/Event.h"
 
+#include "Common/System/Logging.h"
+
 #include <cerrno>
+#include <exception>
 #include <unistd.h>
 
 namespace trelvo {
@@ -81,7 +84,14 @@ void* Thread::entry(void* arg)
     self->m_running = true;
     self->m_startGate.release();
 
-    self->run();
+    // An exception would end the whole process here: the thread ends instead.
+    try {
+        self->run();
+    } catch (const std::exception& e) {
+        logError("A thread of the library ended on an error: %s", e.what());
+    } catch (...) {
+        logError("A thread of the library ended on an unknown error");
+    }
 
     self->m_stateMutex.lock();
     self->m_running = false;

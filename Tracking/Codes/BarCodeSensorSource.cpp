@@ -7,6 +7,7 @@
 #include "Tracking/Framework/SensorFactory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TRELVO_REGISTER_SENSOR(9, BarCodeSensorSource, new ::trelvo::tracking::BarCodeSensorSource())
@@ -18,6 +19,10 @@ namespace {
 
 // The shorter side's share of the crop box, as a float.
 const float CROP_SHARE = 0.9f;
+// A row-scanned linear result stands when its scan line is within this
+// angle of the bars' normal; steeper lines may have entered through the
+// bars' ends and read part of a symbol as another one.
+const float MAX_SCAN_SKEW_DEGREES = 18.0f;
 
 math::FMatrix identity4()
 {
@@ -131,10 +136,37 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
         pointsMarker.setCropBox(cropBox.left, cropBox.top, cropBox.width, cropBox.height);
         hints.resultPointCallback = &pointsMarker;
     }
-    int r = decode(bitmap);
+    int r = decodeChecked(bitmap);
     if (r != 0 && !hints.tryHarder) {
         pointsMarker.setLines(nullptr, 0);
-        r = decode(bitmap.rotateCounterClockwise());
+        r = decodeChecked(bitmap.rotateCounterClockwise());
+    }
+    if (orientedSearch && (r != 0 || isLinearBarcodeText(resultText))) {
+        if (r != 0) {
+            r = decodeAlongBars(bitmap);
+        } else {
+            // Row scans can misread a symbol as another one; the reading
+            // along the symbol's axis decides.
+            const std::string rowText = resultText;
+            const BarcodeOutline rowCorners = rowOutline;
+            r = decodeAlongBars(bitmap);
+            if (r != 0 && confirmAlongLine(bitmap, rowText)) {
+                resultText = rowText;
+                poses[1] = identity4();
+                linearOutline = rowCorners;
+                r = 0;
+            } else if (r != 0 && resultText == rowText) {
+                resultText = "zxing::ReaderException: No barcode found";
+            }
+        }
+        // The corners of a linear result are in crop-box pixels whichever
+        // step read it: they are drawn.
+        if (r == 0 && hints.resultPointCallback) {
+            if (showRecognizedPoints && lines)
+                pointsMarker.setLines(lines, h);
+            for (int i = 0; i < 4; ++i)
+                hints.resultPointCallback->foundPossibleResultPoint(linearOutline.x[i], linearOutline.y[i]);
+        }
     }
     found = r == 0;
     lastPointCount = pointsMarker.getPointCount();
@@ -147,6 +179,110 @@ int BarCodeSensorSource::decode(const BarcodeBitmap& bitmap)
     const int r = decodeBarcode(bitmap, hints, resultText);
     if (r == 0)
         poses[1] = identity4();
+    return r;
+}
+
+int BarCodeSensorSource::decodeChecked(const BarcodeBitmap& bitmap)
+{
+    if (!orientedSearch)
+        return decode(bitmap);
+    // Points are told only for a result that stands.
+    ResultPointCallback* callback = hints.resultPointCallback;
+    hints.resultPointCallback = nullptr;
+    poses.clear();
+    BarcodeOutline outline;
+    int r = decodeBarcode(bitmap, hints, resultText, &outline);
+    hints.resultPointCallback = callback;
+    rowOutline = outline;
+    if (r == 0 && isLinearBarcodeText(resultText) &&
+        !OrientedBarcodeSearch::crossesBars(bitmap, outline.x[0], outline.y[0], outline.x[1], outline.y[1],
+                                            MAX_SCAN_SKEW_DEGREES)) {
+        resultText = "zxing::ReaderException: No barcode found";
+        r = BARCODE_READER_FAILURE;
+    }
+    if (r == 0) {
+        poses[1] = identity4();
+        // A linear result's corners are told once it stands.
+        if (callback && !isLinearBarcodeText(resultText))
+            for (int i = 0; i < 4; ++i)
+                callback->foundPossibleResultPoint(outline.x[i], outline.y[i]);
+    }
+    return r;
+}
+
+bool BarCodeSensorSource::confirmAlongLine(const BarcodeBitmap& bitmap, const std::string& text)
+{
+    const float dx = rowOutline.x[1] - rowOutline.x[0], dy = rowOutline.y[1] - rowOutline.y[0];
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length < 8.0f)
+        return false;
+    BarRegion line;
+    line.cx = 0.5f * (rowOutline.x[0] + rowOutline.x[1]);
+    line.cy = 0.5f * (rowOutline.y[0] + rowOutline.y[1]);
+    line.nx = dx / length;
+    line.ny = dy / length;
+    line.tx = -line.ny;
+    line.ty = line.nx;
+    line.halfHeight = 10.0f;
+    // The scan line ends at the outer bars: room for the quiet zones, then
+    // more; fine bars also at a quarter-pixel shift of the samples.
+    const float cx = line.cx, cy = line.cy;
+    for (float room : {0.12f, 0.25f})
+        for (float shift : {0.0f, 0.25f}) {
+            line.halfLength = 0.5f * length + std::max(16.0f, room * length);
+            line.cx = cx + shift * line.nx;
+            line.cy = cy + shift * line.ny;
+            std::string again;
+            if (search.decodeRegion(bitmap, line, hints, again, nullptr, 2) == 0 && again == text)
+                return true;
+        }
+    return false;
+}
+
+int BarCodeSensorSource::decodeAlongBars(const BarcodeBitmap& bitmap)
+{
+    poses.clear();
+    search.findRegions(bitmap, regions);
+    int r = BARCODE_READER_FAILURE;
+    std::string failure;
+    for (const BarRegion& region : regions) {
+        BarcodeOutline outline;
+        std::string text;
+        r = search.decodeRegion(bitmap, region, hints, text, &outline);
+        if (r != 0) {
+            // Once more with more room beyond the outer bars, where three
+            // profiles must agree.
+            BarRegion longer = region;
+            longer.halfLength *= 1.2f;
+            r = search.decodeRegion(bitmap, longer, hints, text, &outline, 3);
+        }
+        // A tall region may have joined bar-like clutter beside the symbol:
+        // windows of it along the bars, 48 pixels apart (at most six).
+        const float window = 32.0f;
+        const int windows = region.halfHeight > 1.5f * window
+                                ? std::min(6, 2 + static_cast<int>((2.0f * (region.halfHeight - window)) / 48.0f))
+                                : 0;
+        for (int k = 0; r != 0 && k < windows; ++k) {
+            const float offset =
+                -(region.halfHeight - window) + 2.0f * (region.halfHeight - window) * static_cast<float>(k) /
+                                                    static_cast<float>(windows - 1);
+            BarRegion part = region;
+            part.halfHeight = window;
+            part.cx = region.cx + offset * region.tx;
+            part.cy = region.cy + offset * region.ty;
+            r = search.decodeRegion(bitmap, part, hints, text, &outline, 3);
+        }
+        if (r != 0) {
+            failure = text;
+            continue;
+        }
+        resultText = text;
+        poses[1] = identity4();
+        linearOutline = outline;
+        return r;
+    }
+    if (!failure.empty())
+        resultText = failure;
     return r;
 }
 

@@ -7,6 +7,7 @@
 // leaves the decoder's failure text there.
 
 #include "Tracking/Codes/BarcodeDecoder.h"
+#include "Tracking/Codes/OrientedBarcodeSearch.h"
 #include "Tracking/Codes/RecognizedPointsMarker.h"
 #include "Tracking/Framework/Sensor.h"
 
@@ -48,6 +49,12 @@ public:
     // 0 on success; the failure codes of decodeBarcode otherwise.
     int decode(const BarcodeBitmap& bitmap);
     void clearResult();
+    // After the plain decode and its turned retry: linear symbols read
+    // along their own axis, and a row-scanned linear result kept only when
+    // its scan line crossed the bars (on by default; off gives the plain
+    // steps alone).
+    void setOrientedSearch(bool on) { orientedSearch = on; }
+    bool usesOrientedSearch() const { return orientedSearch; }
 
     bool isFound() const { return found; }
     const std::string& getResultText() const { return resultText; }
@@ -67,7 +74,20 @@ private:
     RecognizedPointsMarker pointsMarker;
     BarcodeHints hints;
     int lastPointCount;
+    bool orientedSearch = true;
     std::vector<unsigned char> topDown;
+    OrientedBarcodeSearch search;
+    std::vector<BarRegion> regions;
+
+    // decode, with a row-scanned linear result that ran in through the bars'
+    // ends turned into a failure.
+    int decodeChecked(const BarcodeBitmap& bitmap);
+    int decodeAlongBars(const BarcodeBitmap& bitmap);
+    // Whether the text is read again along the scan line of the last row
+    // result, from a strip resampled across the bars there.
+    bool confirmAlongLine(const BarcodeBitmap& bitmap, const std::string& text);
+    BarcodeOutline rowOutline;     // of the last row-scanned result
+    BarcodeOutline linearOutline;  // of the last linear result read along the bars
 };
 
 }  // namespace tracking

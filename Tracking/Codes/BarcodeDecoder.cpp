@@ -73,7 +73,16 @@ ZXing::DecodeHints zxingHints(const BarcodeHints& hints)
     z.setTryHarder(hints.tryHarder);
     z.setTryRotate(hints.tryHarder);
     z.setTryDownscale(false);
-    z.setBinarizer(ZXing::Binarizer::LocalAverage);
+    switch (hints.binarizer) {
+    case BarcodeBinarizer::RowHistogram:
+        z.setBinarizer(ZXing::Binarizer::GlobalHistogram);
+        break;
+    case BarcodeBinarizer::Fixed:
+        z.setBinarizer(ZXing::Binarizer::FixedThreshold);
+        break;
+    default:
+        z.setBinarizer(ZXing::Binarizer::LocalAverage);
+    }
     z.setEanAddOnSymbol(addOnMode);
     return z;
 }
@@ -109,7 +118,24 @@ BarcodeBitmap BarcodeBitmap::rotateCounterClockwise() const
     return turned;
 }
 
-int decodeBarcode(const BarcodeBitmap& bitmap, const BarcodeHints& hints, std::string& text)
+uint32_t linearBarcodeFormats()
+{
+    uint32_t bits = 0;
+    for (const char* name : {"CODABAR", "CODE_39", "CODE_93", "CODE_128", "EAN_8", "EAN_13", "ITF", "RSS_14",
+                             "RSS_EXPANDED", "UPC_A", "UPC_E"})
+        bits |= barcodeFormatBit(barcodeFormatFromName(name));
+    return bits;
+}
+
+bool isLinearBarcodeText(const std::string& text)
+{
+    const size_t end = text.find("::");
+    if (end == std::string::npos)
+        return false;
+    return (barcodeFormatBit(barcodeFormatFromName(text.substr(0, end))) & linearBarcodeFormats()) != 0;
+}
+
+int decodeBarcode(const BarcodeBitmap& bitmap, const BarcodeHints& hints, std::string& text, BarcodeOutline* outline)
 {
     try {
         if (!bitmap.pixels || bitmap.width <= 0 || bitmap.height <= 0 || bitmap.stride < bitmap.width)
@@ -129,6 +155,14 @@ int decodeBarcode(const BarcodeBitmap& bitmap, const BarcodeHints& hints, std::s
             text = "zxing::ReaderException: ";
             text += result.error() ? ZXing::ToString(result.error()) : std::string("No barcode found");
             return BARCODE_READER_FAILURE;
+        }
+        if (outline) {
+            for (int i = 0; i < 4; ++i) {
+                const ZXing::PointI& p = result.position()[i];
+                // The turned view shows crop pixel (W - 1 - y', x') at (x', y').
+                outline->x[i] = static_cast<float>(bitmap.rotated ? bitmap.cropWidth - 1 - p.y : p.x);
+                outline->y[i] = static_cast<float>(bitmap.rotated ? p.x : p.y);
+            }
         }
         if (hints.resultPointCallback) {
             for (const ZXing::PointI& p : result.position())

@@ -28,10 +28,29 @@ public:
     virtual void foundPossibleResultPoint(float x, float y) = 0;
 };
 
+// The decoder's thresholding: local blocks, one threshold per row (for
+// images that are a few rows of one linear symbol), or dark below 128 (for
+// images already levelled around 128).
+enum class BarcodeBinarizer { LocalAverage, RowHistogram, Fixed };
+
 struct BarcodeHints {
     uint32_t formats = 0;  // bits of format numbers; 0: every format of the table
     bool tryHarder = false;
     ResultPointCallback* resultPointCallback = nullptr;  // not owned
+    BarcodeBinarizer binarizer = BarcodeBinarizer::LocalAverage;
+};
+
+// Bits of the linear (row-scanned) formats.
+uint32_t linearBarcodeFormats();
+// Whether a result text ("EAN_13::...") is of a linear format.
+bool isLinearBarcodeText(const std::string& text);
+
+// Where a decoded symbol lies, in crop-box pixels of the bitmap as given
+// (before its rotation); for a linear symbol points 0 -> 1 run along the
+// first scan line that read it.
+struct BarcodeOutline {
+    float x[4] = {0, 0, 0, 0};
+    float y[4] = {0, 0, 0, 0};
 };
 
 // 8-bit grey pixels, rows top-down, and the part of them to decode. The
@@ -60,7 +79,9 @@ const int BARCODE_OTHER_FAILURE = -5;
 // On success text = format name + "::" + content and 0; otherwise the
 // failure text ("zxing::ReaderException: ...", "zxing::IllegalArgumentException: ...",
 // "std::exception: ...") and its code. Never throws.
-int decodeBarcode(const BarcodeBitmap& bitmap, const BarcodeHints& hints, std::string& text);
+// The outline, when asked for, is filled on success.
+int decodeBarcode(const BarcodeBitmap& bitmap, const BarcodeHints& hints, std::string& text,
+                  BarcodeOutline* outline = nullptr);
 
 }  // namespace tracking
 }  // namespace trelvo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Common/Images/BoxFilter.h"
 #include "Common/Images/ImageGeometry.h"
@@ -320,7 +321,7 @@ void FeatureExtractor::extractMultiView(const graphics::const_Image& image, Cont
     const int32_t n = requestedCount / 3;
     extractFeaturesPerLevel(p0, container, n, maskPyramid, tolerance, distributionMode);
 
-    Container temporary(descriptorType, 12 * n / 10);
+    Container temporary(descriptorType, static_cast<int32_t>(std::min<int64_t>(12LL * n / 10, INT32_MAX)));
     const auto addViewFeatures = [&](bool scaleX) {
         for (auto& entry : temporary) {
             const auto& src = featureOf(entry);

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -189,6 +190,22 @@ bool TrackingManager::setTrackingConfiguration(const PathOrString& configuration
 }
 
 bool TrackingManager::loadDocument(xml::IXml* document, const Path& basePath)
+{
+    // A configuration that needs more memory than there is fails like any
+    // other that cannot be set up.
+    try {
+        return loadDocumentUnguarded(document, basePath);
+    } catch (const std::bad_alloc&) {
+        logError("The tracking configuration needs more memory than is available");
+    } catch (const std::exception& e) {
+        logError("The tracking configuration could not be set up: %s", e.what());
+    }
+    Lock configurationLock(configurationMutex);
+    clearSensor();
+    return false;
+}
+
+bool TrackingManager::loadDocumentUnguarded(xml::IXml* document, const Path& basePath)
 {
     Lock configurationLock(configurationMutex);
     clearSensor();
@@ -426,7 +443,15 @@ void TrackingManager::processFrame(Frame* frame)
             if (camera.setResolution(image->getWidth(), image->getHeight()))
                 sensor->setCamera(camera);
         }
-        sensor->processFrame(frame);
+        try {
+            sensor->processFrame(frame);
+            frameFailureLogged = false;
+        } catch (const std::exception& e) {
+            // The frame goes untracked; one line until a frame succeeds again.
+            if (!frameFailureLogged)
+                logError("Tracking the frame failed: %s", e.what());
+            frameFailureLogged = true;
+        }
         const double trackingTimeMs = static_cast<double>(frameTimer->getTime()) * 1000.0;
         fuseTrackingValues(trackingTimeMs, frame->getCapturedImageTimestamp());
     }

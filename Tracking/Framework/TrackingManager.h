@@ -94,7 +94,9 @@ public:
     TrackingGraphicsContext* getGraphicsContext();
 
 private:
+    // Never throws: a failure while setting up (memory included) is false.
     bool loadDocument(xml::IXml* document, const Path& basePath);
+    bool loadDocumentUnguarded(xml::IXml* document, const Path& basePath);
     bool createSensorAndConnections(xml::IXml& xml);
     IFuser* createCoordinateSystem(xml::IXml& xml, int index, const std::map<std::string, int>& sensorCosNames);
     void fuseTrackingValues(double trackingTimeMs, double timestampInSeconds);
@@ -104,6 +106,8 @@ private:
 
     common::Mutex configurationMutex;
     common::Mutex valuesMutex;
+    // A failed frame step was reported; cleared by the next one that works.
+    bool frameFailureLogged = false;
     ISensor* sensor;
     MobileCamera camera;
     std::map<int, IFuser*> coordinateSystems;

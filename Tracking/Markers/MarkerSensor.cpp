@@ -24,6 +24,14 @@ namespace {
 
 const unsigned char DEFAULT_THRESHOLD = 120;
 const int DEFAULT_SEARCH_ITERATIONS = 5;
+// A printed marker of a kilometre is far beyond any use; larger sizes only
+// overflow the pose.
+const float kLargestMarkerSizeMM = 1.0e6f;
+
+bool isUsableMarkerSize(float mm)
+{
+    return std::isfinite(mm) && mm > 0.0f && mm <= kLargestMarkerSizeMM;
+}
 
 std::string upper(std::string text)
 {
@@ -164,6 +172,13 @@ int MarkerSensor::readCoordinateSystem(xml::IXml& xml, const std::string& p)
     } else {
         d.sizeFromSizeElement = true;
         d.widthMM = d.heightMM = widthMM;
+    }
+    if (!isUsableMarkerSize(d.widthMM) || !isUsableMarkerSize(d.heightMM)) {
+        logError("ERROR Marker XML configuration is invalid: the size of marker '%s' (%g x %g mm) must be above 0 "
+                 "and at most %g mm.",
+                 d.cosName.c_str(), static_cast<double>(d.widthMM), static_cast<double>(d.heightMM),
+                 static_cast<double>(kLargestMarkerSizeMM));
+        return 0;
     }
     definitions.push_back(d);
     return cos;

@@ -11,6 +11,9 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
+#include "Tracking/Planar/UprightGrey.h"
+
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/Configuration/SensorParameterParser.h"
@@ -48,6 +51,24 @@ int toInt(const std::string& text)
     return common::stringToInt(text, v) ? v : 0;
 }
 
+// Template cells across a reference image; two float grids of this size
+// squared per tracker stage.
+const int kLargestTrackingDiameter = 1024;
+// Far more features than an image yields; keeps the counts derived from the
+// request within int.
+const int kLargestFeatureCount = 100000;
+
+// A requested feature count: at least 50, at most the largest.
+int boundedFeatureCount(int requested, const char* name)
+{
+    if (requested > kLargestFeatureCount) {
+        logWarning("%s %d is above the largest, %d: using %d.", name, requested, kLargestFeatureCount,
+                   kLargestFeatureCount);
+        return kLargestFeatureCount;
+    }
+    return std::max(50, requested);
+}
+
 bool equalsNoCase(const std::string& text, const char* word)
 {
     return common::compareNoCase(text, word) == 0;
@@ -59,7 +80,7 @@ Markerless2DSensor::Markerless2DSensor()
     : maxObjectsToTrackInParallel(1), maxObjectsToDetectPerFrame(5), similarityThreshold(0.7f),
       regionOfInterest{0.f, 0.f, 1.f, 1.f}, iterationsFast(5), featureOrientationAssignment(0), cameraMatrix(3, 3),
       pyramid(1, 1, 4, 1.5f, 1), features(3, 2000), homographyEstimator(400), numberOfRequestedCameraImageFeatures(0),
-      asynchronousInitUsed(false), jobMutex(false), workerActive(false), resultMutex(false), abortInit(false),
+      asynchronousInitUsed(false), awaitBackgroundFeatures(false), jobMutex(false), workerActive(false), resultMutex(false), abortInit(false),
       roiPixels{0, 0, 0, 0}, cameraExtractions(0)
 {
     initThread.reset(new InitDetectionThread(this));
@@ -101,6 +122,8 @@ void Markerless2DSensor::resetDefaults()
     classifier.reset();
     numberOfRequestedCameraImageFeatures = 0;
     asynchronousInitUsed = false;
+    unsigned int seed = 0;
+    awaitBackgroundFeatures = getFixedRandomSeed(seed);
     abortInit.store(false);
     initThread.reset(new InitDetectionThread(this));
     sensorType = 25;
@@ -198,11 +221,11 @@ bool Markerless2DSensor::readConfiguration(xml::IXml& xml, const std::string& xp
 
     numberOfRequestedCameraImageFeatures = 316;
     if (has(values, "NumberOfRequestedCameraImageFeatures"))
-        numberOfRequestedCameraImageFeatures =
-            std::max(50, toInt(valueOf(values, "NumberOfRequestedCameraImageFeatures")));
+        numberOfRequestedCameraImageFeatures = boundedFeatureCount(
+            toInt(valueOf(values, "NumberOfRequestedCameraImageFeatures")), "NumberOfRequestedCameraImageFeatures");
 
     featureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
-    featureExtractor->setCamera(camera);
+    featureExtractor->setCamera(uprightFeatureCamera(camera));
     initFeatureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
     if (features.descriptorType != descriptorType)
         features = FeatureContainer<Feature2D>(descriptorType, 2000);
@@ -254,6 +277,11 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
     int fine = toInt(valueOf(values, "TrackingDiameter/@Fine"));
     if (fine < 1)
         fine = 64;
+    if (coarse > kLargestTrackingDiameter || fine > kLargestTrackingDiameter) {
+        logError("Error Markerless2DSensor: TrackingDiameter %d / %d is above the largest, %d.", coarse, fine,
+                 kLargestTrackingDiameter);
+        return -1;
+    }
     float similarity = similarityThreshold;
     if (has(values, "SimilarityThreshold")) {
         const float v = toFloat(valueOf(values, "SimilarityThreshold"));
@@ -320,7 +348,8 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
     if (width >= 60 || height >= 60) {
         int requested = 300;
         if (has(values, "NumberOfRequestedReferenceImageFeatures"))
-            requested = std::max(50, toInt(valueOf(values, "NumberOfRequestedReferenceImageFeatures")));
+            requested = boundedFeatureCount(toInt(valueOf(values, "NumberOfRequestedReferenceImageFeatures")),
+                                            "NumberOfRequestedReferenceImageFeatures");
         const bool optimize = !equalsNoCase(valueOf(values, "OptimizeReferenceImageFeatures"), "false");
         if (equalsNoCase(valueOf(values, "InitializeAsynchronously"), "false")) {
             features.clear();
@@ -395,7 +424,7 @@ void Markerless2DSensor::setCamera(const MobileCamera& camera_)
     for (auto& t : trackers)
         t.second->setCamera(camera);
     if (featureExtractor)
-        featureExtractor->setCamera(camera);
+        featureExtractor->setCamera(uprightFeatureCamera(camera));
     camera.getIntrinsicMatrix(cameraMatrix);
 }
 

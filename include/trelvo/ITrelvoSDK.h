@@ -32,6 +32,11 @@ class ISensorsComponent;
 class ITrelvoSDKCallback;
 class IVisualSearchCallback;
 
+// Threads: call the operations on the application's rendering thread (the one
+// that calls render), except setImage (all forms), startCamera, stopCamera,
+// getCamera and getCameraList, which a capture thread may also call while
+// render runs. Callbacks arrive on the rendering thread; onError and onWarning
+// on whichever thread logs.
 class TRELVO_API ITrelvoSDK {
 public:
     virtual ~ITrelvoSDK();
@@ -68,6 +73,8 @@ public:
     // One step of the frame loop; call once per frame on the rendering thread.
     virtual void render() = 0;
 
+    // With copy false the image's pixels are used in place: keep them unchanged
+    // until the next setImage, startCamera or stopCamera has returned.
     virtual void setImage(const ImageStruct& image, bool copy = false, const ImageStruct* secondImage = nullptr) = 0;
     // An image file or a recorded sequence's .config file; (0, 0) on failure.
     virtual Vector2di setImage(const Path& file) = 0;

@@ -7,6 +7,8 @@
 // point in client pixels. Names follow the desktop touch API the handler
 // was first written for.
 
+#include <trelvo/Config.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -43,14 +45,14 @@ struct TOUCHINPUT {
 };
 
 // A touch record for the point (x, y) in pixels.
-TOUCHINPUT makeTouchInput(int x, int y, unsigned long id, unsigned long flags, unsigned long timeMs = 0);
+TRELVO_API TOUCHINPUT makeTouchInput(int x, int y, unsigned long id, unsigned long flags, unsigned long timeMs = 0);
 
 // Turns per-contact touch reports (X11 XInput2 TouchBegin/Update/End,
 // evdev multi-touch slots, libinput touch events) into the records of one
 // touch event each: every active contact, the changed one with DOWN, MOVE
 // or UP; the contact that went down while no other was is primary until it
 // lifts.
-class TouchContacts {
+class TRELVO_API TouchContacts {
 public:
     enum Phase { BEGIN, UPDATE, END };
 

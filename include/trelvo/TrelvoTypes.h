@@ -11,8 +11,8 @@
 
 namespace trelvo {
 
-class IGeometry;
-class ByteBuffer;
+class TRELVO_API IGeometry;
+class TRELVO_API ByteBuffer;
 
 namespace common {
 
@@ -290,7 +290,7 @@ struct TRELVO_API BoundingBox {
 };
 
 // One result of picking geometries with a ray.
-struct GeometryHit {
+struct TRELVO_API GeometryHit {
     IGeometry* geometry;  // not owned
     Vector3d cosCoordinates;
     Vector3d objectCoordinates;
@@ -306,7 +306,7 @@ struct GeometryHit {
 };
 
 // A geometry became visible (type 0) or invisible (type 1).
-struct RenderEvent {
+struct TRELVO_API RenderEvent {
     IGeometry* geometry;  // not owned
     int type;
 

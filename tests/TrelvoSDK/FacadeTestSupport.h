@@ -286,8 +286,12 @@ public:
 
     void install(capture::IImageCaptureComponent* component)
     {
-        std::lock_guard<common::Mutex> lock(trackingMutex);
-        setCaptureComponent(component);
+        CaptureComponentRef old;
+        {
+            std::lock_guard<common::Mutex> lock(trackingMutex);
+            old = setCaptureComponent(component);
+        }
+        retireCaptureComponent(std::move(old));
     }
     // Takes ownership; the old renderer is deleted.
     void installRenderer(IRenderer* replacement)

@@ -18,3 +18,10 @@ foreach(kind cmake pkg-config)
             ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/${kind} "${_consumer_flags}")
   set_tests_properties(packaging.consumer.${kind} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# Every public operation of the installed headers, called once from a program
+# generated from them (clang, a test package, reads the headers).
+add_test(NAME packaging.api-consumer
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/api_consumer.sh
+          ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/api "${_consumer_flags}")
+set_tests_properties(packaging.api-consumer PROPERTIES TIMEOUT 300)

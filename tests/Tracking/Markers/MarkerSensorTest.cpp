@@ -146,6 +146,53 @@ TEST(MarkerSensorConfiguration, TrackingParameters)
     }
 }
 
+TEST(MarkerSensorConfiguration, SizesThatGiveNoUsablePoseAreRefused)
+{
+    struct Case {
+        const char* sizeXml;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"<Size>60</Size>", true},
+        {"<Size>0.5</Size>", true},
+        {"<Size>1000000</Size>", true},
+        {"<Size>nan</Size>", false},
+        {"<Size>NaN</Size>", false},
+        {"<Size>inf</Size>", false},
+        {"<Size>-inf</Size>", false},
+        {"<Size>0</Size>", false},
+        {"<Size>1e38</Size>", false},
+        {"<Size>1000001</Size>", false},
+        {"<Size>-60</Size>", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizeXml);
+        Loaded l;
+        load(l, document("", "<SensorCOS><SensorCosID>A</SensorCosID><Parameters><MarkerParameters>" +
+                                 std::string(c.sizeXml) +
+                                 "<MatrixID>3</MatrixID></MarkerParameters></Parameters></SensorCOS>"));
+        EXPECT_EQ(c.accepted, l.result);
+        EXPECT_EQ(!c.accepted, l.log.find("the size of marker 'A'") != std::string::npos) << l.log;
+    }
+    // Picture markers sized by their reference image attributes.
+    graphics::Image picture(40, 40, common::ECF_GRAY8);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.getData()[y * picture.getStride() + x] = static_cast<unsigned char>((x * 7 + y * 13) % 200 + 30);
+    for (const char* attributes : {"WidthMM=\"-40\" HeightMM=\"-40\"", "WidthMM=\"1e38\" HeightMM=\"1e38\""}) {
+        SCOPED_TRACE(attributes);
+        Loaded l;
+        load(l, document("", pictureCos("P", embeddedPicture(picture, attributes, ""))));
+        EXPECT_FALSE(l.result);
+        EXPECT_NE(l.log.find("the size of marker 'P'"), std::string::npos) << l.log;
+    }
+    // Texts that read as no number leave the picture its pixel size.
+    Loaded unread;
+    load(unread, document("", pictureCos("P", embeddedPicture(picture, "WidthMM=\"nan\" HeightMM=\"nan\"", ""))));
+    EXPECT_TRUE(unread.result) << unread.log;
+}
+
 TEST(MarkerSensorConfiguration, PictureKeysBinaryAttributeAndAspect)
 {
     const graphics::Image picture = ts::makeTestPicture(200, 104, 1);

@@ -1,0 +1,262 @@
+// Code detection under degradation: the same camera-like frames (zint
+// symbols put into cluttered scenes by OpenCV warps, blur and noise; see
+// tests/support/CodeSceneFrames.h) decoded by our sensor as the CODE
+// configuration sets it up, by the same sensor with only the first-stage
+// steps (the plain decode and its 90 degree retry), and by ZBar, a reader a
+// user would pick instead (all symbologies, its default scan density).
+// Each case decodes every frame once per iteration; counters give the decode
+// rate, the wrong texts and the time per frame, and the last case prints
+// the decode counts per code and degradation level side by side.
+// ZBar's C++ wrapper comes first: zxing's error macros would clash with it.
+#include <zbar.h>
+
+#include "Common/Xml/Xml.h"
+#include "Tracking/Codes/BarCodeSensorSource.h"
+#include "Tracking/Configuration/TrackingConfigurationPresets.h"
+#include "tests/support/CodeSceneFrames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace trelvo;
+namespace ts = trelvo::testsupport;
+
+namespace {
+
+const int FRAMES_PER_LEVEL = 8;
+const ts::SceneCode KINDS[] = {ts::SceneCode::Ean13,   ts::SceneCode::Ean8,  ts::SceneCode::UpcA,
+                               ts::SceneCode::Code128, ts::SceneCode::Itf14, ts::SceneCode::Qr};
+
+struct Sample {
+    ts::SceneCode kind;
+    size_t level;
+    ts::CodeSceneFrame frame;
+};
+
+const std::vector<ts::CodeLevel>& levels()
+{
+    static const std::vector<ts::CodeLevel> l = ts::codeSweepLevels();
+    return l;
+}
+
+const std::vector<Sample>& samples()
+{
+    static const std::vector<Sample> all = [] {
+        std::vector<Sample> out;
+        unsigned seed = 1;
+        for (ts::SceneCode kind : KINDS)
+            for (size_t l = 0; l < levels().size(); ++l)
+                for (int i = 0; i < FRAMES_PER_LEVEL; ++i, ++seed) {
+                    Sample s{kind, l, {}};
+                    if (ts::makeCodeSceneFrame(kind, ts::jitteredLevel(levels()[l], seed), seed, s.frame))
+                        out.push_back(std::move(s));
+                }
+        return out;
+    }();
+    return all;
+}
+
+const std::vector<graphics::Image>& codeFree()
+{
+    static const std::vector<graphics::Image> frames = [] {
+        std::vector<graphics::Image> out;
+        for (unsigned seed = 1; seed <= 48; ++seed)
+            out.push_back(ts::makeCodeFreeScene(seed));
+        return out;
+    }();
+    return frames;
+}
+
+enum Outcome { MISSED = 0, READ = 1, WRONG = 2 };
+
+// Outcome per reader name and sample, filled by the cases.
+std::map<std::string, std::vector<Outcome>>& outcomes()
+{
+    static std::map<std::string, std::vector<Outcome>> m;
+    return m;
+}
+
+std::unique_ptr<tracking::BarCodeSensorSource> codeSensor(bool firstStageOnly)
+{
+    const std::string& text = tracking::PRESET_CODE;
+    std::unique_ptr<xml::IXml> doc(xml::createXml(true));
+    doc->loadFromMemory(text.data(), static_cast<int>(text.size()), true);
+    std::unique_ptr<tracking::BarCodeSensorSource> s(new tracking::BarCodeSensorSource());
+    s->readConfiguration(*doc, "/TrackingData/Sensors/Sensor[1]", Path());
+    s->setOrientedSearch(!firstStageOnly);
+    return s;
+}
+
+Outcome ours(tracking::BarCodeSensorSource& sensor, const graphics::Image& image, const ts::CodeSceneFrame* f)
+{
+    sensor.processImage(image, nullptr);
+    if (!sensor.isFound())
+        return MISSED;
+    if (f && sensor.getResultText() == f->format + "::" + f->content)
+        return READ;
+    std::fprintf(stderr, "ours wrong: %s (expected %s)\n", sensor.getResultText().c_str(),
+                 f ? (f->format + "::" + f->content).c_str() : "nothing");
+    return WRONG;
+}
+
+struct ZBarReader {
+    zbar::zbar_image_scanner_t* scanner;
+    ZBarReader() : scanner(zbar::zbar_image_scanner_create())
+    {
+        zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 1);
+    }
+    ~ZBarReader() { zbar::zbar_image_scanner_destroy(scanner); }
+
+    Outcome read(const graphics::Image& image, const ts::CodeSceneFrame* f)
+    {
+        zbar::zbar_image_t* z = zbar::zbar_image_create();
+        zbar::zbar_image_set_format(z, zbar_fourcc('Y', '8', '0', '0'));
+        zbar::zbar_image_set_size(z, static_cast<unsigned>(image.getWidth()), static_cast<unsigned>(image.getHeight()));
+        zbar::zbar_image_set_data(z, image.getData(),
+                                  static_cast<unsigned long>(image.getStride()) *
+                                      static_cast<unsigned long>(image.getHeight()),
+                                  nullptr);
+        const int n = zbar::zbar_scan_image(scanner, z);
+        Outcome o = MISSED;
+        for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(z); n > 0 && s; s = zbar::zbar_symbol_next(s)) {
+            const std::string data = zbar::zbar_symbol_get_data(s);
+            // ZBar gives UPC-A as the EAN-13 with its leading 0.
+            const bool match = f && (data == f->content || (f->format == "UPC_A" && data == "0" + f->content));
+            if (match && o == MISSED)
+                o = READ;
+            else if (!match) {
+                o = WRONG;
+                std::fprintf(stderr, "zbar wrong: %s %s (expected %s)\n", zbar::zbar_get_symbol_name(zbar::zbar_symbol_get_type(s)),
+                             data.c_str(), f ? f->content.c_str() : "nothing");
+            }
+        }
+        zbar::zbar_image_destroy(z);
+        return o;
+    }
+};
+
+void count(benchmark::State& state, const std::vector<Outcome>& result, double seconds)
+{
+    long long read = 0, wrong = 0;
+    for (Outcome o : result) {
+        read += o == READ;
+        wrong += o == WRONG;
+    }
+    state.counters["read"] = static_cast<double>(read);
+    state.counters["wrong"] = static_cast<double>(wrong);
+    state.counters["frames"] = static_cast<double>(result.size());
+    state.counters["ms_per_frame"] = result.empty() ? 0.0 : 1000.0 * seconds / static_cast<double>(result.size());
+}
+
+template <class Read>
+void runCodes(benchmark::State& state, const std::string& name, Read read)
+{
+    const std::vector<Sample>& all = samples();
+    std::vector<Outcome> result(all.size());
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < all.size(); ++i)
+            result[i] = read(all[i].frame.image, &all[i].frame);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    outcomes()[name] = result;
+    count(state, result, seconds / static_cast<double>(state.iterations()));
+}
+
+template <class Read>
+void runCodeFree(benchmark::State& state, Read read)
+{
+    const std::vector<graphics::Image>& frames = codeFree();
+    std::vector<Outcome> result(frames.size());
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < frames.size(); ++i)
+            result[i] = read(frames[i], nullptr);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    count(state, result, seconds / static_cast<double>(state.iterations()));
+}
+
+void BM_Ours(benchmark::State& state, bool firstStageOnly, bool empty)
+{
+    std::unique_ptr<tracking::BarCodeSensorSource> sensor = codeSensor(firstStageOnly);
+    const auto read = [&](const graphics::Image& image, const ts::CodeSceneFrame* f) { return ours(*sensor, image, f); };
+    if (empty)
+        runCodeFree(state, read);
+    else
+        runCodes(state, firstStageOnly ? "ours first stage" : "ours", read);
+}
+
+void BM_ZBar(benchmark::State& state, bool empty)
+{
+    ZBarReader zbarReader;
+    const auto read = [&](const graphics::Image& image, const ts::CodeSceneFrame* f) { return zbarReader.read(image, f); };
+    if (empty)
+        runCodeFree(state, read);
+    else
+        runCodes(state, "zbar", read);
+}
+
+// Decode counts per code and level: read / frames, with wrong texts in brackets.
+void BM_Table(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    const std::vector<Sample>& all = samples();
+    const std::map<std::string, std::vector<Outcome>>& m = outcomes();
+    std::printf("\n%-9s %-7s %6s", "code", "factor", "level");
+    for (const auto& r : m)
+        std::printf(" %18s", r.first.c_str());
+    std::printf("\n");
+    for (ts::SceneCode kind : KINDS) {
+        std::map<std::string, std::pair<int, int>> totals;
+        for (size_t l = 0; l < levels().size(); ++l) {
+            std::printf("%-9s %-7s %6.2f", ts::sceneCodeName(kind), levels()[l].factor.c_str(), levels()[l].value);
+            for (const auto& r : m) {
+                int read = 0, wrong = 0, n = 0;
+                for (size_t i = 0; i < all.size() && i < r.second.size(); ++i) {
+                    if (all[i].kind != kind || all[i].level != l)
+                        continue;
+                    ++n;
+                    read += r.second[i] == READ;
+                    wrong += r.second[i] == WRONG;
+                }
+                totals[r.first].first += read;
+                totals[r.first].second += wrong;
+                char cell[48];
+                if (wrong)
+                    std::snprintf(cell, sizeof cell, "%d/%d [%d]", read, n, wrong);
+                else
+                    std::snprintf(cell, sizeof cell, "%d/%d", read, n);
+                std::printf(" %18s", cell);
+            }
+            std::printf("\n");
+        }
+        std::printf("%-9s %-14s", ts::sceneCodeName(kind), "total");
+        for (const auto& r : m) {
+            char cell[48];
+            std::snprintf(cell, sizeof cell, "%d [%d]", totals[r.first].first, totals[r.first].second);
+            std::printf(" %18s", cell);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+BENCHMARK_CAPTURE(BM_ZBar, codes, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Ours, codes, false, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Ours, codes_first_stage, true, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ZBar, code_free, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Ours, code_free, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Ours, code_free_first_stage, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Table)->Iterations(1);
+
+}  // namespace
