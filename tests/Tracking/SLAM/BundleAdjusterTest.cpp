@@ -175,6 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Zero residuals: no try lowers the cost strictly, lambda grows 10^6.
         RunCase{"PerfectStart", false, [](Problem& p, BundleAdjuster&) { p.fixFirstFrame(); }, false, 100.0, 6, 0},
+        // A rejection at the upper damping bound stays there.
+        RunCase{"PerfectStartAtTheDampingBound", false,
+                [](Problem& p, BundleAdjuster& a) {
+                    p.fixFirstFrame();
+                    a.initialDamping = 1e12;
+                },
+                false, static_cast<double>(1e12f), 6, 0},
         RunCase{"CancelledBeforeTheCall", true,
                 [](Problem& p, BundleAdjuster& a) {
                     p.fixFirstFrame();
@@ -260,6 +267,20 @@ TEST(BundleAdjusterRobustScale, NoEstimateWithoutMoreObservationsThanHalfThePara
     EXPECT_EQ(adjuster.reprojectionScale, 0.004f);
     EXPECT_GT(p.working.acceptedStepCount, 0);
     EXPECT_TRUE(std::isfinite(adjuster.cost));
+}
+
+TEST(BundleAdjusterRobustScale, NotEstimatedWithoutRobustWeights)
+{
+    ts::BundleProblemOptions o = smallProblem(true);
+    o.measurementNoise = 0.001;
+    Problem p(o);
+    p.fixFirstFrame();
+    BundleAdjuster adjuster;
+    adjuster.robust = false;
+    adjuster.reprojectionScale = 0.5f;
+    adjuster.optimize(p.working);
+    EXPECT_EQ(adjuster.reprojectionScale, 0.5f);
+    EXPECT_GT(p.working.acceptedStepCount, 0);
 }
 
 TEST(BundleAdjusterRobustScale, EstimatedFromTheMedianWhenThereAreEnoughObservations)
