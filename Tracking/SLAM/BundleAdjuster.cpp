@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include <Eigen/Geometry>
@@ -102,6 +103,18 @@ void BundleAdjuster::optimize(Graph& graph)
 {
     if (cancelRequested.load(std::memory_order_relaxed))
         return;
+    try {
+        run(graph);
+    } catch (const std::exception&) {
+        // Out of memory for the work lists or the reduced system: nothing
+        // has been written back.
+        cost = std::numeric_limits<double>::quiet_NaN();
+        finalDamping = initialDamping;
+    }
+}
+
+void BundleAdjuster::run(Graph& graph)
+{
     m_graph = &graph;
     double lambda = initialDamping;
 

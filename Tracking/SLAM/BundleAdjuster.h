@@ -33,7 +33,8 @@ public:
     BundleAdjuster& operator=(const BundleAdjuster&) = delete;
 
     // One run on the working graph; refined poses and points are written back
-    // into its observation graph with listener notifications.
+    // into its observation graph with listener notifications. Without memory
+    // for its work data the graph stays untouched and cost is NaN.
     void optimize(Graph& graph);
 
     // Frees every list and matrix (the level weights too); the adjuster is
@@ -63,6 +64,7 @@ public:
 private:
     using Vector6d = Eigen::Matrix<double, 6, 1>;
 
+    void run(Graph& graph);
     void setUp();
     void collectFreeReferences();
     void collectFreeFrames();

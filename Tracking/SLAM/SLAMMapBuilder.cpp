@@ -1,6 +1,7 @@
 #include "Tracking/SLAM/SLAMMapBuilder.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace trelvo {
 namespace tracking {
@@ -33,6 +34,18 @@ SLAMMapBuilder::~SLAMMapBuilder() { m_adjuster.releaseBuffers(); }
 
 void SLAMMapBuilder::buildMapFromFeatures(const std::vector<TwoViewMatch>& matches,
                                           UniqueFeatureContainer<Feature3D>& map, std::vector<math::FMatrix>& poses)
+{
+    try {
+        refine(matches, map, poses);
+    } catch (const std::exception&) {
+        // Out of memory while building the graph: the map and the poses keep
+        // their values.
+    }
+    m_graph.clear();
+}
+
+void SLAMMapBuilder::refine(const std::vector<TwoViewMatch>& matches, UniqueFeatureContainer<Feature3D>& map,
+                            std::vector<math::FMatrix>& poses)
 {
     if (poses.empty() || !isPose(poses.front()) || !isPose(poses.back()))
         return;
@@ -74,7 +87,6 @@ void SLAMMapBuilder::buildMapFromFeatures(const std::vector<TwoViewMatch>& match
     }
     fromPose(m_graph.getFramePose(a), poses.front());
     fromPose(m_graph.getFramePose(b), poses.back());
-    m_graph.clear();
 }
 
 }  // namespace tracking

@@ -28,7 +28,7 @@ public:
     // The map holds exactly the features triangulated from the used matches
     // (weight above 0), in match order. Refines the map's positions and the
     // first and last of the row-major 4 x 4 world-to-camera poses in place;
-    // the first pose is held fixed.
+    // the first pose is held fixed. The builder's graph is empty afterwards.
     void buildMapFromFeatures(const std::vector<TwoViewMatch>& matches, UniqueFeatureContainer<Feature3D>& map,
                               std::vector<math::FMatrix>& poses);
 
@@ -36,6 +36,9 @@ public:
     const ObservationGraph& graph() const { return m_graph; }
 
 private:
+    void refine(const std::vector<TwoViewMatch>& matches, UniqueFeatureContainer<Feature3D>& map,
+                std::vector<math::FMatrix>& poses);
+
     ObservationGraph m_graph;
     BundleAdjuster m_adjuster;
     BundleAdjuster::Graph m_working;
