@@ -2,7 +2,9 @@
 # Installs the Debian packages that are missing.
 #   deps.sh        what building and running the library and the sample need
 #   deps.sh test   that, plus the test and benchmark packages (assimp converts
-#                  test models; its library is an optional benchmark peer)
+#                  test models; its library is an optional benchmark peer;
+#                  OpenCV makes the cross-sensor test frames, opencv-doc
+#                  carries the photo they show, and both are benchmark peers)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -27,7 +29,7 @@ TEST=(
   python3-protobuf clang
   assimp-utils libassimp-dev
   xvfb libxtst-dev
-  libopencv-dev libzint-dev libzbar-dev
+  libopencv-dev opencv-doc libzint-dev libzbar-dev
 )
 
 case "${1:-}" in

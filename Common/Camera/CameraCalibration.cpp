@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Common/Camera/CameraModel.h"
+#include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"
 #include "Common/Text/StringUtils.h"
 
@@ -45,7 +46,7 @@ bool canOpenForReading(const Path& path)
     const char* name = path.asUTF8();
     if (!name || !*name)
         return false;
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = common::openFile(path, "rb");
     if (!file)
         return false;
     std::fclose(file);

@@ -78,6 +78,12 @@ ArchiveFileReader::ArchiveFileReader(const Path& path, int64_t maxSize, bool str
 {
     if (m_path.getFileNameWithoutDirectory().empty())
         return;
+    // A named pipe or a device is refused here, visibly (the engine refuses
+    // it too, but its line may have nowhere to go).
+    if (common::isSpecialFile(m_path)) {
+        logError("'%s' is not a regular file", m_path.asStringForLogging());
+        return;
+    }
     const vela::core::stringw name = toEngineString(m_path);
     std::lock_guard<common::Mutex> lock(sharedFileSystemMutex());
     if (vela::io::IFileSystem* fileSystem = sharedFileSystemLocked())

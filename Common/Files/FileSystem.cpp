@@ -143,6 +143,18 @@ bool fileExists(const Path& path, bool requireNonEmpty)
     return result;
 }
 
+bool isRegularFile(const Path& path)
+{
+    struct stat st;
+    return ::stat(toLongPath(path).asUTF8(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isSpecialFile(const Path& path)
+{
+    struct stat st;
+    return ::stat(toLongPath(path).asUTF8(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool pathExists(const Path& path)
 {
     struct stat st;
@@ -267,7 +279,25 @@ FILE* openFile(const Path& path, const char* mode)
 {
     if (!mode)
         return nullptr;
-    return std::fopen(toLongPath(path).asUTF8(), mode);
+    if (mode[0] != 'r' || std::strchr(mode, '+'))
+        return std::fopen(toLongPath(path).asUTF8(), mode);
+    // Reading: the open does not wait for a writer, and only a regular file
+    // is read (a pipe or a device could block the reader for ever).
+    const int fd = openRetrying(toLongPath(path).asUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (!S_ISDIR(st.st_mode))
+            logError("'%s' is not a regular file", path.asStringForLogging());
+        closeFd(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = ::fdopen(fd, mode);
+    if (!file)
+        closeFd(fd);
+    return file;
 }
 
 FILE* openFileNoFollow(const Path& path, const char* mode, bool exclusive)
@@ -297,6 +327,12 @@ FILE* openFileNoFollow(const Path& path, const char* mode, bool exclusive)
 
 void openInputFileStream(std::ifstream& stream, const Path& path, std::ios_base::openmode mode)
 {
+    // The stream's own open would wait for the writer of a named pipe.
+    if (isSpecialFile(path)) {
+        logError("'%s' is not a regular file", path.asStringForLogging());
+        stream.setstate(std::ios_base::failbit);
+        return;
+    }
     stream.open(toLongPath(path).asUTF8(), mode | std::ios_base::in);
     if (stream.is_open())
         stream.clear();

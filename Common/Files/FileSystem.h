@@ -46,7 +46,15 @@ bool removeDirectory(const Path& folder);
 // untouched, when source and target are the same file.
 bool copyFile(const Path& source, const Path& target);
 
-// fopen of the path; null on failure. The caller closes the stream.
+// Whether the path names a regular file (after symbolic links); never blocks.
+bool isRegularFile(const Path& path);
+// Whether the path names something that is neither a regular file nor a
+// folder (a named pipe, a device, a socket); never blocks.
+bool isSpecialFile(const Path& path);
+
+// fopen of the path; null on failure. The caller closes the stream. For
+// reading only a regular file opens ("r" modes without "+"): anything else,
+// a named pipe or a device, fails at once with an error line.
 FILE* openFile(const Path& path, const char* mode);
 // Creates the file for writing without following a symbolic link at its
 // name; with 'exclusive' an existing entry makes it fail (O_EXCL), otherwise
@@ -55,7 +63,8 @@ FILE* openFile(const Path& path, const char* mode);
 FILE* openFileNoFollow(const Path& path, const char* mode, bool exclusive);
 
 // Open the stream's file with the mode plus input (output); success clears
-// the stream's state, failure sets its fail bit.
+// the stream's state, failure sets its fail bit. An input stream opens only
+// a regular file.
 void openInputFileStream(std::ifstream& stream, const Path& path, std::ios_base::openmode mode);
 void openOutputFileStream(std::ofstream& stream, const Path& path, std::ios_base::openmode mode);
 

@@ -1,5 +1,6 @@
 #include "Common/Math/RandomUtils.h"
 
+#include "Common/System/Logging.h"
 #include "Common/System/Timer.h"
 
 #include <atomic>
@@ -38,10 +39,33 @@ void seedSharedRandom(unsigned int seed)
     randomState().store(seed, std::memory_order_relaxed);
 }
 
+bool getFixedRandomSeed(unsigned int& seed)
+{
+    const char* text = std::getenv(RANDOM_SEED_VARIABLE);
+    if (!text || !*text)
+        return false;
+    uint64_t value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && value <= 0xFFFFFFFFu; ++p)
+        value = value * 10u + static_cast<uint64_t>(*p - '0');
+    if (*p || value > 0xFFFFFFFFu) {
+        static std::atomic<bool> warned(false);
+        if (!warned.exchange(true))
+            logWarning("%s=\"%s\" is not a number from 0 to 4294967295: random seeds come from the clock",
+                       RANDOM_SEED_VARIABLE, text);
+        return false;
+    }
+    seed = static_cast<unsigned int>(value);
+    return true;
+}
+
 void seedRandomFromClock()
 {
-    const int64_t seconds = static_cast<int64_t>(common::getTimeSecondsPrecise());
-    const unsigned int seed = static_cast<unsigned int>(static_cast<uint64_t>(seconds) & 0xFFFFFFFFu);
+    unsigned int seed = 0;
+    if (!getFixedRandomSeed(seed)) {
+        const int64_t seconds = static_cast<int64_t>(common::getTimeSecondsPrecise());
+        seed = static_cast<unsigned int>(static_cast<uint64_t>(seconds) & 0xFFFFFFFFu);
+    }
     seedSharedRandom(seed);
     std::srand(seed);
 }

@@ -12,8 +12,17 @@ const int SHARED_RANDOM_MAX = 32767;
 int sharedRandom();
 void seedSharedRandom(unsigned int seed);
 
-// Seeds the shared generator (and the C library's srand) with the low 32 bits
-// of the precise clock's whole seconds.
+// The environment variable that fixes the seed, so that runs repeat: a decimal
+// number 0 .. 4294967295. Unset or empty, seeds come from the clock.
+const char* const RANDOM_SEED_VARIABLE = "TRELVO_RANDOM_SEED";
+
+// The fixed seed when the variable holds one; false otherwise (a value that
+// is not such a number is reported once as a warning and ignored).
+bool getFixedRandomSeed(unsigned int& seed);
+
+// Seeds the shared generator (and the C library's srand) with the fixed seed
+// when one is set, else with the low 32 bits of the precise clock's whole
+// seconds.
 void seedRandomFromClock();
 
 // 'count' distinct values in [0, range) drawn from the shared generator into

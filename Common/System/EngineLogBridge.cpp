@@ -5,6 +5,7 @@
 #include "engine/io/path.h"
 #include "engine/os.h"
 
+#include <atomic>
 #include <string>
 
 namespace trelvo {
@@ -49,7 +50,93 @@ private:
     }
 };
 
+// Error lines to the library's log, every line on to the logger it replaced.
+class ErrorForwarder : public vela::ILogger {
+public:
+    std::atomic<vela::ILogger*> next{nullptr};
+
+    vela::ELogLevel getLogLevel() const override
+    {
+        vela::ILogger* n = next.load();
+        return n ? n->getLogLevel() : vela::ELL_ERROR;
+    }
+    void setLogLevel(vela::ELogLevel level) override
+    {
+        if (vela::ILogger* n = next.load())
+            n->setLogLevel(level);
+    }
+    void log(const wchar_t* text, vela::ELogLevel level) override
+    {
+        error(wide(text), level);
+        if (vela::ILogger* n = next.load())
+            n->log(text, level);
+    }
+    void log(const wchar_t* text, const wchar_t* hint, vela::ELogLevel level) override
+    {
+        error(joined(wide(text), wide(hint)), level);
+        if (vela::ILogger* n = next.load())
+            n->log(text, hint, level);
+    }
+    void log(const vela::c8* text, const wchar_t* hint, vela::ELogLevel level) override
+    {
+        error(joined(text ? text : "", wide(hint)), level);
+        if (vela::ILogger* n = next.load())
+            n->log(text, hint, level);
+    }
+    void log(const vela::c8* text, const vela::c8* hint, vela::ELogLevel level) override
+    {
+        error(joined(text ? text : "", hint ? hint : ""), level);
+        if (vela::ILogger* n = next.load())
+            n->log(text, hint, level);
+    }
+    void log(const vela::c8* text, vela::ELogLevel level) override
+    {
+        error(text ? text : "", level);
+        if (vela::ILogger* n = next.load())
+            n->log(text, level);
+    }
+
+private:
+    static std::string wide(const wchar_t* text) { return text ? vela::io::toNativePath(vela::io::path(text)) : ""; }
+    static std::string joined(std::string text, const std::string& hint)
+    {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return hint.empty() ? text : text + " " + hint;
+    }
+    static void error(const std::string& text, vela::ELogLevel level)
+    {
+        if (level == vela::ELL_ERROR)
+            logError("%s", text.c_str());
+    }
+};
+
+// Lives as long as the process: another thread may still be inside it.
+ErrorForwarder& errorForwarder()
+{
+    static ErrorForwarder* forwarder = new ErrorForwarder();
+    return *forwarder;
+}
+
 }  // namespace
+
+ScopedEngineErrorForwarding::ScopedEngineErrorForwarding() : m_installed(false)
+{
+    ErrorForwarder& forwarder = errorForwarder();
+    vela::ILogger* current = vela::os::Printer::Logger.load();
+    if (current == &forwarder)
+        return;
+    forwarder.next.store(current);
+    m_installed = vela::os::Printer::Logger.compare_exchange_strong(current, &forwarder);
+}
+
+ScopedEngineErrorForwarding::~ScopedEngineErrorForwarding()
+{
+    if (!m_installed)
+        return;
+    vela::ILogger* forwarder = &errorForwarder();
+    vela::os::Printer::Logger.compare_exchange_strong(forwarder, errorForwarder().next.load());
+}
 
 void installEngineLogBridge()
 {

@@ -11,6 +11,20 @@ namespace common {
 // already (an engine device brings its own). Safe to call often.
 void installEngineLogBridge();
 
+// While it lives, the engine's error lines also reach the library's log and
+// then go on to the engine's logger of before (an engine device's logger
+// passes them to nobody). Meant for one load, such as a model's.
+class ScopedEngineErrorForwarding {
+public:
+    ScopedEngineErrorForwarding();
+    ~ScopedEngineErrorForwarding();
+    ScopedEngineErrorForwarding(const ScopedEngineErrorForwarding&) = delete;
+    ScopedEngineErrorForwarding& operator=(const ScopedEngineErrorForwarding&) = delete;
+
+private:
+    bool m_installed;
+};
+
 }  // namespace common
 }  // namespace trelvo
 

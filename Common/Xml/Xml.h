@@ -15,6 +15,7 @@
 #include <trelvo/Path.h>
 #include <trelvo/Vectors.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,21 @@ public:
     // found, keyed as requested; without a match for xpath it is left as it was.
     virtual void getValues(const char* xpath, const std::vector<std::string>& names,
                            std::map<std::string, std::string>& values) = 0;
+    // The texts of several values of every element the xpath selects, in
+    // document order, read in one pass (a long list costs linear time). A
+    // name is a child element ("Index": its text, as getString reads it
+    // untrimmed) or a child's child ("Translation/X": the text a vector
+    // component is read from). entries gets one map per element; names not
+    // found are missing from it.
+    virtual void getValuesOfEach(const char* xpath, const std::vector<std::string>& names,
+                                 std::vector<std::map<std::string, std::string>>& entries) = 0;
+    // Calls fn once for every element the xpath selects, in document order,
+    // with a document of its own whose root is a copy of that element (the
+    // same mode; names as they are here), so that each entry of a long list
+    // is read with short XPaths instead of positional ones that cost the
+    // list's length each. Stops at the first call that returns false; the
+    // result is false then, true otherwise.
+    virtual bool forEachElement(const char* xpath, const std::function<bool(IXml& element)>& fn) = 0;
 
     virtual int getInt(const std::string& prefix, const std::string& path) = 0;
     virtual int getInt(const char* xpath) = 0;

@@ -668,6 +668,86 @@ void XML_libXML2::getValues(const char* xpath, const std::vector<std::string>& n
         values.insert(entry);
 }
 
+void XML_libXML2::getValuesOfEach(const char* xpath, const std::vector<std::string>& names,
+                                  std::vector<std::map<std::string, std::string>>& entries)
+{
+    entries.clear();
+    if (!xpath)
+        return;
+    xmlXPathObjectPtr result = evaluate(xpath);
+    if (!result)
+        return;
+    if (result->type == XPATH_NODESET) {
+        entries.reserve(static_cast<std::size_t>(result->nodesetval->nodeNr));
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            const xmlNode* node = result->nodesetval->nodeTab[i];
+            std::map<std::string, std::string> values;
+            if (isTreeNode(node) && node->type == XML_ELEMENT_NODE) {
+                for (const std::string& name : names) {
+                    const std::size_t slash = name.find('/');
+                    const std::string outer = modeName(name.substr(0, slash));
+                    // The first child of that name, as an XPath step finds it.
+                    const xmlNode* child = node->children;
+                    while (child && (child->type != XML_ELEMENT_NODE || !child->name || outer != C(child->name)))
+                        child = child->next;
+                    if (!child)
+                        continue;
+                    if (slash == std::string::npos) {
+                        values[name] = listText(m_document, child->children);
+                        continue;
+                    }
+                    // A component: the last such child whose first content is text.
+                    const std::string inner = modeName(name.substr(slash + 1));
+                    for (const xmlNode* part = child->children; part; part = part->next) {
+                        if (part->type != XML_ELEMENT_NODE || !part->name || inner != C(part->name) || !part->children)
+                            continue;
+                        const xmlNode* first = part->children;
+                        if ((first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) && first->content)
+                            values[name] = C(first->content);
+                    }
+                }
+            }
+            entries.push_back(std::move(values));
+        }
+    }
+    xmlXPathFreeObject(result);
+}
+
+bool XML_libXML2::forEachElement(const char* xpath, const std::function<bool(IXml& element)>& fn)
+{
+    if (!xpath || !fn)
+        return true;
+    xmlXPathObjectPtr result = evaluate(xpath);
+    if (!result)
+        return true;
+    std::vector<xmlNodePtr> nodes;
+    if (result->type == XPATH_NODESET)
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+            if (isTreeNode(result->nodesetval->nodeTab[i]) && result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE)
+                nodes.push_back(result->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(result);
+    for (xmlNodePtr node : nodes) {
+        XML_libXML2 element(m_caseInsensitive);
+        element.freeDocument();
+        xmlDocPtr copy = xmlNewDoc(X("1.0"));
+        if (!copy)
+            return false;
+        // Entity references of the copy resolve through this document's
+        // declarations, borrowed for the copy's life.
+        copy->intSubset = m_document->intSubset;
+        xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
+        if (root)
+            xmlDocSetRootElement(copy, root);
+        element.m_document = copy;
+        element.m_caseInsensitive = m_caseInsensitive;
+        const bool ok = root && element.createContext() && fn(element);
+        copy->intSubset = nullptr;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 void XML_libXML2::setContent(const std::string& xpath, const std::string& text)
 {
     xmlNodePtr node = firstNode(xpath);

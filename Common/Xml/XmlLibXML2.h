@@ -42,6 +42,9 @@ public:
 
     void getValues(const char* xpath, const std::vector<std::string>& names,
                    std::map<std::string, std::string>& values) override;
+    void getValuesOfEach(const char* xpath, const std::vector<std::string>& names,
+                         std::vector<std::map<std::string, std::string>>& entries) override;
+    bool forEachElement(const char* xpath, const std::function<bool(IXml& element)>& fn) override;
 
     int getInt(const std::string& prefix, const std::string& path) override;
     int getInt(const char* xpath) override;

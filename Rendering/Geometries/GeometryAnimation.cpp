@@ -23,12 +23,24 @@
 #include <algorithm>
 #include <cmath>
 #include <locale>
+#include <map>
 #include <memory>
 #include <sstream>
 
 namespace trelvo {
 
 namespace {
+
+// A number read from an element's text as the XML layer reads one.
+template <class T>
+T xmlNumber(const std::string& text)
+{
+    std::istringstream in(text);
+    T value = 0;
+    if (!(in >> value))
+        return 0;
+    return value;
+}
 
 const char* const kAnimationFileComment =
     "\nThis is a generated file to store custom animations which have been set up in trelvo Lumora or "
@@ -301,15 +313,26 @@ bool Geometry::loadCustomAnimations(const Path& file)
     }
     const std::string name = document->getString("/CustomAnimation/Name/text()");
     document->getString("/CustomAnimation/InterpolationType/text()");
-    const int n = document->getNodeCount("/CustomAnimation/KeyFrames/Frame");
+    // The frames in one pass: an XPath lookup per frame would cost quadratic time.
+    static const std::vector<std::string> kFields = {"Index",      "Translation/X", "Translation/Y", "Translation/Z",
+                                                     "Rotation/X", "Rotation/Y",    "Rotation/Z",    "Rotation/W",
+                                                     "Scale/X",    "Scale/Y",       "Scale/Z"};
+    std::vector<std::map<std::string, std::string>> entries;
+    document->getValuesOfEach("/CustomAnimation/KeyFrames/Frame", kFields, entries);
     std::vector<AnimationKeyFrame> frames;
-    for (int j = 1; j <= n; ++j) {
-        const std::string base = "/CustomAnimation/KeyFrames/Frame[" + std::to_string(j) + "]/";
+    frames.reserve(entries.size());
+    for (const std::map<std::string, std::string>& entry : entries) {
+        auto number = [&entry](const char* field) {
+            const auto found = entry.find(field);
+            return found == entry.end() ? 0.0f : xmlNumber<float>(found->second);
+        };
         AnimationKeyFrame k;
-        k.index = document->getInt(base, "Index");
-        k.translation = document->getVector3d(base, "Translation");
-        k.rotation.setFromQuaternion(document->getVector4d(base, "Rotation"));
-        k.scale = document->getVector3d(base, "Scale");
+        const auto index = entry.find("Index");
+        k.index = index == entry.end() ? 0 : xmlNumber<int>(index->second);
+        k.translation = Vector3d(number("Translation/X"), number("Translation/Y"), number("Translation/Z"));
+        k.rotation.setFromQuaternion(
+            Vector4d(number("Rotation/X"), number("Rotation/Y"), number("Rotation/Z"), number("Rotation/W")));
+        k.scale = Vector3d(number("Scale/X"), number("Scale/Y"), number("Scale/Z"));
         frames.push_back(k);
     }
     CustomAnimation animation;

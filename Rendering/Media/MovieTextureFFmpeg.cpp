@@ -5,6 +5,7 @@
 #include <trelvo/IMovieTextureCallback.h>
 
 #include "Common/Images/Image.h"
+#include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"
 #include "Common/System/Timer.h"
 
@@ -130,6 +131,11 @@ bool ClarvexMobileMovieTextureFFmpeg::open()
     // The file as a plain local file: no protocol prefix in its name counts,
     // and nothing inside it (playlists, references) reaches other protocols.
     const std::string url = std::string("file:") + path.asFSEncoding().c_str();
+    // A named pipe or a device would block the opening thread.
+    if (common::isSpecialFile(path)) {
+        logError("Couldn't load video file '%s', it is not a regular file", path.asStringForLogging());
+        return false;
+    }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int openResult = avformat_open_input(&formatContext, url.c_str(), nullptr, &options);

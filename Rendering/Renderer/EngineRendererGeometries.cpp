@@ -7,6 +7,7 @@
 #include "Rendering/Overlays/PointRenderNode.h"
 
 #include "Common/Files/FileSystem.h"
+#include "Common/System/EngineLogBridge.h"
 #include "Common/System/Logging.h"
 
 #include <trelvo/ITrelvoSDKCallback.h>
@@ -16,6 +17,7 @@
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
+#include "engine/io/MemberLimits.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IMeshBuffer.h"
 #include "engine/scene/IMeshCache.h"
@@ -101,9 +103,17 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
 
     std::vector<vela::video::ITexture*> tfbxTextures;
     std::vector<std::string> materialIds;
-    vela::scene::IAnimatedMesh* mesh = loadMesh(modelPath, archivePath);
-    if (!mesh && extension == "tfbx")
-        mesh = loadTfbx(modelPath, archivePath, tfbxTextures, materialIds);
+    vela::scene::IAnimatedMesh* mesh = nullptr;
+    if (extension == "tfbx") {
+        // The scene manager has no loader for tfbx files: only its cache is asked.
+        const std::string meshName = archivePath.empty() ? model : joined(archivePath, modelPath);
+        mesh = sceneManager->getMeshCache()->getMeshByName(
+            sceneManager->getFileSystem()->getAbsolutePath(enginePath(meshName)));
+        if (!mesh)
+            mesh = loadTfbx(modelPath, archivePath, tfbxTextures, materialIds);
+    } else {
+        mesh = loadMesh(modelPath, archivePath);
+    }
     if (!mesh)
         return nullptr;
 
@@ -150,6 +160,8 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
 
 vela::scene::IAnimatedMesh* EngineRenderer::loadMesh(const Path& modelPath, const Path& archivePath)
 {
+    // A model the engine refuses, or loads in part, says why in the library's log.
+    common::ScopedEngineErrorForwarding errorsToLog;
     if (archivePath.empty())
         return sceneManager->getMesh(common::toEngineString(modelPath));
     // Archive members are cached under the absolute joined name.
@@ -157,23 +169,20 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadMesh(const Path& modelPath, cons
     const vela::io::path name = fs->getAbsolutePath(enginePath(joined(archivePath, modelPath)));
     if (vela::scene::IAnimatedMesh* cached = sceneManager->getMeshCache()->getMeshByName(name))
         return cached;
-    vela::io::IReadFile* file = fs->createAndOpenFile(common::toEngineString(modelPath));
+    // Read as it inflates, under the joined name (loaders resolve companions
+    // next to it), without a copy of the member.
+    vela::io::IReadFile* file =
+        fs->createAndOpenMember(common::toEngineString(modelPath), vela::io::MEMBER_LIMIT_MODEL, true);
     if (!file)
         return nullptr;
-    const long size = file->getSize();
+    const vela::s64 size = file->getSize();
     vela::scene::IAnimatedMesh* mesh = nullptr;
     if (size >= 0 && size <= 0x7FFFFFFF) {
-        char* buffer = new char[static_cast<size_t>(size) + 1];
-        const vela::s32 got = size > 0 ? file->read(buffer, static_cast<vela::s32>(size)) : 0;
-        if (got == static_cast<vela::s32>(size)) {
-            // The memory file frees the buffer; loaders resolve companions next to the joined name.
-            vela::io::IReadFile* memory =
-                vela::io::createMemoryReadFile(buffer, static_cast<vela::s32>(size), name, true);
-            buffer = nullptr;
-            mesh = sceneManager->getMesh(memory);
-            memory->drop();
+        vela::io::IReadFile* named = fs->createLimitReadFile(name, file, 0, static_cast<vela::s32>(size));
+        if (named) {
+            mesh = sceneManager->getMesh(named);
+            named->drop();
         }
-        delete[] buffer;
     }
     file->drop();
     return mesh;
@@ -184,7 +193,9 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
                                                     std::vector<std::string>& materialIds)
 {
     vela::io::IFileSystem* fs = sceneManager->getFileSystem();
-    vela::io::IReadFile* file = fs->createAndOpenFile(common::toEngineString(modelPath));
+    // The reader takes the member as it inflates.
+    vela::io::IReadFile* file =
+        fs->createAndOpenMember(common::toEngineString(modelPath), vela::io::MEMBER_LIMIT_MODEL, true);
     if (!file)
         return nullptr;
     vela::scene::ISkinnedMesh* mesh = sceneManager->createSkinnedMesh();
@@ -199,10 +210,14 @@ vela::scene::IAnimatedMesh* EngineRenderer::loadTfbx(const Path& modelPath, cons
     vela::io::SAttributeReadWriteOptions options;
     options.Filename = engineName.c_str();
     mesh->setSceneManager(sceneManager);
-    // The reader drops the file. A file it refuses (unparsable, or a version
-    // other than 2 and 3) gives no geometry and is not cached, so a corrected
-    // file at the same path loads later.
-    const bool read = mesh->readSkinnedMeshMessage(attributes, &options, file);
+    // The reader drops the file. A file it refuses (unparsable, past the
+    // model limits, or a version other than 2 and 3) gives no geometry and
+    // is not cached, so a corrected file at the same path loads later.
+    bool read;
+    {
+        common::ScopedEngineErrorForwarding errorsToLog;
+        read = mesh->readSkinnedMeshMessage(attributes, &options, file);
+    }
     mesh->setSceneManager(nullptr);
     if (!read) {
         attributes->drop();

@@ -120,9 +120,11 @@ Vector3d EngineRenderer::get3DPositionFromViewportCoordinates(int id, int x, int
     inverse.transformVect(start);
     inverse.transformVect(end);
     vela::core::vector3df hit;
-    const vela::core::vector3df point(static_cast<float>(planePoint.x), static_cast<float>(planePoint.y),
+    // The plane comes in the tracking frame: mirrored into the node's space
+    // like every other position, as the hit is mirrored back.
+    const vela::core::vector3df point(static_cast<float>(-planePoint.x), static_cast<float>(planePoint.y),
                                       static_cast<float>(planePoint.z));
-    const vela::core::vector3df normal(static_cast<float>(planeNormal.x), static_cast<float>(planeNormal.y),
+    const vela::core::vector3df normal(static_cast<float>(-planeNormal.x), static_cast<float>(planeNormal.y),
                                        static_cast<float>(planeNormal.z));
     if (intersectLinePlane(start, end, point, normal, hit) && hit.getLength() > 0.1f)
         return Vector3d(-hit.X, hit.Y, hit.Z);

@@ -16,6 +16,10 @@
 #include "engine/video/IShaderConstantSetCallBack.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 namespace trelvo {
 
 // Registered with every custom program: the uniforms with the program's user data.
@@ -112,10 +116,27 @@ bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterialDefinit
         logError("Failed to compile one of the shaders");
         return false;
     }
+    // Names are looked up in a set and replaced records are removed in one
+    // pass at the end, so that many materials cost linear time.
+    std::unordered_set<std::string> loaded;
+    for (const CustomShaderMaterial& record : customShaderMaterials)
+        loaded.insert(record.name);
+    std::unordered_set<std::string> replaced;
+    std::vector<CustomShaderMaterial> added;
+    auto commit = [&]() {
+        if (!replaced.empty()) {
+            std::vector<CustomShaderMaterial> kept;
+            kept.reserve(customShaderMaterials.size());
+            for (CustomShaderMaterial& record : customShaderMaterials)
+                if (!replaced.count(record.name))
+                    kept.push_back(std::move(record));
+            customShaderMaterials.swap(kept);
+            customShaderMaterialsChanged = true;
+        }
+        customShaderMaterials.insert(customShaderMaterials.end(), added.begin(), added.end());
+    };
     for (const ShaderMaterialDefinition& d : definitions) {
-        bool existed = false;
-        for (const CustomShaderMaterial& record : customShaderMaterials)
-            existed = existed || record.name == d.name;
+        const bool existed = loaded.count(d.name) > 0;
         std::vector<CustomShaderMaterial> local;
         if (!d.passes.empty()) {
             for (const auto& entry : d.passes.front()) {
@@ -127,8 +148,10 @@ bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterialDefinit
                         sources[k] = readShaderFile(d.basePath.empty() ? s.file : d.basePath.join(s.file));
                     else
                         sources[k] = s.text;
-                    if (sources[k].empty())
+                    if (sources[k].empty()) {
+                        commit();
                         return false;
+                    }
                     sources[k] = replaceMaxBonesToken(sources[k]);
                 }
                 int base;
@@ -138,6 +161,7 @@ bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterialDefinit
                     base = 15;
                 } else {
                     logError("Unimplemented shader material base type");
+                    commit();
                     return false;
                 }
                 const int id = ++customShaderMaterialCounter;
@@ -150,6 +174,7 @@ bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterialDefinit
                     static_cast<vela::video::E_MATERIAL_TYPE>(base), id);
                 if (type == -1) {
                     logError("Failed to compile one of the shaders");
+                    commit();
                     return false;
                 }
                 CustomShaderMaterial record;
@@ -164,17 +189,20 @@ bool EngineRenderer::loadShaderMaterials(const std::vector<ShaderMaterialDefinit
             }
         }
         if (existed) {
-            std::vector<CustomShaderMaterial> kept;
-            for (const CustomShaderMaterial& record : customShaderMaterials) {
+            // Records of an earlier definition of this call go at once; older ones in the final pass.
+            std::vector<CustomShaderMaterial> keptAdded;
+            for (CustomShaderMaterial& record : added)
                 if (record.name != d.name)
-                    kept.push_back(record);
-            }
-            customShaderMaterials.swap(kept);
+                    keptAdded.push_back(std::move(record));
+            added.swap(keptAdded);
+            replaced.insert(d.name);
             customShaderMaterialsChanged = true;
             logWarning("Shader material \"%s\" already existed, was replaced by new definition", d.name.c_str());
         }
-        customShaderMaterials.insert(customShaderMaterials.end(), local.begin(), local.end());
+        loaded.insert(d.name);
+        added.insert(added.end(), local.begin(), local.end());
     }
+    commit();
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 namespace trelvo {
 
@@ -150,15 +152,15 @@ bool EngineRenderer::parseShaderMaterialPass(xml::IXml& document, const std::str
     }
     SourceList lists[2];
     const char* const kinds[2] = {"VertexShader", "FragmentShader"};
-    const int counts[2] = {vertexCount, fragmentCount};
     for (int kind = 0; kind < 2; ++kind) {
-        for (int i = 1; i <= counts[kind]; ++i) {
-            const std::string path = q + "/" + kinds[kind] + "[" + std::to_string(i) + "]";
+        // Each shader element on its own: positional XPaths would cost the list's length each.
+        const bool read = document.forEachElement((q + "/" + kinds[kind]).c_str(), [&](xml::IXml& element) {
+            const char* const path = kind == 0 ? "/VertexShader" : "/FragmentShader";
             ShaderSource source;
-            const std::string file = document.getAttribute(path.c_str(), "filename");
+            const std::string file = element.getAttribute(path, "filename");
             source.file = Path::fromUTF8(file.c_str());
-            source.text = document.getString(path.c_str());
-            if (!ShaderMaterialFlags::parse(document.getAttribute(path.c_str(), "flags"), source.flags))
+            source.text = element.getString(path);
+            if (!ShaderMaterialFlags::parse(element.getAttribute(path, "flags"), source.flags))
                 return false;
             if (file.empty() == source.text.empty()) {
                 logError("Must define (either) %s \"filename\" attribute or inline the shader source code",
@@ -168,7 +170,10 @@ bool EngineRenderer::parseShaderMaterialPass(xml::IXml& document, const std::str
             if (!file.empty())
                 source.text.clear();
             lists[kind].push_back(source);
-        }
+            return true;
+        });
+        if (!read)
+            return false;
     }
     return pairShaders(lists[0], lists[1], pass);
 }
@@ -225,22 +230,25 @@ bool EngineRenderer::loadShaderMaterialsFromDocument(xml::IXml& document,
         logError("Must have at least one <ShaderMaterial> element");
         return false;
     }
-    for (int i = 1; i <= count; ++i) {
+    // Each material on its own, names checked against a set: linear in the number of materials.
+    std::unordered_set<std::string> names;
+    for (const ShaderMaterialDefinition& seen : definitions)
+        names.insert(seen.name);
+    int i = 0;
+    return document.forEachElement("/ShaderMaterials/ShaderMaterial", [&](xml::IXml& element) {
+        ++i;
         ShaderMaterialDefinition definition;
-        if (!parseShaderMaterial(document, "/ShaderMaterials/ShaderMaterial[" + std::to_string(i) + "]",
-                                 definition)) {
+        if (!parseShaderMaterial(element, "/ShaderMaterial", definition)) {
             logError("Failed to parse ShaderMaterial %d (out of %d), see previous errors", i, count);
             return false;
         }
-        for (const ShaderMaterialDefinition& seen : definitions) {
-            if (seen.name == definition.name) {
-                logError("Duplicate shader material name not allowed (\"%s\")", definition.name.c_str());
-                return false;
-            }
+        if (!names.insert(definition.name).second) {
+            logError("Duplicate shader material name not allowed (\"%s\")", definition.name.c_str());
+            return false;
         }
         definitions.push_back(definition);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool EngineRenderer::loadShaderMaterialsFromPath(const Path& path, std::vector<ShaderMaterialDefinition>& definitions)

@@ -110,7 +110,8 @@ void OCRReader::setUp(const Path& dataPath, const std::string& whiteList, const 
 
 void OCRReader::readVariableFile(const Path& file)
 {
-    std::ifstream in(file.asFSEncoding().c_str());
+    std::ifstream in;
+    common::openInputFileStream(in, file, std::ios_base::in);
     if (!in)
         return;
     tesseract::TessBaseAPI* api = engine;

@@ -112,6 +112,9 @@ bool LLAMarkerTracking::track(const std::vector<graphics::Quad>& quads, const gr
             }
             result = next;
         }
+        // The camera looks along -z: a marker seen in the image lies at negative z.
+        if (!(result(2, 3) < 0.0f))
+            continue;
         pose = result;
         outRotations = rotations;
         return true;

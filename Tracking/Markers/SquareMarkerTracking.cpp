@@ -302,7 +302,8 @@ bool SquareMarkerTracking::estimatePose(int key, float widthMM, float heightMM, 
     }
     float p[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     estimator->estimatePlanarPose(image.data(), model.data(), static_cast<int>(image.size() / 2), p, 50);
-    if (!allFinite(p, 16))
+    // The camera looks along -z: a marker seen in the image lies at negative z.
+    if (!allFinite(p, 16) || !(p[11] < 0.0f))
         return false;
     pose = math::FMatrix(4, 4);
     pose.setFromArray(p);

@@ -305,8 +305,16 @@ bool HomographyTemplateTracker::track(const graphics::const_Image& image, float*
     const int32_t iterations = maxIterations > 0 ? maxIterations : 0;
     slotScores.assign(static_cast<std::size_t>(iterations) + 1, -1.f);
     slotHomographies.assign(9 * (static_cast<std::size_t>(iterations) + 1), 0.f);
+    slotValidCells.assign(static_cast<std::size_t>(iterations) + 1, 0);
+    auto validCells = [this]() {
+        int32_t n = 0;
+        for (int32_t v : valid)
+            n += v != 0;
+        return n;
+    };
     bool anyValid = sample();
     slotScores[0] = zncc();
+    slotValidCells[0] = validCells();
     std::memcpy(slotHomographies.data(), homography, sizeof homography);
     int32_t filled = 1;
     for (int32_t k = 1; k <= iterations && anyValid; ++k) {
@@ -320,6 +328,7 @@ bool HomographyTemplateTracker::track(const graphics::const_Image& image, float*
         math::multiply3x3(t2, normalisation, homography);
         anyValid = sample();
         slotScores[k] = zncc();
+        slotValidCells[static_cast<std::size_t>(k)] = validCells();
         std::memcpy(slotHomographies.data() + 9 * k, homography, sizeof homography);
         filled = k + 1;
     }
@@ -335,6 +344,7 @@ bool HomographyTemplateTracker::track(const graphics::const_Image& image, float*
     math::multiply3x3(homography, referenceToGrid, H);
     scaleBy(H, 1.f / H[8]);
     similarity = slotScores[best];
+    coverage = static_cast<float>(slotValidCells[static_cast<std::size_t>(best)]) / static_cast<float>(w * h);
     return true;
 }
 

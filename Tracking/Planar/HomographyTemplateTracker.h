@@ -35,6 +35,10 @@ public:
     // iterate and similarity its ZNCC (-1 for a degenerate comparison).
     bool track(const graphics::const_Image& image, float* H, float& similarity, int32_t maxIterations);
 
+    // The share of the template's cells inside the image for the iterate the
+    // last successful track returned (0 before any).
+    float getCoverage() const { return coverage; }
+
     int32_t getGridWidth() const { return w; }
     int32_t getGridHeight() const { return h; }
 
@@ -95,6 +99,8 @@ public:
     // Per track call.
     std::vector<float> slotScores;
     std::vector<float> slotHomographies;
+    std::vector<int32_t> slotValidCells;
+    float coverage = 0.f;
 };
 
 // Area-average resampling of a row-major float block (inW x inH) to outW x outH.

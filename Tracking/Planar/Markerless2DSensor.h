@@ -126,6 +126,9 @@ private:
     std::unique_ptr<LearningModeDetector> classifier;
     int32_t numberOfRequestedCameraImageFeatures;
     bool asynchronousInitUsed;
+    // With a fixed random seed runs repeat: the first frame then waits for the
+    // background features instead of taking them whenever they are ready.
+    bool awaitBackgroundFeatures;
     std::map<int, int32_t> generation;
     std::unique_ptr<FeatureExtractor> initFeatureExtractor;
     std::unique_ptr<InitDetectionThread> initThread;

@@ -11,6 +11,9 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
+#include "Tracking/Planar/UprightGrey.h"
+
+#include "Common/Math/RandomUtils.h"
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/Configuration/SensorParameterParser.h"
@@ -77,7 +80,7 @@ Markerless2DSensor::Markerless2DSensor()
     : maxObjectsToTrackInParallel(1), maxObjectsToDetectPerFrame(5), similarityThreshold(0.7f),
       regionOfInterest{0.f, 0.f, 1.f, 1.f}, iterationsFast(5), featureOrientationAssignment(0), cameraMatrix(3, 3),
       pyramid(1, 1, 4, 1.5f, 1), features(3, 2000), homographyEstimator(400), numberOfRequestedCameraImageFeatures(0),
-      asynchronousInitUsed(false), jobMutex(false), workerActive(false), resultMutex(false), abortInit(false),
+      asynchronousInitUsed(false), awaitBackgroundFeatures(false), jobMutex(false), workerActive(false), resultMutex(false), abortInit(false),
       roiPixels{0, 0, 0, 0}, cameraExtractions(0)
 {
     initThread.reset(new InitDetectionThread(this));
@@ -119,6 +122,8 @@ void Markerless2DSensor::resetDefaults()
     classifier.reset();
     numberOfRequestedCameraImageFeatures = 0;
     asynchronousInitUsed = false;
+    unsigned int seed = 0;
+    awaitBackgroundFeatures = getFixedRandomSeed(seed);
     abortInit.store(false);
     initThread.reset(new InitDetectionThread(this));
     sensorType = 25;
@@ -220,7 +225,7 @@ bool Markerless2DSensor::readConfiguration(xml::IXml& xml, const std::string& xp
             toInt(valueOf(values, "NumberOfRequestedCameraImageFeatures")), "NumberOfRequestedCameraImageFeatures");
 
     featureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
-    featureExtractor->setCamera(camera);
+    featureExtractor->setCamera(uprightFeatureCamera(camera));
     initFeatureExtractor.reset(new FeatureExtractor(descriptorType, featureOrientationAssignment));
     if (features.descriptorType != descriptorType)
         features = FeatureContainer<Feature2D>(descriptorType, 2000);
@@ -419,7 +424,7 @@ void Markerless2DSensor::setCamera(const MobileCamera& camera_)
     for (auto& t : trackers)
         t.second->setCamera(camera);
     if (featureExtractor)
-        featureExtractor->setCamera(camera);
+        featureExtractor->setCamera(uprightFeatureCamera(camera));
     camera.getIntrinsicMatrix(cameraMatrix);
 }
 

@@ -44,6 +44,10 @@ void Markerless2DSensor::installInitResults()
 
 void Markerless2DSensor::processFrame(Frame* frame)
 {
+    if (asynchronousInitUsed && awaitBackgroundFeatures) {
+        waitForInitJobs();
+        awaitBackgroundFeatures = false;
+    }
     if (asynchronousInitUsed)
         installInitResults();
     if (!frame || !frame->isRenderable())
@@ -72,7 +76,7 @@ void Markerless2DSensor::processFrame(Frame* frame)
 
     pyramid.build(*grey);
     if (frame->sensorValues.hasGravity())
-        featureExtractor->setGravity(frame->sensorValues.gravity);
+        featureExtractor->setGravity(uprightFeatureGravity(frame->sensorValues.gravity));
     featureExtractor->extractFeaturesPerLevel(pyramid, features, numberOfRequestedCameraImageFeatures, nullptr, 1.f,
                                               1);
     ++cameraExtractions;
@@ -142,13 +146,14 @@ bool Markerless2DSensor::processPattern(int c, const graphics::Image& image)
     const bool restrictedY = roiPixels[3] != H;
     if (restrictedX || restrictedY) {
         // The pattern's origin must project into the region: each restricted
-        // direction on its own; a point at depth 0 is outside.
+        // direction on its own; a point at depth 0 is outside. The pose's
+        // rows count from the bottom, the region's from the top.
         float p[3];
         for (int r = 0; r < 3; ++r)
             p[r] = cameraMatrix(r, 0) * pose(0, 3) + cameraMatrix(r, 1) * pose(1, 3) + cameraMatrix(r, 2) * pose(2, 3);
         bool inside = false;
         if (p[2] != 0.f) {
-            const float fu = p[0] / p[2], fv = p[1] / p[2];
+            const float fu = p[0] / p[2], fv = static_cast<float>(H - 1) - p[1] / p[2];
             if (std::isfinite(fu) && std::isfinite(fv) && std::fabs(fu) < 1e9f && std::fabs(fv) < 1e9f) {
                 const int u = static_cast<int>(fu), v = static_cast<int>(fv);
                 inside = (!restrictedX || (u >= roiPixels[0] && u <= roiPixels[0] + roiPixels[2])) &&

@@ -4,6 +4,7 @@
 
 #include "Common/Math/FloatArray.h"
 #include "Common/Images/ImageGeometry.h"
+#include "Tracking/Features/Homography.h"
 
 namespace trelvo {
 namespace tracking {
@@ -13,6 +14,17 @@ namespace {
 // Full image -> half-size image and back.
 const float kToHalf[9] = {0.5f, 0.f, -0.25f, 0.f, 0.5f, 0.25f, 0.f, 0.f, 1.f};
 const float kToFull[9] = {2.f, 0.f, 0.5f, 0.f, 2.f, -0.5f, 0.f, 0.f, 1.f};
+
+// Least share of the fine template's cells inside the image for a refinement to count.
+const float kLeastCoverage = 0.25f;
+
+// Row r of an image of the given height <-> row height - 1 - r (its own inverse).
+void rowReversal(int32_t height, float* F)
+{
+    const float f[9] = {1.f, 0.f, 0.f, 0.f, -1.f, static_cast<float>(height - 1), 0.f, 0.f, 1.f};
+    for (int i = 0; i < 9; ++i)
+        F[i] = f[i];
+}
 
 }  // namespace
 
@@ -26,6 +38,8 @@ Markerless2DTracker::Markerless2DTracker(RansacHomographyEstimator* homographyEs
       targetId(targetId_)
 {
     homography.setDiagonal(1.f);
+    for (float& c : corners)
+        c = 0.f;
 }
 
 Markerless2DTracker::~Markerless2DTracker() = default;
@@ -99,20 +113,38 @@ bool Markerless2DTracker::refine(const graphics::const_Image& image)
         return false;
     if (similarity < similarityThreshold)
         return false;
+    // A correlation over a sliver of the target says nothing about the rest:
+    // the homography, and the pose, of a target mostly outside the image are
+    // not trusted.
+    if (fineTracker->getCoverage() < kLeastCoverage)
+        return false;
     homography.setFromArray(Hf);
     return true;
 }
 
-void Markerless2DTracker::computePose(math::FMatrix& poseOut)
+void Markerless2DTracker::computePose(int32_t imageHeight, math::FMatrix& poseOut)
 {
-    pose->computePose(camera, homography, poseOut);
+    // The homography between the pictures with their rows counted from the
+    // bottom: F(camera) H F(reference). The camera model's y axis points up
+    // those rows, and so does the target's.
+    float Fc[9], Fr[9], t[9], Hb[9];
+    rowReversal(imageHeight, Fc);
+    rowReversal(pose->imageHeight, Fr);
+    math::multiply3x3(Fc, homography.data, t);
+    math::multiply3x3(t, Fr, Hb);
+    if (poseOut.rows != 4 || poseOut.cols != 4)
+        poseOut.resize(4, 4);
+    pose->computePose(camera, Hb, poseOut.data);
+    for (int i = 0; i < 4; ++i)
+        applyHomography(pose->imageCorners[2 * i], pose->imageCorners[2 * i + 1], &corners[2 * i], &corners[2 * i + 1],
+                        homography.data);
 }
 
 bool Markerless2DTracker::track(const graphics::const_Image& image, math::FMatrix& poseOut)
 {
     if (!refine(image))
         return false;
-    computePose(poseOut);
+    computePose(image.getHeight(), poseOut);
     return true;
 }
 
@@ -121,18 +153,14 @@ bool Markerless2DTracker::detectAndTrack(const graphics::const_Image& image,
 {
     if (!detect(cameraFeatures) || !refine(image))
         return false;
-    computePose(poseOut);
+    computePose(image.getHeight(), poseOut);
     return true;
 }
 
 void Markerless2DTracker::getCorners(float* out) const
 {
-    if (pose) {
-        pose->getCorners(out);
-        return;
-    }
     for (int i = 0; i < 8; ++i)
-        out[i] = 0.f;
+        out[i] = corners[i];
 }
 
 }  // namespace tracking

@@ -5,8 +5,12 @@
 // against the reference features and a robust homography, refinement by two
 // template trackers (coarse on a half-size image with a translation search,
 // fine on the full image), whose ZNCC decides; the pose follows from the
-// homography. Pixel coordinates have the origin at the centre of the top-left
-// pixel. One thread at a time.
+// homography. The images it sees are upright: pixel coordinates have the
+// origin at the centre of the top-left pixel, y downwards. Poses are in the
+// tracking frame all the same (camera x right, y up, looking along -z; the
+// target's origin at the reference's centre, x right, y towards its top row,
+// z out of its face), that is with rows counted from the bottom of both
+// pictures. One thread at a time.
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +55,8 @@ public:
     bool refine(const graphics::const_Image& image);
 
     float getSimilarity() const { return similarity; }
+    // The reference's corners in the upright camera image after the last pose:
+    // bottom-right, bottom-left, top-left, top-right of the upright reference.
     void getCorners(float* out) const;
     int32_t getTargetId() const { return targetId; }
     const math::FMatrix& getHomography() const { return homography; }
@@ -58,7 +64,7 @@ public:
     const FeatureContainer<Feature2D>* getReferenceFeatures() const { return referenceFeatures.get(); }
 
 private:
-    void computePose(math::FMatrix& pose);
+    void computePose(int32_t imageHeight, math::FMatrix& pose);
 
     std::unique_ptr<HomographyTemplateTracker> coarseTracker;
     std::unique_ptr<HomographyTemplateTracker> fineTracker;
@@ -77,6 +83,7 @@ private:
     int32_t targetId;
     std::unique_ptr<graphics::Image> halfImage;
     std::vector<ICorrespondence*> correspondences;
+    float corners[8];
 };
 
 }  // namespace tracking

@@ -21,5 +21,17 @@ const graphics::Image& uprightGrey(const graphics::Image& image, graphics::Image
     return scratch;
 }
 
+MobileCamera uprightFeatureCamera(const MobileCamera& camera)
+{
+    MobileCamera upright(camera);
+    upright.cy = static_cast<float>(camera.getHeight()) - 1.f - camera.cy;
+    return upright;
+}
+
+Vector3d uprightFeatureGravity(const Vector3d& gravity)
+{
+    return Vector3d(-gravity.x, gravity.y, -gravity.z);
+}
+
 }  // namespace tracking
 }  // namespace trelvo

@@ -353,7 +353,8 @@ bool GenericSensorPlayback::openMovie()
     bool probed = false;
     int w = 0;
     int h = 0;
-    if (common::fileExists(m_imageSource, false)) {
+    // ffmpeg would wait for the writer of a named pipe.
+    if (common::fileExists(m_imageSource, false) && common::isRegularFile(m_imageSource)) {
         capture::ProcessPipe probe;
         if (probe.open({"ffmpeg", "-i", movieArgument(m_imageSource)}, true)) {
             std::string output(6400, '\0');

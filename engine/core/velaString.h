@@ -218,7 +218,7 @@ class string {
   }
 
   string<T, TAlloc>& append(T character) {
-    if (used + 1 > allocated) reallocate(used + 1);
+    if (used + 1 > allocated) reserveFor(used + 1);
     ++used;
     array[used - 2] = character;
     array[used - 1] = 0;
@@ -237,7 +237,7 @@ class string {
       string<T, TAlloc> tmp(other, len);
       return append(tmp);
     }
-    if (used + len > allocated) reallocate(used + len);
+    if (used + len > allocated) reserveFor(used + len);
     --used;
     for (u32 l = 0; l < len; ++l) array[l + used] = other[l];
     array[used + len] = 0;
@@ -252,7 +252,7 @@ class string {
       return append(tmp);
     }
     const u32 len = other.size();
-    if (used + len > allocated) reallocate(used + len);
+    if (used + len > allocated) reserveFor(used + len);
     --used;
     for (u32 l = 0; l < len + 1; ++l) array[l + used] = other[l];
     used += len + 1;
@@ -262,6 +262,13 @@ class string {
   string<T, TAlloc>& append(const string<T, TAlloc>& other, u32 length) {
     if (other.size() < length) return append(other);
     return append(string<T, TAlloc>(other.c_str(), length));
+  }
+
+  // Room for needed units; appending grows the capacity geometrically so that
+  // a string built a piece at a time costs linear time.
+  void reserveFor(u32 needed) {
+    const u32 doubled = allocated > 0x7fffffffu ? 0xffffffffu : allocated * 2;
+    reallocate(needed > doubled ? needed : doubled);
   }
 
   // Sets the capacity; a string cut short keeps its terminator.

@@ -1,6 +1,11 @@
 #include "engine/io/CReadFile.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/os.h"
 
 namespace vela {
 namespace io {
@@ -17,19 +22,28 @@ CReadFile::~CReadFile() {
 void CReadFile::openFile() {
   if (Filename.size() == 0) return;
   const std::string native = toNativePath(Filename);
-  File = fopen(native.c_str(), "rb");
-  if (!File) return;
-  // A directory opens as a stream here but has no bytes to read.
+  // Opening does not wait for a writer (a FIFO) and only regular files are
+  // read: a pipe, a device or a socket could block the reader for ever.
+  int fd;
+  do {
+    fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
   struct stat st;
-  if (fstat(fileno(File), &st) != 0 || S_ISDIR(st.st_mode)) {
-    fclose(File);
-    File = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A directory has no bytes to read; anything else is reported.
+    if (!S_ISDIR(st.st_mode)) os::Printer::log("Could not open file, it is not a regular file", Filename, ELL_ERROR);
+    ::close(fd);
     return;
   }
-  fseeko(File, 0, SEEK_END);
-  FileSize = ftello(File);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File = fdopen(fd, "rb");
+  if (!File) {
+    ::close(fd);
+    return;
+  }
+  FileSize = st.st_size;
   if (FileSize < 0) FileSize = 0;
-  fseeko(File, 0, SEEK_SET);
 }
 
 s32 CReadFile::read(void* buffer, s32 count) {

@@ -2,10 +2,14 @@
 
 #include <string.h>
 
+#include <cmath>
+#include <string>
+
 #include <vector>
 
 #include "engine/core/velaEndian.h"
 #include "engine/io/IReadFile.h"
+#include "engine/os.h"
 #include "engine/scene/MD2NormalTable.h"
 
 namespace vela {
@@ -205,6 +209,20 @@ bool CAnimatedMeshMD2::loadFile(io::IReadFile* file) {
       mv.NormalIdx = v[3] < MD2_NORMAL_COUNT ? v[3] : static_cast<u8>(MD2_NORMAL_COUNT - 1);
       verts.push_back(mv);
       const core::vector3df pos = decode(static_cast<u32>(k), static_cast<u32>(j));
+      // A frame's scale or translation can put a vertex at an infinite or
+      // undefined place: such a model has no bounding box and is refused.
+      if (!std::isfinite(pos.X) || !std::isfinite(pos.Y) || !std::isfinite(pos.Z)) {
+        os::Printer::log("MD2 file refused, a vertex position is not a finite number in frame",
+                         (std::to_string(k) + " of " + io::toNativePath(file->getFileName())).c_str(), ELL_ERROR);
+        FrameList.clear();
+        FrameTransforms.clear();
+        BoxList.clear();
+        AnimationData.clear();
+        Indices.clear();
+        FrameCount = 0;
+        TriangleCount = 0;
+        return false;
+      }
       if (j == 0)
         box.reset(pos);
       else

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
@@ -19,6 +22,11 @@ namespace {
 
 // 16-bit indices address at most this many vertices per buffer.
 const u32 MAX_BUFFER_VERTICES = 65536;
+// What one model may hold: positions, normals and texture coordinates of
+// each kind, vertices of all buffers, and indices of all buffers.
+const u32 MAX_MODEL_LIST_ENTRIES = 1u << 22;
+const u32 MAX_MODEL_VERTICES = 1u << 22;
+const u32 MAX_MODEL_INDICES = 1u << 24;
 const u32 WORD_BUFFER_LENGTH = 512;
 
 bool isWhitespace(c8 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -140,6 +148,28 @@ bool COBJMeshFileLoader::isALoadableFileExtension(const io::path& filename) cons
 void COBJMeshFileLoader::cleanUp() {
   for (u32 i = 0; i < Materials.size(); ++i) delete Materials[i];
   Materials.clear();
+  FirstByNameAndGroup.clear();
+  LastByName.clear();
+}
+
+namespace {
+
+std::string key(const core::stringc& s) { return std::string(s.c_str(), s.size()); }
+
+std::string key(const core::stringc& name, const core::stringc& group) {
+  std::string k = key(name);
+  k += '\0';
+  k += key(group);
+  return k;
+}
+
+}  // namespace
+
+void COBJMeshFileLoader::addMaterial(SObjMtl* mtl) {
+  const u32 index = Materials.size();
+  Materials.push_back(mtl);
+  FirstByNameAndGroup.emplace(key(mtl->Name, mtl->Group), index);
+  LastByName[key(mtl->Name)] = index;
 }
 
 IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
@@ -152,7 +182,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   core::array<core::vector2df> textureCoordBuffer;
 
   SObjMtl* currMtl = new SObjMtl();
-  Materials.push_back(currMtl);
+  addMaterial(currMtl);
   u32 smoothingGroup = 0;
   (void)smoothingGroup;
 
@@ -174,12 +204,22 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   bool failed = false;
   core::array<video::S3DVertex> corners;
   core::array<u16> faceCorners;
+  u32 nonFiniteFaces = 0;
+  u32 modelVertices = 0;
+  u32 modelIndices = 0;
+  const char* overLimit = nullptr;
   c8 word[WORD_BUFFER_LENGTH];
 
   const c8* p = buf;
   while (p < bufEnd && !failed) {
     switch (*p) {
       case 'v':
+        if (vertexBuffer.size() >= MAX_MODEL_LIST_ENTRIES || normalsBuffer.size() >= MAX_MODEL_LIST_ENTRIES ||
+            textureCoordBuffer.size() >= MAX_MODEL_LIST_ENTRIES) {
+          overLimit = "positions, normals or texture coordinates";
+          failed = true;
+          break;
+        }
         if (p + 1 < bufEnd && p[1] == ' ') {
           core::vector3df v;
           const c8* q = readFloat(p + 1, bufEnd, v.X, 255);
@@ -230,6 +270,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
         const video::SColor color = currMtl->Meshbuffer->Material.DiffuseColor;
         const u32 counts[3] = {vertexBuffer.size(), textureCoordBuffer.size(), normalsBuffer.size()};
         corners.set_used(0);
+        bool finite = true;
         const c8* q = skipWord(p, bufEnd);
         for (;;) {
           q = readWord(q, bufEnd, word, WORD_BUFFER_LENGTH);
@@ -242,6 +283,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           }
           video::S3DVertex v;
           v.Pos = vertexBuffer[static_cast<u32>(idx[0])];
+          finite = finite && std::isfinite(v.Pos.X) && std::isfinite(v.Pos.Y) && std::isfinite(v.Pos.Z);
           v.Color = color;
           if (idx[1] >= 0 && static_cast<u32>(idx[1]) < counts[1])
             v.TCoords = textureCoordBuffer[static_cast<u32>(idx[1])];
@@ -256,6 +298,11 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           corners.push_back(v);
         }
         if (failed || corners.size() < 3 || corners.size() > MAX_BUFFER_VERTICES) break;
+        // A corner at an infinite or undefined place would spoil the bounding box.
+        if (!finite) {
+          ++nonFiniteFaces;
+          break;
+        }
         // A buffer that could pass the 16-bit limit with this face is closed and a fresh one started.
         if (currMtl->Meshbuffer->Vertices.size() + corners.size() > MAX_BUFFER_VERTICES) {
           SMeshBuffer* fresh = new SMeshBuffer();
@@ -264,6 +311,13 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           currMtl->Meshbuffer = fresh;
           currMtl->VertMap.clear();
         }
+        if (modelVertices + corners.size() > MAX_MODEL_VERTICES ||
+            modelIndices + 3 * (corners.size() - 2) > MAX_MODEL_INDICES) {
+          overLimit = modelVertices + corners.size() > MAX_MODEL_VERTICES ? "vertices" : "indices";
+          failed = true;
+          break;
+        }
+        modelIndices += 3 * (corners.size() - 2);
         SMeshBuffer* mb = currMtl->Meshbuffer;
         faceCorners.set_used(0);
         for (u32 i = 0; i < corners.size(); ++i) {
@@ -272,6 +326,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
             faceCorners.push_back(n->getValue());
           } else {
             const u16 index = static_cast<u16>(mb->Vertices.size());
+            ++modelVertices;
             mb->Vertices.push_back(corners[i]);
             currMtl->VertMap.insert(corners[i], index);
             faceCorners.push_back(index);
@@ -291,6 +346,17 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   }
   delete[] buf;
 
+  if (!failed && nonFiniteFaces)
+    os::Printer::log("OBJ file: faces dropped, a corner's position is not a finite number",
+                     (std::to_string(nonFiniteFaces) + " faces in " + io::toNativePath(file->getFileName())).c_str(),
+                     ELL_WARNING);
+  if (overLimit) {
+    const u32 limit = overLimit[0] == 'v' ? MAX_MODEL_VERTICES
+                      : overLimit[0] == 'i' ? MAX_MODEL_INDICES
+                                            : MAX_MODEL_LIST_ENTRIES;
+    os::Printer::log(("OBJ file refused, it holds more than " + std::to_string(limit) + " " + overLimit).c_str(),
+                     file->getFileName(), ELL_ERROR);
+  }
   if (failed) {
     cleanUp();
     return nullptr;
@@ -332,23 +398,21 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
 }
 
 COBJMeshFileLoader::SObjMtl* COBJMeshFileLoader::findMtl(const core::stringc& mtlName, const core::stringc& grpName) {
-  SObjMtl* defMaterial = nullptr;
-  for (u32 i = 0; i < Materials.size(); ++i) {
-    if (Materials[i]->Name == mtlName) {
-      if (Materials[i]->Group == grpName) return Materials[i];
-      defMaterial = Materials[i];
-    }
-  }
-  if (defMaterial) {
-    SObjMtl* copy = new SObjMtl(*defMaterial);
+  // Looked up by name and group instead of searched: files with many groups
+  // stay linear.
+  const auto same = FirstByNameAndGroup.find(key(mtlName, grpName));
+  if (same != FirstByNameAndGroup.end()) return Materials[same->second];
+  const auto named = LastByName.find(key(mtlName));
+  if (named != LastByName.end()) {
+    SObjMtl* copy = new SObjMtl(*Materials[named->second]);
     copy->Group = grpName;
-    Materials.push_back(copy);
+    addMaterial(copy);
     return copy;
   }
   if (grpName.empty()) return nullptr;
   SObjMtl* copy = new SObjMtl(*Materials[0]);
   copy->Group = grpName;
-  Materials.push_back(copy);
+  addMaterial(copy);
   return copy;
 }
 
@@ -388,7 +452,7 @@ void COBJMeshFileLoader::readMTL(const c8* fileName, const io::path& relPath) {
     const c8 second = p + 1 < bufEnd ? p[1] : 0;
     switch (*p) {
       case 'n':
-        if (curr) Materials.push_back(curr);
+        if (curr) addMaterial(curr);
         readWord(skipWord(p, bufEnd), bufEnd, word, WORD_BUFFER_LENGTH);
         curr = new SObjMtl();
         curr->Name = word;
@@ -447,7 +511,7 @@ void COBJMeshFileLoader::readMTL(const c8* fileName, const io::path& relPath) {
     }
     p = goNextLine(p, bufEnd);
   }
-  if (curr) Materials.push_back(curr);
+  if (curr) addMaterial(curr);
   delete[] buf;
   mtl->drop();
 }

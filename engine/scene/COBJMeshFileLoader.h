@@ -1,6 +1,9 @@
 #ifndef VELA_SCENE_C_OBJ_MESH_FILE_LOADER_H
 #define VELA_SCENE_C_OBJ_MESH_FILE_LOADER_H
 
+#include <string>
+#include <unordered_map>
+
 #include "engine/core/velaArray.h"
 #include "engine/core/velaMap.h"
 #include "engine/core/velaString.h"
@@ -45,11 +48,17 @@ class COBJMeshFileLoader : public IMeshLoader {
   void readMTL(const c8* fileName, const io::path& relPath);
   const c8* readTextures(const c8* bufPtr, const c8* bufEnd, SObjMtl* currMaterial, const io::path& relPath);
   SObjMtl* findMtl(const core::stringc& mtlName, const core::stringc& grpName);
+  // Appends to Materials and indexes the material by name and group.
+  void addMaterial(SObjMtl* mtl);
   void cleanUp();
 
   ISceneManager* SceneManager;
   io::IFileSystem* FileSystem;
   core::array<SObjMtl*> Materials;
+  // Position in Materials of the first material of each name and group, and
+  // of the last material of each name.
+  std::unordered_map<std::string, u32> FirstByNameAndGroup;
+  std::unordered_map<std::string, u32> LastByName;
 };
 
 }  // namespace scene

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "engine/io/IReadFile.h"
 #include "engine/os.h"
 #include "engine/scene/CDynamicMeshBuffer.h"
@@ -39,7 +41,8 @@ CPLYMeshFileLoader::CPLYMeshFileLoader()
       LineEndChar(0),
       IsBinaryFile(false),
       IsWrongEndian(false),
-      EndOfFile(false) {
+      EndOfFile(false),
+      ReadPastEnd(false) {
   VELA_SET_DEBUG_NAME("CPLYMeshFileLoader");
 }
 
@@ -90,7 +93,7 @@ IAnimatedMesh* CPLYMeshFileLoader::createMesh(io::IReadFile* file) {
   StartPointer = EndPointer = Buffer;
   LineEndPointer = nullptr;
   LineEndChar = 0;
-  IsBinaryFile = IsWrongEndian = EndOfFile = false;
+  IsBinaryFile = IsWrongEndian = EndOfFile = ReadPastEnd = false;
 
   IAnimatedMesh* result = nullptr;
   CDynamicMeshBuffer* mb = nullptr;
@@ -212,8 +215,10 @@ bool CPLYMeshFileLoader::readHeaderAndBody(CDynamicMeshBuffer*& mb, u32& vertexC
     const bool isVertex = el.Name == "vertex";
     const bool isFace = el.Name == "face";
     // Binary entries of an element without properties carry no data: one stands for all.
-    const s32 count = IsBinaryFile && el.Properties.empty() && el.Count > 1 ? 1 : el.Count;
-    for (s32 i = 0; i < count; ++i) {
+    const bool empty = IsBinaryFile && el.Properties.empty();
+    const s32 count = empty && el.Count > 1 ? 1 : el.Count;
+    s32 read = 0;
+    for (; read < count; ++read) {
       if (IsBinaryFile) {
         if (atEndOfData()) break;
       } else if (!getNextLine()) {
@@ -225,6 +230,17 @@ bool CPLYMeshFileLoader::readHeaderAndBody(CDynamicMeshBuffer*& mb, u32& vertexC
         readFace(el, mb);
       else
         skipElement(el);
+      if (ReadPastEnd) break;
+    }
+    // A file cut short is refused rather than shown in part.
+    if ((read < count || ReadPastEnd) && !empty) {
+      const std::string counts = std::string(el.Name.c_str()) + ": " + std::to_string(read) +
+                                 " of " + std::to_string(el.Count) + " entries read, in " +
+                                 io::toNativePath(File->getFileName());
+      os::Printer::log("PLY file ends before its declared elements", counts.c_str(), ELL_ERROR);
+      mb->drop();
+      mb = nullptr;
+      return false;
     }
   }
   return true;
@@ -402,7 +418,10 @@ void CPLYMeshFileLoader::moveForward(u32 bytes) {
     if (static_cast<u32>(EndPointer - StartPointer) < bytes) fillBuffer();
     u32 step = static_cast<u32>(EndPointer - StartPointer);
     if (step > bytes) step = bytes;
-    if (!step) return;
+    if (!step) {
+      ReadPastEnd = true;
+      return;
+    }
     StartPointer += step;
     bytes -= step;
   }
@@ -412,6 +431,7 @@ const u8* CPLYMeshFileLoader::takeBinary(u32 bytes) {
   if (EndPointer - StartPointer < 8) fillBuffer();
   if (static_cast<u32>(EndPointer - StartPointer) < bytes) {
     StartPointer = EndPointer;
+    ReadPastEnd = true;
     return nullptr;
   }
   const u8* p = reinterpret_cast<const u8*>(StartPointer);

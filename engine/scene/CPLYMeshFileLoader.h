@@ -75,6 +75,8 @@ class CPLYMeshFileLoader : public IMeshLoader {
   bool IsBinaryFile;
   bool IsWrongEndian;
   bool EndOfFile;
+  // A binary value was asked for past the end of the data.
+  bool ReadPastEnd;
 };
 
 }  // namespace scene

@@ -2,8 +2,8 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/gzip_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/wire_format_lite.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +13,13 @@
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
+#include "engine/core/velaUtf8.h"
 #include "engine/os.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
+#include "engine/video/TfbxCensus.h"
 
 namespace vela {
 namespace scene {
@@ -69,16 +71,33 @@ video::SColor getMaterialColor(const pb::Vector4d& v) {
   return video::SColor(channel(v.w()), channel(v.x()), channel(v.y()), channel(v.z()));
 }
 
+// Texture names are stored as UTF-8.
 std::string narrow(const io::path& p) {
-  std::string s;
-  s.reserve(p.size());
-  for (u32 i = 0; i < p.size(); ++i) s.push_back(static_cast<char>(p[i] & 0xFF));
-  return s;
+  const core::stringc utf8 = core::wideToUtf8(p.c_str());
+  return std::string(utf8.c_str(), utf8.size());
 }
 
+// UTF-8 names decode; a name that is not UTF-8 (one byte per character, as
+// older writers stored them) keeps its bytes as the code points 0 to 255.
 io::path widen(const std::string& s) {
+  const u8* bytes = reinterpret_cast<const u8*>(s.data());
+  bool utf8 = true;
+  for (size_t i = 0; i < s.size() && utf8;) {
+    const core::Utf8Decoded d = core::decodeUtf8(bytes + i, s.size() - i);
+    utf8 = core::isWellFormedUtf8(d);
+    i += d.length ? d.length : 1;
+  }
   io::path p;
-  for (size_t i = 0; i < s.size(); ++i) p.append(static_cast<wchar_t>(static_cast<signed char>(s[i])));
+  p.reallocate(static_cast<u32>(s.size()) + 1);
+  for (size_t i = 0; i < s.size();) {
+    if (!utf8) {
+      p.append(static_cast<wchar_t>(bytes[i++]));
+      continue;
+    }
+    const core::Utf8Decoded d = core::decodeUtf8(bytes + i, s.size() - i);
+    p.append(static_cast<wchar_t>(d.codePoint));
+    i += d.length;
+  }
   return p;
 }
 
@@ -215,172 +234,278 @@ bool CSkinnedMesh::writeSkinnedMeshMessage(io::IAttributes* attributes, io::SAtt
   return written;
 }
 
+namespace {
+
+// A read file as a protobuf input stream.
+class ReadFileStream : public google::protobuf::io::CopyingInputStream {
+ public:
+  explicit ReadFileStream(io::IReadFile* file) : File(file) {}
+  int Read(void* buffer, int size) override {
+    const s32 got = File->read(buffer, size);
+    return got < 0 ? -1 : got;
+  }
+
+ private:
+  io::IReadFile* File;
+};
+
+// The message on the file as it is stored: plain, or gzip or zlib data.
+class MessageStream {
+ public:
+  MessageStream(io::IReadFile* file, bool compressed) : Source(file), Raw(&Source) {
+    file->seek(0);
+    if (compressed) Gzip.reset(new google::protobuf::io::GzipInputStream(&Raw, google::protobuf::io::GzipInputStream::AUTO));
+    Coded.reset(new google::protobuf::io::CodedInputStream(Gzip ? static_cast<google::protobuf::io::ZeroCopyInputStream*>(Gzip.get()) : &Raw));
+    Coded->SetTotalBytesLimit(MaxTfbxMessageBytes);
+  }
+  google::protobuf::io::CodedInputStream& coded() { return *Coded; }
+  bool streamIntact() const { return !Gzip || Gzip->ZlibErrorCode() >= 0; }
+
+ private:
+  ReadFileStream Source;
+  google::protobuf::io::CopyingInputStreamAdaptor Raw;
+  std::unique_ptr<google::protobuf::io::GzipInputStream> Gzip;
+  std::unique_ptr<google::protobuf::io::CodedInputStream> Coded;
+};
+
+// Parses one length-delimited sub-message in place.
+template <typename M>
+bool parseDelimited(google::protobuf::io::CodedInputStream& in, M& message) {
+  u32 length;
+  if (!in.ReadVarint32(&length)) return false;
+  const google::protobuf::io::CodedInputStream::Limit limit = in.PushLimit(static_cast<int>(length));
+  const bool ok = message.MergePartialFromCodedStream(&in) && in.ConsumedEntireMessage();
+  in.PopLimit(limit);
+  return ok;
+}
+
+bool skipDelimited(google::protobuf::io::CodedInputStream& in) {
+  u32 length;
+  return in.ReadVarint32(&length) && in.Skip(static_cast<int>(length));
+}
+
+void readJoint(CSkinnedMesh* mesh, const pb::Joint& j) {
+  ISkinnedMesh::SJoint* joint = mesh->addJoint(nullptr);
+  joint->Name = j.name().c_str();
+  for (int k = 0; k < j.positionkeys_size(); ++k) {
+    ISkinnedMesh::SPositionKey* key = mesh->addPositionKey(joint);
+    key->Frame = j.positionkeys(k).frame();
+    key->Position = getVector3(j.positionkeys(k).position());
+  }
+  for (int k = 0; k < j.rotationkeys_size(); ++k) {
+    ISkinnedMesh::SRotationKey* key = mesh->addRotationKey(joint);
+    key->Frame = j.rotationkeys(k).frame();
+    const pb::Vector4d& r = j.rotationkeys(k).rotation();
+    key->Rotation.set(r.x(), r.y(), r.z(), r.w());
+  }
+  for (int k = 0; k < j.scalekeys_size(); ++k) {
+    ISkinnedMesh::SScaleKey* key = mesh->addScaleKey(joint);
+    key->Frame = j.scalekeys(k).frame();
+    key->Scale = getVector3(j.scalekeys(k).scale());
+  }
+  for (int k = 0; k < j.weights_size(); ++k) {
+    ISkinnedMesh::SWeight* w = mesh->addWeight(joint);
+    w->BufferId = static_cast<u16>(j.weights(k).bufferid());
+    w->VertexId = j.weights(k).vertexid();
+    w->Strength = j.weights(k).strength();
+  }
+  joint->LocalMatrix = getMatrix(j.localmatrix());
+  joint->LocalAnimatedMatrix = getMatrix(j.localanimatedmatrix());
+  joint->GlobalMatrix = getMatrix(j.globalmatrix());
+  joint->GlobalAnimatedMatrix = getMatrix(j.globalanimatedmatrix());
+  joint->GlobalInversedMatrix = getMatrix(j.globalinversedmatrix());
+}
+
+video::SMaterial readMaterial(const pb::MaterialProperty& mp, video::IVideoDriver* driver,
+                              io::IFileSystem* fs, const io::path& modelPath) {
+  video::SMaterial material;
+  material.AmbientColor = mp.has_ambientcolor() ? getMaterialColor(mp.ambientcolor()) : video::SColor(0);
+  material.DiffuseColor = mp.has_diffusecolor() ? getMaterialColor(mp.diffusecolor()) : video::SColor(0);
+  material.EmissiveColor = mp.has_emissivecolor() ? getMaterialColor(mp.emissivecolor()) : video::SColor(0);
+  material.SpecularColor = mp.has_specularcolor() ? getMaterialColor(mp.specularcolor()) : video::SColor(0);
+  material.Shininess = mp.shininess();
+  // The material has eight layers; further names are ignored.
+  for (int t = 0; t < mp.texture_size() && t < static_cast<int>(video::MATERIAL_MAX_TEXTURES); ++t) {
+    const std::string& name = mp.texture(t);
+    if (!driver || name.empty()) continue;
+    const io::path texName = widen(name);
+    video::ITexture* tex = driver->getTexture(texName);
+    if (!tex && fs) {
+      const io::path alt = fs->getFileDirectory(modelPath) + L"/" + fs->getFileBasename(texName, true);
+      tex = driver->getTexture(alt);
+      if (tex) driver->renameTexture(tex, alt);
+    }
+    material.TextureLayer[t].Texture = tex;
+  }
+  return material;
+}
+
+void readBuffer(const pb::MeshBuffer& mb, SSkinMeshBuffer* buffer, bool version2, size_t index) {
+  const u32 vertexCount = static_cast<u32>(mb.vertices_size());
+  for (int k = 0; k < mb.indices_size(); ++k)
+    if (mb.indices(k) >= vertexCount || mb.indices(k) >= MaxIndexValue) {
+      os::Printer::log("tfbx file: mesh buffer refused, an index is out of range", std::to_string(index).c_str(),
+                       ELL_ERROR);
+      return;
+    }
+  buffer->StandardVertices.reallocate(vertexCount);
+  for (u32 k = 0; k < vertexCount; ++k) {
+    const pb::Vertex& v = mb.vertices(static_cast<int>(k));
+    video::S3DVertex vertex;
+    vertex.Pos = getVector3(v.position());
+    vertex.Normal = getVector3(v.normal());
+    if (version2) vertex.Normal.Z = -vertex.Normal.Z;
+    const pb::Vector4d& c = v.color();
+    vertex.Color = video::SColor(channel(c.x()), channel(c.y()), channel(c.z()), channel(c.w()));
+    if (v.has_texcoords()) vertex.TCoords = core::vector2df(v.texcoords().x(), v.texcoords().y());
+    buffer->StandardVertices.push_back(vertex);
+  }
+  buffer->Indices.reallocate(static_cast<u32>(mb.indices_size()));
+  for (int k = 0; k < mb.indices_size(); ++k) buffer->Indices.push_back(static_cast<u16>(mb.indices(k)));
+}
+
+}  // namespace
+
 bool CSkinnedMesh::readSkinnedMeshMessage(io::IAttributes* attributes, io::SAttributeReadWriteOptions* options,
                                           io::IReadFile* file) {
   if (!file) return false;
-
-  std::vector<char> data;
-  const s64 size = file->getSize();
-  bool readOk = size >= 0 && size <= 0x7FFFFFFF;
-  if (readOk) {
-    data.resize(static_cast<size_t>(size));
-    readOk = size == 0 || file->read(data.data(), static_cast<s32>(size)) == static_cast<s32>(size);
-  }
   const io::path modelPath = options && options->Filename ? io::path(options->Filename) : file->getFileName();
-  file->drop();
-  if (!readOk) {
+  const s64 size = file->getSize();
+  if (size < 0 || size > 0x7FFFFFFF) {
     os::Printer::log("Could not read tfbx file", modelPath, ELL_ERROR);
+    file->drop();
     return false;
   }
 
-  std::unique_ptr<pb::SkinnedMesh> message(new pb::SkinnedMesh);
-  if (!message->ParsePartialFromArray(data.data(), static_cast<int>(data.size()))) {
-    message->Clear();
-    google::protobuf::io::ArrayInputStream raw(data.data(), static_cast<int>(data.size()));
-    google::protobuf::io::GzipInputStream gz(&raw, google::protobuf::io::GzipInputStream::AUTO);
-    google::protobuf::io::CodedInputStream coded(&gz);
-    coded.SetTotalBytesLimit(MaxTfbxMessageBytes);
-    const bool parsed =
-        message->MergePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage() && gz.ZlibErrorCode() >= 0;
-    if (!parsed) {
+  // First the census: the message as it stands, else as gzip or zlib data.
+  TfbxCensus census;
+  bool compressed = false;
+  ETfbxCensus verdict;
+  {
+    MessageStream plain(file, false);
+    verdict = takeTfbxCensus(plain.coded(), census);
+  }
+  // Plain data that counts past a limit is refused as it is.
+  if (verdict == ETfbxCensus::Malformed) {
+    compressed = true;
+    MessageStream gz(file, true);
+    verdict = takeTfbxCensus(gz.coded(), census);
+    if (verdict == ETfbxCensus::Ok && !gz.streamIntact()) verdict = ETfbxCensus::Malformed;
+  }
+  if (verdict != ETfbxCensus::Ok) {
+    if (verdict == ETfbxCensus::OverLimit)
+      os::Printer::log(("tfbx file refused, it holds " + census.OverLimit).c_str(), modelPath, ELL_ERROR);
+    else
       os::Printer::log("tfbx file could not be parsed", modelPath, ELL_ERROR);
-      return false;
-    }
-    if (!message->IsInitialized())
-      os::Printer::log("tfbx file lacks required fields", message->InitializationErrorString().c_str(), ELL_WARNING);
-  }
-
-  if (message->version() != 2 && message->version() != 3) {
-    std::fputs("tfbx file has invalid version number. can't load this file.\r\n", stdout);
-    std::fflush(stdout);
-    os::Printer::log("tfbx file has invalid version number. can't load this file.", ELL_ERROR);
+    file->drop();
     return false;
   }
-  const bool version2 = message->version() == 2;
-
-  if (message->has_loops()) {
-    const pb::AnimationLoops& loops = message->loops();
-    for (int i = 0; i < loops.loops_size(); ++i) {
-      const pb::AnimationLoop& loop = loops.loops(i);
-      AnimationLoops.insert(std::make_pair(loop.name(), std::make_pair(loop.begin(), loop.end())));
-    }
+  if (census.Version != 2 && census.Version != 3) {
+    os::Printer::log("tfbx file has invalid version number. can't load this file.", modelPath, ELL_ERROR);
+    file->drop();
+    return false;
   }
-  message->clear_loops();
+  const bool version2 = census.Version == 2;
 
-  if (message->has_skeleton()) {
-    pb::Skeleton* skeleton = message->mutable_skeleton();
-    for (int i = 0; i < skeleton->joints_size(); ++i) {
-      pb::Joint* j = skeleton->mutable_joints(i);
-      SJoint* joint = addJoint(nullptr);
-      joint->Name = j->name().c_str();
-      for (int k = 0; k < j->positionkeys_size(); ++k) {
-        SPositionKey* key = addPositionKey(joint);
-        key->Frame = j->positionkeys(k).frame();
-        key->Position = getVector3(j->positionkeys(k).position());
-      }
-      for (int k = 0; k < j->rotationkeys_size(); ++k) {
-        SRotationKey* key = addRotationKey(joint);
-        key->Frame = j->rotationkeys(k).frame();
-        const pb::Vector4d& r = j->rotationkeys(k).rotation();
-        key->Rotation.set(r.x(), r.y(), r.z(), r.w());
-      }
-      for (int k = 0; k < j->scalekeys_size(); ++k) {
-        SScaleKey* key = addScaleKey(joint);
-        key->Frame = j->scalekeys(k).frame();
-        key->Scale = getVector3(j->scalekeys(k).scale());
-      }
-      for (int k = 0; k < j->weights_size(); ++k) {
-        SWeight* w = addWeight(joint);
-        w->BufferId = static_cast<u16>(j->weights(k).bufferid());
-        w->VertexId = j->weights(k).vertexid();
-        w->Strength = j->weights(k).strength();
-      }
-      joint->LocalMatrix = getMatrix(j->localmatrix());
-      joint->LocalAnimatedMatrix = getMatrix(j->localanimatedmatrix());
-      joint->GlobalMatrix = getMatrix(j->globalmatrix());
-      joint->GlobalAnimatedMatrix = getMatrix(j->globalanimatedmatrix());
-      joint->GlobalInversedMatrix = getMatrix(j->globalinversedmatrix());
-      j->Clear();
-    }
-  }
-  message->clear_skeleton();
-
+  // Then the conversion, one part at a time: each message is freed once converted.
+  MessageStream stream(file, compressed);
+  google::protobuf::io::CodedInputStream& in = stream.coded();
   video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
   io::IFileSystem* fs = SceneManager ? SceneManager->getFileSystem() : nullptr;
-  std::vector<video::SMaterial> materials(static_cast<size_t>(message->materialfull_size()));
-  for (int i = 0; i < message->materialfull_size(); ++i) {
-    const pb::MaterialProperty& mp = message->materialfull(i);
-    video::SMaterial& material = materials[static_cast<size_t>(i)];
-    material.AmbientColor = mp.has_ambientcolor() ? getMaterialColor(mp.ambientcolor()) : video::SColor(0);
-    material.DiffuseColor = mp.has_diffusecolor() ? getMaterialColor(mp.diffusecolor()) : video::SColor(0);
-    material.EmissiveColor = mp.has_emissivecolor() ? getMaterialColor(mp.emissivecolor()) : video::SColor(0);
-    material.SpecularColor = mp.has_specularcolor() ? getMaterialColor(mp.specularcolor()) : video::SColor(0);
-    material.Shininess = mp.shininess();
-    // The material has eight layers; further names are ignored.
-    for (int t = 0; t < mp.texture_size() && t < static_cast<int>(video::MATERIAL_MAX_TEXTURES); ++t) {
-      const std::string& name = mp.texture(t);
-      if (!driver || name.empty()) continue;
-      const io::path texName = widen(name);
-      video::ITexture* tex = driver->getTexture(texName);
-      if (!tex && fs) {
-        const io::path alt = fs->getFileDirectory(modelPath) + L"/" + fs->getFileBasename(texName, true);
-        tex = driver->getTexture(alt);
-        if (tex) driver->renameTexture(tex, alt);
-      }
-      material.TextureLayer[t].Texture = tex;
-    }
-  }
-  message->clear_materialfull();
-
+  const bool hasFullMaterials = census.Materials > 0;
+  std::vector<video::SMaterial> materials;
   core::array<core::stringw> materialIds;
-  const bool hasFullMaterials = !materials.empty();
-  for (int i = 0; i < message->meshbuffer_size(); ++i) {
-    pb::MeshBuffer* mb = message->mutable_meshbuffer(i);
-    SSkinMeshBuffer* buffer = addSkinBuffer();
-    const u32 vertexCount = static_cast<u32>(mb->vertices_size());
-    bool indicesOk = true;
-    for (int k = 0; k < mb->indices_size(); ++k)
-      if (mb->indices(k) >= vertexCount || mb->indices(k) >= MaxIndexValue) {
-        indicesOk = false;
+  core::array<core::stringw> textures;
+  std::string incomplete = census.HasVersion ? std::string() : std::string("version");
+  size_t bufferIndex = 0;
+  bool ok = true;
+  using WFL = google::protobuf::internal::WireFormatLite;
+
+  while (ok) {
+    const u32 tag = in.ReadTag();
+    if (tag == 0) break;
+    const u32 field = tag >> 3;
+    if (WFL::GetTagWireType(tag) != WFL::WIRETYPE_LENGTH_DELIMITED || field < 1 || field > 6 || field == 5) {
+      ok = WFL::SkipField(&in, tag);
+      continue;
+    }
+    if (field == 1) {
+      pb::AnimationLoops loops;
+      ok = parseDelimited(in, loops);
+      if (incomplete.empty() && !loops.IsInitialized()) incomplete = loops.InitializationErrorString();
+      for (int i = 0; ok && i < loops.loops_size(); ++i) {
+        const pb::AnimationLoop& loop = loops.loops(i);
+        AnimationLoops.insert(std::make_pair(loop.name(), std::make_pair(loop.begin(), loop.end())));
+      }
+    } else if (field == 3) {
+      // The skeleton joint by joint.
+      u32 length;
+      ok = in.ReadVarint32(&length);
+      const google::protobuf::io::CodedInputStream::Limit limit = in.PushLimit(static_cast<int>(length));
+      while (ok) {
+        const u32 jointTag = in.ReadTag();
+        if (jointTag == 0) break;
+        if (jointTag != WFL::MakeTag(1, WFL::WIRETYPE_LENGTH_DELIMITED)) {
+          ok = WFL::SkipField(&in, jointTag);
+          continue;
+        }
+        pb::Joint j;
+        ok = parseDelimited(in, j);
+        if (!ok) break;
+        if (incomplete.empty() && !j.IsInitialized()) incomplete = j.InitializationErrorString();
+        readJoint(this, j);
+      }
+      in.PopLimit(limit);
+    } else if (field == 4) {
+      pb::Material material;
+      ok = parseDelimited(in, material);
+      for (int i = 0; ok && i < material.texture_size(); ++i) textures.push_back(widen(material.texture(i)));
+    } else if (field == 6) {
+      pb::MaterialProperty mp;
+      ok = parseDelimited(in, mp);
+      if (incomplete.empty() && !mp.IsInitialized()) incomplete = mp.InitializationErrorString();
+      if (ok) materials.push_back(readMaterial(mp, driver, fs, modelPath));
+    } else {
+      const size_t i = bufferIndex++;
+      // The data changed since the census (a file rewritten meanwhile).
+      if (i >= census.BufferVertices.size()) {
+        ok = false;
         break;
       }
-    if (indicesOk) {
-      buffer->StandardVertices.reallocate(vertexCount);
-      for (u32 k = 0; k < vertexCount; ++k) {
-        const pb::Vertex& v = mb->vertices(static_cast<int>(k));
-        video::S3DVertex vertex;
-        vertex.Pos = getVector3(v.position());
-        vertex.Normal = getVector3(v.normal());
-        if (version2) vertex.Normal.Z = -vertex.Normal.Z;
-        const pb::Vector4d& c = v.color();
-        vertex.Color = video::SColor(channel(c.x()), channel(c.y()), channel(c.z()), channel(c.w()));
-        if (v.has_texcoords()) vertex.TCoords = core::vector2df(v.texcoords().x(), v.texcoords().y());
-        buffer->StandardVertices.push_back(vertex);
+      SSkinMeshBuffer* buffer = addSkinBuffer();
+      if (census.BufferVertices[i] > TfbxLimits::BufferVertices) {
+        // 16-bit indices cannot reach the buffer's vertices.
+        os::Printer::log(("tfbx file: mesh buffer refused, it has " + std::to_string(census.BufferVertices[i]) +
+                          " vertices and indices reach " + std::to_string(TfbxLimits::BufferVertices) + ", buffer")
+                             .c_str(),
+                         std::to_string(i).c_str(), ELL_ERROR);
+        ok = skipDelimited(in);
+        if (!hasFullMaterials) materialIds.push_back(L"-1");
+        continue;
       }
-      buffer->Indices.reallocate(static_cast<u32>(mb->indices_size()));
-      for (int k = 0; k < mb->indices_size(); ++k) buffer->Indices.push_back(static_cast<u16>(mb->indices(k)));
-    } else {
-      os::Printer::log("tfbx file: mesh buffer refused, an index is out of range",
-                       std::to_string(i).c_str(), ELL_ERROR);
+      pb::MeshBuffer mb;
+      ok = parseDelimited(in, mb);
+      if (!ok) break;
+      if (incomplete.empty() && !mb.IsInitialized()) incomplete = mb.InitializationErrorString();
+      readBuffer(mb, buffer, version2, i);
+      if (!hasFullMaterials) materialIds.push_back(core::stringw(std::to_wstring(mb.materialid()).c_str()));
     }
-    if (!hasFullMaterials)
-      materialIds.push_back(core::stringw(std::to_wstring(mb->materialid()).c_str()));
-    else if (static_cast<size_t>(i) < materials.size())
-      buffer->Material = materials[static_cast<size_t>(i)];
-    mb->Clear();
   }
+  ok = ok && in.ConsumedEntireMessage() && stream.streamIntact();
+  file->drop();
+  if (!ok) {
+    os::Printer::log("tfbx file could not be parsed", modelPath, ELL_ERROR);
+    return false;
+  }
+  if (compressed && !incomplete.empty())
+    os::Printer::log("tfbx file lacks required fields", incomplete.c_str(), ELL_WARNING);
+
+  for (size_t i = 0; i < materials.size() && i < Buffers.size(); ++i) Buffers[i]->Material = materials[i];
 
   if (attributes) {
-    if (message->has_material() && message->material().texture_size() > 0) {
-      core::array<core::stringw> textures;
-      for (int i = 0; i < message->material().texture_size(); ++i)
-        textures.push_back(widen(message->material().texture(i)));
-      attributes->addArray("Textures", textures);
-    }
+    if (!textures.empty()) attributes->addArray("Textures", textures);
     if (!materialIds.empty()) attributes->addArray("MaterialIds", materialIds);
   }
-
-  message.reset();
   finalize();
   return true;
 }

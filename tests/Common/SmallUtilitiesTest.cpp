@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,6 +206,46 @@ TEST(RandomTest, ClockSeedingMakesRunsRepeatableWithinASecond)
     const int first = sharedRandom();
     EXPECT_GE(first, 0);
     EXPECT_LE(first, SHARED_RANDOM_MAX);
+}
+
+// The seed variable fixes what clock seeding would draw; text that is not a
+// 32-bit number leaves the clock in charge.
+TEST(RandomTest, SeedVariableFixesClockSeeding)
+{
+    const char* before = std::getenv(RANDOM_SEED_VARIABLE);
+    const std::string saved = before ? before : "";
+    struct Case {
+        const char* text;
+        bool fixed;
+        unsigned int seed;
+    };
+    const Case cases[] = {
+        {"38", true, 38u}, {"0", true, 0u}, {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0u}, {"-1", false, 0u}, {"12ab", false, 0u}, {" 7", false, 0u}, {"", false, 0u},
+    };
+    const int level = getLogLevel();
+    setGlobalLogLevel(2);
+    for (const Case& c : cases) {
+        setenv(RANDOM_SEED_VARIABLE, c.text, 1);
+        unsigned int seed = 12345u;
+        EXPECT_EQ(getFixedRandomSeed(seed), c.fixed) << c.text;
+        if (c.fixed)
+            EXPECT_EQ(seed, c.seed) << c.text;
+    }
+    setGlobalLogLevel(level);
+    setenv(RANDOM_SEED_VARIABLE, "38", 1);
+    seedRandomFromClock();
+    const int a = sharedRandom(), b = sharedRandom();
+    seedSharedRandom(1);
+    seedRandomFromClock();
+    EXPECT_EQ(sharedRandom(), a);
+    EXPECT_EQ(sharedRandom(), b);
+    seedSharedRandom(38);
+    EXPECT_EQ(sharedRandom(), a);
+    if (before)
+        setenv(RANDOM_SEED_VARIABLE, saved.c_str(), 1);
+    else
+        unsetenv(RANDOM_SEED_VARIABLE);
 }
 
 TEST(DateUtilsTest, ZeroPaddedFields)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/velaString.h"
+#include "tests/support/HostileModels.h"
 
 using namespace vela;
 using namespace vela::core;
@@ -128,6 +130,23 @@ TEST(CoreString, AppendGrowsExactlyAndHandlesSelf) {
   stringw w = stringw(L"x") + "yz";
   EXPECT_EQ(S(v), "ab");
   EXPECT_TRUE(w == L"xyz");
+}
+
+// A string built one character (or one short piece) at a time grows its
+// storage geometrically: four million appends take well under a second.
+TEST(CoreString, AppendingPieceByPieceIsLinear) {
+  const auto start = std::chrono::steady_clock::now();
+  stringw w;
+  stringc c;
+  const stringc piece("xy");
+  for (u32 i = 0; i < (1u << 22); ++i) {
+    w.append(static_cast<wchar_t>(L'a' + i % 26));
+    c.append(piece);
+  }
+  EXPECT_EQ(w.size(), 1u << 22);
+  EXPECT_EQ(c.size(), 1u << 23);
+  EXPECT_EQ(w[27], L'b');
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), hostile::cpuBound(2.0));
 }
 
 TEST(CoreString, ReallocateKeepsTerminator) {

@@ -169,7 +169,9 @@ TEST(EnginePLY, HeaderErrorsAndWarnings) {
        "Unsupported PLY mesh version 2.0"},
       {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", true, "PLY property found before element float"},
       {"ply\nformat ascii 1.0\nbogus line\nend_header\n", true, "Unknown item in PLY file bogus"},
-      {"ply\nformat ascii 1.0\nelement vertex 99999999\nproperty float x\nend_header\n1\n", true, nullptr},
+      // A file that ends before its declared entries is refused, naming the counts.
+      {"ply\nformat ascii 1.0\nelement vertex 99999999\nproperty float x\nend_header\n1\n", false,
+       "PLY file ends before its declared elements vertex: 1 of 99999999 entries read"},
       // Lists of a type without a size end with their line, empty binary elements cost nothing.
       {"ply\nformat ascii 1.0\nelement face 1\nproperty list uint half vertex_indices\nend_header\n4000000000 1 2\n",
        true, nullptr},

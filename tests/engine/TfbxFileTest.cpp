@@ -229,8 +229,10 @@ TEST_F(TfbxFileTest, VersionsAndUnreadableFiles) {
     writeMessage(m, "v.tfbx");
     testing::internal::CaptureStdout();
     CSkinnedMesh* mesh = read("v.tfbx");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tfbx file has invalid version number. can't load this file.\r\n");
-    EXPECT_TRUE(log.has("tfbx file has invalid version number. can't load this file.", ELL_ERROR));
+    // Reported through the log only, with the file's name.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.contains("tfbx file has invalid version number. can't load this file."));
+    EXPECT_TRUE(log.contains("v.tfbx"));
     EXPECT_EQ(mesh->getMeshBufferCount(), 0u);
     mesh->drop();
   }

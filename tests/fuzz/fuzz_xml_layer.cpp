@@ -44,6 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         xml->getValues(xpath.c_str(), {"X", "Sensor/@Type"}, values);
         xml->getXml(xpath, true);
         xml->getXml(xpath, false);
+        std::vector<std::map<std::string, std::string>> entries;
+        xml->getValuesOfEach(xpath.c_str(), {"X", "T/Y"}, entries);
+        // Each element as a document of its own, entity references included.
+        xml->forEachElement(xpath.c_str(), [](IXml& element) {
+          element.getString("/*");
+          element.getVector3d("/*/*");
+          char* copy = nullptr;
+          int n = 0;
+          element.saveToBuffer(&copy, &n);
+          delete[] copy;
+          return true;
+        });
       }
       xml->setContent("//*[1]", "a & b < c");
       xml->addNode("/*", "Added", "text");

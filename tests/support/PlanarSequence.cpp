@@ -66,6 +66,18 @@ PlanarSequence::PlanarSequence(const PlanarSequenceOptions& options)
 
 void PlanarSequence::pose(int k, float* out) const
 {
+    // The path is laid out in picture terms (rows from the top); the tracking
+    // frame counts them from the bottom of both pictures: y mirrored on both
+    // sides of the pose.
+    picturePose(k, out);
+    for (int i = 0; i < 4; ++i) {
+        out[4 + i] = -out[4 + i];
+        out[4 * i + 1] = -out[4 * i + 1];
+    }
+}
+
+void PlanarSequence::picturePose(int k, float* out) const
+{
     const double t = static_cast<double>(k);
     // Smooth wandering: tilts up to ~30 degrees, depth 380 to 620 mm.
     const double a = 0.35 * std::sin(t * 0.021) + 0.15 * std::sin(t * 0.053 + 1.0);
@@ -102,7 +114,7 @@ void PlanarSequence::pose(int k, float* out) const
 void PlanarSequence::homography(int k, float* H) const
 {
     float P[16];
-    pose(k, P);
+    picturePose(k, P);
     const float sx = m_options.referenceWidth / m_options.targetWidth;
     const float sy = m_options.referenceHeight / m_options.targetHeight;
     const float rcx = (m_options.referenceWidth - 1) / 2.f, rcy = (m_options.referenceHeight - 1) / 2.f;
@@ -129,6 +141,29 @@ void PlanarSequence::corners(int k, float* out) const
         const float Z = H[6] * x + H[7] * y + H[8];
         out[2 * i] = (H[0] * x + H[1] * y + H[2]) / Z;
         out[2 * i + 1] = (H[3] * x + H[4] * y + H[5]) / Z;
+    }
+}
+
+void PlanarSequence::homographyFromBottom(int k, float* H) const
+{
+    float T[9];
+    homography(k, T);
+    const float Fc[9] = {1.f, 0.f, 0.f, 0.f, -1.f, m_options.height - 1.f, 0.f, 0.f, 1.f};
+    const float Fr[9] = {1.f, 0.f, 0.f, 0.f, -1.f, m_options.referenceHeight - 1.f, 0.f, 0.f, 1.f};
+    float t[9];
+    math::multiply3x3(Fc, T, t);
+    math::multiply3x3(t, Fr, H);
+    for (int i = 0; i < 9; ++i)
+        H[i] /= H[8];
+}
+
+void PlanarSequence::cornersFromBottom(int k, float* out) const
+{
+    float c[8];
+    corners(k, c);
+    for (int i = 0; i < 4; ++i) {
+        out[2 * i] = c[2 * (3 - i)];
+        out[2 * i + 1] = m_options.height - 1.f - c[2 * (3 - i) + 1];
     }
 }
 

@@ -53,13 +53,20 @@ public:
     const graphics::Image& reference() const { return m_reference; }
     int size() const { return m_options.frameCount; }
 
-    // Model -> camera pose (row-major 4x4, camera looks along -z) of frame k.
+    // Model -> camera pose of frame k in the tracking frame (row-major 4x4;
+    // camera x right, y up, looking along -z; the target's y towards the top
+    // row of the reference).
     void pose(int k, float* out) const;
-    // Reference pixels -> camera pixels of frame k.
+    // Reference pixels -> camera pixels of frame k (both upright, rows from the top).
     void homography(int k, float* H) const;
     // The reference's outer corners in frame k, in the tracker's order
     // (bottom-right, bottom-left, top-left, top-right).
     void corners(int k, float* out) const;
+    // The same two with the rows of both pictures counted from the bottom, as
+    // the tracking frame's camera model and poses see them; the corners of the
+    // target's (x, y) = (w/2, h/2), (-w/2, h/2), (-w/2, -h/2), (w/2, -h/2).
+    void homographyFromBottom(int k, float* H) const;
+    void cornersFromBottom(int k, float* out) const;
     // Whether the whole target lies inside frame k.
     bool targetInView(int k) const;
     // Whether any part of the target lies inside frame k.
@@ -69,6 +76,9 @@ public:
     graphics::Image render(int k) const;
 
 private:
+    // The same pose with rows counted from the top of both pictures.
+    void picturePose(int k, float* out) const;
+
     PlanarSequenceOptions m_options;
     MobileCamera m_camera;
     graphics::Image m_reference;

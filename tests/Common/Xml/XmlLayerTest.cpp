@@ -227,6 +227,63 @@ TEST(XmlLayer, GetValuesFindsChildrenAndTheirAttributes)
     EXPECT_EQ("0.5", values["THRESHOLD"]);
 }
 
+// Every entry's values in one pass read as the per-entry getters read them.
+TEST(XmlLayer, GetValuesOfEachReadsLikeTheGettersPerEntry)
+{
+    const std::string text =
+        "<A><F><I> 3 </I><T><X>1.5</X><Y>-2</Y><X>7</X></T></F>"
+        "<F><T><Z>4</Z></T><I>9</I><I>10</I></F><G/><F/></A>";
+    const std::vector<std::string> names = {"I", "T/X", "T/Y", "T/Z"};
+    for (bool caseInsensitive : {false, true}) {
+        SCOPED_TRACE(caseInsensitive);
+        auto xml = load(text, caseInsensitive);
+        std::vector<std::map<std::string, std::string>> entries = {{{"stale", "x"}}};
+        xml->getValuesOfEach("/A/F", names, entries);
+        ASSERT_EQ(3u, entries.size());
+        for (int i = 0; i < 3; ++i) {
+            const std::string base = "/A/F[" + std::to_string(i + 1) + "]/";
+            auto number = [&](const char* name) {
+                const auto it = entries[i].find(name);
+                return it == entries[i].end() ? 0.0f : std::stof(it->second);
+            };
+            EXPECT_EQ(xml->getInt(base, "I"), static_cast<int>(number("I"))) << i;
+            const Vector3d v = xml->getVector3d(base, "T");
+            EXPECT_TRUE(v == Vector3d(number("T/X"), number("T/Y"), number("T/Z"))) << i;
+        }
+        EXPECT_EQ(" 3 ", entries[0]["I"]);
+        EXPECT_EQ("7", entries[0]["T/X"]);
+        EXPECT_EQ(0u, entries[2].size());
+        xml->getValuesOfEach("/Nothing", names, entries);
+        EXPECT_TRUE(entries.empty());
+    }
+}
+
+// Each selected element as a document of its own reads as the element did
+// in the whole document, entity references included; false stops the walk.
+TEST(XmlLayer, ForEachElementHandsOutCopiesInOrder)
+{
+    const std::string text = "<!DOCTYPE A [<!ENTITY e \"hello\">]>"
+                             "<A><F Name=\"1\"><T>x &e;</T></F><G/><F Name=\"2\"><T>y</T></F><F Name=\"3\"/></A>";
+    for (bool caseInsensitive : {false, true}) {
+        SCOPED_TRACE(caseInsensitive);
+        auto xml = load(text, caseInsensitive);
+        std::vector<std::string> seen;
+        EXPECT_TRUE(xml->forEachElement("/A/F", [&](IXml& element) {
+            seen.push_back(element.getAttribute("/F", "Name") + ":" + element.getString("/F/T"));
+            EXPECT_EQ(1, element.getNodeCount("/F"));
+            return true;
+        }));
+        EXPECT_EQ((std::vector<std::string>{"1:" + xml->getString("/A/F[1]/T"), "2:y", "3:"}), seen);
+        EXPECT_NE(seen[0].find("hello"), std::string::npos) << seen[0];
+        int calls = 0;
+        EXPECT_FALSE(xml->forEachElement("/A/F", [&](IXml&) { return ++calls < 2; }));
+        EXPECT_EQ(2, calls);
+        EXPECT_TRUE(xml->forEachElement("/Nothing", [](IXml&) { return false; }));
+        // The document itself is unchanged.
+        EXPECT_EQ(3, xml->getNodeCount("/A/F"));
+    }
+}
+
 TEST(XmlLayer, WrapWordsKeepsLinesWithinWidth)
 {
     struct Case {

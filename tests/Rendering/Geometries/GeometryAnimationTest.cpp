@@ -1,5 +1,6 @@
 #include "tests/Rendering/EngineRendererTestSupport.h"
 #include "tests/Rendering/GeometryFixtures.h"
+#include "tests/support/HostileModels.h"
 
 #include "Rendering/Geometries/Geometry3D.h"
 #include "Rendering/Geometries/GeometryPlane.h"
@@ -237,6 +238,23 @@ TEST_F(GeometryAnimationTest, PlainGeometriesIgnoreTheSpeedAndDuplicateIndicesGi
     // Between the second of them and the next key frame it interpolates again.
     advance(g, 200);
     EXPECT_NEAR(g->getTranslation().x, 170, 1e-2);
+}
+
+// The frames of a long animation are read in one pass.
+TEST_F(GeometryAnimationTest, CustomAnimationOfManyFramesLoadsInLinearTime)
+{
+    Geometry3D* g = model();
+    ASSERT_TRUE(g);
+    writeText(dir + "/long", hostile::customAnimationXml("long", 100000));
+    const double cpuBefore = hostile::threadCpuSeconds();
+    ASSERT_TRUE(g->loadCustomAnimations(Path::fromUTF8((dir + "/long").c_str())));
+    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(5.0));
+    const CustomAnimation back = g->getCustomAnimation("long");
+    ASSERT_EQ(back.keyframes.size(), 100000u);
+    EXPECT_EQ(back.keyframes[99999].index, 99999);
+    EXPECT_FLOAT_EQ(back.keyframes[99999].translation.x, 99999.0f);
+    EXPECT_FLOAT_EQ(back.keyframes[5].scale.y, 2.0f);
+    EXPECT_NEAR(back.keyframes[5].rotation.getQuaternion().w, 1.0f, 1e-6);
 }
 
 TEST_F(GeometryAnimationTest, CustomAnimationsAreSavedAndLoadedAsXML)

@@ -1,5 +1,8 @@
 #include "tests/Rendering/EngineRendererTestSupport.h"
 #include "tests/Rendering/GeometryFixtures.h"
+#include "tests/engine/EngineIoTestSupport.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/HostileModels.h"
 
 #include "Rendering/Geometries/Geometry3D.h"
 
@@ -75,6 +78,90 @@ protected:
 
     std::string dir;
 };
+
+// Model members of a small archive that inflate enormously are refused
+// before they are read, and those within the member limit are read as they
+// inflate (no copies) against the model's limits: every case stays within a
+// bounded time and memory.
+TEST_F(GeometryLoadingTest, ArchiveModelMembersAreBoundedInTimeAndMemory)
+{
+    using vela_io_test::ZipMember;
+    auto member = [](const std::string& name, const std::string& payload, long long size) {
+        ZipMember m(name, "", 8);
+        m.payload = payload;
+        m.claimedSize = size;
+        return m;
+    };
+    const uint64_t lines = (uint64_t(100) << 20) / 8;
+    const std::vector<ZipMember> members = {
+        member("huge.obj", hostile::deflateRepeated(' ', 1024), 1LL << 30),
+        member("huge.tfbx", hostile::deflateRepeated('\0', 1024), 1LL << 30),
+        member("points.obj", hostile::deflateRepeatedUnit("v 0 0 0\n", lines), static_cast<long long>(lines * 8)),
+    };
+    const std::string zip = file("bombs.zip");
+    writeText(zip, vela_io_test::buildZip(members));
+    ASSERT_LT(readFile(zip).size(), 4u << 20);
+    ASSERT_TRUE(renderer->addArchive(Path::fromUTF8(zip.c_str())));
+    const struct {
+        const char* model;
+        const char* message;
+    } cases[] = {
+        {"huge.obj", "larger than the limit of 134217728 bytes"},
+        {"huge.tfbx", "larger than the limit of 134217728 bytes"},
+        {"points.obj", "OBJ file refused, it holds more than 4194304 positions, normals or texture coordinates"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        vela_io_test::CaptureLogger log;
+        const long peakBefore = hostile::peakMemoryMiB();
+        const double cpuBefore = hostile::threadCpuSeconds();
+        EXPECT_EQ(load(c.model, zip), nullptr);
+        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(2.0));
+        if (hostile::kMemoryBoundsApply)
+            EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+        EXPECT_TRUE(log.contains(c.message));
+    }
+    EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));
+}
+
+// What the engine refuses while reading a model reaches the library's log,
+// although the renderer's engine device keeps its own log to itself.
+TEST_F(GeometryLoadingTest, RefusedModelPartsAreReportedInTheLog)
+{
+    std::string wide;
+    for (int i = 0; i < 70000; ++i)
+        wide += std::string("\x0a\x00", 2);
+    writeText(file("wide.tfbx"), "\x12" + hostile::varint(wide.size()) + wide + "\x28\x03");
+    writeText(file("cut.ply"), "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n");
+    const struct {
+        const char* model;
+        const char* line;
+    } cases[] = {
+        {"wide.tfbx", "ERROR: tfbx file: mesh buffer refused, it has 70000 vertices and indices reach 65536, buffer 0"},
+        {"cut.ply", "ERROR: PLY file ends before its declared elements vertex: 1 of 3 entries read"},
+    };
+    setGlobalLogLevel(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        testing::internal::CaptureStderr();
+        load(c.model);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+    }
+    // Models that load say nothing.
+    writeModels();
+    for (const char* model : {"plain.tfbx", "packed.tfbx", "quad.obj", "quad.ply", "knight.md2"}) {
+        SCOPED_TRACE(model);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(load(model), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    // Afterwards the engine's lines go where they went before.
+    EXPECT_NE(vela::os::Printer::Logger.load(), nullptr);
+    testing::internal::CaptureStderr();
+    vela::os::Printer::log("not forwarded any more", vela::ELL_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("not forwarded"), std::string::npos);
+}
 
 TEST_F(GeometryLoadingTest, EveryFormatLoadsFromDiskAndFromAZipWithItsTextures)
 {

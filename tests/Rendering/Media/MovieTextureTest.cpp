@@ -2,6 +2,7 @@
 // pictures paced by a hand-moved clock, ends, pausing, rewinding, and the
 // read-ahead and timestamp rules.
 #include "tests/Rendering/Media/MovieTestSupport.h"
+#include "tests/support/SpecialFiles.h"
 
 #include "Rendering/Media/MovieTextureFFmpeg.h"
 
@@ -418,6 +419,30 @@ TEST_F(MovieTextureTest, FilesThatAreNotMoviesAreRefused)
         EXPECT_FALSE(load(soundOnly));
     }
     EXPECT_EQ(createMovieTexture(nullptr, nullptr, Path::fromUTF8(junk.c_str()), nullptr, false), nullptr);
+}
+
+// A named pipe or standard input given as the movie is refused at once.
+TEST_F(MovieTextureTest, PipesAndStandardInputAreRefusedWithoutWaiting)
+{
+    setGlobalLogLevel(1);
+    special::Fifo fifo(Movies::get().folderPath() + "/pipe.mp4");
+    ASSERT_TRUE(fifo.made());
+    for (const std::string& name : {fifo.path(), std::string("/dev/stdin")}) {
+        SCOPED_TRACE(name);
+        special::StdinPipe stdinPipe;
+        ASSERT_TRUE(stdinPipe.made());
+        bool loaded = true;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(special::finishesWithin(
+            2.0, [&] { loaded = load(name); },
+            [&] {
+                fifo.release();
+                stdinPipe.release();
+            }));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(err.find("it is not a regular file"), std::string::npos) << err;
+    }
 }
 
 // A movie's name is a local file name, whatever it looks like, and a

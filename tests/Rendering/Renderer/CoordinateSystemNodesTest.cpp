@@ -194,6 +194,23 @@ TEST_F(CoordinateSystemNodesTest, ViewportAndCoordinateSystemPositionsConvertBot
     EXPECT_NEAR(back.y, 50.0f, 40.0f);
     EXPECT_NEAR(back.z, 0.0f, 1e-2f);
     EXPECT_EQ(renderer->get3DPositionFromViewportCoordinates(9, 1, 1, Vector3d(), Vector3d(0, 0, 1)).x, 0.0f);
+
+    // Planes given in the system's own (tracking) frame whatever their normal:
+    // a system turned so that its x axis points at the camera, and its planes
+    // x = 60 and x = -60.
+    const float R[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    values[1] = tracked(0, 0, -1000, Rotation(R));
+    renderer->setTrackingValues(values, true);
+    frame();
+    for (float x : {60.0f, -60.0f}) {
+        SCOPED_TRACE(x);
+        const Vector2d onPlane = renderer->getViewportCoordinatesFrom3DPosition(1, Vector3d(x, 30, 40), false);
+        const Vector3d hit = renderer->get3DPositionFromViewportCoordinates(
+            1, static_cast<int>(onPlane.x), static_cast<int>(onPlane.y), Vector3d(x, 0, 0), Vector3d(1, 0, 0));
+        EXPECT_NEAR(hit.x, x, 1e-2f);
+        EXPECT_NEAR(hit.y, 30.0f, 25.0f);  // pixels of a 64 x 48 view
+        EXPECT_NEAR(hit.z, 40.0f, 25.0f);
+    }
     // A degenerate plane gives the origin.
     EXPECT_EQ(renderer->get3DWorldPositionFromScreenCoordinates(W / 2, H / 2, Vector3d(), Vector3d(), Vector3d()).z,
               0.0f);

@@ -2,6 +2,8 @@
 #include "tests/Rendering/GeometryFixtures.h"
 #include "QuadMeshNode.h"
 #include "tests/Rendering/ViewFillingQuad.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/HostileModels.h"
 
 #include "Rendering/Geometries/Geometry.h"
 #include "Rendering/Shaders/ShaderMaterial.h"
@@ -115,6 +117,34 @@ void expectColour(const Pixel& p, int r, int g, int b, const char* what)
     EXPECT_NEAR(p.r, r, 2) << what;
     EXPECT_NEAR(p.g, g, 2) << what;
     EXPECT_NEAR(p.b, b, 2) << what;
+}
+
+// Loading a document again replaces every material by name, keeping the
+// others and the order of the new definitions (one pass, not one per name).
+TEST_F(ShaderMaterialLibraryTest, ReloadingManyMaterialsReplacesEachOnce)
+{
+    std::string first;
+    for (int i = 0; i < 300; ++i)
+        first += colourMaterial("M" + std::to_string(i), "1.0, 0.0, 0.0, 1.0");
+    ASSERT_TRUE(engine->loadShaderMaterials(parse(colourMaterial("Kept", "0.0, 0.0, 1.0, 1.0") + first)));
+    std::string second;
+    for (int i = 299; i >= 0; i -= 2)
+        second += colourMaterial("M" + std::to_string(i), "0.0, 1.0, 0.0, 1.0");
+    testing::internal::CaptureStderr();
+    const double cpuBefore = hostile::threadCpuSeconds();
+    ASSERT_TRUE(engine->loadShaderMaterials(parse(second)));
+    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(5.0));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("Shader material \"M299\" already existed, was replaced by new definition"),
+              std::string::npos);
+    const std::vector<CustomShaderMaterial>& records = engine->getCustomShaderMaterials();
+    ASSERT_EQ(records.size(), 301u);
+    EXPECT_EQ(records[0].name, "Kept");
+    EXPECT_EQ(records[1].name, "M0");
+    EXPECT_EQ(records[150].name, "M298");
+    EXPECT_EQ(records[151].name, "M299");
+    EXPECT_EQ(records[300].name, "M1");
+    EXPECT_NE(records[151].pixelShaderSource.find("0.0, 1.0, 0.0"), std::string::npos);
 }
 
 TEST_F(ShaderMaterialLibraryTest, AppliedReplacedAndRecompiledAfterAContextLoss)

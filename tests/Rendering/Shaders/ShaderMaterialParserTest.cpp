@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HostileModels.h"
+
 namespace trelvo {
 namespace {
 
@@ -234,6 +236,48 @@ TEST_F(ShaderMaterialParser, InlineTextIsTrimmedAndFilesResolveAgainstTheDocumen
     EXPECT_TRUE(definitions.empty());
     EXPECT_NE(err.find("unable to parse file"), std::string::npos) << err;
     common::removeDirectory(Path::fromUTF8(folder));
+}
+
+// Long lists cost linear time: 20,000 materials, or one pass of 20,000 shaders.
+TEST(ShaderMaterialParserSizes, LongListsParseInLinearTime)
+{
+    std::string many = "<ShaderMaterials>";
+    for (int i = 0; i < 20000; ++i)
+        many += "<ShaderMaterial name=\"M" + std::to_string(i) + "\"><Type>solid</Type><Pass>" + vs("") + fs("") +
+                "</Pass></ShaderMaterial>";
+    many += "</ShaderMaterials>";
+    std::string shaders;
+    for (int i = 0; i < 20000; ++i)
+        shaders += vs("");
+    const struct {
+        const char* what;
+        std::string text;
+        size_t definitions;
+    } cases[] = {
+        {"many materials", many, 20000},
+        {"many shaders in a pass", oneMaterial(shaders + fs("")), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setGlobalLogLevel(3);
+        const double cpuBefore = hostile::threadCpuSeconds();
+        std::vector<ShaderMaterialDefinition> definitions;
+        EXPECT_TRUE(EngineRenderer::loadShaderMaterialsFromString(c.text, definitions));
+        // Positional lookups took tens of seconds here.
+        EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(4.0));
+        EXPECT_EQ(definitions.size(), c.definitions);
+        setGlobalLogLevel(1);
+    }
+    // A duplicate name far down the list is still found.
+    std::vector<ShaderMaterialDefinition> definitions;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(EngineRenderer::loadShaderMaterialsFromString(
+        many.substr(0, many.size() - 18) +
+            "<ShaderMaterial name=\"M7\"><Type>solid</Type><Pass>" + vs("") + fs("") + "</Pass></ShaderMaterial>" +
+            "</ShaderMaterials>",
+        definitions));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Duplicate shader material name not allowed (\"M7\")"),
+              std::string::npos);
 }
 
 TEST(ShaderMaterialBoneToken, ReplacedOnlyWhereNoLetterTouchesIt)

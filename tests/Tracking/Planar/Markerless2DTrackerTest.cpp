@@ -81,7 +81,7 @@ TEST(PlanarTargetPose, RecoversThePoseOfAKnownHomography)
     EXPECT_FLOAT_EQ(p.objectCorners[1], 75.f);
     for (int k : {0, 40, 120}) {
         float H[9], truth[16], pose[16];
-        seq.homography(k, H);
+        seq.homographyFromBottom(k, H);
         seq.pose(k, truth);
         p.computePose(seq.camera(), H, pose);
         for (int i = 0; i < 3; ++i)
@@ -89,7 +89,7 @@ TEST(PlanarTargetPose, RecoversThePoseOfAKnownHomography)
                 EXPECT_NEAR(pose[4 * i + j], truth[4 * i + j], j == 3 ? 0.05f : 1e-4f) << k << " " << i << j;
         float c[8], g[8];
         p.getCorners(c);
-        seq.corners(k, g);
+        seq.cornersFromBottom(k, g);
         EXPECT_LT(ts::maxCornerError(c, g), 1e-3);
     }
 }
@@ -257,7 +257,7 @@ TEST(Markerless2DTracker, TracksTheSyntheticSequence)
             continue;
         float c[8], g[8];
         cornersFromPose(f.seq.camera(), pose.data, o.targetWidth, o.targetHeight, c);
-        f.seq.corners(k, g);
+        f.seq.cornersFromBottom(k, g);
         const double e = ts::maxCornerError(c, g);
         errors.push_back(e);
         (k < 100 ? early : late).push_back(e);

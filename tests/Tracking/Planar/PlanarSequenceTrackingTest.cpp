@@ -76,7 +76,7 @@ TEST(PlanarSequenceTracking, TracksThroughTheTrackingManager)
         for (int i = 0; i < 4; ++i)
             projected = projected && seq.camera().projectWithPose(&c[2 * i], &c[2 * i + 1], &X[i], &Y[i], &Z, pose);
         ASSERT_TRUE(projected) << k;
-        seq.corners(k, g);
+        seq.cornersFromBottom(k, g);
         const double e = ts::maxCornerError(c, g);
         errors.push_back(e);
         (k < seq.size() / 2 ? early : late).push_back(e);
