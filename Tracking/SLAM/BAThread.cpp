@@ -72,13 +72,13 @@ bool BAThread::isWellConstrained(int reference, float cosAngle)
     return cosAngle > smallest;
 }
 
-void BAThread::setFixedFlags(float cosAngle)
+void BAThread::setFixedFlags(float cosAngle, int first)
 {
     BipartiteGraph::NodeMap<bool>& fixed = workingGraph.fixed();
     if (refixEachCycle.load()) {
         workingGraph.resetFixedFlags();
-        if (copy.isValidFrameIndex(*firstKeyframe))
-            fixed[*firstKeyframe] = true;
+        if (copy.isValidFrameIndex(first))
+            fixed[first] = true;
         for (ObservationGraph::EnabledReferenceIterator it(copy); it.isValid(); ++it)
             fixed[*it] = !isWellConstrained(*it, cosAngle);
         return;
@@ -95,13 +95,14 @@ void BAThread::cycle()
     recorder.replay(copy);
     recorder.reset();
     fixedReferences = *sourceFixedReferences;
+    const int first = *firstKeyframe;
     {
         std::lock_guard<std::mutex> lock(m_wakeMutex);
         m_changed = false;
     }
     mapMutex->unlock();
 
-    setFixedFlags(cosAngle);
+    setFixedFlags(cosAngle, first);
 
     const int frames = copy.getNumberOfFrames();
     if (frames == lastFrameCount) {

@@ -84,7 +84,7 @@ private:
     };
 
     bool isWellConstrained(int reference, float cosAngle);
-    void setFixedFlags(float cosAngle);
+    void setFixedFlags(float cosAngle, int firstKeyframeIndex);
     void writeBack();
     void sourceChanged();
     // Sleeps while nothing changed and the last cycle had nothing to improve.
