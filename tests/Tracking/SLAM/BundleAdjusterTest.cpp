@@ -230,6 +230,21 @@ TEST(BundleAdjusterRun, NoIterationsStillComputesTheStartingCost)
     EXPECT_EQ(p.working.iterationCount, 0);
 }
 
+// A disabled reference seen by a free frame counts in the cost at its own
+// position (zero residuals here), and keeps that position.
+TEST(BundleAdjusterRun, DisabledReferencesCountAtTheirPositions)
+{
+    Problem p(smallProblem(false));
+    p.fixFirstFrame();
+    const int disabled = p.nodes.references[2];
+    p.graph.setReferenceEnabled(disabled, false);
+    BundleAdjuster adjuster;
+    adjuster.maxIterations = 0;
+    adjuster.optimize(p.working);
+    EXPECT_EQ(adjuster.cost, 0.0);
+    EXPECT_EQ(p.working.work().currentPoint[disabled], p.graph.getReferencePosition(disabled));
+}
+
 // Levels beyond the four-entry table weigh like the last level.
 TEST(BundleAdjusterLevels, LevelsPastTheTableUseItsLastEntry)
 {
