@@ -9,7 +9,7 @@ namespace tracking {
 BAThread::BAThread(ObservationGraph& source, common::Mutex* mutex, const int* first, const std::set<int>* fixed)
     : angleDegrees(6.0f), refixEachCycle(true), sourceGraph(&source), workingGraph(copy), mapMutex(mutex),
       sourceFixedReferences(fixed), firstKeyframe(first), lastFrameCount(0), m_listener(*this),
-      m_writingBack(false), m_changed(true), m_converged(false), m_cycles(0)
+      m_writingBack(false), m_changed(true), m_converged(false), m_cycles(0), m_idle(false)
 {
     bundleAdjuster.maxIterations = 5;
     source.addListener(&m_listener);
@@ -52,12 +52,20 @@ void BAThread::sourceChanged()
     m_wake.notify_all();
 }
 
+bool BAThread::isIdle() const
+{
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    return m_idle && !m_changed;
+}
+
 void BAThread::waitForChange()
 {
     std::unique_lock<std::mutex> lock(m_wakeMutex);
     if (!m_converged)
         return;
+    m_idle = true;
     m_wake.wait(lock, [this] { return m_changed || !isRunning(); });
+    m_idle = false;
 }
 
 bool BAThread::isWellConstrained(int reference, float cosAngle)

@@ -49,6 +49,8 @@ public:
     BundleAdjuster& adjuster() { return bundleAdjuster; }
     // Cycles run so far.
     int cycleCount() const { return m_cycles.load(); }
+    // True while the worker sleeps and no change is pending.
+    bool isIdle() const;
 
 protected:
     void run() override;
@@ -105,11 +107,12 @@ private:
     ChangeListener m_listener;
     // Under the map mutex: the worker's own write-back is not a change.
     bool m_writingBack;
-    std::mutex m_wakeMutex;
+    mutable std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_changed;
     bool m_converged;
     std::atomic<int> m_cycles;
+    bool m_idle;
 };
 
 }  // namespace tracking

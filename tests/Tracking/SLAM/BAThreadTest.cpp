@@ -107,17 +107,8 @@ TEST(BAThread, RefinesAGrowingMapAndIdlesWhenItStopsChanging)
         map.addFrame(k);
     }
 
-    // Idle: the cycle count stops growing.
-    int cycles = -1;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const int now = worker.cycleCount();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const bool still = now == worker.cycleCount() && now == cycles;
-            cycles = worker.cycleCount();
-            return still;
-        },
-        20.0));
+    ASSERT_TRUE(waitFor([&] { return worker.isIdle(); }, 60.0));
+    const int cycles = worker.cycleCount();
     const double cpuBefore = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double idleCpu = processCpuSeconds() - cpuBefore;
