@@ -1,9 +1,12 @@
 // A frame (beginFrame, drawFrame, endFrame, glFinish) of the engine renderer
 // with 100, 1,000 and 5,000 model geometries of one textured OBJ square spread
 // over coordinate system 1, paired with the engine's plain scene draw of the
-// same animated-mesh nodes (same mesh, texture, places and camera) on a bare
-// engine device in the same context: the difference is the renderer's
-// per-geometry work (updates, visibility, shader selection).
+// same animated-mesh nodes (same mesh, texture, places, camera projection and
+// the same textured program, whose callback sets its matrix and sampler) on a
+// bare engine device in the same context, which draws the same picture: the
+// difference is the renderer's per-geometry work (updates, visibility, shader
+// selection, per-draw uniforms). The engine's fixed material types have no
+// program, so the plain draw brings its own.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -28,6 +31,9 @@
 #include "engine/scene/ICameraSceneNode.h"
 #include "engine/scene/ISceneManager.h"
 #include "engine/vela.h"
+#include "engine/video/IGPUProgrammingServices.h"
+#include "engine/video/IMaterialRendererServices.h"
+#include "engine/video/IShaderConstantSetCallBack.h"
 #include "engine/video/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
 
@@ -59,6 +65,32 @@ struct Files {
     std::string dir;
 };
 
+// The renderer's unlit textured program, as an application of the bare engine writes it.
+const char* kPlainVertex =
+    "uniform mat4 mvp;\n"
+    "attribute vec4 inVertex;\nattribute vec4 inColor;\nattribute vec2 inTexCoord;\n"
+    "varying vec2 vTexCoord;\nvarying vec4 vColor;\n"
+    "void main()\n{\n    gl_Position = mvp * inVertex;\n    vTexCoord = inTexCoord;\n"
+    "    vColor = inColor * 0.0039215686274509803921568627451;\n}\n";
+const char* kPlainFragment =
+    "uniform sampler2D tex;\nvarying vec2 vTexCoord;\nvarying vec4 vColor;\n"
+    "void main()\n{\n    vec4 t = texture2D(tex, vTexCoord) * vColor;\n"
+    "    gl_FragColor = vec4(t.rgb * t.a, t.a);\n}\n";
+
+class PlainCallback : public vela::video::IShaderConstantSetCallBack {
+public:
+    void OnSetConstants(vela::video::IMaterialRendererServices* services, vela::s32) override
+    {
+        vela::video::IVideoDriver* d = services->getVideoDriver();
+        const vela::core::CMatrix4 mvp = d->getTransform(vela::video::ETS_PROJECTION) *
+                                         d->getTransform(vela::video::ETS_VIEW) *
+                                         d->getTransform(vela::video::ETS_WORLD);
+        services->setVertexShaderConstant("mvp", mvp.pointer(), 16);
+        const vela::s32 unit = 0;
+        services->setPixelShaderConstant("tex", reinterpret_cast<const vela::f32*>(&unit), 1);
+    }
+};
+
 // Grid place of geometry i of n, in front of the camera at distance 1000.
 void place(int i, int n, float& x, float& y)
 {
@@ -67,6 +99,20 @@ void place(int i, int n, float& x, float& y)
         ++side;
     x = (static_cast<float>(i % side) / side - 0.5f) * 800.0f;
     y = (static_cast<float>(i / side) / side - 0.5f) * 600.0f;
+}
+
+// What the last frame shows, as counters: pixels not black and a weighted sum of their bytes.
+void pictureCounters(benchmark::State& state)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    double lit = 0, sum = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0 ? 1 : 0;
+        sum += pixels[i] * 3.0 + pixels[i + 1] * 5.0 + pixels[i + 2] * 7.0;
+    }
+    state.counters["lit"] = lit;
+    state.counters["picture"] = sum;
 }
 
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
@@ -113,6 +159,7 @@ void BM_GeometryFrame_Renderer(benchmark::State& state)
         renderer->endFrame();
         glFinish();
     }
+    pictureCounters(state);
     state.SetItemsProcessed(state.iterations() * n);
     renderer.reset();
     context.release();
@@ -127,6 +174,16 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
     if (!makeContext(context)) {
         state.SkipWithError("no EGL context");
         return;
+    }
+    // The renderer's camera projection (at the origin, looking along -z as the plain camera does).
+    vela::core::CMatrix4 projection;
+    {
+        std::unique_ptr<trelvo::IRenderer> renderer(
+            trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
+        projection = static_cast<trelvo::EngineRenderer*>(renderer.get())
+                         ->getSceneManager()
+                         ->getActiveCamera()
+                         ->getProjectionMatrix();
     }
     vela::SDeviceCreationParameters params;
     params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
@@ -149,16 +206,30 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
     }
     vela::scene::ICameraSceneNode* camera = scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0),
                                                                         vela::core::vector3df(0, 0, -1));
-    camera->setNearValue(50);
-    camera->setFarValue(30000);
+    camera->setProjectionMatrix(projection, false);
+    PlainCallback* callback = new PlainCallback();
+    const vela::s32 program = driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
+        kPlainVertex, "main", vela::video::EVST_VS_1_1, kPlainFragment, "main", vela::video::EPST_PS_1_1, nullptr,
+        "main", vela::video::EGST_GS_4_0, vela::video::EPT_TRIANGLES, vela::video::EPT_TRIANGLE_STRIP, 0, callback,
+        vela::video::EMT_SOLID, 0);
+    callback->drop();
+    if (program < 0) {
+        state.SkipWithError("program did not build");
+        device->drop();
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         float x, y;
         place(i, n, x, y);
         vela::scene::IAnimatedMeshSceneNode* node = scene->addAnimatedMeshSceneNode(
             mesh, nullptr, 667, vela::core::vector3df(-x, y, -1000), vela::core::vector3df(0, 0, 0),
             vela::core::vector3df(8, 8, 8));
-        for (vela::u32 m = 0; m < node->getMaterialCount(); ++m)
+        for (vela::u32 m = 0; m < node->getMaterialCount(); ++m) {
             node->getMaterial(m).setFlag(vela::video::EMF_LIGHTING, false);
+            node->getMaterial(m).MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(program);
+            // The renderer mirrors x, which turns the square's winding: without culling both show it alike.
+            node->getMaterial(m).setFlag(vela::video::EMF_BACK_FACE_CULLING, false);
+        }
     }
     for (auto _ : state) {
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
@@ -166,6 +237,7 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
         driver->endScene();
         glFinish();
     }
+    pictureCounters(state);
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
     context.release();

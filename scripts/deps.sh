@@ -3,8 +3,9 @@
 #   deps.sh        what building and running the library and the sample need
 #   deps.sh test   that, plus the test and benchmark packages (assimp converts
 #                  test models; its library is an optional benchmark peer;
-#                  OpenCV makes the cross-sensor test frames, opencv-doc
-#                  carries the photo they show, and both are benchmark peers)
+#                  OpenCV makes the cross-sensor and detection test frames,
+#                  opencv-doc carries the photos they show, and both are
+#                  benchmark peers)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 

@@ -235,12 +235,22 @@ void Geometry::setRotation(const Rotation& value, bool concat)
     node->updateAbsolutePosition();
 }
 
+void Geometry::countAsChildOf(Geometry* parent)
+{
+    if (countedParent)
+        --countedParent->childGeometries;
+    countedParent = parent;
+    if (countedParent)
+        ++countedParent->childGeometries;
+}
+
 void Geometry::setParentGeometry(IGeometry* parent)
 {
     if (parent == parentGeometry)
         return;
     if (!parent) {
         parentGeometry = nullptr;
+        countAsChildOf(nullptr);
         if (renderer)
             renderer->attachGeometryNode(this);
         return;
@@ -271,6 +281,7 @@ void Geometry::setParentGeometry(IGeometry* parent)
     }
     parentGeometry = parent;
     Geometry* parentImpl = dynamic_cast<Geometry*>(parent);
+    countAsChildOf(parentImpl);
     if (!node || !parentImpl || !parentImpl->node)
         return;
     vela::scene::ISceneNode* attachment = getAttachmentNode();
@@ -575,6 +586,15 @@ stlcompat::Vector<stlcompat::String> Geometry::getTextureNames() const
 bool Geometry::ownsSceneNode(const vela::scene::ISceneNode* candidate) const
 {
     return candidate && node && (candidate == node || candidate == node->getParent());
+}
+
+void Geometry::appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const
+{
+    if (!node)
+        return;
+    out.push_back(node);
+    if (node->getParent())
+        out.push_back(node->getParent());
 }
 
 void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::ISceneNode* targetNode)

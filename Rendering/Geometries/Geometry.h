@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vela {
 namespace scene {
@@ -197,8 +198,13 @@ public:
     virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
     // Names of the base textures of the node's materials.
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
+    // Whether some geometry has this one as its parent geometry.
+    bool hasChildGeometries() const { return childGeometries > 0; }
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const;
+    // Every node ownsSceneNode may answer true for (it answers false for all
+    // others); picking looks the owners of a node up by them.
+    virtual void appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const;
     // Puts texture into layer 0 of every material of node (null: the
     // geometry's node), drops the old one from the driver when unused and
     // applies the transparency rule.
@@ -307,7 +313,11 @@ protected:
     bool billboardMode = false;
     bool hasShaderMaterial = false;
     std::string shaderMaterialName;
+    void countAsChildOf(Geometry* parent);
     IGeometry* parentGeometry = nullptr;
+    // The parent as a Geometry, which counts this one among its child geometries.
+    Geometry* countedParent = nullptr;
+    int childGeometries = 0;
     bool selectionBoxVisible = false;
     bool transparentTexture = false;
     int shaderLevel = 0;

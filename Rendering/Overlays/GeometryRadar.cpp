@@ -50,6 +50,13 @@ bool GeometryRadar::ownsSceneNode(const vela::scene::ISceneNode* candidate) cons
     return Geometry::ownsSceneNode(candidate) || (candidate && candidate == overlay);
 }
 
+void GeometryRadar::appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const
+{
+    Geometry::appendOwnedSceneNodes(out);
+    if (overlay)
+        out.push_back(overlay);
+}
+
 vela::scene::PlaneSceneNode* GeometryRadar::addObjectNode(float size)
 {
     vela::scene::ISceneManager* scene = renderer ? renderer->getSceneManager() : nullptr;

@@ -26,6 +26,7 @@ public:
     // Turns the overlay (the dots); the background stays.
     void setRotation(const Rotation& rotation, bool concat = false) override;
     bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const override;
+    void appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const override;
 
     vela::scene::PlaneSceneNode* getBackgroundNode() const { return background; }
     vela::scene::ISceneNode* getOverlayNode() const { return overlay; }

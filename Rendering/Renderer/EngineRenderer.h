@@ -8,6 +8,7 @@
 // present at every endFrame.
 
 #include "Rendering/Shaders/BuiltInShaders.h"
+#include "Rendering/Renderer/PickOwners.h"
 #include "Rendering/Renderer/RendererBase.h"
 #include "Rendering/Shaders/ShaderMaterial.h"
 
@@ -368,7 +369,9 @@ private:
     std::map<int, vela::core::CMatrix4> cosPoses;
     std::map<int, vela::core::quaternion> cosRotations;
     vela::core::CMatrix4 centredProjection;
-    vela::scene::CSceneRayCache pickCache;  // storage of the scene walk of a pick (Picking.cpp)
+    vela::scene::CSceneRayCache pickCache;  // the scene walk of picks, kept while the scene holds still (Picking.cpp)
+    PickOwners pickOwners;     // the candidates of the last pick by their nodes
+    PickOwners allPickOwners;  // all geometries by their nodes (picks among given candidates)
     std::vector<EngineLight*> lights;
 
     std::vector<CustomShaderMaterial> customShaderMaterials;
@@ -381,6 +384,7 @@ private:
     int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
+    unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
     // Not owned.

@@ -309,12 +309,15 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
         return false;
     renderedGeometries.erase(geometry);
     geometries.erase(it);
+    ++geometriesRemoved;
     forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
-    for (IGeometry* other : geometries)
-        if (other->getParentGeometry() == geometry)
-            other->setParentGeometry(grandParent);
+    const Geometry* counted = dynamic_cast<Geometry*>(geometry);
+    if (!counted || counted->hasChildGeometries())
+        for (IGeometry* other : geometries)
+            if (other->getParentGeometry() == geometry)
+                other->setParentGeometry(grandParent);
     geometry->setParentGeometry(nullptr);
 
     std::vector<vela::scene::IMeshBuffer*> buffers;
@@ -416,8 +419,11 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     updateAnnotations();
     if (!callback)
         return;
+    // The application's callback may unload geometries; the others are all still loaded.
+    const unsigned long long removedBefore = geometriesRemoved;
     for (IGeometry* geometry : list) {
-        if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
+        if (geometriesRemoved != removedBefore &&
+            std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
             continue;
         const bool wasRendered = renderedGeometries.count(geometry) != 0;
         const bool rendered = geometry->getIsRendered();

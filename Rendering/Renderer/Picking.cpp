@@ -5,6 +5,7 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 
 #include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Renderer/PickOwners.h"
 
 #include "Common/System/Logging.h"
 
@@ -16,8 +17,11 @@
 #include "engine/scene/ISceneManager.h"
 #include "engine/scene/ISceneNode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,44 +64,21 @@ RayAnswer queryRay(vela::scene::CSceneRayCache& cache, size_t ray, bool testTria
     return answer;
 }
 
-bool owns(IGeometry* geometry, const vela::scene::ISceneNode* node)
+// The first position in the list whose geometry owns the node, or npos.
+size_t firstOwner(const PickOwners& owners, const vela::scene::ISceneNode* node, bool relativeToScreen,
+                  size_t below)
 {
-    const Geometry* g = dynamic_cast<const Geometry*>(geometry);
-    return g && node && g->ownsSceneNode(node);
+    if (!node)
+        return std::string::npos;
+    for (uint32_t i : owners.mayOwn(node)) {
+        if (i >= below)
+            break;
+        const Geometry* g = owners.geometry(i);
+        if (g->isRelativeToScreen() == relativeToScreen && g->ownsSceneNode(node))
+            return i;
+    }
+    return std::string::npos;
 }
-
-// The candidates as geometries, each looked at once per pick when first asked.
-class CandidateCasts {
-public:
-    explicit CandidateCasts(const std::vector<IGeometry*>& candidates)
-        : candidates(candidates), casts(candidates.size(), nullptr), state(candidates.size(), kUnseen)
-    {
-    }
-
-    bool isRelativeToScreen(size_t i) { return see(i) == kOnScreen; }
-
-    bool owns(size_t i, const vela::scene::ISceneNode* node)
-    {
-        see(i);
-        return casts[i] && node && casts[i]->ownsSceneNode(node);
-    }
-
-private:
-    enum : char { kUnseen, kOnCamera, kOnScreen };
-
-    char see(size_t i)
-    {
-        if (state[i] == kUnseen) {
-            casts[i] = dynamic_cast<const Geometry*>(candidates[i]);
-            state[i] = candidates[i] && candidates[i]->isRelativeToScreen() ? kOnScreen : kOnCamera;
-        }
-        return state[i];
-    }
-
-    const std::vector<IGeometry*>& candidates;
-    std::vector<const Geometry*> casts;
-    std::vector<char> state;
-};
 
 }  // namespace
 
@@ -137,15 +118,25 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         hidden.emplace_back(node, node->getID());
         node->setID(kHiddenDuringPick);
     };
+    // The geometries by the nodes they own: of the list asked, and of all when a list is given.
+    pickOwners.prepare(candidates);
+    if (candidateList)
+        allPickOwners.prepare(geometries);
     bool othersBuilt = false;
-    std::vector<IGeometry*> others;
-    CandidateCasts candidateCasts(candidates);
+    std::set<IGeometry*> listed;
+    // Ids only ever get hidden during a pick: a ray that met nothing meets nothing again,
+    // and the same ray twice gives the same answer.
+    const bool sameRays = cameraRay.start == screenRay.start && cameraRay.end == screenRay.end;
+    bool cameraRayEmpty = false;
+    bool screenRayEmpty = false;
 
     for (;;) {
         if (maxHits != 0 && result.size() >= maxHits)
             break;
-        RayAnswer onCamera = queryRay(cache, 0, testTriangles);
-        RayAnswer onScreen = queryRay(cache, 1, testTriangles);
+        RayAnswer onCamera = cameraRayEmpty ? RayAnswer() : queryRay(cache, 0, testTriangles);
+        RayAnswer onScreen = sameRays ? onCamera : (screenRayEmpty ? RayAnswer() : queryRay(cache, 1, testTriangles));
+        cameraRayEmpty = !onCamera.node;
+        screenRayEmpty = !onScreen.node;
         if (!onCamera.node && !onScreen.node)
             break;
         // Nodes that ask to be stepped over.
@@ -166,40 +157,39 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         if (skipped && !onCamera.node && !onScreen.node)
             continue;
 
+        // The first candidate that owns the node of its own ray takes the hit: a screen-anchored
+        // one the screen ray's, any other the camera ray's.
         vela::scene::ISceneNode* toHide = nullptr;
-        bool matched = false;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            IGeometry* candidate = candidates[i];
-            const bool onScreenRay = candidateCasts.isRelativeToScreen(i);
-            RayAnswer& own = onScreenRay ? onScreen : onCamera;
-            const RayAnswer& other = onScreenRay ? onCamera : onScreen;
-            if (own.node && candidateCasts.owns(i, own.node)) {
-                result.push_back(makeHit(candidate, own.node, testTriangles, own.point, own.triangle));
-                toHide = own.node;
-                break;
-            }
-            if (other.node && candidateCasts.owns(i, other.node))
-                matched = true;
+        const size_t none = std::string::npos;
+        const size_t byCamera = firstOwner(pickOwners, onCamera.node, false, candidates.size());
+        const size_t byScreen = firstOwner(pickOwners, onScreen.node, true, std::min(byCamera, candidates.size()));
+        if (byScreen != none || byCamera != none) {
+            const bool screen = byScreen != none;
+            RayAnswer& own = screen ? onScreen : onCamera;
+            result.push_back(makeHit(candidates[screen ? byScreen : byCamera], own.node, testTriangles, own.point,
+                                     own.triangle));
+            toHide = own.node;
         }
+        // A candidate that owns the other ray's node counts as a match without a hit.
+        const bool matched = !toHide && (firstOwner(pickOwners, onCamera.node, true, candidates.size()) != none ||
+                                         firstOwner(pickOwners, onScreen.node, false, candidates.size()) != none);
         if (!toHide && candidateList) {
             if (!othersBuilt) {
-                const std::set<IGeometry*> listed(candidates.begin(), candidates.end());
-                for (IGeometry* g : geometries)
-                    if (!listed.count(g))
-                        others.push_back(g);
+                listed.insert(candidates.begin(), candidates.end());
                 othersBuilt = true;
             }
-            for (IGeometry* g : others)
-                if (onCamera.node && owns(g, onCamera.node)) {
-                    toHide = onCamera.node;
-                    break;
-                }
-            if (!toHide)
-                for (IGeometry* g : others)
-                    if (onScreen.node && owns(g, onScreen.node)) {
-                        toHide = onScreen.node;
-                        break;
-                    }
+            auto ownedByOther = [&](const vela::scene::ISceneNode* node) {
+                if (!node)
+                    return false;
+                for (uint32_t i : allPickOwners.mayOwn(node))
+                    if (!listed.count(geometries[i]) && allPickOwners.geometry(i)->ownsSceneNode(node))
+                        return true;
+                return false;
+            };
+            if (ownedByOther(onCamera.node))
+                toHide = onCamera.node;
+            else if (ownedByOther(onScreen.node))
+                toHide = onScreen.node;
         }
         if (!toHide) {
             if (!matched)

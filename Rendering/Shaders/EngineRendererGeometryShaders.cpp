@@ -54,19 +54,25 @@ void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
     }
     if (g->getRenderOrder() != 0 || g->getTransparency() != 0.0f)
         solid = transparent;
+    // The base type of a built-in program, -1 for any other type.
+    auto builtInBase = [this](int type) {
+        for (const BuiltInShader& e : builtInShaders)
+            if (e.materialType >= 0 && e.materialType == type)
+                return e.baseMaterialType;
+        return -1;
+    };
+    // Materials mostly hold one of the two programs already: their bases are looked up once.
+    const int solidBase = builtInBase(solid);
+    const int transparentBase = builtInBase(transparent);
     for (vela::u32 m = 0; m < node->getMaterialCount(); ++m) {
         vela::video::SMaterial& material = node->getMaterial(m);
-        int base = static_cast<int>(material.MaterialType);
-        bool builtIn = false;
-        for (const BuiltInShader& e : builtInShaders) {
-            if (e.materialType >= 0 && e.materialType == base) {
-                base = e.baseMaterialType;
-                builtIn = true;
-                break;
-            }
+        const int type = static_cast<int>(material.MaterialType);
+        int base = type == solid ? solidBase : (type == transparent ? transparentBase : builtInBase(type));
+        if (base < 0) {
+            base = type;
+            if (customShaderMaterialBase(base) >= 0)
+                base = customShaderMaterialBase(base);
         }
-        if (!builtIn && customShaderMaterialBase(base) >= 0)
-            base = customShaderMaterialBase(base);
         if (base == 0)
             material.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(solid);
         else if (base == 15)

@@ -164,9 +164,20 @@ void HomographyPoseEstimator::estimatePlanarPose(const float* imagePoints, const
     std::memcpy(work, pose, sizeof(work));
     m_initializer.setPoints(imagePoints, modelPoints, n);
     if (!m_initializer.estimate(work)) return;
+    float start[16];
+    std::memcpy(start, work, sizeof(work));
     m_optimizer.setCorrespondences2D3D(imagePoints, modelPoints, uint32_t(n));
     m_optimizer.optimize(work, maxIterations, 1e-6f);
     if (!allFinite(work, 16)) return;
+    // Images of a small, far target barely tell its tilt: the optimiser can
+    // step through the camera plane onto the mirror image behind the camera,
+    // which projects the same. The start lies in front; refine it there.
+    if (!(work[11] < 0.f)) {
+        std::memcpy(work, start, sizeof(start));
+        m_refiner.init(imagePoints, modelPoints, uint32_t(n));
+        m_refiner.refine(work, maxIterations, 1e-6f);
+        if (!allFinite(work, 16) || !(work[11] < 0.f)) std::memcpy(work, start, sizeof(start));
+    }
     std::memcpy(pose, work, sizeof(work));
 }
 

@@ -287,6 +287,68 @@ void FeatureExtractor::extractFeatures(const graphics::const_Image& image, Featu
         keepScaleConsistentFeatures(container);
 }
 
+void FeatureExtractor::extractReducedScaleFeatures(const graphics::const_Image& image,
+                                                   FeatureContainer<Feature2D>& container, int32_t countPerLevel,
+                                                   int32_t firstLevel, int32_t smallestSize)
+{
+    const int32_t w = image.getWidth(), h = image.getHeight();
+    if (countPerLevel <= 0 || firstLevel < 1 || firstLevel >= kMaxLevels || w <= 0 || h <= 0 || !image.getData())
+        return;
+    int32_t last = firstLevel - 1;
+    while (last + 1 < kMaxLevels && std::min(w, h) * kInverseLevelScale[last + 1] + 0.5f >= smallestSize)
+        ++last;
+    if (last < firstLevel)
+        return;
+    ReferenceModeScope scope(featureOrientationAssignment);
+    graphics::ImagePyramid pyramid(w, h, last + 1, 1.5f, graphics::ImagePyramid::BUILD_SMOOTHED);
+    pyramid.build(image);
+    // The detector skips 18 pixels along the border; corners within 3 pixels
+    // of the picture's edge are left out, their surroundings are not the
+    // picture's.
+    const int32_t pad = 18;
+    const float edge = 3.f;
+    FeatureContainer<Feature2D> found(descriptorType, countPerLevel * 2);
+    for (int32_t level = firstLevel; level <= last; ++level) {
+        const graphics::const_Image* small = pyramid.getLevel(level);
+        if (!small || !small->getData())
+            break;
+        const int32_t sw = small->getWidth(), sh = small->getHeight();
+        const int32_t pw = sw + 2 * pad, ph = sh + 2 * pad;
+        graphics::Image framed(pw, ph, common::ECF_GRAY8);
+        if (!framed.getData())
+            break;
+        for (int32_t y = 0; y < ph; ++y) {
+            const unsigned char* row = small->getData() + std::min(std::max(y - pad, 0), sh - 1) * small->getStride();
+            unsigned char* out = framed.getData() + y * framed.getStride();
+            for (int32_t x = 0; x < pw; ++x)
+                out[x] = row[std::min(std::max(x - pad, 0), sw - 1)];
+        }
+        graphics::ImagePyramid one(pw, ph, 1, 1.5f, graphics::ImagePyramid::BUILD_SMOOTHED);
+        one.build(framed);
+        graphics::ImagePyramid mask(pw, ph, 1, 1.5f, graphics::ImagePyramid::BUILD_SMOOTHED);
+        const float x0 = static_cast<float>(pad), y0 = static_cast<float>(pad);
+        const float x1 = static_cast<float>(pad + sw - 1), y1 = static_cast<float>(pad + sh - 1);
+        const float quad[8] = {x0, x0, x1, x1, y0, y1, y1, y0};
+        mask.fillQuad(quad, 255, 0, edge);
+        modelWidth.erase(0);
+        modelHeight.erase(0);
+        found.clear();
+        detectAndDescribe(one, found, LevelCounts{{0, countPerLevel}}, &mask, 0.f);
+        modelWidth.erase(0);
+        modelHeight.erase(0);
+        const float scale = kLevelScale[level];
+        for (const Feature2D& f : found) {
+            Feature2D* dst = addFeature(container);
+            if (!dst)
+                return;
+            *dst = f;
+            dst->x = (f.x - pad) * scale;
+            dst->y = (f.y - pad) * scale;
+            dst->level = level;
+        }
+    }
+}
+
 template <class Container>
 void FeatureExtractor::extractMultiView(const graphics::const_Image& image, Container& container,
                                         int32_t requestedCount, int32_t distributionMode, float tolerance,

@@ -84,6 +84,15 @@ public:
     void detectAndDescribe(const graphics::ImagePyramid& pyramid, UniqueFeatureContainer<Feature3D>& container,
                            const LevelCounts& levelCounts, const graphics::ImagePyramid* maskPyramid, float tolerance);
 
+    // Features of the image as it looks when it is small: on the reductions by
+    // 1.5^L for L = firstLevel, firstLevel + 1, ... while the reduction is at
+    // least smallestSize pixels on its shorter side (L at most 7), about
+    // countPerLevel corners each, found over the whole reduced picture (it is
+    // framed by its edge pixels for the detector's border). Appended to the
+    // container with positions in the image's coordinates and level L.
+    void extractReducedScaleFeatures(const graphics::const_Image& image, FeatureContainer<Feature2D>& container,
+                                     int32_t countPerLevel, int32_t firstLevel, int32_t smallestSize);
+
     // Orientation, polarity and descriptor of one feature at its position and
     // level; false (feature unchanged) within 14 pixels of the level border.
     bool computeDescriptor(const graphics::ImagePyramid& pyramid, Feature2D& feature);

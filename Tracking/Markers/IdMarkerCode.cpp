@@ -1,5 +1,7 @@
 #include "Tracking/Markers/IdMarkerCode.h"
 
+#include <algorithm>
+
 #include "Tracking/Markers/BchCode.h"
 #include "Tracking/Markers/MarkerCodeMasks.h"
 
@@ -62,6 +64,14 @@ bool decodeBch36(uint64_t& word, int& corrections)
 
 int readIdCells(uint64_t cells, int& rotation)
 {
+    int corrections = 0;
+    uint64_t flipped = 0;
+    return readIdCells(cells, rotation, corrections, flipped);
+}
+
+int readIdCells(uint64_t cells, int& rotation, int& corrections, uint64_t& flipped)
+{
+    const uint64_t original = cells;
     bool found = false;
     bool ambiguous = false;
     int bestCorrections = 0;
@@ -88,6 +98,15 @@ int readIdCells(uint64_t cells, int& rotation)
     if (!found || ambiguous)
         return 0;
     rotation = bestOrientation;
+    corrections = bestCorrections;
+    // The corrected cells in the grid as it was read: the turned grid's
+    // differences turned back.
+    uint64_t turned = original;
+    for (int o = 0; o < bestOrientation; ++o)
+        turned = quarterTurn(turned);
+    flipped = (turned ^ ID_MARKER_MASK) ^ bestWord;
+    for (int o = bestOrientation; o % 4 != 0; ++o)
+        flipped = quarterTurn(flipped);
     return 1 + static_cast<int>((bestWord >> 27) & 0x1FF);
 }
 
@@ -107,6 +126,77 @@ int readIdCode(const graphics::const_Image& binary, const float* xs, const float
             cells |= uint64_t(1) << k;
     }
     return readIdCells(cells, rotation);
+}
+
+// Cells nearest the split that a grey reading may correct.
+const int kWeakCells = 18;
+
+int readIdCodeGrey(const graphics::const_Image& grey, bool reversedRows, const float* xs, const float* ys,
+                   int maxCorrections, float lowestSplit, float highestSplit, int& rotation)
+{
+    const int w = grey.getWidth(), h = grey.getHeight();
+    if (!grey.getData() || grey.getColorFormat() != common::ECF_GRAY8 || w < 2 || h < 2)
+        return 0;
+    float values[ID_CODE_CELLS];
+    for (int k = 0; k < ID_CODE_CELLS; ++k) {
+        const float x = xs[k], y = reversedRows ? static_cast<float>(h - 1) - ys[k] : ys[k];
+        if (!(x >= 0.f && x <= w - 1.f && y >= 0.f && y <= h - 1.f))
+            return 0;
+        const int x0 = std::min(static_cast<int>(x), w - 2), y0 = std::min(static_cast<int>(y), h - 2);
+        const float fx = x - x0, fy = y - y0;
+        const unsigned char* p = grey.getData() + static_cast<std::ptrdiff_t>(y0) * grey.getStride() + x0;
+        const unsigned char* q = p + grey.getStride();
+        values[k] = (1 - fy) * ((1 - fx) * p[0] + fx * p[1]) + fy * ((1 - fx) * q[0] + fx * q[1]);
+    }
+    float sorted[ID_CODE_CELLS];
+    std::copy(values, values + ID_CODE_CELLS, sorted);
+    std::sort(sorted, sorted + ID_CODE_CELLS);
+    int bestId = 0, bestCorrections = maxCorrections + 1, bestRotation = 0;
+    bool tied = false;
+    // Every split of the cells into dark and bright between 9 and 27 dark ones.
+    for (int dark = 9; dark <= 27; ++dark) {
+        if (!(sorted[dark] > sorted[dark - 1]))
+            continue;
+        const float t = 0.5f * (sorted[dark - 1] + sorted[dark]);
+        if (t < lowestSplit || t > highestSplit)
+            continue;
+        uint64_t cells = 0;
+        for (int k = 0; k < ID_CODE_CELLS; ++k)
+            if (values[k] < t)
+                cells |= uint64_t(1) << k;
+        int r = 0, c = 0;
+        uint64_t flipped = 0;
+        const int id = readIdCells(cells, r, c, flipped);
+        if (id == 0 || c > maxCorrections)
+            continue;
+        // Blur and noise flip the cells whose values lie near the split: a
+        // reading that corrects a clear cell is not trusted.
+        float margin[ID_CODE_CELLS];
+        for (int k = 0; k < ID_CODE_CELLS; ++k)
+            margin[k] = std::fabs(values[k] - t);
+        float order[ID_CODE_CELLS];
+        std::copy(margin, margin + ID_CODE_CELLS, order);
+        std::nth_element(order, order + kWeakCells - 1, order + ID_CODE_CELLS);
+        const float weak = order[kWeakCells - 1];
+        bool trusted = true;
+        for (int k = 0; k < ID_CODE_CELLS && trusted; ++k)
+            if (((flipped >> k) & 1) && margin[k] > weak)
+                trusted = false;
+        if (!trusted)
+            continue;
+        if (c < bestCorrections) {
+            bestId = id;
+            bestCorrections = c;
+            bestRotation = r;
+            tied = false;
+        } else if (c == bestCorrections && (id != bestId || r != bestRotation)) {
+            tied = true;
+        }
+    }
+    if (bestId == 0 || tied)
+        return 0;
+    rotation = bestRotation;
+    return bestId;
 }
 
 }  // namespace tracking

@@ -225,6 +225,7 @@ void MarkerSensor::processFrame(Frame* frame)
         tracer.trace(*boundaryImage);
 
         tracking.beginFrame();
+        tracking.setPassThreshold(threshold);
         graphics::QuadExtractor extractor(vertexThreshold);
         extractor.setEdgeRefinementMode(edgeRefinementMode);
         for (int i = 0; i < tracer.count(); ++i) {

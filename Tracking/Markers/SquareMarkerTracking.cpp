@@ -11,6 +11,12 @@ namespace tracking {
 
 namespace {
 
+// Corrections a reading from grey values may make (the binary reading
+// takes up to five), and how far its split may lie from the threshold of the
+// pass (grey levels).
+const int kGreyReadingCorrections = 4;
+const float kGreySplitBand = 25.f;
+
 const float MODEL_CORNER_X[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
 const float MODEL_CORNER_Y[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
 
@@ -208,7 +214,16 @@ bool SquareMarkerTracking::identifyQuad(const graphics::Quad& quad, const graphi
     if (framed) {
         estimator->transformPoints(ID_CODE_CELLS, idGridX, idGridY, projectedX, projectedY);
         int idRotation = 0;
-        const int id = readIdCode(binary, projectedX, projectedY, idRotation);
+        int id = readIdCode(binary, projectedX, projectedY, idRotation);
+        if (id == 0) {
+            // Blur leaves small cells on either side of the threshold: read
+            // them from their grey values, split near the pass's threshold
+            // (far from it the quad's border is off by the blur, and so
+            // would the pose be).
+            id = readIdCodeGrey(grey, grey.isOriginUpperLeft() != binary.isOriginUpperLeft(), projectedX, projectedY,
+                                kGreyReadingCorrections, passThreshold - kGreySplitBand,
+                                passThreshold + kGreySplitBand, idRotation);
+        }
         std::map<int, int>::const_iterator it = id != 0 ? keyToCos.find(id) : keyToCos.end();
         if (it != keyToCos.end()) {
             const MarkerDefinition* def = definitionOfCos(it->second);

@@ -46,6 +46,8 @@ public:
 
     // Empties both corner lists and both score maps.
     void beginFrame();
+    // The threshold of the binary image of the pass.
+    void setPassThreshold(int t) { passThreshold = static_cast<float>(t); }
     // True when the quad was identified and its corners recorded.
     bool identifyQuad(const graphics::Quad& quad, const graphics::const_Image& grey,
                       const graphics::const_Image& binary);
@@ -89,6 +91,7 @@ private:
     TemplateMap templates;
     int pictureCount;
     int binaryPictureCount;
+    float passThreshold = 120.f;
 };
 
 }  // namespace tracking

@@ -106,6 +106,8 @@ private:
     void unload();
     void resetDefaults();
     void installInitResults();
+    static void addSmallScaleFeatures(FeatureExtractor& extractor, const graphics::const_Image& image,
+                                      FeatureContainer<Feature2D>& container);
 
     int32_t maxObjectsToTrackInParallel;
     int32_t maxObjectsToDetectPerFrame;

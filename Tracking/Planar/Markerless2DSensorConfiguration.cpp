@@ -357,10 +357,12 @@ int Markerless2DSensor::configurePattern(xml::IXml& xml, const std::string& cosX
                 featureExtractor->selectRepresentativeFeatures(*grey, features, requested, nullptr);
             else
                 featureExtractor->extractMultiViewFeatures(*grey, features, requested, 0, 0.f, nullptr, false);
+            addSmallScaleFeatures(*featureExtractor, *grey, features);
         } else {
             asynchronousInitUsed = true;
             if (optimize) {
                 featureExtractor->extractMultiViewFeatures(*grey, features, requested, 0, 0.f, nullptr, false);
+                addSmallScaleFeatures(*featureExtractor, *grey, features);
                 addInitDetectionJob(static_cast<unsigned int>(cosIndex), *grey, requested, true);
             } else {
                 addInitDetectionJob(static_cast<unsigned int>(cosIndex), *grey, requested, false);

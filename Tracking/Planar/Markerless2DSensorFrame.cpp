@@ -172,6 +172,15 @@ bool Markerless2DSensor::processPattern(int c, const graphics::Image& image)
     return true;
 }
 
+void Markerless2DSensor::addSmallScaleFeatures(FeatureExtractor& extractor, const graphics::const_Image& image,
+                                               FeatureContainer<Feature2D>& container)
+{
+    // Posters seen smaller than the reference's coarsest pyramid level
+    // (reduced by 1.5^3) match the reductions by 1.5^4, 1.5^5, ... while
+    // those stay at least 40 pixels on their shorter side.
+    extractor.extractReducedScaleFeatures(image, container, 80, 4, 40);
+}
+
 void Markerless2DSensor::waitForInitJobs()
 {
     if (initThread)
@@ -203,6 +212,7 @@ void Markerless2DSensor::InitDetectionThread::run()
         else
             s.initFeatureExtractor->extractMultiViewFeatures(job.image, container, job.requestedFeatures, 0, 0.f,
                                                              nullptr, false);
+        addSmallScaleFeatures(*s.initFeatureExtractor, job.image, container);
         if (!s.abortInit.load()) {
             s.resultMutex.lock();
             InitDetectionResult& result = s.initResults[cos];

@@ -1,6 +1,8 @@
 #ifndef VELA_CORE_ARRAY_H
 #define VELA_CORE_ARRAY_H
 
+#include <type_traits>
+
 #include "engine/core/velaAllocator.h"
 #include "engine/core/velaTypes.h"
 
@@ -103,6 +105,14 @@ class array {
     for (u32 i = used; i < usedNow; ++i) new (static_cast<void*>(&data[i])) T();
     for (u32 i = usedNow; i < used; ++i) allocator.destruct(&data[i]);
     used = usedNow;
+  }
+
+  // For trivial elements within the capacity: sets the number of live elements
+  // and leaves the storage as it is, so elements gained keep what it holds. The
+  // caller vouches that they held values before.
+  void set_used_keeping_contents(u32 usedNow) {
+    static_assert(std::is_trivially_copyable<T>::value, "only for trivial elements");
+    if (usedNow <= allocated) used = usedNow;
   }
 
   array<T, TAlloc>& operator=(const array<T, TAlloc>& other) {

@@ -31,17 +31,41 @@ class CIndexBuffer : public IIndexBuffer {
 
     u32 stride() const override { return sizeof(T); }
     u32 size() const override { return Indices.size(); }
-    void push_back(const u32& element) override { Indices.push_back(static_cast<T>(element)); }
+    void push_back(const u32& element) override {
+      const T* before = Indices.const_pointer();
+      Indices.push_back(static_cast<T>(element));
+      Valid = Indices.const_pointer() == before && Valid > Indices.size() ? Valid : Indices.size();
+    }
     u32 operator[](u32 index) const override { return static_cast<u32>(Indices[index]); }
     u32 getLast() override { return static_cast<u32>(Indices.getLast()); }
     void setValue(u32 index, u32 value) override { Indices[index] = static_cast<T>(value); }
-    void set_used(u32 usedNow) override { Indices.set_used(usedNow); }
-    void reallocate(u32 new_size) override { Indices.reallocate(new_size); }
+    // A list cut and grown again (around a draw of fewer indices) gets back the
+    // values it held: only elements that never held one are cleared.
+    void set_used(u32 usedNow) override {
+      if (usedNow > Indices.allocated_size()) {
+        Indices.reallocate(usedNow);
+        Valid = Indices.size();
+      }
+      if (usedNow <= Valid) {
+        Indices.set_used_keeping_contents(usedNow);
+        return;
+      }
+      Indices.set_used_keeping_contents(Valid);
+      Indices.set_used(usedNow);
+      Valid = usedNow;
+    }
+    void reallocate(u32 new_size) override {
+      Indices.reallocate(new_size);
+      Valid = Indices.size();
+    }
     u32 allocated_size() const override { return Indices.allocated_size(); }
     void* pointer() override { return Indices.pointer(); }
     video::E_INDEX_TYPE getType() const override {
       return sizeof(T) == sizeof(u16) ? video::EIT_16BIT : video::EIT_32BIT;
     }
+
+   private:
+    u32 Valid = 0;  // leading elements of the storage that hold values
   };
 
  public:

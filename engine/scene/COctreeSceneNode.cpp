@@ -116,6 +116,7 @@ void COctreeSceneNode::build(IMesh* mesh, std::vector<typename Octree<T>::SMeshC
 }
 
 void COctreeSceneNode::setMesh(IMesh* mesh) {
+  noteSceneChange();
   if (!mesh) return;
   IMeshCache* cache = SceneManager ? SceneManager->getMeshCache() : nullptr;
   MeshName = cache ? core::stringc(cache->getMeshName(mesh).getPath().c_str()) : core::stringc();

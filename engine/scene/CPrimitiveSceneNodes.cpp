@@ -49,6 +49,7 @@ CCubeSceneNode::~CCubeSceneNode() {
 }
 
 void CCubeSceneNode::setSize() {
+  noteSceneChange();
   if (Mesh) Mesh->drop();
   Mesh = sceneGeometryCreator(SceneManager)->createCubeMesh(core::vector3df(Size, Size, Size));
 }

@@ -293,6 +293,8 @@ void CSceneManager::renderNode(ISceneNode* node) {
 
 void CSceneManager::drawAll() {
   if (!Driver) return;
+  // Animation moves and reshapes nodes.
+  ISceneNode::noteSceneChange();
 
   Parameters.setAttribute("culled", 0);
   Parameters.setAttribute("calls", 0);

@@ -1,12 +1,14 @@
 #ifndef VELA_SCENE_C_SCENE_RAY_CACHE_H
 #define VELA_SCENE_C_SCENE_RAY_CACHE_H
 
-// Repeated nearest-node queries on a few fixed rays over a scene that does not
-// move meanwhile (only node ids may change, e.g. to hide found nodes). The
-// visible nodes are flattened once with their inverse transformations, and
-// each ray keeps only the nodes whose (slightly widened) box it can meet, so a
-// query visits those instead of the whole scene. Answers are the collision
-// manager's getNodeOnRay / getNodeAndCollisionPointOnRay answers.
+// Repeated nearest-node queries on a few rays over a scene that does not move
+// meanwhile (only node ids may change, e.g. to hide found nodes). The visible
+// nodes are flattened with their world boxes into a box tree, which is kept
+// from one build to the next, for both kinds of query, while the scene generation stays the same
+// (ISceneNode::getSceneGeneration); each build then only asks the tree which
+// nodes each ray can meet, and a query visits those instead of the whole
+// scene. Answers are the collision manager's getNodeOnRay /
+// getNodeAndCollisionPointOnRay answers.
 
 #include <vector>
 
@@ -23,10 +25,9 @@ class ISceneCollisionManager;
 class ISceneNode;
 class ITriangleSelector;
 
-// Kept between picks only to reuse its storage: every build starts afresh.
 class CSceneRayCache {
  public:
-  // Flattens the visible scene below root; rays are the ones queries will use, by index.
+  // Prepares queries on the rays (by index) over the visible scene below root.
   // triangles: the queries test selectors' triangles (else nodes' boxes).
   void build(ISceneNode* root, ISceneCollisionManager* collision, const std::vector<core::line3d<f32>>& rays,
              bool triangles);
@@ -38,35 +39,73 @@ class CSceneRayCache {
   ISceneNode* nodeAndPointOnRay(size_t ray, core::vector3df& outPoint, core::triangle3df& outTriangle,
                                 s32 idBitMask, bool skipDebugObjects);
 
+  // How many builds walked the scene (the others reused the walk before).
+  u32 getSceneWalks() const { return SceneWalks; }
+
  private:
   struct Entry {
     ISceneNode* node = nullptr;
     ITriangleSelector* selector = nullptr;
-    core::CMatrix4 inverse{core::CMatrix4::EM4CONST_NOTHING};  // set only where needed
+    core::CMatrix4 inverse{core::CMatrix4::EM4CONST_NOTHING};  // valid when inverseReady
+    core::aabbox3df worldBox;  // of the node's box (entries in the tree only)
     bool invertible = false;
+    bool inverseReady = false;
+    bool boxed = false;  // worldBox set: in the tree
+    bool billboard = false;
     size_t subtreeEnd = 0;  // index after the node's last descendant
   };
 
-  void flatten(ISceneNode* node);
+  // A box of the tree: leaves hold entries [first, first + count) of TreeOrder,
+  // inner nodes their two children at index + 1 and at second.
+  struct TreeNode {
+    core::aabbox3df box;
+    u32 first = 0;
+    u32 count = 0;
+    u32 second = 0;
+  };
+
   // A ray, a little longer, ready for box tests.
   struct Reach {
     f32 origin[3];
     f32 inverseStep[3];
     bool moves[3];
-    f32 size;  // largest coordinate magnitude on it
+    f32 size;    // largest coordinate magnitude on it
+    f32 length;  // of the longer segment
   };
 
-  // Whether the ray meets the world box (a little wider).
-  static bool mayMeet(const core::aabbox3df& box, const Reach& ray);
+  struct Candidate {
+    size_t index;  // into Entries
+    f32 enter;     // distance from the ray start at which the ray enters the widened world box
+  };
+
+  void walkScene();
+  void flatten(ISceneNode* node);
+  u32 buildTree(u32 first, u32 count);
+  void collect(size_t ray);
+  // The entry's inverse, worked out when first needed.
+  const Entry& prepared(size_t index);
+
+  static Reach reachOf(const core::line3d<f32>& ray);
+  // Whether the ray meets the world box (a little wider); enter: where, from the ray start.
+  static bool mayMeet(const core::aabbox3df& box, const Reach& ray, f32* enter = nullptr);
 
   ISceneNode* Root = nullptr;
   ISceneCollisionManager* Collision = nullptr;
   bool Triangles = false;
+  bool Walked = false;
+  u64 Generation = 0;
+  u32 SceneWalks = 0;
   std::vector<Entry> Entries;
+  // Entries every ray visits in box and in triangle queries (they cut off their subtree,
+  // or meet rays outside their box).
+  std::vector<u32> AlwaysBoxes;
+  std::vector<u32> AlwaysTriangles;
+  std::vector<u32> TreeOrder;  // entries in the tree, grouped by leaf
+  std::vector<TreeNode> Tree;
   std::vector<core::line3d<f32>> Rays;
   std::vector<Reach> Reaches;
-  std::vector<char> Meets;  // per ray, for the node at hand
-  std::vector<std::vector<size_t>> Candidates;  // per ray, indexes into Entries, ascending
+  std::vector<std::vector<Candidate>> Candidates;  // per ray, by ascending index
+  std::vector<u32> Stack;
 };
 
 }  // namespace scene

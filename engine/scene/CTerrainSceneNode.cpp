@@ -172,6 +172,7 @@ void CTerrainSceneNode::createPatches() {
 
 void CTerrainSceneNode::computePatchBounds() {
   TerrainData.BoundingBox = kResetBox;
+  IndicesOutdated = true;
   const s32 count = TerrainData.PatchCount;
   const s32 edge = TerrainData.PatchEdge;
   const s32 size = TerrainData.Size;
@@ -215,6 +216,7 @@ void CTerrainSceneNode::setPatchLOD(s32 patchX, s32 patchZ, s32 LOD) {
   const s32 count = TerrainData.PatchCount;
   if (patchX < 0 || patchZ < 0 || patchX >= count || patchZ >= count) return;
   TerrainData.Patches[patchX * count + patchZ].CurrentLOD = LOD;
+  IndicesOutdated = true;
 }
 
 // Camera-driven LODs.
@@ -222,7 +224,8 @@ void CTerrainSceneNode::setPatchLOD(s32 patchX, s32 patchZ, s32 LOD) {
 void CTerrainSceneNode::OnRegisterSceneNode() {
   if (!IsVisible || !SceneManager || !SceneManager->getActiveCamera()) return;
   updatePatchLODs();
-  buildRenderIndices();
+  // The same LODs give the same indices.
+  if (IndicesOutdated) buildRenderIndices();
   ISceneNode::OnRegisterSceneNode();
   ForceRecalculation = false;
 }
@@ -259,18 +262,21 @@ void CTerrainSceneNode::updatePatchLODs() {
   for (s32 j = 0; j < n; ++j) {
     STerrainPatch& patch = TerrainData.Patches[j];
     if (!patch.BoundingBox.intersectsWithBox(view)) {
+      if (patch.CurrentLOD != -1) IndicesOutdated = true;
       patch.CurrentLOD = -1;
       continue;
     }
     const f32 distance = position.getDistanceFromSQ(patch.Center);
     // A patch back in view always gets a level, also when there are no levels.
-    patch.CurrentLOD = 0;
+    s32 lod = 0;
     for (s32 i = levels - 1; i >= 0; --i) {
       if (distance >= TerrainData.LODDistances[static_cast<u32>(i)]) {
-        patch.CurrentLOD = i;
+        lod = i;
         break;
       }
     }
+    if (lod != patch.CurrentLOD) IndicesOutdated = true;
+    patch.CurrentLOD = lod;
   }
 }
 
@@ -351,6 +357,7 @@ struct IndexWriter {
 }  // namespace
 
 void CTerrainSceneNode::buildRenderIndices() {
+  IndicesOutdated = false;
   IndicesToRender = 0;
   const s32 n = TerrainData.PatchCount * TerrainData.PatchCount;
   u32 total = 0;

@@ -163,6 +163,8 @@ class CTerrainSceneNode : public ITerrainSceneNode {
   bool LODDistancesOverridden;
   bool UseDefaultRotationPivot;
   bool ForceRecalculation;
+  // A patch LOD changed since the last index build.
+  bool IndicesOutdated = true;
   core::vector3df OldCameraPosition;
   core::vector3df OldCameraRotation;
   core::vector3df OldCameraUp;

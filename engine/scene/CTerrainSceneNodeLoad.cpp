@@ -93,6 +93,7 @@ void CTerrainSceneNode::clearGrid() {
   RenderBuffer->getIndexBuffer().set_used(0);
   RenderBuffer->setDirty(EBT_VERTEX_AND_INDEX);
   IndicesToRender = 0;
+  IndicesOutdated = true;
 }
 
 bool CTerrainSceneNode::finishLoad(CDynamicMeshBuffer* source, s32 smoothFactor, u32 startTime, bool realTime) {

@@ -76,6 +76,7 @@ void ISceneNode::addChild(ISceneNode* child) {
   child->remove();
   Children.push_back(child);
   child->Parent = this;
+  noteSceneChange();
 }
 
 bool ISceneNode::removeChild(ISceneNode* child) {
@@ -84,6 +85,7 @@ bool ISceneNode::removeChild(ISceneNode* child) {
       child->Parent = nullptr;
       Children.erase(it);
       child->drop();
+      noteSceneChange();
       return true;
     }
   }
@@ -91,6 +93,7 @@ bool ISceneNode::removeChild(ISceneNode* child) {
 }
 
 void ISceneNode::removeAll() {
+  if (!Children.empty()) noteSceneChange();
   for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
     (*it)->Parent = nullptr;
     (*it)->drop();
@@ -138,16 +141,17 @@ void ISceneNode::setParent(ISceneNode* newParent) {
 
 void ISceneNode::setTriangleSelector(ITriangleSelector* selector) {
   if (TriangleSelector == selector) return;
+  noteSceneChange();
   if (TriangleSelector) TriangleSelector->drop();
   TriangleSelector = selector;
   if (TriangleSelector) TriangleSelector->grab();
 }
 
 void ISceneNode::updateAbsolutePosition() {
-  if (Parent)
-    AbsoluteTransformation = Parent->getAbsoluteTransformation() * getRelativeTransformation();
-  else
-    AbsoluteTransformation = getRelativeTransformation();
+  const core::CMatrix4 absolute =
+      Parent ? Parent->getAbsoluteTransformation() * getRelativeTransformation() : getRelativeTransformation();
+  if (absolute != AbsoluteTransformation) noteSceneChange();
+  AbsoluteTransformation = absolute;
 }
 
 void ISceneNode::setSceneManager(ISceneManager* newManager) {
@@ -181,6 +185,7 @@ void ISceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWr
   if (tmpState != -1) AutomaticCullingState = tmpState;
   DebugDataVisible = in->getAttributeAsInt("DebugDataVisible");
   IsDebugObject = in->getAttributeAsBool("IsDebugObject");
+  noteSceneChange();
   updateAbsolutePosition();
 }
 
@@ -196,6 +201,7 @@ void ISceneNode::cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager)
   DebugDataVisible = toCopyFrom->DebugDataVisible;
   IsVisible = toCopyFrom->IsVisible;
   IsDebugObject = toCopyFrom->IsDebugObject;
+  noteSceneChange();
   SceneManager = newManager ? newManager : toCopyFrom->SceneManager;
 
   for (core::list<ISceneNode*>::Iterator it = toCopyFrom->Children.begin(); it != toCopyFrom->Children.end(); ++it)

@@ -1,6 +1,8 @@
 #ifndef VELA_SCENE_I_SCENE_NODE_H
 #define VELA_SCENE_I_SCENE_NODE_H
 
+#include <atomic>
+
 #include "engine/core/CMatrix4.h"
 #include "engine/core/aabbox3d.h"
 #include "engine/core/velaList.h"
@@ -39,7 +41,10 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   virtual core::CMatrix4 getRelativeTransformation() const;
   virtual bool isVisible() const { return IsVisible; }
   virtual bool isTrulyVisible() const;
-  virtual void setVisible(bool isVisible) { IsVisible = isVisible; }
+  virtual void setVisible(bool isVisible) {
+    if (IsVisible != isVisible) noteSceneChange();
+    IsVisible = isVisible;
+  }
   virtual s32 getID() const { return ID; }
   virtual void setID(s32 id) { ID = id; }
   // Ignored for null, this node itself or one of its ancestors (no cycles).
@@ -65,6 +70,13 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   virtual ITriangleSelector* getTriangleSelector() const { return TriangleSelector; }
   virtual void setTriangleSelector(ITriangleSelector* selector);
   virtual void updateAbsolutePosition();
+
+  // Counts changes of any scene that may alter what a ray meets: nodes added,
+  // removed, shown or hidden, moved, given other boxes or triangle selectors,
+  // and every scene drawn (animation changes boxes). Equal counts mean the
+  // scenes held still in between.
+  static u64 getSceneGeneration() { return SceneGeneration.load(std::memory_order_relaxed); }
+  static void noteSceneChange() { SceneGeneration.fetch_add(1, std::memory_order_relaxed); }
   virtual ESCENE_NODE_TYPE getType() const { return ESNT_UNKNOWN; }
   virtual ISceneNode* clone(ISceneNode* newParent = nullptr, ISceneManager* newManager = nullptr) {
     (void)newParent;
@@ -98,6 +110,9 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   // Bit 0: clear the depth buffer before the first flagged node of this render order.
   u32 ClearDepthBeforeOrder;
   void* UserObject;
+
+ private:
+  static inline std::atomic<u64> SceneGeneration{0};
 
  protected:
   void cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager);

@@ -13,6 +13,7 @@ namespace vela {
 namespace video {
 
 bool COpenGLTexture::ChromaUploadWorkaround = false;
+COpenGLTexture::EPixelBufferUploads COpenGLTexture::PixelBufferUploads = COpenGLTexture::EPBU_AUTO;
 
 namespace {
 
@@ -34,6 +35,13 @@ bool COpenGLTexture::needsChromaUploadWorkaround(const c8* rendererName) {
   if (!rendererName) return false;
   const core::stringc name(rendererName);
   return name.equals_ignore_case("Adreno 200") || name.equals_ignore_case("Adreno 205");
+}
+
+bool COpenGLTexture::isSoftwareRenderer(const c8* rendererName) {
+  if (!rendererName) return false;
+  core::stringc name(rendererName);
+  name.make_lower();
+  return name.find("llvmpipe") >= 0 || name.find("softpipe") >= 0 || name.find("swrast") >= 0;
 }
 
 COpenGLTexture::COpenGLTexture(IImage* image, const io::path& name, const void* mipmapData, COpenGLDriver* driver)
@@ -88,6 +96,7 @@ COpenGLTexture::COpenGLTexture(const io::path& name, COpenGLDriver* driver)
 }
 
 COpenGLTexture::~COpenGLTexture() {
+  if (PixelBuffer && Driver->pGlDeleteBuffersARB) Driver->pGlDeleteBuffersARB(1, &PixelBuffer);
   if (GLName) glDeleteTextures(1, &GLName);
   if (Image) Image->drop();
   if (MipImage) MipImage->drop();
@@ -221,10 +230,17 @@ void COpenGLTexture::uploadTexture(bool newTexture, const void* mipmapData, u32 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const void* pixels = source->lock();
   const core::dimension2d<u32>& d = source->getDimension();
+  if (newTexture && PixelBuffer) {
+    // New storage (also in a new context): the unpack buffer is made again when needed.
+    if (Driver->pGlDeleteBuffersARB) Driver->pGlDeleteBuffersARB(1, &PixelBuffer);
+    PixelBuffer = 0;
+  }
   if (ColorFormat == ECF_L8 || ColorFormat == ECF_L8A8) {
     const GLsizei w = static_cast<GLsizei>(ColorFormat == ECF_L8A8 ? d.Width >> 1 : d.Width);
     const GLsizei h = static_cast<GLsizei>(ColorFormat == ECF_L8A8 ? d.Height >> 1 : d.Height);
-    glTexImage2D(GLTarget, 0, InternalFormat, w, h, 0, PixelFormat, PixelType, pixels);
+    specifyLevel0(w, h, pixels);
+  } else if (level == 0) {
+    specifyLevel0(static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height), pixels);
   } else {
     glTexImage2D(GLTarget, static_cast<GLint>(level), InternalFormat, static_cast<GLsizei>(d.Width),
                  static_cast<GLsizei>(d.Height), 0, PixelFormat, PixelType, pixels);
@@ -271,6 +287,58 @@ void COpenGLTexture::rebuildMipMaps(const void* mipmapData) {
   } while (width != 1 || height != 1);
 }
 
+void COpenGLTexture::specifyLevel0(GLsizei width, GLsizei height, const void* pixels) {
+  glTexImage2D(GLTarget, 0, InternalFormat, width, height, 0, PixelFormat, PixelType, pixels);
+  StorageSize = core::dimension2d<u32>(static_cast<u32>(width), static_cast<u32>(height));
+  StorageInternalFormat = InternalFormat;
+  StoragePixelFormat = PixelFormat;
+  StoragePixelType = PixelType;
+}
+
+namespace {
+
+// Bytes of one pixel as GL reads it (unpack alignment 1).
+u32 bytesPerPixel(GLenum format, GLenum type) {
+  if (type == GL_UNSIGNED_SHORT_1_5_5_5_REV || type == GL_UNSIGNED_SHORT_5_6_5) return 2;
+  switch (format) {
+    case GL_LUMINANCE:
+      return 1;
+    case GL_LUMINANCE_ALPHA:
+      return 2;
+    case GL_RGB:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+}  // namespace
+
+void COpenGLTexture::replaceLevel0(GLsizei width, GLsizei height, const void* pixels) {
+  bool buffered = false;
+  const bool useBuffer =
+      PixelBufferUploads == EPBU_ALWAYS ||
+      (PixelBufferUploads == EPBU_AUTO && !isSoftwareRenderer(Driver->getRendererInfo().c_str()));
+  if (useBuffer && Driver->pGlGenBuffersARB && Driver->pGlBindBufferARB && Driver->pGlBufferDataARB &&
+      Driver->pGlMapBufferARB && Driver->pGlUnmapBufferARB) {
+    if (!PixelBuffer) Driver->pGlGenBuffersARB(1, &PixelBuffer);
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel(PixelFormat, PixelType);
+    Driver->pGlBindBufferARB(GL_PIXEL_UNPACK_BUFFER, PixelBuffer);
+    // New storage each time: the GL may still read the last frame's.
+    Driver->pGlBufferDataARB(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    void* target = Driver->pGlMapBufferARB(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+    if (target) {
+      std::memcpy(target, pixels, bytes);
+      if (Driver->pGlUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER)) {
+        glTexSubImage2D(GLTarget, 0, 0, 0, width, height, PixelFormat, PixelType, nullptr);
+        buffered = true;
+      }
+    }
+    Driver->pGlBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+  }
+  if (!buffered) glTexSubImage2D(GLTarget, 0, 0, 0, width, height, PixelFormat, PixelType, pixels);
+}
+
 void COpenGLTexture::uploadImage(IImage* image) {
   if (!image) {
     os::Printer::log("No image for OpenGL texture to upload", ELL_ERROR);
@@ -283,10 +351,16 @@ void COpenGLTexture::uploadImage(IImage* image) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const void* pixels = image->lock();
   const core::dimension2d<u32>& d = image->getDimension();
-  if (ColorFormat == ECF_L8A8 && ChromaUploadWorkaround)
-    glTexImage2D(GLTarget, 0, InternalFormat, 1, 1, 0, PixelFormat, PixelType, pixels);
-  glTexImage2D(GLTarget, 0, InternalFormat, static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height), 0,
-               PixelFormat, PixelType, pixels);
+  const GLsizei w = static_cast<GLsizei>(d.Width);
+  const GLsizei h = static_cast<GLsizei>(d.Height);
+  const bool workaround = ColorFormat == ECF_L8A8 && ChromaUploadWorkaround;
+  if (workaround) glTexImage2D(GLTarget, 0, InternalFormat, 1, 1, 0, PixelFormat, PixelType, pixels);
+  // Storage of this size and format is kept: only its texels are replaced.
+  if (!workaround && w > 0 && h > 0 && StorageSize == d && StorageInternalFormat == InternalFormat &&
+      StoragePixelFormat == PixelFormat && StoragePixelType == PixelType)
+    replaceLevel0(w, h, pixels);
+  else
+    specifyLevel0(w, h, pixels);
   image->unlock();
   if (Driver->testGLError()) os::Printer::log("Could not glTexSubImage2D", ELL_ERROR);
 }

@@ -55,6 +55,13 @@ class COpenGLTexture : public ITexture {
 
   // Set on renderers that need new storage before every chroma upload.
   static bool ChromaUploadWorkaround;
+  // How uploadImage sends pixels into storage of the same size: through a
+  // pixel-buffer object (where the GL has one and is not a software renderer,
+  // which gains nothing from it), always through one, or never.
+  enum EPixelBufferUploads { EPBU_AUTO, EPBU_ALWAYS, EPBU_NEVER };
+  static EPixelBufferUploads PixelBufferUploads;
+  // Whether a renderer name is a software rasterizer's (letters compared ignoring case).
+  static bool isSoftwareRenderer(const c8* rendererName);
   // Whether a renderer name is one of those (letters compared ignoring case).
   static bool needsChromaUploadWorkaround(const c8* rendererName);
 
@@ -63,6 +70,10 @@ class COpenGLTexture : public ITexture {
   COpenGLTexture(const io::path& name, COpenGLDriver* driver);
 
   void getImageValues(IImage* image);
+  // glTexImage2D of level 0, remembering the storage it specifies.
+  void specifyLevel0(GLsizei width, GLsizei height, const void* pixels);
+  // New texels for the whole level-0 storage, through a pixel-buffer object where that helps.
+  void replaceLevel0(GLsizei width, GLsizei height, const void* pixels);
   static bool isPowerOfTwo(const core::dimension2d<u32>& size);
 
   core::dimension2d<u32> ImageSize;
@@ -76,6 +87,12 @@ class COpenGLTexture : public ITexture {
   GLint InternalFormat;
   GLenum PixelFormat;
   GLenum PixelType;
+  // Level-0 storage as last specified: same-size uploads replace its texels only.
+  core::dimension2d<u32> StorageSize{0, 0};
+  GLint StorageInternalFormat = 0;
+  GLenum StoragePixelFormat = 0;
+  GLenum StoragePixelType = 0;
+  GLuint PixelBuffer = 0;  // unpack buffer of uploadImage, made on first use
   u8 LockedLevel;
   bool HasMipMaps;
   bool IsRenderTarget;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -171,4 +172,64 @@ TEST(EngineSceneRayCache, ExitsPastTheRayEndAnswerAsTheWholeWalk) {
   EXPECT_GT(beyondFound, 0);
   beyond->drop();
   around->drop();
+}
+
+// The walk is kept from build to build, for both kinds of query, until the
+// scene changes; after each change the answers are the whole walk's again.
+TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
+  CacheScene s(3);
+  ISceneCollisionManager* collision = s.smgr->getSceneCollisionManager();
+  CSceneRayCache cache;
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> pos(-25.f, 25.f);
+  auto agree = [&](const char* after) {
+    for (int r = 0; r < 20; ++r) {
+      const std::vector<core::line3df> rays = {core::line3df(pos(rng), pos(rng), -30.f, pos(rng), pos(rng), 30.f)};
+      for (bool triangles : {false, true}) {
+        cache.build(s.smgr->getRootSceneNode(), collision, rays, triangles);
+        SCOPED_TRACE(testing::Message() << after << " ray " << r << (triangles ? " triangles" : " boxes"));
+        vector3df point;
+        core::triangle3df triangle;
+        if (triangles)
+          EXPECT_EQ(cache.nodeAndPointOnRay(0, point, triangle, 1, false),
+                    collision->getNodeAndCollisionPointOnRay(rays[0], point, triangle, 1, nullptr, false));
+        else
+          EXPECT_EQ(cache.nodeOnRay(0, 1, false), collision->getNodeOnRay(rays[0], 1, false, nullptr));
+      }
+    }
+  };
+  agree("start");
+  const u32 walks = cache.getSceneWalks();
+  agree("nothing changed");
+  EXPECT_EQ(cache.getSceneWalks(), walks);
+  s.nodes[0]->setID(6);  // ids are read at every query
+  agree("id changed");
+  EXPECT_EQ(cache.getSceneWalks(), walks);
+
+  ISceneNode* added = nullptr;
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  } changes[] = {
+      {"moved", [&] { s.nodes[3]->setPosition(vector3df(0, 0, 0)); s.nodes[3]->updateAbsolutePosition(); }},
+      {"hidden", [&] { s.nodes[5]->setVisible(false); }},
+      {"shown", [&] { s.nodes[5]->setVisible(true); }},
+      {"added", [&] {
+         added = new CacheBoxNode(s.smgr->getRootSceneNode(), s.smgr, core::aabbox3df(-9, -9, -1, 9, 9, 1));
+         added->drop();
+       }},
+      {"removed", [&] { added->remove(); }},
+      {"reparented", [&] { s.nodes[9]->setParent(s.nodes[2]); }},
+      {"selector dropped", [&] { s.nodes[11]->setTriangleSelector(nullptr); }},
+      {"scene drawn", [&] {
+         static_cast<CacheBoxNode*>(s.nodes[12])->Box = core::aabbox3df(-15, -15, -15, 15, 15, 15);
+         s.smgr->drawAll();
+       }},
+  };
+  for (const Change& c : changes) {
+    const u32 before = cache.getSceneWalks();
+    c.apply();
+    agree(c.name);
+    EXPECT_EQ(cache.getSceneWalks(), before + 1) << c.name;
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "EngineIoTestSupport.h"
 #include "SceneTestSupport.h"
@@ -798,6 +799,113 @@ TEST_F(TerrainTest, DebugDrawing) {
   // One arrow per render vertex after the terrain itself.
   EXPECT_GE(driver->Draws, 1 + 33 * 33);
   EXPECT_NE(smgr->getMeshCache()->getMeshByName(L"__debugnormal"), nullptr);
+}
+
+
+// The whole index list straight from the patch LODs: every drawn patch in
+// order, each quad's corners snapped to a coarser neighbour's grid on the
+// patch border.
+std::vector<u32> referenceIndices(const core::array<s32>& lods, u32 count, u32 patchSize, u32 size) {
+  const u32 edge = patchSize - 1;
+  std::vector<u32> out;
+  auto lodAt = [&](s64 pr, s64 pc) -> s32 {
+    if (pr < 0 || pc < 0 || pr >= count || pc >= count) return -2;
+    return lods[static_cast<u32>(pr * count + pc)];
+  };
+  for (u32 pr = 0; pr < count; ++pr)
+    for (u32 pc = 0; pc < count; ++pc) {
+      const s32 own = lodAt(pr, pc);
+      if (own < 0) continue;
+      auto vertex = [&](u32 vr, u32 vc) {
+        const s32 top = lodAt(static_cast<s64>(pr) - 1, pc), bottom = lodAt(pr + 1, pc);
+        const s32 left = lodAt(pr, static_cast<s64>(pc) - 1), right = lodAt(pr, pc + 1);
+        const s32 row = vr == 0 ? top : (vr == edge ? bottom : -2);
+        if (row > own) vc -= vc % (1u << row);
+        const s32 column = vc == 0 ? left : (vc == edge ? right : -2);
+        if (column > own) vr -= vr % (1u << column);
+        if (vr >= patchSize) vr = edge;
+        if (vc >= patchSize) vc = edge;
+        return (pr * edge + vr) * size + pc * edge + vc;
+      };
+      const u32 step = 1u << own;
+      for (u32 vr = 0; vr < edge; vr += step)
+        for (u32 vc = 0; vc < edge; vc += step) {
+          const u32 i11 = vertex(vr, vc), i21 = vertex(vr, vc + step);
+          const u32 i22 = vertex(vr + step, vc + step), i12 = vertex(vr + step, vc);
+          out.insert(out.end(), {i12, i11, i22, i22, i11, i21});
+        }
+    }
+  return out;
+}
+
+std::vector<u32> renderedIndices(CTerrainSceneNode* t) {
+  const IMeshBuffer* rb = t->getRenderBuffer();
+  std::vector<u32> out;
+  for (u32 i = 0; i < t->getIndexCount(); ++i)
+    out.push_back(rb->getIndexType() == video::EIT_16BIT ? rb->getIndices()[i]
+                                                         : reinterpret_cast<const u32*>(rb->getIndices())[i]);
+  return out;
+}
+
+// Frame after frame, moved, standing, turned, moved back, the list drawn is
+// the one the LODs of that frame give; the full-size list kept between draws
+// never loses the indices of the last build.
+TEST_F(TerrainTest, DrawnIndicesFollowTheLODsFrameAfterFrame) {
+  struct Grid {
+    u32 size;
+    s32 patchSize;
+  } grids[] = {{129, 17}, {257, 17}, {161, 33}};  // 16-bit, 32-bit, other patches
+  for (const Grid& g : grids) {
+    smgr->clear();
+    CTerrainSceneNode* t = terrain(5, g.patchSize);
+    ASSERT_TRUE(loadFloats(t, g.size, [](u32 r, u32 c) { return 3.0f * std::sin(r * 0.1f) * std::cos(c * 0.07f); }));
+    ICameraSceneNode* cam = camera(core::vector3df(10, 30, 10), core::vector3df(g.size * 0.6f, 0, g.size * 0.9f));
+    const u32 count = static_cast<u32>(t->getPatchCount());
+    const core::vector3df places[] = {{10, 30, 10},  {10, 30, 10},  {40, 30, 10},  {40, 30, 10},
+                                      {10, 30, 10},  {10, 30, 120}, {10, 300, 10}, {10, 30, 10}};
+    size_t frame = 0;
+    for (const core::vector3df& p : places) {
+      cam->setPosition(p);
+      if (frame == 3) cam->setTarget(core::vector3df(0, 0, g.size * 1.0f));
+      smgr->drawAll();
+      const std::vector<u32> want = referenceIndices(lods(t), count, static_cast<u32>(g.patchSize), g.size);
+      ASSERT_FALSE(want.empty());
+      EXPECT_EQ(renderedIndices(t), want) << g.size << " frame " << frame;
+      EXPECT_EQ(driver->LastPrimitives * 3, want.size()) << g.size << " frame " << frame;
+      ++frame;
+    }
+    // Hand-set LODs are built on the next frame even when the camera stands still.
+    t->setPatchLOD(1, 1, 2);
+    t->setPatchLOD(0, 0, 0);
+    smgr->drawAll();
+    EXPECT_EQ(renderedIndices(t), referenceIndices(lods(t), count, static_cast<u32>(g.patchSize), g.size));
+  }
+}
+
+// An index list cut and grown again keeps the values it held; what never held
+// one comes back as 0.
+TEST_F(TerrainTest, IndexListGrownAgainKeepsItsValues) {
+  for (video::E_INDEX_TYPE type : {video::EIT_16BIT, video::EIT_32BIT}) {
+    CDynamicMeshBuffer buffer(video::EVT_STANDARD, type);
+    IIndexBuffer& list = buffer.getIndexBuffer();
+    list.reallocate(10);
+    for (u32 i = 0; i < 6; ++i) list.push_back(i + 1);
+    list.set_used(2);
+    list.set_used(8);
+    const u32 want[] = {1, 2, 3, 4, 5, 6, 0, 0};
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(list[i], want[i]) << i;
+    list.setValue(7, 9);
+    list.set_used(0);
+    list.set_used(20);  // new storage: the live elements move, the rest is cleared
+    EXPECT_EQ(list.allocated_size(), 20u);
+    for (u32 i = 0; i < 20; ++i) EXPECT_EQ(list[i], 0u) << i;
+    list.set_used(3);
+    list.setValue(1, 7);
+    list.reallocate(30);
+    list.set_used(5);
+    const u32 after[] = {0, 7, 0, 0, 0};
+    for (u32 i = 0; i < 5; ++i) EXPECT_EQ(list[i], after[i]) << i;
+  }
 }
 
 }  // namespace

@@ -187,6 +187,45 @@ TEST_F(GeometryDrawingTest, VisibilityEventsFireOncePerChange)
     EXPECT_EQ(callback.events[3].type, 1);
 }
 
+// A callback that unloads a geometry whose event is still to come gets no event
+// for it; the others' events come as before.
+TEST_F(GeometryDrawingTest, AGeometryUnloadedByTheCallbackGetsNoEvent)
+{
+    Geometry3D* a = quad();
+    Geometry3D* b = quad();
+    Geometry3D* c = quad();
+    ASSERT_TRUE(a && b && c);
+    struct Unloading : public ITrelvoSDKCallback {
+        void onRenderEvent(const RenderEvent& e) override
+        {
+            events.push_back(e);
+            if (e.geometry == first && victim) {
+                renderer->unloadGeometry(victim);
+                victim = nullptr;
+            }
+        }
+        IRenderer* renderer = nullptr;
+        IGeometry* first = nullptr;
+        IGeometry* victim = nullptr;
+        std::vector<RenderEvent> events;
+    } callback;
+    callback.renderer = renderer.get();
+    callback.first = a;
+    callback.victim = c;
+    frame();  // drawn once: all three are rendered now
+    renderer->beginFrame();
+    renderer->drawFrame(&callback);
+    renderer->endFrame();
+    ASSERT_EQ(callback.events.size(), 2u);
+    EXPECT_EQ(callback.events[0].geometry, a);
+    EXPECT_EQ(callback.events[1].geometry, b);
+    renderer->beginFrame();
+    renderer->drawFrame(&callback);
+    renderer->endFrame();
+    EXPECT_EQ(callback.events.size(), 2u);
+    EXPECT_EQ(renderer->getLoadedGeometries().size(), 2u);
+}
+
 TEST_F(GeometryDrawingTest, TexturesFromPixelsImagesAndFiles)
 {
     Geometry3D* g = quad();

@@ -371,6 +371,46 @@ TEST_F(GeometryLoadingTest, UnloadingAParentReparentsItsChildrenAndCoordinateSys
     renderer.reset();
 }
 
+// Children that changed parents, refused cycles and parents unloaded in any
+// order: each unload hands exactly the current children of the unloaded
+// geometry to its parent.
+TEST_F(GeometryLoadingTest, UnloadingFollowsTheChildrenAsTheyAreNow)
+{
+    writeText(file("quad.obj"), objText("quad.mtl"));
+    writeText(file("quad.mtl"), mtlText(""));
+    Geometry3D* g[5];
+    for (Geometry3D*& one : g) {
+        one = load("quad.obj");
+        ASSERT_TRUE(one);
+    }
+    g[1]->setParentGeometry(g[0]);
+    g[2]->setParentGeometry(g[0]);
+    g[2]->setParentGeometry(g[1]);  // moved: g[0] keeps one child
+    g[3]->setParentGeometry(g[2]);
+    g[0]->setParentGeometry(g[3]);  // a cycle: refused, nothing counted
+    EXPECT_EQ(g[0]->getParentGeometry(), nullptr);
+    g[4]->setParentGeometry(g[3]);
+    g[4]->setParentGeometry(nullptr);  // back to its coordinate system
+    EXPECT_TRUE(g[0]->hasChildGeometries());
+    EXPECT_FALSE(g[4]->hasChildGeometries());
+
+    EXPECT_TRUE(renderer->unloadGeometry(g[4]));
+    EXPECT_EQ(g[3]->getParentGeometry(), g[2]);
+    EXPECT_FALSE(g[3]->hasChildGeometries());
+    EXPECT_TRUE(renderer->unloadGeometry(g[2]));  // its child g[3] goes to g[1]
+    EXPECT_EQ(g[3]->getParentGeometry(), g[1]);
+    EXPECT_EQ(g[3]->getAttachmentNode()->getParent(), g[1]->getSceneNode());
+    EXPECT_TRUE(renderer->unloadGeometry(g[0]));  // its child g[1] goes to the coordinate system
+    EXPECT_EQ(g[1]->getParentGeometry(), nullptr);
+    EXPECT_EQ(g[1]->getAttachmentNode()->getParent(), engine->findCOSNode(1));
+    EXPECT_EQ(g[3]->getParentGeometry(), g[1]);
+    EXPECT_TRUE(renderer->unloadGeometry(g[1]));
+    EXPECT_EQ(g[3]->getParentGeometry(), nullptr);
+    EXPECT_EQ(g[3]->getAttachmentNode()->getParent(), engine->findCOSNode(1));
+    EXPECT_TRUE(renderer->unloadGeometry(g[3]));
+    EXPECT_EQ(transformationNodes(root()), 0);
+}
+
 TEST_F(GeometryLoadingTest, OcclusionWritesDepthOnlyAndUnloadingDropsUnusedTextures)
 {
     writeQuadrantImage(file("wood.png"));

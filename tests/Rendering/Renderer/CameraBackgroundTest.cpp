@@ -5,11 +5,13 @@
 #include "Common/Types/Frame.h"
 #include "Common/Images/Image.h"
 
+#include "engine/video/COpenGLTexture.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace trelvo {
 namespace {
@@ -24,9 +26,9 @@ struct Rgb {
 const Rgb kQuadrants[4] = {{230, 30, 40}, {40, 200, 60}, {50, 60, 220}, {240, 240, 240}};
 
 // A frame of w x h whose first row is the picture's top row when upperLeft,
-// its bottom row otherwise.
+// its bottom row otherwise; quadrant q shows colour (q + turn) % 4.
 struct CameraFrame {
-    CameraFrame(int w, int h, common::ECOLOR_FORMAT format, bool upperLeft)
+    CameraFrame(int w, int h, common::ECOLOR_FORMAT format, bool upperLeft, int turn = 0)
     {
         graphics::Image* tracking = new graphics::Image(w, h, common::ECF_GRAY8);
         tracking->fill(0);
@@ -39,7 +41,7 @@ struct CameraFrame {
         for (int y = 0; y < h; ++y) {
             const int pictureRow = upperLeft ? y : h - 1 - y;
             for (int x = 0; x < w; ++x) {
-                const Rgb c = kQuadrants[(pictureRow >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+                const Rgb c = kQuadrants[((pictureRow >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0) + turn) % 4];
                 if (yuv) {
                     data[y * image->getStride() + x] = static_cast<unsigned char>(luma(c));
                     continue;
@@ -58,7 +60,7 @@ struct CameraFrame {
             for (int y = 0; y < h / 2; ++y) {
                 const int pictureRow = upperLeft ? 2 * y : h - 1 - 2 * y;
                 for (int x = 0; x < w / 2; ++x) {
-                    const Rgb c = kQuadrants[(pictureRow >= h / 2 ? 2 : 0) + (2 * x >= w / 2 ? 1 : 0)];
+                    const Rgb c = kQuadrants[((pictureRow >= h / 2 ? 2 : 0) + (2 * x >= w / 2 ? 1 : 0) + turn) % 4];
                     unsigned char* p = chroma + y * w + 2 * x;
                     const int u = chromaU(c);
                     const int v = chromaV(c);
@@ -181,6 +183,38 @@ TEST_F(CameraBackgroundTest, SeeThroughHidesTheBackgroundAndKeepsTheLastImage)
     renderer->updateCameraImage(nullptr, true, &changed);
     frame();
     EXPECT_TRUE(near(shot(W / 4, H / 4), kQuadrants[0]));
+}
+
+// Frame after frame into the same textures (their texels replaced in place, with
+// and without a pixel-buffer object), and across changes of size and format
+// (new textures), the screen shows each frame's own picture.
+TEST_F(CameraBackgroundTest, EachFrameIsShownAfterSizeAndFormatChanges)
+{
+    struct Step {
+        int w, h;
+        common::ECOLOR_FORMAT format;
+    } steps[] = {{W, H, common::ECF_RGB8},      {W, H, common::ECF_RGB8},      {W / 2, H / 2, common::ECF_RGB8},
+                 {W / 2, H / 2, common::ECF_RGB8}, {W, H, common::ECF_BGR8},  {W, H, common::ECF_BGR8},
+                 {W, H, common::ECF_NV21},      {W, H, common::ECF_NV21},      {2 * W, 2 * H, common::ECF_NV12},
+                 {2 * W, 2 * H, common::ECF_NV12}, {W, H, common::ECF_RGBA8}, {W, H, common::ECF_RGBA8}};
+    using Uploads = vela::video::COpenGLTexture;
+    for (Uploads::EPixelBufferUploads mode : {Uploads::EPBU_NEVER, Uploads::EPBU_ALWAYS, Uploads::EPBU_AUTO}) {
+        Uploads::PixelBufferUploads = mode;
+        int turn = 0;
+        for (const Step& s : steps) {
+            ++turn;
+            CameraFrame camera(s.w, s.h, s.format, turn % 3 == 0, turn);
+            show(camera);
+            int order[4];
+            for (int q = 0; q < 4; ++q)
+                order[q] = (q + turn) % 4;
+            const std::string what = "uploads " + std::to_string(static_cast<int>(mode)) + ", frame " +
+                                     std::to_string(turn) + " (" + std::to_string(s.w) + " x " +
+                                     std::to_string(s.h) + ")";
+            expectQuadrants(order, s.format, what.c_str());
+        }
+    }
+    Uploads::PixelBufferUploads = Uploads::EPBU_AUTO;
 }
 
 TEST(CameraSceneNodeLayout, CropFractionsFollowTheAspects)

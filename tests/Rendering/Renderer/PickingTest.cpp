@@ -382,5 +382,78 @@ TEST_F(PickingTest, EachPickSeesTheSceneAsItIsNow)
     }
 }
 
+
+// Picks repeated without a frame in between, the scene changed between them
+// (moved, turned, scaled, hidden, picking switched, added, released, given a
+// parent, the coordinate system moved), answer as a brute-force ray test over
+// the scene as it is at each pick (in the same order with the triangle test).
+TEST_F(PickingTest, RepeatedPicksFollowChangesWithoutAFrame)
+{
+    for (int i = 0; i < 12; ++i) {
+        Geometry3D* g = load(i % 3 ? "quad.obj" : "tri.obj",
+                             Vector3d((i % 4 - 1.5f) * 70.0f, (i / 4 - 1.0f) * 60.0f, -40.0f * i));
+        ASSERT_TRUE(g);
+        g->setRotation(Rotation(0.1f * i, 0.2f * (i % 3), 0));
+    }
+    frame();
+    std::vector<vela::core::position2di> pixels;
+    for (int y = 2; y < H; y += 9)
+        for (int x = 2; x < W; x += 9)
+            pixels.emplace_back(x, y);
+    int hits = 0;
+    auto agree = [&](const char* after) {
+        std::vector<Geometry3D*> shown;
+        for (Geometry3D* g : all)
+            shown.push_back(g);
+        for (int round = 0; round < 2; ++round)  // the second round reuses what the first prepared
+            for (const vela::core::position2di& p : pixels)
+                for (bool triangles : {false, true}) {
+                    std::vector<IGeometry*> want;
+                    for (const BruteHit& h : bruteForce(cameraRay(p), pickTargets(shown), triangles))
+                        want.push_back(h.geometry);
+                    std::vector<IGeometry*> got = pick(p, triangles);
+                    if (!triangles) {
+                        // Overlapping turned boxes: the engine orders them by their world boxes'
+                        // faces, the brute force by the turned boxes themselves.
+                        std::sort(got.begin(), got.end());
+                        std::sort(want.begin(), want.end());
+                    }
+                    EXPECT_EQ(got, want) << after << (triangles ? ", triangles" : ", boxes") << " at " << p.X
+                                         << ", " << p.Y;
+                    hits += static_cast<int>(want.size());
+                }
+    };
+    agree("start");
+    all[0]->setTranslation(Vector3d(10, 20, 200));
+    agree("moved");
+    all[1]->setRotation(Rotation(0.9f, 0.3f, 0.2f));
+    agree("turned");
+    all[2]->setScale(2.5f);
+    agree("scaled");
+    all[3]->setVisible(false);
+    agree("hidden");
+    all[3]->setVisible(true);
+    all[4]->setPickingEnabled(false);
+    agree("picking switched off");
+    Geometry3D* added = load("quad.obj", Vector3d(30, -10, 250));
+    ASSERT_TRUE(added);
+    agree("added");
+    Geometry3D* gone = all[5];
+    all.erase(all.begin() + 5);
+    EXPECT_TRUE(renderer->releaseGeometry(gone));
+    agree("released");
+    all[6]->setParentGeometry(all[0]);
+    agree("given a parent");
+    all[0]->setTranslation(Vector3d(-60, 0, 150));
+    agree("parent moved");
+    std::map<int32_t, TrackingValues> values;
+    values[1].state = ETS_TRACKING;
+    values[1].translation = Vector3d(40, -30, -1200);
+    values[1].rotation = Rotation(0.1f, 0.2f, 0.05f);
+    renderer->setTrackingValues(values, true);
+    agree("coordinate system moved");
+    EXPECT_GT(hits, 500);
+}
+
 }  // namespace
 }  // namespace trelvo

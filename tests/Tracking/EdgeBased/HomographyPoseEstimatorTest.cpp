@@ -158,6 +158,33 @@ TEST(HomographyPoseEstimator, PlanarPoseFromNormalisedPoints) {
     }
 }
 
+TEST(HomographyPoseEstimator, PlanarPoseIsInFrontOfTheCamera) {
+    // The outer corners of a 100 mm marker found 2.3 m away, 0.5 m off the
+    // optical axis (pixels of a 640 x 480 image, rows from the bottom, focal
+    // length 800), as the marker sensor met them: the optimiser stepped from
+    // the initial pose onto the mirror image 2.3 m behind the camera.
+    const MobileCamera camera(800.f, 800.f, 319.5f, 239.5f, 640, 480);
+    const float pixels[8] = {173.5f, 95.3f, 178.6f, 123.8f, 212.5f, 116.1f, 207.5f, 87.6f};
+    const float model[12] = {-50.f, -50.f, 0.f, -50.f, 50.f, 0.f, 50.f, 50.f, 0.f, 50.f, -50.f, 0.f};
+    float normalized[8];
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(camera.imageToNormalized(&pixels[2 * k], &pixels[2 * k + 1], &normalized[2 * k],
+                                             &normalized[2 * k + 1]));
+    HomographyPoseEstimator e;
+    float pose[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    e.estimatePlanarPose(normalized, model, 4, pose, 50);
+    EXPECT_LT(pose[11], -2000.f);
+    EXPECT_GT(pose[11], -2700.f);
+    // Each corner lies in front of the camera on its viewing ray.
+    for (int k = 0; k < 4; ++k) {
+        float xy[2];
+        ASSERT_TRUE(projectNormalized(pose, &model[3 * k], xy)) << k;
+        // Within 4 pixels.
+        EXPECT_NEAR(xy[0], normalized[2 * k], 5e-3f) << k;
+        EXPECT_NEAR(xy[1], normalized[2 * k + 1], 5e-3f) << k;
+    }
+}
+
 TEST(HomographyPoseEstimator, PlanarPoseLeavesThePoseOnBadInput) {
     HomographyPoseEstimator e;
     SyntheticScene s = makeScene(9, planar(8));

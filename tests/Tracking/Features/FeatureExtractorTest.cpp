@@ -403,3 +403,40 @@ TEST(FeatureExtractorTest, SmallEmptyAndOddInputsGiveNoFeatures)
     other.x = other.y = 100;
     EXPECT_FALSE(fx.computeDescriptor(pyramidOf(image), other));
 }
+
+TEST(FeatureExtractorTest, ReducedScaleFeaturesCoverTheSmallViewsOfThePicture)
+{
+    struct Case {
+        int width, height;
+        std::vector<int> levels;  // the reductions the picture is large enough for
+    };
+    const Case cases[] = {{320, 256, {4}}, {640, 480, {4, 5, 6}}, {100, 100, {}}};
+    for (const Case& c : cases) {
+        const graphics::Image picture = testsupport::makeSyntheticTexture(c.width, c.height, 11);
+        FeatureExtractor extractor(3, 0);
+        FeatureContainer<Feature2D> container(3, 2000);
+        Feature2D& first = *container.add();
+        first.x = -7.f;
+        first.level = 9;
+        extractor.extractReducedScaleFeatures(picture, container, 80, 4, 40);
+        ASSERT_GE(container.size(), 1);
+        EXPECT_EQ(container[0].x, -7.f);
+        EXPECT_EQ(container[0].level, 9);
+        std::map<int, int> perLevel;
+        for (int i = 1; i < container.size(); ++i) {
+            const Feature2D& f = container[i];
+            ++perLevel[f.level];
+            const float scale = kLevelScale[f.level < 8 ? f.level : 0];
+            // Inside the picture and off its edge, where a camera sees the background.
+            EXPECT_GE(f.x, 2.f * scale) << c.width;
+            EXPECT_GE(f.y, 2.f * scale) << c.width;
+            EXPECT_LE(f.x, c.width - 1 - 2.f * scale) << c.width;
+            EXPECT_LE(f.y, c.height - 1 - 2.f * scale) << c.width;
+        }
+        EXPECT_EQ(perLevel.size(), c.levels.size()) << c.width;
+        for (int level : c.levels) {
+            EXPECT_GE(perLevel[level], 20) << c.width << " level " << level;
+            EXPECT_LE(perLevel[level], 120) << c.width << " level " << level;
+        }
+    }
+}

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 #include <random>
+#include <vector>
 
 using namespace trelvo;
 using namespace trelvo::tracking;
@@ -177,6 +179,86 @@ TEST(IdMarkerCode, ReadsThroughProjectedCellsAndFailsOffTheImage)
     EXPECT_EQ(0, readIdCode(binary, xs, ys, rotation));
     xs[17] = std::nanf("");
     EXPECT_EQ(0, readIdCode(binary, xs, ys, rotation));
+}
+
+namespace {
+
+// A 6 x 6 grid of 8 x 8 pixel cells (cell k = 6 i + j at row i, column j)
+// with the given grey values; the cell centres in xs, ys.
+graphics::Image greyCells(const int* values, float* xs, float* ys)
+{
+    graphics::Image img(48, 48, common::ECF_GRAY8);
+    for (int k = 0; k < 36; ++k) {
+        const int i = k / 6, j = k % 6;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                img.getData()[(8 * i + y) * img.getStride() + 8 * j + x] = static_cast<unsigned char>(values[k]);
+        xs[k] = 8.f * j + 3.5f;
+        ys[k] = 8.f * i + 3.5f;
+    }
+    return img;
+}
+
+}  // namespace
+
+TEST(IdMarkerCode, GreyReadingCorrectsOnlyCellsNearTheSplit)
+{
+    const uint64_t cells = ts::idMarkerCells(77, ID_MARKER_MASK);
+    // The first 18 cells lie close to the split (dark 110, bright 150), the
+    // others far from it (40, 220). A flip moves a cell just past the weak
+    // cells of the other side, where no split reads it right, or to the far
+    // end.
+    int base[36];
+    for (int k = 0; k < 36; ++k) {
+        const bool dark = (cells >> k) & 1;
+        base[k] = k < 18 ? (dark ? 110 : 150) : (dark ? 40 : 220);
+    }
+    struct Case {
+        const char* what;
+        std::vector<int> flips;  // cells given the other side's value
+        bool nearSplit;          // flipped to just across the split, else to the far end
+        int maxCorrections;
+        int expected;
+    };
+    const Case cases[] = {
+        {"clean", {}, true, 4, 77},
+        {"four weak cells across the split", {1, 5, 9, 14}, true, 4, 77},
+        {"more corrections than allowed", {1, 5, 9, 14}, true, 3, 0},
+        {"a clear cell contradicts the code", {3, 25}, false, 4, 0},
+    };
+    for (const Case& c : cases) {
+        int values[36];
+        std::copy(base, base + 36, values);
+        for (int k : c.flips) {
+            const bool dark = (cells >> k) & 1;
+            values[k] = c.nearSplit ? (dark ? 155 : 105) : (dark ? 230 : 30);
+        }
+        float xs[36], ys[36];
+        const graphics::Image grey = greyCells(values, xs, ys);
+        int rotation = -1;
+        EXPECT_EQ(c.expected, readIdCodeGrey(grey, false, xs, ys, c.maxCorrections, 0.f, 255.f, rotation)) << c.what;
+        if (c.expected != 0)
+            EXPECT_EQ(0, rotation) << c.what;
+    }
+
+    // Rows counted from the bottom read the same; a centre off the image gives 0.
+    float xs[36], ys[36];
+    const graphics::Image grey = greyCells(base, xs, ys);
+    float flipped[36];
+    for (int k = 0; k < 36; ++k)
+        flipped[k] = 47.f - ys[k];
+    int rotation = -1;
+    EXPECT_EQ(77, readIdCodeGrey(grey, true, xs, flipped, 4, 0.f, 255.f, rotation));
+    // Only splits in the given range are tried: none there reads the code.
+    EXPECT_EQ(0, readIdCodeGrey(grey, false, xs, ys, 4, 0.f, 100.f, rotation));
+    EXPECT_EQ(77, readIdCodeGrey(grey, false, xs, ys, 4, 115.f, 145.f, rotation));
+    xs[20] = 47.5f;
+    EXPECT_EQ(0, readIdCodeGrey(grey, false, xs, ys, 4, 0.f, 255.f, rotation));
+    // A uniform grid has no split at all.
+    int uniform[36];
+    std::fill(uniform, uniform + 36, 128);
+    const graphics::Image flat = greyCells(uniform, xs, ys);
+    EXPECT_EQ(0, readIdCodeGrey(flat, false, xs, ys, 4, 0.f, 255.f, rotation));
 }
 
 namespace {

@@ -1,0 +1,120 @@
+#include "Tracking/SLAM/TwoViewRelativePose.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Tracking/SLAM/FivePointRansac.h"
+
+namespace trelvo {
+namespace tracking {
+
+void essentialToFundamental(const MobileCamera& camera, const math::FMatrix& E, math::FMatrix& F)
+{
+    const float ix = camera.invFx;
+    const float iy = camera.invFy;
+    // K^-1 = [1/fx 0 -cx/fx; 0 1/fy -cy/fy; 0 0 1].
+    const float kinv[9] = {ix, 0.f, -camera.cx * ix, 0.f, iy, -camera.cy * iy, 0.f, 0.f, 1.f};
+    float tmp[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            tmp[r * 3 + c] = kinv[0 * 3 + r] * E(0, c) + kinv[1 * 3 + r] * E(1, c) + kinv[2 * 3 + r] * E(2, c);
+    F.resize(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            F(r, c) = tmp[r * 3] * kinv[c] + tmp[r * 3 + 1] * kinv[3 + c] + tmp[r * 3 + 2] * kinv[6 + c];
+}
+
+TwoViewRelativePose::TwoViewRelativePose(const MobileCamera& cam, FeatureMatcher* list, float inlierThreshold,
+                                         int32_t iterationCount)
+    : threshold(inlierThreshold),
+      iterations(iterationCount),
+      camera(cam),
+      F(3, 3),
+      R(3, 3),
+      t(Eigen::Vector3f::Zero()),
+      correspondences(list)
+{
+}
+
+bool TwoViewRelativePose::estimateRelativePose(float baselineLength)
+{
+    if (!correspondences)
+        return false;
+    const int32_t n = correspondences->count;
+    if (n < 5)
+        return false;
+    std::vector<float> reference(2 * static_cast<size_t>(n));
+    std::vector<float> current(2 * static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const Match<Feature2D>& match = *correspondences->matches[i];
+        if (!match.reference)
+            return false;
+        const float ur = match.reference->x;
+        const float vr = match.reference->y;
+        if (!camera.imageToNormalized(&ur, &vr, &reference[2 * i], &reference[2 * i + 1]) ||
+            !camera.imageToNormalized(&match.imageX, &match.imageY, &current[2 * i], &current[2 * i + 1]))
+            return false;
+    }
+    float E[9];
+    float rotation[9];
+    float translation[3];
+    if (!estimateEssentialMatrix(camera.fx, camera.fy, camera.cx, camera.cy, n, reference.data(), current.data(),
+                                 threshold, iterations, E, rotation, translation))
+        return false;
+    const float norm = std::sqrt(translation[0] * translation[0] + translation[1] * translation[1] +
+                                 translation[2] * translation[2]);
+    const float scale = baselineLength / norm;
+    R.resize(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            R(r, c) = rotation[r * 3 + c];
+    t = Eigen::Vector3f(translation[0], translation[1], translation[2]) * scale;
+    math::FMatrix essential(3, 3);
+    essential.setFromArray(E);
+    essentialToFundamental(camera, essential, F);
+    return true;
+}
+
+void TwoViewRelativePose::getPose(math::FMatrix& out) const
+{
+    out.resize(4, 4);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            out(r, c) = R(r, c);
+        out(r, 3) = t[r];
+    }
+    out(3, 0) = 0.f;
+    out(3, 1) = 0.f;
+    out(3, 2) = 0.f;
+    out(3, 3) = 1.f;
+}
+
+int32_t TwoViewRelativePose::markEpipolarInliers()
+{
+    if (!correspondences)
+        return 0;
+    int32_t inliers = 0;
+    for (int32_t i = 0; i < correspondences->count; ++i) {
+        Match<Feature2D>& match = *correspondences->matches[i];
+        const Eigen::Vector3f pr(match.reference ? match.reference->x : 0.f, match.reference ? match.reference->y : 0.f,
+                                 1.f);
+        const Eigen::Vector3f pc(match.imageX, match.imageY, 1.f);
+        Eigen::Vector3f lc;
+        Eigen::Vector3f lr;
+        for (int k = 0; k < 3; ++k) {
+            lc[k] = F(k, 0) * pr[0] + F(k, 1) * pr[1] + F(k, 2) * pr[2];
+            lr[k] = F(0, k) * pc[0] + F(1, k) * pc[1] + F(2, k) * pc[2];
+        }
+        lc /= std::sqrt(lc[0] * lc[0] + lc[1] * lc[1]);
+        lr /= std::sqrt(lr[0] * lr[0] + lr[1] * lr[1]);
+        const float dc = lc.dot(pc);
+        const float dr = lr.dot(pr);
+        const bool inlier = match.reference && dc * dc + dr * dr < threshold;
+        match.ratio = inlier ? 1.f : -1.f;
+        inliers += inlier ? 1 : 0;
+    }
+    return inliers;
+}
+
+}  // namespace tracking
+}  // namespace trelvo
