@@ -27,7 +27,10 @@ bool isYUV(common::ECOLOR_FORMAT format)
 
 vela::video::IImage* EngineRenderer::toEngineImage(const graphics::Image& image)
 {
-    const vela::video::ECOLOR_FORMAT format = ImageIO::toEngineFormat(image.getColorFormat());
+    // Grey pictures go to OpenGL as luminance: one byte a pixel, read as (L, L, L, 1).
+    const vela::video::ECOLOR_FORMAT format = image.getColorFormat() == common::ECF_GRAY8
+                                                  ? vela::video::ECF_L8
+                                                  : ImageIO::toEngineFormat(image.getColorFormat());
     const vela::u32 w = static_cast<vela::u32>(image.getWidth());
     const vela::u32 h = static_cast<vela::u32>(image.getHeight());
     unsigned char* pixels = const_cast<unsigned char*>(image.getData());
@@ -114,7 +117,7 @@ void EngineRenderer::uploadYUVCameraImage(const graphics::Image& image, vela::vi
 void EngineRenderer::chooseCameraShader(unsigned int engineFormat)
 {
     int index = -1;
-    if (engineFormat == 2 || engineFormat == 4)
+    if (engineFormat == 2 || engineFormat == 4 || engineFormat == vela::video::ECF_L8)
         index = EBS_CAMERA_RGB;
     else if (engineFormat == 3 || engineFormat == 11)
         index = EBS_CAMERA_BGR;
@@ -162,9 +165,12 @@ void EngineRenderer::updateCameraImage(Frame* frame, bool showCameraImage, bool*
     const bool yuv = format == vela::video::ECF_NV21;
 
     if (cameraTexture) {
-        const bool lumaWithYUV = yuv && cameraTexture->getColorFormat() == vela::video::ECF_L8;
-        if (!lumaWithYUV && (cameraTexture->getColorFormat() != format ||
-                             cameraTexture->getImageSize() != engineImage->getDimension())) {
+        // The luma plane of a YUV picture is an L8 texture too: a grey picture after
+        // a YUV one (or the other way round) needs new textures and program.
+        const bool lumaWithYUV = yuv && cameraTexture->getColorFormat() == vela::video::ECF_L8 && chromaTexture;
+        const bool greyAfterYUV = !yuv && chromaTexture;
+        if (greyAfterYUV || (!lumaWithYUV && (cameraTexture->getColorFormat() != format ||
+                                              cameraTexture->getImageSize() != engineImage->getDimension()))) {
             chooseCameraShader(format);
             removeCameraTextures();
         }

@@ -251,8 +251,11 @@ void EngineRenderer::updateCameraBackgroundShader()
         index = EBS_CAMERA_BGR;
         break;
     case 12:
-    case 13:
         index = EBS_CAMERA_YUV;
+        break;
+    case 13:
+        // A luminance texture is a YUV picture's luma plane, or a grey picture.
+        index = chromaTexture ? EBS_CAMERA_YUV : EBS_CAMERA_RGB;
         break;
     default:
         logError("Unknown camera image format %d", static_cast<int>(format));

@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -116,6 +117,13 @@ public:
 
     int capacity() const { return m_capacity; }
     const V& defaultValue() const { return *m_default; }
+
+    // Exchanges the values of two maps on the same graph without copying.
+    void swapValues(GraphArrayStorage& other)
+    {
+        std::swap(m_values, other.m_values);
+        std::swap(m_capacity, other.m_capacity);
+    }
     Graph& graph() const { return *m_graph; }
 
     void build() override

@@ -42,7 +42,7 @@ struct CameraFrame {
             const int pictureRow = upperLeft ? y : h - 1 - y;
             for (int x = 0; x < w; ++x) {
                 const Rgb c = kQuadrants[((pictureRow >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0) + turn) % 4];
-                if (yuv) {
+                if (yuv || format == common::ECF_GRAY8) {
                     data[y * image->getStride() + x] = static_cast<unsigned char>(luma(c));
                     continue;
                 }
@@ -85,6 +85,10 @@ struct CameraFrame {
 // What the background program makes of a quadrant colour in that format.
 Rgb expected(const Rgb& c, common::ECOLOR_FORMAT format)
 {
+    if (format == common::ECF_GRAY8) {
+        const int l = CameraFrame::luma(c);
+        return Rgb{l, l, l};
+    }
     if (format != common::ECF_NV21 && format != common::ECF_NV12)
         return c;
     const double y = CameraFrame::luma(c) / 255.0;
@@ -130,9 +134,9 @@ TEST_F(CameraBackgroundTest, EveryFormatAndOriginIsDrawnRightWayUp)
 {
     const int upright[4] = {0, 1, 2, 3};
     const common::ECOLOR_FORMAT formats[] = {common::ECF_RGB8, common::ECF_BGR8, common::ECF_RGBA8, common::ECF_NV21,
-                                             common::ECF_NV12};
-    const char* names[] = {"RGB", "BGR", "RGBA", "NV21", "NV12"};
-    for (int f = 0; f < 5; ++f) {
+                                             common::ECF_NV12, common::ECF_GRAY8};
+    const char* names[] = {"RGB", "BGR", "RGBA", "NV21", "NV12", "GRAY"};
+    for (int f = 0; f < 6; ++f) {
         for (bool upperLeft : {true, false}) {
             CameraFrame camera(W, H, formats[f], upperLeft);
             show(camera);
@@ -196,7 +200,9 @@ TEST_F(CameraBackgroundTest, EachFrameIsShownAfterSizeAndFormatChanges)
     } steps[] = {{W, H, common::ECF_RGB8},      {W, H, common::ECF_RGB8},      {W / 2, H / 2, common::ECF_RGB8},
                  {W / 2, H / 2, common::ECF_RGB8}, {W, H, common::ECF_BGR8},  {W, H, common::ECF_BGR8},
                  {W, H, common::ECF_NV21},      {W, H, common::ECF_NV21},      {2 * W, 2 * H, common::ECF_NV12},
-                 {2 * W, 2 * H, common::ECF_NV12}, {W, H, common::ECF_RGBA8}, {W, H, common::ECF_RGBA8}};
+                 {2 * W, 2 * H, common::ECF_NV12}, {W, H, common::ECF_RGBA8}, {W, H, common::ECF_RGBA8},
+                 {W, H, common::ECF_NV21},      {W, H, common::ECF_GRAY8},     {W, H, common::ECF_GRAY8},
+                 {W, H, common::ECF_NV12},      {W / 2, H / 2, common::ECF_GRAY8}, {W, H, common::ECF_RGB8}};
     using Uploads = vela::video::COpenGLTexture;
     for (Uploads::EPixelBufferUploads mode : {Uploads::EPBU_NEVER, Uploads::EPBU_ALWAYS, Uploads::EPBU_AUTO}) {
         Uploads::PixelBufferUploads = mode;
