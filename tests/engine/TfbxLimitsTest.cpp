@@ -106,7 +106,9 @@ TEST_F(TfbxLimitsTest, ObjectBombsAreRefusedBeforeTheyAreBuilt) {
     bool ok = true;
     CSkinnedMesh* mesh = read("bomb.tfbx", &ok);
     EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(1.0));
-    if (hostile::kMemoryBoundsApply) EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+    if (hostile::kMemoryBoundsApply) {
+        EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(mesh->getMeshBufferCount(), 0u);
     EXPECT_TRUE(log.contains(std::string("tfbx file refused, it holds ") + c.message)) << joined(log);
