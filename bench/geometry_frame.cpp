@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
+#include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
@@ -42,28 +43,7 @@ namespace {
 const int kWidth = 640;
 const int kHeight = 480;
 
-struct Files {
-    Files()
-    {
-        char tmpl[] = "/tmp/bench-geometry-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        dir = made ? made : "/tmp";
-        write("q.obj",
-              "mtllib q.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-              "usemtl m\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
-        write("q.mtl", "newmtl m\nKd 1 1 1\nmap_Kd q.ppm\n");
-        write("q.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12));
-    }
-    void write(const char* name, const std::string& text) const
-    {
-        FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-        if (f) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-    }
-    std::string dir;
-};
+using Files = benchsupport::QuadModelFiles;
 
 // The renderer's unlit textured program, as an application of the bare engine writes it.
 const char* kPlainVertex =
@@ -129,7 +109,7 @@ void BM_GeometryFrame_Renderer(benchmark::State& state)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
-    static Files files;
+    static Files files("bench-geometry");
     trelvo::platform::egl::PbufferContext context;
     if (!makeContext(context)) {
         state.SkipWithError("no EGL context");
@@ -169,7 +149,7 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
-    static Files files;
+    static Files files("bench-geometry");
     trelvo::platform::egl::PbufferContext context;
     if (!makeContext(context)) {
         state.SkipWithError("no EGL context");

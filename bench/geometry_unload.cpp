@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
+#include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/IRenderer.h"
 #include "engine/IEngineDevice.h"
@@ -27,28 +28,7 @@
 
 namespace {
 
-struct Files {
-    Files()
-    {
-        char tmpl[] = "/tmp/bench-unload-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        dir = made ? made : "/tmp";
-        write("q.obj",
-              "mtllib q.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-              "usemtl m\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
-        write("q.mtl", "newmtl m\nKd 1 1 1\nmap_Kd q.ppm\n");
-        write("q.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12));
-    }
-    void write(const char* name, const std::string& text) const
-    {
-        FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-        if (f) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-    }
-    std::string dir;
-};
+using Files = benchsupport::QuadModelFiles;
 
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
 {
@@ -64,7 +44,7 @@ void BM_Unload_Renderer(benchmark::State& state)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
-    static Files files;
+    static Files files("bench-unload");
     trelvo::platform::egl::PbufferContext context;
     if (!makeContext(context)) {
         state.SkipWithError("no EGL context");
@@ -108,7 +88,7 @@ void BM_Unload_EngineNodes(benchmark::State& state)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
-    static Files files;
+    static Files files("bench-unload");
     trelvo::platform::egl::PbufferContext context;
     if (!makeContext(context)) {
         state.SkipWithError("no EGL context");

@@ -229,8 +229,9 @@ TEST(RandomTest, SeedVariableFixesClockSeeding)
         setenv(RANDOM_SEED_VARIABLE, c.text, 1);
         unsigned int seed = 12345u;
         EXPECT_EQ(getFixedRandomSeed(seed), c.fixed) << c.text;
-        if (c.fixed)
+        if (c.fixed) {
             EXPECT_EQ(seed, c.seed) << c.text;
+        }
     }
     setGlobalLogLevel(level);
     setenv(RANDOM_SEED_VARIABLE, "38", 1);

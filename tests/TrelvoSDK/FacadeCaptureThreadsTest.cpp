@@ -82,8 +82,9 @@ TEST_P(FacadeCaptureThreads, SetImageFromAnotherThreadWhileRendering)
         sdk.initializeRenderer(64, 48, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
         ASSERT_EQ(static_cast<int>(sdk.getRendererType()), 3);
         ASSERT_TRUE(sdk.setTrackingConfiguration(stlcompat::String("MARKER ID=3 SIZE=60"), false));
-        if (c.background)
+        if (c.background) {
             ASSERT_TRUE(sdk.enableBackgroundProcessing());
+        }
 
         std::atomic<bool> done(false);
         std::atomic<int> fileFailures(0);

@@ -512,9 +512,11 @@ TEST(FacadeCrossSensor, MarkerPosesBehindTheCameraAreRefused)
                         pictureMarkerConfiguration(folder, seq.scene, "0"), "", {}, ""};
     const Report r = track(run);
     EXPECT_GT(r.tracked, 0);
-    for (size_t k = 0; k < r.poses.size(); ++k)
-        if (!r.poses[k].empty())
+    for (size_t k = 0; k < r.poses.size(); ++k) {
+        if (!r.poses[k].empty()) {
             EXPECT_LT(r.poses[k][2], 0.f) << "frame " << k;
+        }
+    }
     setGlobalLogLevel(level);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EngineIoTestSupport.h"
+#include "NullSceneTest.h"
 #include "engine/io/CFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/scene/CSceneManager.h"
@@ -24,25 +25,15 @@ using namespace vela;
 using vela_io_test::CaptureLogger;
 using vela_io_test::TempDir;
 
-class SpecialFilesTest : public ::testing::Test {
+class SpecialFilesTest : public vela_scene_test::NullSceneTest {
  public:
-  void SetUp() override {
-    fs = new io::CFileSystem();
-    driver = new video::CNullDriver(fs, core::dimension2du(64, 64));
-    smgr = new scene::CSceneManager(driver, fs, nullptr);
-  }
-  void TearDown() override {
-    smgr->drop();
-    driver->drop();
-    fs->drop();
-  }
+  // The cases' loaders reach the scene through the fixture.
+  using NullSceneTest::driver;
+  using NullSceneTest::smgr;
 
   io::path wide(const std::string& native) const { return io::fromNativePath(native.c_str()); }
 
   TempDir dir;
-  io::CFileSystem* fs;
-  video::CNullDriver* driver;
-  scene::CSceneManager* smgr;
 };
 
 const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";

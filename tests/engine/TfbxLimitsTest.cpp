@@ -7,6 +7,7 @@
 
 #include "SkinnedMeshTestSupport.h"
 #include "engine/KX_SkinnedMeshSerial.pb.h"
+#include "NullSceneTest.h"
 #include "engine/io/CFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/scene/CSceneManager.h"
@@ -22,19 +23,8 @@ using namespace vela_skin_test;
 namespace pb = trelvo::skinnedmesh;
 using vela_io_test::TempDir;
 
-class TfbxLimitsTest : public ::testing::Test {
+class TfbxLimitsTest : public vela_scene_test::NullSceneTest {
  protected:
-  void SetUp() override {
-    fs = new io::CFileSystem();
-    driver = new video::CNullDriver(fs, core::dimension2du(64, 64));
-    smgr = new scene::CSceneManager(driver, fs, nullptr);
-  }
-  void TearDown() override {
-    smgr->drop();
-    driver->drop();
-    fs->drop();
-  }
-
   // Reads the file; ok tells what the reader answered.
   CSkinnedMesh* read(const std::string& file, bool* ok = nullptr) {
     CSkinnedMesh* mesh = new CSkinnedMesh();
@@ -49,9 +39,6 @@ class TfbxLimitsTest : public ::testing::Test {
   }
 
   TempDir dir;
-  io::CFileSystem* fs;
-  video::CNullDriver* driver;
-  scene::CSceneManager* smgr;
 };
 
 std::string joined(const CapturingLogger& log) {
@@ -106,7 +93,9 @@ TEST_F(TfbxLimitsTest, ObjectBombsAreRefusedBeforeTheyAreBuilt) {
     bool ok = true;
     CSkinnedMesh* mesh = read("bomb.tfbx", &ok);
     EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(1.0));
-    if (hostile::kMemoryBoundsApply) EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+    if (hostile::kMemoryBoundsApply) {
+        EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(mesh->getMeshBufferCount(), 0u);
     EXPECT_TRUE(log.contains(std::string("tfbx file refused, it holds ") + c.message)) << joined(log);

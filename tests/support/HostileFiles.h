@@ -15,12 +15,13 @@ namespace hostile {
 
 namespace detail {
 
-inline std::string deflatePart(z_stream& s, const std::vector<unsigned char>& block, int flush)
+// What deflate makes of the bytes with that flush.
+inline std::string deflateBytes(z_stream& s, const unsigned char* bytes, size_t size, int flush)
 {
     std::string out;
     std::vector<unsigned char> chunk(1 << 16);
-    s.next_in = const_cast<unsigned char*>(block.data());
-    s.avail_in = static_cast<uInt>(block.size());
+    s.next_in = const_cast<unsigned char*>(bytes);
+    s.avail_in = static_cast<uInt>(size);
     do {
         s.next_out = chunk.data();
         s.avail_out = static_cast<uInt>(chunk.size());
@@ -28,6 +29,11 @@ inline std::string deflatePart(z_stream& s, const std::vector<unsigned char>& bl
         out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - s.avail_out);
     } while (s.avail_out == 0 || s.avail_in != 0);
     return out;
+}
+
+inline std::string deflatePart(z_stream& s, const std::vector<unsigned char>& block, int flush)
+{
+    return deflateBytes(s, block.data(), block.size(), flush);
 }
 
 }  // namespace detail

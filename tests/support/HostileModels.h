@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include "tests/support/HostileFiles.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,17 +32,7 @@ namespace detail {
 
 inline std::string deflateChunk(z_stream& s, const std::string& in, int flush)
 {
-    std::string out;
-    std::vector<unsigned char> chunk(1 << 16);
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    s.avail_in = static_cast<uInt>(in.size());
-    do {
-        s.next_out = chunk.data();
-        s.avail_out = static_cast<uInt>(chunk.size());
-        deflate(&s, flush);
-        out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - s.avail_out);
-    } while (s.avail_out == 0 || s.avail_in != 0);
-    return out;
+    return deflateBytes(s, reinterpret_cast<const unsigned char*>(in.data()), in.size(), flush);
 }
 
 inline void putLE32(std::string& out, uint32_t v)

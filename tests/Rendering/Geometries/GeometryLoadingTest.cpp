@@ -117,8 +117,9 @@ TEST_F(GeometryLoadingTest, ArchiveModelMembersAreBoundedInTimeAndMemory)
         const double cpuBefore = hostile::threadCpuSeconds();
         EXPECT_EQ(load(c.model, zip), nullptr);
         EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(2.0));
-        if (hostile::kMemoryBoundsApply)
+        if (hostile::kMemoryBoundsApply) {
             EXPECT_LT(hostile::peakMemoryMiB() - peakBefore, 200);
+        }
         EXPECT_TRUE(log.contains(c.message));
     }
     EXPECT_TRUE(engine->removeArchive(Path::fromUTF8(zip.c_str())));

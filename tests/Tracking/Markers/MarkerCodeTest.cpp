@@ -237,8 +237,9 @@ TEST(IdMarkerCode, GreyReadingCorrectsOnlyCellsNearTheSplit)
         const graphics::Image grey = greyCells(values, xs, ys);
         int rotation = -1;
         EXPECT_EQ(c.expected, readIdCodeGrey(grey, false, xs, ys, c.maxCorrections, 0.f, 255.f, rotation)) << c.what;
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(0, rotation) << c.what;
+        }
     }
 
     // Rows counted from the bottom read the same; a centre off the image gives 0.
