@@ -424,7 +424,11 @@ TEST(FacadeCrossSensor, FixedSeedRepeatsAndTheClockSeedKeepsTheBounds)
     const int level = getLogLevel();
     setGlobalLogLevel(1);
     SeedSetting restore;
+#if defined(__SANITIZE_THREAD__)
+    const int n = 96;  // the same path in fewer, wider steps: nine runs fit the time limit
+#else
     const int n = 240;
+#endif
     const Sequence seq(n);
     Folder folder;
     ASSERT_FALSE(folder.path.empty());

@@ -99,6 +99,22 @@ inline std::string pngBomb(uint32_t width, uint32_t height)
     return png;
 }
 
+// Sanitizer builds run several times slower and hold freed memory in
+// quarantine: their time bounds are wider and memory bounds are not checked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kTimeScale = 6.0;
+constexpr bool kMemoryBoundsApply = false;
+#else
+constexpr double kTimeScale = 1.0;
+constexpr bool kMemoryBoundsApply = true;
+#endif
+
+// A CPU-time bound for this build.
+inline double cpuBound(double seconds)
+{
+    return seconds * kTimeScale;
+}
+
 // Peak resident memory of the process so far, in MiB.
 inline long peakMemoryMiB()
 {

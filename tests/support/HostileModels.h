@@ -139,22 +139,6 @@ inline std::string customAnimationXml(const std::string& name, unsigned frames)
     return text + "</KeyFrames></CustomAnimation>";
 }
 
-// Sanitizer builds run several times slower and hold freed memory in
-// quarantine: their time bounds are wider and memory bounds are not checked.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kTimeScale = 6.0;
-constexpr bool kMemoryBoundsApply = false;
-#else
-constexpr double kTimeScale = 1.0;
-constexpr bool kMemoryBoundsApply = true;
-#endif
-
-// A CPU-time bound for this build.
-inline double cpuBound(double seconds)
-{
-    return seconds * kTimeScale;
-}
-
 // CPU seconds the calling thread has used.
 inline double threadCpuSeconds()
 {

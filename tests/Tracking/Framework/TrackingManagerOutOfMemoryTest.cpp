@@ -68,8 +68,10 @@ TEST(TrackingManagerLimits, TrackingDiametersThatWouldNeedGigabytesAreRefused)
         const Outcome o = configure(manager, planarConfiguration(diameter));
         EXPECT_FALSE(o.result);
         EXPECT_NE(o.log.find("TrackingDiameter"), std::string::npos) << o.log;
-        EXPECT_LT(o.seconds, 1.0);
-        EXPECT_LT(o.peakGrowthMiB, 64);
+        EXPECT_LT(o.seconds, hostile::cpuBound(1.0));
+        if (hostile::kMemoryBoundsApply) {
+            EXPECT_LT(o.peakGrowthMiB, 64);
+        }
         EXPECT_EQ(manager.getNumberOfDefinedCoordinateSystems(), 0);
     }
     TrackingManager manager;
@@ -90,8 +92,10 @@ TEST(TrackingManagerLimits, HugeFeatureRequestsAreBoundedWhenRead)
         EXPECT_NE(o.log.find("NumberOfRequestedReferenceImageFeatures 2147483647 is above the largest"),
                   std::string::npos)
             << o.log;
-        EXPECT_LT(o.seconds, 5.0);
-        EXPECT_LT(o.peakGrowthMiB, 200);
+        EXPECT_LT(o.seconds, hostile::cpuBound(5.0));
+        if (hostile::kMemoryBoundsApply) {
+            EXPECT_LT(o.peakGrowthMiB, 200);
+        }
     }
     const graphics::Image reference = ts::makeSyntheticTexture(96, 96, 7);
     TrackingManager manager;
