@@ -12,15 +12,6 @@ namespace trelvo {
 namespace facadetest {
 namespace {
 
-// The repository root, from this file's place in tests/TrelvoSDK/.
-// The source tree holds tests/data and examples/data side by side (__FILE__
-// may be relative when the compiler cache rewrites paths).
-std::string sourceDir()
-{
-    const std::string data = TRELVO_TEST_DATA_DIR;
-    return data.substr(0, data.rfind("/tests/data"));
-}
-
 Path recordingFolder()
 {
     return Path::fromUTF8((sourceDir() + "/examples/data/recording").c_str());

@@ -18,12 +18,6 @@ namespace trelvo {
 namespace facadetest {
 namespace {
 
-std::string sourceDir()
-{
-    const std::string data = TRELVO_TEST_DATA_DIR;
-    return data.substr(0, data.rfind("/tests/data"));
-}
-
 // The print, grey, top row first, optionally turned a quarter turn
 // counter-clockwise, pasted into the middle of a 640 x 480 frame.
 struct PrintFrame {

@@ -340,6 +340,14 @@ public:
     const Path& pendingScreenshotPath() { return screenshotPath; }
 };
 
+// The repository root: the source tree holds tests/data and examples/data side
+// by side (__FILE__ may be relative when the compiler cache rewrites paths).
+inline std::string sourceDir()
+{
+    const std::string data = TRELVO_TEST_DATA_DIR;
+    return data.substr(0, data.rfind("/tests/data"));
+}
+
 inline std::map<int32_t, TrackingValues> result(std::initializer_list<std::pair<int, ETRACKING_STATE>> states)
 {
     std::map<int32_t, TrackingValues> values;
