@@ -348,6 +348,13 @@ void COpenGLTexture::uploadImage(IImage* image) {
   getOpenGLFormatFromColorFormat(ColorFormat, filtering, PixelFormat, PixelType);
   Driver->setActiveTexture(0, this);
   if (Driver->testGLError()) os::Printer::log("Could not bind Texture", ELL_ERROR);
+  // Bytes of another format would be read with this texture's pixel size (past
+  // the end of a smaller pixel): callers make a texture of the new format.
+  if (image->getColorFormat() != ColorFormat) {
+    os::Printer::log("Texture upload refused, the image's colour format is not the texture's", NamedPath.getPath(),
+                     ELL_ERROR);
+    return;
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const void* pixels = image->lock();
   const core::dimension2d<u32>& d = image->getDimension();

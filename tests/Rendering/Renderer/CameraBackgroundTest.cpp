@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace trelvo {
 namespace {
@@ -221,6 +223,37 @@ TEST_F(CameraBackgroundTest, EachFrameIsShownAfterSizeAndFormatChanges)
         }
     }
     Uploads::PixelBufferUploads = Uploads::EPBU_AUTO;
+}
+
+// New pixels of another format than the texture's are refused, never read with
+// the texture's larger pixel size.
+TEST_F(CameraBackgroundTest, UploadsOfAnotherFormatAreRefused)
+{
+    vela::video::IVideoDriver* driver = engine->getVideoDriver();
+    const bool mipMaps = driver->getTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS);
+    driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, false);
+    const vela::core::dimension2du size(4, 2);
+    vela::video::IImage* rgb = driver->createImage(vela::video::ECF_RGB8, size);
+    std::memset(rgb->lock(), 0, 4 * 2 * 3);
+    rgb->unlock();
+    vela::video::ITexture* texture = driver->addTexture("upload_format_test", rgb);
+    driver->setTextureCreationFlag(vela::video::ETCF_CREATE_MIP_MAPS, mipMaps);
+    rgb->drop();
+    ASSERT_TRUE(texture);
+    // Eight grey bytes: read as RGB they would run 16 bytes past their end.
+    unsigned char grey[8] = {10, 40, 70, 100, 130, 160, 190, 220};
+    vela::video::IImage* image = driver->createImageFromData(vela::video::ECF_GRAY8, size, grey, false, false);
+    auto* gl = static_cast<vela::video::COpenGLTexture*>(texture);
+    gl->uploadImage(image);
+    image->drop();
+    std::vector<unsigned char> texels(4 * 2 * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, gl->getGLName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(texels[4 * i + c], 0) << "texel " << i << " channel " << c;
+    driver->removeTexture(texture);
 }
 
 TEST(CameraSceneNodeLayout, CropFractionsFollowTheAspects)
