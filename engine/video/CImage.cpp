@@ -108,6 +108,20 @@ void executeBlit_TextureCopy_24_to_32(const SBlitJob* job)
 	});
 }
 
+// One grey byte a pixel into R, G, B (and an opaque A).
+void executeBlit_TextureCopy_8_to_24(const SBlitJob* job)
+{
+	forEachPixel(job, [](const u8* s, u8* d) { d[0] = d[1] = d[2] = s[0]; });
+}
+
+void executeBlit_TextureCopy_8_to_32(const SBlitJob* job)
+{
+	forEachPixel(job, [](const u8* s, u8* d) {
+		d[0] = d[1] = d[2] = s[0];
+		d[3] = 0xFF;
+	});
+}
+
 void executeBlit_TextureCopy_16_to_24(const SBlitJob* job)
 {
 	forEachPixel(job, [](const u8* s, u8* d) {
@@ -188,6 +202,8 @@ const blitterTable blitTable[] = {
 	{BLITTER_TEXTURE, ECF_RGBA8, ECF_RGB8, executeBlit_TextureCopy_24_to_32},
 	{BLITTER_TEXTURE, ECF_RGB8, ECF_A1R5G5B5, executeBlit_TextureCopy_16_to_24},
 	{BLITTER_TEXTURE, ECF_RGB8, ECF_RGBA8, executeBlit_TextureCopy_32_to_24},
+	{BLITTER_TEXTURE, ECF_RGBA8, ECF_GRAY8, executeBlit_TextureCopy_8_to_32},
+	{BLITTER_TEXTURE, ECF_RGB8, ECF_GRAY8, executeBlit_TextureCopy_8_to_24},
 	{BLITTER_TEXTURE_ALPHA_BLEND, ECF_A1R5G5B5, ECF_A1R5G5B5, executeBlit_TextureBlend_16_to_16},
 	{BLITTER_TEXTURE_ALPHA_BLEND, ECF_RGBA8, ECF_RGBA8, executeBlit_TextureBlend_32_to_32},
 	{BLITTER_TEXTURE_ALPHA_COLOR_BLEND, ECF_A1R5G5B5, ECF_A1R5G5B5, executeBlit_TextureBlendColor_16_to_16},

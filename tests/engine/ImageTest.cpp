@@ -191,6 +191,22 @@ TEST(Image, CopyToConvertsBetweenFormats) {
   }
 }
 
+TEST(Image, GreyCopiesIntoColourFormats) {
+  for (ECOLOR_FORMAT dstFormat : {ECF_RGBA8, ECF_RGB8}) {
+    Dropper<CImage> src(new CImage(ECF_GRAY8, dim2(2, 2)));
+    const u8 grey[4] = {0x10, 0x40, 0x80, 0xF0};
+    std::memcpy(src->lock(), grey, 4);
+    src->unlock();
+    Dropper<CImage> dst(new CImage(dstFormat, dim2(2, 2)));
+    std::memset(dst->lock(), 0xCD, dst->getDataSizeInBytes());
+    src->copyTo(dst.get());
+    for (u32 i = 0; i < 4; ++i) {
+      const u32 g = grey[i];
+      EXPECT_EQ(dst->getPixel(i % 2, i / 2).color, 0xFF000000u | (g << 16) | (g << 8) | g) << dstFormat << " " << i;
+    }
+  }
+}
+
 TEST(Image, CopyToClipsToBothImages) {
   struct Case {
     s32 px, py;
