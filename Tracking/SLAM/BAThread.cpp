@@ -102,6 +102,7 @@ void BAThread::cycle()
     mapMutex->lock();
     recorder.replay(copy);
     recorder.reset();
+    adoptEnabledReferences();
     fixedReferences = *sourceFixedReferences;
     const int first = *firstKeyframe;
     {
@@ -137,6 +138,18 @@ void BAThread::cycle()
     }
     mapMutex->unlock();
     ++m_cycles;
+}
+
+// The recorder carries values of new items only: a reference the source has
+// enabled since (a triangulated candidate) comes over with its position here.
+void BAThread::adoptEnabledReferences()
+{
+    for (int r = copy.firstReference(); r != -1; r = copy.nextReference(r)) {
+        if (copy.isReferenceEnabled(r) || !sourceGraph->isReferenceEnabled(r))
+            continue;
+        copy.referencePosition(r) = sourceGraph->getReferencePosition(r);
+        copy.setReferenceEnabled(r, true);
+    }
 }
 
 void BAThread::writeBack()
