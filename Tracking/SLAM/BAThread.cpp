@@ -121,10 +121,12 @@ void BAThread::cycle()
         bundleAdjuster.initialDamping = static_cast<double>(1e-4f);
     }
     const int acceptedBefore = workingGraph.acceptedStepCount;
-    const double costBefore = bundleAdjuster.cost;
+    const int iterationsBefore = workingGraph.iterationCount;
     bundleAdjuster.optimize(workingGraph);
+    // A run that stopped before its iteration cap has converged (or could not
+    // take a step); one that used every iteration may have more to gain.
     const bool improved = workingGraph.acceptedStepCount != acceptedBefore &&
-                          !(costBefore - bundleAdjuster.cost < bundleAdjuster.minCostDecrease);
+                          workingGraph.iterationCount - iterationsBefore >= bundleAdjuster.maxIterations;
 
     mapMutex->lock();
     recorder.replay(copy);

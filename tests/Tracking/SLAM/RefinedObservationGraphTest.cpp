@@ -422,15 +422,24 @@ struct LearningSession {
         return frame;
     }
 
-    double poseError()
+    // RMS of the normalised residuals of every observation so far.
+    double rms()
     {
         std::lock_guard<trelvo::common::Mutex> lock(graph.mapMutex());
-        double worst = 0.0;
-        for (std::size_t k = 0; k < frames.size(); ++k)
-            worst = std::max(worst, (graph.getFramePose(frames[k]).topRows<3>() - problem.truePoses[k].topRows<3>())
-                                        .cwiseAbs()
-                                        .maxCoeff());
-        return worst;
+        double sum = 0.0;
+        int n = 0;
+        for (int f : frames) {
+            const Eigen::Matrix4d& pose = graph.getFramePose(f);
+            for (int h = graph.firstObservationOf(f); h != -1; h = graph.nextObservationOf(h)) {
+                const Eigen::Vector3d Xc =
+                    pose.topLeftCorner<3, 3>() * graph.getReferencePosition(graph.observationReferenceIndex(h)) +
+                    pose.topRightCorner<3, 1>();
+                sum += (graph.getObservationMeasurement(h) - Eigen::Vector2d(Xc.x() / Xc.z(), Xc.y() / Xc.z()))
+                           .squaredNorm();
+                n += 2;
+            }
+        }
+        return std::sqrt(sum / n);
     }
 
     ts::BundleProblem problem;
@@ -450,7 +459,8 @@ TEST(RefinedObservationGraph, RefinesInTheBackgroundFromTheFifthKeyframe)
         session.addFrame(k);
     EXPECT_FALSE(session.graph.worker().isRunning());
     const Eigen::Matrix4d firstPose = session.graph.getFramePose(session.frames[0]);
-    const double before = session.poseError();
+    const double before = session.rms();
+    ASSERT_GT(before, 10.0 * 0.0005);
 
     session.addFrame(4);
     const auto started = std::chrono::steady_clock::now();
@@ -468,7 +478,8 @@ TEST(RefinedObservationGraph, RefinesInTheBackgroundFromTheFifthKeyframe)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(session.graph.worker().isIdle());
 
-    EXPECT_LT(session.poseError(), 0.25 * before);
+    // Back at the measurement noise (0.0005).
+    EXPECT_LT(session.rms(), 1.5 * 0.0005);
     std::lock_guard<trelvo::common::Mutex> lock(session.graph.mapMutex());
     EXPECT_EQ(0, std::memcmp(session.graph.getFramePose(session.frames[0]).data(), firstPose.data(),
                              sizeof(double) * 16));
