@@ -304,51 +304,40 @@ TEST(RefinedObservationGraph, TriangulatesCandidatesWithEnoughWellMetRays)
     }
 }
 
-// A keyframe whose pose came out as NaN gives a ray that meets nothing: the
-// intersection is singular and the candidate stays a candidate instead of
-// becoming a feature at a meaningless point.
-TEST(RefinedObservationGraph, ASingularIntersectionLeavesTheCandidateWaiting)
+// A candidate that passes the angle and ray-count tests but cannot become a
+// feature stays a candidate: when a keyframe's pose came out as NaN its ray
+// meets nothing (the intersection is singular, no feature at a meaningless
+// point), and a full feature map takes no new feature.
+TEST(RefinedObservationGraph, ACandidateThatCannotBecomeAFeatureWaits)
 {
-    LockedGraph s;
-    RefinedObservationGraph& g = s.graph;
-    FeatureMap map(kDescriptorType, 10);
-    std::lock_guard<trelvo::common::Mutex> lock(g.mapMutex());
-    const TrackedPointID id;
-    for (int k = 0; k < 4; ++k) {
-        Eigen::Matrix4d pose = circlePose(-10.0 + 20.0 * k / 3.0);
-        const Eigen::Vector2f pixel = pixelOf(pose, Eigen::Vector3d::Zero());
-        if (k == 3)
-            pose(0, 0) = std::numeric_limits<double>::quiet_NaN();
-        const int frame = addTrackedFrame(g, pose, map);
-        g.trackCandidateReferences(frame, {id}, oneFeature(pixel, 0));
+    const struct {
+        const char* name;
+        bool brokenLastPose;
+        int mapCapacity;
+    } cases[] = {{"singular intersection", true, 10}, {"full map", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockedGraph s;
+        RefinedObservationGraph& g = s.graph;
+        FeatureMap map(kDescriptorType, c.mapCapacity);
+        std::lock_guard<trelvo::common::Mutex> lock(g.mapMutex());
+        const TrackedPointID id;
+        for (int k = 0; k < 4; ++k) {
+            Eigen::Matrix4d pose = circlePose(-10.0 + 20.0 * k / 3.0);
+            const Eigen::Vector2f pixel = pixelOf(pose, Eigen::Vector3d::Zero());
+            if (c.brokenLastPose && k == 3)
+                pose(0, 0) = std::numeric_limits<double>::quiet_NaN();
+            const int frame = addTrackedFrame(g, pose, map);
+            g.trackCandidateReferences(frame, {id}, oneFeature(pixel, 0));
+        }
+        ASSERT_EQ(g.getObservationCount(g.firstReference()), 4);
+        std::vector<TrackedCorrespondence> correspondences;
+        g.triangulateNewReferences(map, correspondences);
+        ASSERT_EQ(g.getNumberOfReferences(), 1);
+        EXPECT_FALSE(g.isReferenceEnabled(g.firstReference()));
+        EXPECT_TRUE(map.empty());
+        EXPECT_TRUE(correspondences.empty());
     }
-    ASSERT_EQ(g.getObservationCount(g.firstReference()), 4);
-    std::vector<TrackedCorrespondence> correspondences;
-    g.triangulateNewReferences(map, correspondences);
-    ASSERT_EQ(g.getNumberOfReferences(), 1);
-    EXPECT_FALSE(g.isReferenceEnabled(g.firstReference()));
-    EXPECT_TRUE(map.empty());
-    EXPECT_TRUE(correspondences.empty());
-}
-
-// A full feature map takes no new feature; the candidate waits.
-TEST(RefinedObservationGraph, AFullMapLeavesTheCandidateWaiting)
-{
-    LockedGraph s;
-    RefinedObservationGraph& g = s.graph;
-    FeatureMap map(kDescriptorType, 0);
-    std::lock_guard<trelvo::common::Mutex> lock(g.mapMutex());
-    const TrackedPointID id;
-    for (int k = 0; k < 4; ++k) {
-        const Eigen::Matrix4d pose = circlePose(-10.0 + 20.0 * k / 3.0);
-        const int frame = addTrackedFrame(g, pose, map);
-        g.trackCandidateReferences(frame, {id}, oneFeature(pixelOf(pose, Eigen::Vector3d::Zero()), 0));
-    }
-    std::vector<TrackedCorrespondence> correspondences;
-    g.triangulateNewReferences(map, correspondences);
-    EXPECT_EQ(g.getNumberOfReferences(), 1);
-    EXPECT_FALSE(g.isReferenceEnabled(g.firstReference()));
-    EXPECT_TRUE(correspondences.empty());
 }
 
 // Positions flow back into the map; a feature removed from it is skipped.
