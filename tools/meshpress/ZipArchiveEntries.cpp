@@ -32,8 +32,12 @@ int ZipArchive::addZipEntry(const Path* sourceFile, const void* buffer, std::siz
 {
     if (!m_zipWriter)
         return 7;
+    // ZIP entry names separate with '/', also where a name came with '\'.
     const Path slashed = entryName.withSlashesAsSeparators();
-    const std::string name = slashed.asUTF8() ? slashed.asUTF8() : "";
+    std::string name = slashed.asUTF8() ? slashed.asUTF8() : "";
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
     zipFile zip = static_cast<zipFile>(m_zipWriter);
     if (openEntry(zip, name) != ZIP_OK)
         return 8;
