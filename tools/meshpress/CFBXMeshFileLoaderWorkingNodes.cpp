@@ -38,6 +38,21 @@ bool sameCornerData(const vela::video::S3DVertex& a, const vela::video::S3DVerte
            near(a.Normal.X, b.Normal.X) && near(a.Normal.Y, b.Normal.Y) && near(a.Normal.Z, b.Normal.Z);
 }
 
+// The vertex colour of a Lambert (or Phong) material; false for others.
+bool materialColor(FbxSurfaceMaterial* material, vela::video::SColor& out)
+{
+    FbxSurfaceLambert* lambert = dynamic_cast<FbxSurfaceLambert*>(material);
+    if (!lambert)
+        return false;
+    const FbxDouble3 d = lambert->GetDouble3("DiffuseColor");
+    const FbxDouble3 t = lambert->GetDouble3("TransparentColor");
+    const double f = lambert->GetDouble("TransparencyFactor");
+    const double l = 0.3 * t[0] * f + 0.59 * t[1] * f + 0.11 * t[2] * f;
+    out = vela::video::SColor(packColor(channelByte(1 - l), channelByte((1 - t[0] * f) * d[0]),
+                                        channelByte((1 - t[1] * f) * d[1]), channelByte((1 - t[2] * f) * d[2])));
+    return true;
+}
+
 }  // namespace
 
 FbxAMatrix CFBXMeshFileLoaderWorking::computeGeometricTransform(FbxNode* node)
@@ -133,6 +148,10 @@ void CFBXMeshFileLoaderWorking::convertNodeTree(FbxNode* node)
             const FbxLayerElementUV* uvs = layer ? layer->GetUVs(FbxLayerElement::eTextureDiffuse) : nullptr;
             const FbxLayerElementVertexColor* colors = layer ? layer->GetVertexColors() : nullptr;
             vela::video::SColor previousColor(0xFFFFFFFFu);
+            // The Lambert colour of the current material, worked out once per material.
+            int colorMaterial = -1;
+            bool hasMaterialColor = false;
+            vela::video::SColor cachedColor(0xFFFFFFFFu);
 
             auto recordBuffer = [&]() {
                 nodeBuffers[node].push_back(bufferCount - 1);
@@ -187,19 +206,12 @@ void CFBXMeshFileLoaderWorking::convertNodeTree(FbxNode* node)
                         vertex.Color = vela::video::SColor(packColor(channelByte(color.mAlpha), channelByte(color.mRed),
                                                                      channelByte(color.mGreen), channelByte(color.mBlue)));
                     } else {
-                        FbxSurfaceMaterial* material = node->GetMaterial(currentMaterial);
-                        FbxSurfaceLambert* lambert = dynamic_cast<FbxSurfaceLambert*>(material);
-                        if (lambert) {
-                            const FbxDouble3 d = lambert->GetDouble3("DiffuseColor");
-                            const FbxDouble3 t = lambert->GetDouble3("TransparentColor");
-                            const double f = lambert->GetDouble("TransparencyFactor");
-                            const double l = 0.3 * t[0] * f + 0.59 * t[1] * f + 0.11 * t[2] * f;
-                            vertex.Color = vela::video::SColor(packColor(
-                                channelByte(1 - l), channelByte((1 - t[0] * f) * d[0]),
-                                channelByte((1 - t[1] * f) * d[1]), channelByte((1 - t[2] * f) * d[2])));
-                        } else {
-                            vertex.Color = previousColor;
+                        // Without a Lambert material the previous vertex's colour.
+                        if (colorMaterial != currentMaterial) {
+                            colorMaterial = currentMaterial;
+                            hasMaterialColor = materialColor(node->GetMaterial(currentMaterial), cachedColor);
                         }
+                        vertex.Color = hasMaterialColor ? cachedColor : previousColor;
                     }
                     previousColor = vertex.Color;
 

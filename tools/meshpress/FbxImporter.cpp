@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace meshpress {
@@ -97,15 +97,28 @@ bool metaDouble(const aiMetadata* meta, const char* key, double& out)
 }
 
 // Exact float bits of a position.
-typedef std::tuple<uint32_t, uint32_t, uint32_t> PositionKey;
+struct PositionKey {
+    uint32_t x, y, z;
+    bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct PositionHash {
+    std::size_t operator()(const PositionKey& k) const
+    {
+        uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
+        h ^= (h >> 29) + k.y * 0xBF58476D1CE4E5B9ULL;
+        h ^= (h >> 31) + k.z * 0x94D049BB133111EBULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
 
 PositionKey keyOf(const aiVector3D& p)
 {
-    uint32_t x, y, z;
-    std::memcpy(&x, &p.x, 4);
-    std::memcpy(&y, &p.y, 4);
-    std::memcpy(&z, &p.z, 4);
-    return PositionKey(x, y, z);
+    PositionKey k;
+    std::memcpy(&k.x, &p.x, 4);
+    std::memcpy(&k.y, &p.y, 4);
+    std::memcpy(&k.z, &p.z, 4);
+    return k;
 }
 
 class SceneBuilder {
@@ -245,7 +258,7 @@ private:
         FbxLayerElementVertexColor* colors = anyColors ? layer->CreateVertexColors() : nullptr;
         if (normals)
             normals->SetReferenceMode(FbxLayerElement::eDirect);
-        std::map<PositionKey, int> controlPoints;
+        std::unordered_map<PositionKey, int, PositionHash> controlPoints;
         std::map<unsigned, int> slots;
         std::map<std::string, FbxCluster*> clusters;
         FbxSkin* skin = nullptr;
