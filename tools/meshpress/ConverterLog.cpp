@@ -39,6 +39,8 @@ void printUsage()
     std::printf("   convert to tfbx: meshpress modelXYZ.fbx\n");
     std::printf("                    meshpress modelXYZ.fbx optionalOutputPath\n");
     std::printf("\t\t\ton success the output will be modelXYZ.tfbx\n\n");
+    std::printf(" Exit codes: 0 done, -1 no model given, -2 not FBX, DAE, OBJ or DXF, -3 converter not initialized,\n"
+                "             -4 import failed, -5 tfbx or zip not written (the shell sees them modulo 256)\n\n");
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
 }

@@ -15,7 +15,9 @@ const char* const kUsage =
     " Example usage: \n"
     "   convert to tfbx: meshpress modelXYZ.fbx\n"
     "                    meshpress modelXYZ.fbx optionalOutputPath\n"
-    "\t\t\ton success the output will be modelXYZ.tfbx\n\n";
+    "\t\t\ton success the output will be modelXYZ.tfbx\n\n"
+    " Exit codes: 0 done, -1 no model given, -2 not FBX, DAE, OBJ or DXF, -3 converter not initialized,\n"
+    "             -4 import failed, -5 tfbx or zip not written (the shell sees them modulo 256)\n\n";
 
 const char* const kTriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
 
