@@ -363,49 +363,40 @@ private:
                 auto target = nodes.find(channel->mNodeName.C_Str());
                 if (target == nodes.end())
                     continue;
-                if (channel->mNumPositionKeys) {
-                    std::vector<FbxAnimCurve*> curves;
-                    for (int i = 0; i < 3; ++i)
-                        curves.push_back(FbxAnimCurve::Create(manager, ""));
-                    for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
-                        const aiVectorKey& key = channel->mPositionKeys[k];
-                        for (int i = 0; i < 3; ++i)
-                            curves[i]->KeyAdd(timeOf(key.mTime), key.mValue[i]);
-                    }
-                    FbxAnimCurveNode* node = FbxAnimCurveNode::Create(manager, "T");
-                    node->setup(target->second, FbxAnimCurveNode::eTranslation, curves);
-                    layer->AddMember(node);
-                }
-                if (channel->mNumRotationKeys) {
-                    std::vector<FbxAnimCurve*> curves;
-                    for (int i = 0; i < 4; ++i)
-                        curves.push_back(FbxAnimCurve::Create(manager, ""));
-                    for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) {
-                        const aiQuatKey& key = channel->mRotationKeys[k];
-                        const double q[4] = {key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w};
-                        for (int i = 0; i < 4; ++i)
-                            curves[i]->KeyAdd(timeOf(key.mTime), q[i]);
-                    }
-                    FbxAnimCurveNode* node = FbxAnimCurveNode::Create(manager, "R");
-                    node->setup(target->second, FbxAnimCurveNode::eRotation, curves);
-                    layer->AddMember(node);
-                }
-                if (channel->mNumScalingKeys) {
-                    std::vector<FbxAnimCurve*> curves;
-                    for (int i = 0; i < 3; ++i)
-                        curves.push_back(FbxAnimCurve::Create(manager, ""));
-                    for (unsigned k = 0; k < channel->mNumScalingKeys; ++k) {
-                        const aiVectorKey& key = channel->mScalingKeys[k];
-                        for (int i = 0; i < 3; ++i)
-                            curves[i]->KeyAdd(timeOf(key.mTime), key.mValue[i]);
-                    }
-                    FbxAnimCurveNode* node = FbxAnimCurveNode::Create(manager, "S");
-                    node->setup(target->second, FbxAnimCurveNode::eScaling, curves);
-                    layer->AddMember(node);
-                }
+                addCurveNode(layer, target->second, "T", FbxAnimCurveNode::eTranslation, channel->mPositionKeys,
+                             channel->mNumPositionKeys, 3, timeOf);
+                addCurveNode(layer, target->second, "R", FbxAnimCurveNode::eRotation, channel->mRotationKeys,
+                             channel->mNumRotationKeys, 4, timeOf);
+                addCurveNode(layer, target->second, "S", FbxAnimCurveNode::eScaling, channel->mScalingKeys,
+                             channel->mNumScalingKeys, 3, timeOf);
             }
             scene->AddAnimStack(stack);
         }
+    }
+
+    static double component(const aiVectorKey& key, int i) { return key.mValue[static_cast<unsigned>(i)]; }
+    static double component(const aiQuatKey& key, int i)
+    {
+        const double q[4] = {key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w};
+        return q[i];
+    }
+
+    // One curve per channel (x, y, z and, for quaternions, w) with the keys.
+    template <class Key, class TimeOf>
+    void addCurveNode(FbxAnimLayer* layer, FbxNode* target, const char* name, FbxAnimCurveNode::EKind kind,
+                      const Key* keys, unsigned count, int channels, const TimeOf& timeOf)
+    {
+        if (!count)
+            return;
+        std::vector<FbxAnimCurve*> curves;
+        for (int i = 0; i < channels; ++i)
+            curves.push_back(FbxAnimCurve::Create(manager, ""));
+        for (unsigned k = 0; k < count; ++k)
+            for (int i = 0; i < channels; ++i)
+                curves[i]->KeyAdd(timeOf(keys[k].mTime), component(keys[k], i));
+        FbxAnimCurveNode* node = FbxAnimCurveNode::Create(manager, name);
+        node->setup(target, kind, curves);
+        layer->AddMember(node);
     }
 
     const aiScene* source;
