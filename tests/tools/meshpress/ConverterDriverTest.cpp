@@ -114,6 +114,22 @@ TEST(ConverterDriver, OutputFolderAndExtensionCaseAndTooManyParameters)
     EXPECT_TRUE(exists(dir.file("models/scene.zip")));
 }
 
+TEST(ConverterDriver, StaticModelsListNoAnimationAndDxfConverts)
+{
+    TempFolder dir;
+    // One 3DFACE quad: two triangles on four corners.
+    writeText(dir.file("plate.dxf"),
+              "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
+              "12\n1.0\n22\n1.0\n32\n0.0\n13\n0.0\n23\n1.0\n33\n0.0\n0\nENDSEC\n0\nEOF\n");
+    const RunResult r = runMeshpress({"plate.dxf"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string log = readText(dir.file("plate.log"));
+    // The dummy take of a static model is not listed: two blank lines follow the import.
+    EXPECT_NE(log.find("file import done.\n\n\nfile export started...\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("writing tfbx file done. [1 mesh][4 vtx]\n"), std::string::npos) << log;
+    EXPECT_TRUE(exists(dir.file("plate.tfbx")));
+}
+
 TEST(ConverterDriver, AnExportThatCannotBeWrittenExitsWithMinusFive)
 {
     TempFolder dir;
