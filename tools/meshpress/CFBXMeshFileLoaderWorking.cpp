@@ -47,6 +47,7 @@ CFBXMeshFileLoaderWorking::~CFBXMeshFileLoaderWorking()
 {
     if (fbxManager)
         fbxManager->Destroy();
+    releaseUnclaimedMeshes();
     modelFolder = vela::io::path();
     nodeBuffers.clear();
     takeKeyTimes.clear();
@@ -81,8 +82,7 @@ vela::scene::IAnimatedMesh* CFBXMeshFileLoaderWorking::createMesh(vela::io::IRea
         cut = wide.rfind(L'/');
     modelFolder = cut == std::wstring::npos ? vela::io::path() : vela::io::path(wide.substr(0, cut + 1).c_str());
 
-    staticMesh = nullptr;
-    skinnedMesh = nullptr;
+    releaseUnclaimedMeshes();
     if (!fbxManager)
         fbxManager = FbxManager::Create();
     if (!fbxManager)
@@ -102,8 +102,7 @@ void CFBXMeshFileLoaderWorking::useScene(FbxManager* manager, FbxScene* scene, c
     fbxManager = manager;
     fbxScene = scene;
     modelFolder = folder;
-    staticMesh = nullptr;
-    skinnedMesh = nullptr;
+    releaseUnclaimedMeshes();
     scene->FillAnimStackNameArray(takeNames);
     takeKeyTimes.clear();
     collectAnimationTakes(scene, takeKeyTimes, true);
@@ -182,6 +181,18 @@ bool CFBXMeshFileLoaderWorking::reportImportProgress(void*, float percentage, co
     std::printf("importing... (%i%%)\r", static_cast<int>(percentage));
     std::fflush(stdout);
     return true;
+}
+
+void CFBXMeshFileLoaderWorking::releaseUnclaimedMeshes()
+{
+    // Meshes handed out belong to their receivers (finishMesh forgets them);
+    // these never were.
+    if (skinnedMesh)
+        skinnedMesh->drop();
+    if (staticMesh)
+        staticMesh->drop();
+    skinnedMesh = nullptr;
+    staticMesh = nullptr;
 }
 
 void CFBXMeshFileLoaderWorking::ensureSkinnedMesh()

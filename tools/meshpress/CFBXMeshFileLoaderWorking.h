@@ -75,6 +75,7 @@ private:
     FbxAMatrix computeGeometricTransform(FbxNode* node);
     void convertJoints(FbxNode* node, FbxMesh* mesh, const std::vector<std::vector<int>>& cpLists);
     void ensureSkinnedMesh();
+    void releaseUnclaimedMeshes();
     void registerLoop(const std::string& name, int begin, int end);
     int loopEnd(const std::string& name) const;
 
