@@ -48,8 +48,9 @@ bool exportConvertedMesh(vela::scene::ISceneManager* sceneManager, vela::scene::
     vela::scene::IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
     const bool skinned = mesh && mesh->getMeshType() == vela::scene::EAMT_SKINNED;
     writeLog("writing tfbx file...");
-    // A file left from an earlier run must not pass for this one.
-    if (skinned && trelvo::common::pathExists(tfbxPath))
+    // A file left from an earlier run must not pass for this one (nor go
+    // into the package of a mesh that writes none).
+    if (trelvo::common::pathExists(tfbxPath))
         trelvo::common::deleteFile(tfbxPath);
     if (node)
         node->serializeAttributes(attributes, &options);
