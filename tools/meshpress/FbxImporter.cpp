@@ -258,7 +258,28 @@ private:
         FbxLayerElementVertexColor* colors = anyColors ? layer->CreateVertexColors() : nullptr;
         if (normals)
             normals->SetReferenceMode(FbxLayerElement::eDirect);
+        std::size_t corners = 0, faces = 0;
+        for (unsigned i = 0; i < from->mNumMeshes; ++i) {
+            const aiMesh* m = source->mMeshes[from->mMeshes[i]];
+            faces += m->mNumFaces;
+            for (unsigned f = 0; f < m->mNumFaces; ++f)
+                corners += m->mFaces[f].mNumIndices;
+        }
+        mesh->reserve(corners, faces);
+        materialElement->GetIndexArray().reserve(faces);
+        if (normals)
+            normals->GetDirectArray().reserve(corners);
+        if (uvs) {
+            uvs->GetDirectArray().reserve(corners);
+            uvs->GetIndexArray().reserve(corners);
+        }
+        if (colors) {
+            colors->GetDirectArray().reserve(corners);
+            colors->GetIndexArray().reserve(corners);
+        }
+        std::vector<int> faceCorners;
         std::unordered_map<PositionKey, int, PositionHash> controlPoints;
+        controlPoints.reserve(corners);
         std::map<unsigned, int> slots;
         std::map<std::string, FbxCluster*> clusters;
         FbxSkin* skin = nullptr;
@@ -282,10 +303,10 @@ private:
                 const aiFace& face = m->mFaces[f];
                 if (face.mNumIndices < 3)
                     continue;
-                std::vector<int> corners;
+                faceCorners.clear();
                 for (unsigned j = 0; j < face.mNumIndices; ++j) {
                     const unsigned v = face.mIndices[j];
-                    corners.push_back(cpOf[v]);
+                    faceCorners.push_back(cpOf[v]);
                     const int corner = mesh->GetPolygonVertexCount() + static_cast<int>(j);
                     if (normals) {
                         const aiVector3D n = m->HasNormals() ? m->mNormals[v] : aiVector3D(0, 0, 0);
@@ -302,7 +323,7 @@ private:
                         colors->GetIndexArray().push_back(corner);
                     }
                 }
-                mesh->AddPolygon(corners);
+                mesh->AddPolygon(faceCorners);
                 materialElement->GetIndexArray().push_back(slot->second);
             }
             for (unsigned b = 0; b < m->mNumBones; ++b) {

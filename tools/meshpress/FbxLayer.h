@@ -391,6 +391,11 @@ public:
     int GetPolygonVertexIndex(int polygon) const;
     int GetPolygonVertexCount() const { return static_cast<int>(polygonVertices.size()); }
     void AddPolygon(const std::vector<int>& controlPointsOfCorners);
+    void reserve(std::size_t corners, std::size_t polygons)
+    {
+        polygonVertices.reserve(corners);
+        polygonStarts.reserve(polygons);
+    }
 
     bool GetPolygonVertexNormal(int polygon, int position, FbxVector4& normal) const;
     int GetTextureUVIndex(int polygon, int position, FbxLayerElement::EType type = FbxLayerElement::eTextureDiffuse) const;
