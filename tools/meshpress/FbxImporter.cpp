@@ -62,38 +62,29 @@ bool floatOf(const aiMaterial* material, const char* key, unsigned type, unsigne
     return true;
 }
 
+// A metadata value stored as either type A or type B.
+template <class A, class B, class Out>
+bool metaValue(const aiMetadata* meta, const char* key, Out& out)
+{
+    A a;
+    B b;
+    if (meta && meta->Get(key, a))
+        out = static_cast<Out>(a);
+    else if (meta && meta->Get(key, b))
+        out = static_cast<Out>(b);
+    else
+        return false;
+    return true;
+}
+
 bool metaInt(const aiMetadata* meta, const char* key, int& out)
 {
-    if (!meta)
-        return false;
-    int32_t i;
-    if (meta->Get(key, i)) {
-        out = i;
-        return true;
-    }
-    uint64_t u;
-    if (meta->Get(key, u)) {
-        out = static_cast<int>(u);
-        return true;
-    }
-    return false;
+    return metaValue<int32_t, uint64_t>(meta, key, out);
 }
 
 bool metaDouble(const aiMetadata* meta, const char* key, double& out)
 {
-    if (!meta)
-        return false;
-    double d;
-    if (meta->Get(key, d)) {
-        out = d;
-        return true;
-    }
-    float f;
-    if (meta->Get(key, f)) {
-        out = f;
-        return true;
-    }
-    return false;
+    return metaValue<double, float>(meta, key, out);
 }
 
 // Exact float bits of a position.
