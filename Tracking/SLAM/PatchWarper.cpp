@@ -230,11 +230,11 @@ bool PatchWarper::predict(const ICameraModel& camera, const float* centre, const
     const int level = levelForAreaScale(s);
     if (level < 0)
         return false;
-    if (levelScale != 1.f) {
-        const float k = scaleTable->inverseScale(level);
-        for (float& e : A)
-            e *= k;
-    }
+    // Image motion in pixels of the chosen level, whatever level the patch
+    // was cut at, so that the warp matches the level searched.
+    const float k = scaleTable->inverseScale(level);
+    for (float& e : A)
+        e *= k;
     const float det = A[0] * A[3] - A[1] * A[2];
     if (det == 0.f)
         return false;
