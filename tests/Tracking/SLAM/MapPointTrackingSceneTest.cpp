@@ -13,6 +13,7 @@
 #include "Tracking/SLAM/Multi3dPointTracker.h"
 #include "Tracking/SLAM/SLAMTargetTracker.h"
 #include "tests/Tracking/SLAM/MapPointFixtures.h"
+#include "tests/support/MapPointScene.h"
 #include "tests/support/SlamSceneGenerator.h"
 
 namespace trelvo {
@@ -23,30 +24,12 @@ using testsupport::centreDistance;
 using testsupport::rotationErrorDegrees;
 using trelvo::testsupport::SlamSceneGenerator;
 
-constexpr int kFrames = 100;
+constexpr int kFrames = trelvo::testsupport::kMapPointPathFrames;
+using trelvo::testsupport::mapPointPathPose;
+using trelvo::testsupport::renderColumnMajor;
+using trelvo::testsupport::slamPyramid;
 
-// Frame i of the path: the centre moves 2.3 mm (about 2 pixels at 700 mm)
-// per frame while the view pans up to 8 degrees (at most 0.5 degree per
-// frame). Column-major world to camera.
-Eigen::Matrix4f pathPose(int i)
-{
-    const float centre[3] = {-115.f + 2.3f * i, -250.f, 650.f};
-    const float target[3] = {centre[0], 0.f, 0.f};
-    const float up[3] = {0.f, 1.f, 0.f};
-    float rowMajor[16];
-    trelvo::testsupport::lookAtPose(centre, target, up, rowMajor);
-    Eigen::Matrix4f pose = Eigen::Map<Eigen::Matrix<float, 4, 4, Eigen::RowMajor>>(rowMajor);
-    const float pan = 8.f * std::sin(2.f * static_cast<float>(M_PI) * i / kFrames) * static_cast<float>(M_PI) / 180.f;
-    Eigen::Matrix4f turn = Eigen::Matrix4f::Identity();
-    turn.topLeftCorner<3, 3>() = Eigen::AngleAxisf(pan, Eigen::Vector3f::UnitY()).toRotationMatrix();
-    return turn * pose;
-}
-
-std::shared_ptr<graphics::ImagePyramid> pyramidOf(const graphics::Image& image)
-{
-    return testsupport::makePyramid(image);
-}
-
+// A map of 500 references from the path's first and last views.
 struct SceneMap {
     SlamSceneGenerator scene;
     MobileCamera camera;
@@ -67,41 +50,9 @@ struct SceneMap {
         settings.applyTargetSettings();
         tracker = settings.createPointTracker();
         tracker->setFeatureExtractor(&extractor);
-        addKeyframe(pathPose(0), 250);
-        addKeyframe(pathPose(kFrames - 1), 250);
-    }
-
-    // A keyframe whose features become references at their ray-cast points.
-    void addKeyframe(const Eigen::Matrix4f& pose, int count)
-    {
-        graphics::Image image;
-        const Eigen::Matrix<float, 4, 4, Eigen::RowMajor> rowMajor = pose;
-        ASSERT_TRUE(scene.render(rowMajor.data(), image));
-        const auto pyramid = pyramidOf(image);
-        FeatureContainer<Feature2D> features(3, 2 * count);
-        extractor.extractFeatures(image, features, 2 * count, 0, 0.1f, nullptr, false);
-        const int frame = map.graph.addFrameWithPose(pose.data(), camera, 0.0);
-        int added = 0;
-        for (int i = 0; i < features.size() && added < count; ++i) {
-            const Feature2D& f = features[i];
-            float world[3], depth;
-            if (!scene.castRay(rowMajor.data(), f.x, f.y, world, &depth))
-                continue;
-            float n[2];
-            if (!camera.imageToNormalized(&f.x, &f.y, &n[0], &n[1]))
-                continue;
-            const int r = map.graph.addReference(world);
-            const int o = map.graph.addObservation(frame, r, n, f.level);
-            const float s = std::pow(1.5f, -static_cast<float>(f.level));
-            if (!tracker->addPatch(o, pyramid, f.level, static_cast<int>(f.x * s + 0.5f),
-                                   static_cast<int>(f.y * s + 0.5f), 8, 8)) {
-                map.graph.removeReference(r);
-                continue;
-            }
-            tracker->setReferenceDescriptor(r, f);
-            ++added;
-        }
-        references += added;
+        for (int frame : {0, kFrames - 1})
+            references += trelvo::testsupport::addFeatureKeyframe(scene, map.graph, extractor, *tracker,
+                                                                  mapPointPathPose(frame), 250);
     }
 };
 
@@ -111,17 +62,16 @@ TEST(MapPointTrackingScene, TracksEveryFrameOfTheRenderedPath)
     ASSERT_TRUE(m.scene.ready()) << m.scene.error();
     EXPECT_GE(m.references, 480);
     Multi3dPointTracker& tracker = *m.tracker;
-    tracker.setPose(pathPose(0).data());
+    tracker.setPose(mapPointPathPose(0).data());
     std::vector<Multi3dPointTracker::LocatedPoint> points;
     float worstRotation = 0.f, worstCentre = 0.f;
     int fewest = 1 << 30;
     for (int i = 1; i < kFrames; ++i) {
-        const Eigen::Matrix4f truth = pathPose(i);
+        const Eigen::Matrix4f truth = mapPointPathPose(i);
         graphics::Image image;
-        const Eigen::Matrix<float, 4, 4, Eigen::RowMajor> rowMajor = truth;
-        ASSERT_TRUE(m.scene.render(rowMajor.data(), image));
+        ASSERT_TRUE(renderColumnMajor(m.scene, truth, image));
         Eigen::Matrix4f pose;
-        ASSERT_TRUE(tracker.trackFromMotion(*pyramidOf(image), pose.data(), points)) << "frame " << i;
+        ASSERT_TRUE(tracker.trackFromMotion(*slamPyramid(image), pose.data(), points)) << "frame " << i;
         tracker.setLocatedPoints(points);
         worstRotation = std::max(worstRotation, rotationErrorDegrees(pose, truth));
         worstCentre = std::max(worstCentre, centreDistance(pose, truth));
@@ -142,11 +92,10 @@ TEST(MapPointTrackingScene, RelocalisesFromAnUnrelatedStartPose)
     ASSERT_TRUE(m.scene.ready()) << m.scene.error();
     Multi3dPointTracker& tracker = *m.tracker;
     for (int frame : {20, 55, 80}) {
-        const Eigen::Matrix4f truth = pathPose(frame);
+        const Eigen::Matrix4f truth = mapPointPathPose(frame);
         graphics::Image image;
-        const Eigen::Matrix<float, 4, 4, Eigen::RowMajor> rowMajor = truth;
-        ASSERT_TRUE(m.scene.render(rowMajor.data(), image));
-        const auto pyramid = pyramidOf(image);
+        ASSERT_TRUE(renderColumnMajor(m.scene, truth, image));
+        const auto pyramid = slamPyramid(image);
         FeatureContainer<Feature2D> features(3, 600);
         m.extractor.extractFeatures(image, features, 600, 0, 0.1f, nullptr, false);
         // Lost: the last pose says something else entirely.
