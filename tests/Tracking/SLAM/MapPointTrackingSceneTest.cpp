@@ -112,6 +112,36 @@ TEST(MapPointTrackingScene, RelocalisesFromAnUnrelatedStartPose)
     }
 }
 
+TEST(MapPointTrackingScene, RelocalisesInTheNearestKeyframesByStoredOrReprojectedDescriptors)
+{
+    SceneMap m;
+    ASSERT_TRUE(m.scene.ready()) << m.scene.error();
+    Multi3dPointTracker& tracker = *m.tracker;
+    const Eigen::Matrix4f truth = mapPointPathPose(30);
+    graphics::Image image;
+    ASSERT_TRUE(renderColumnMajor(m.scene, truth, image));
+    const auto pyramid = slamPyramid(image);
+    FeatureContainer<Feature2D> features(3, 600);
+    m.extractor.extractFeatures(image, features, 600, 0, 0.1f, nullptr, false);
+    SignedFeatureGroup one, zero;
+    for (int i = 0; i < features.size(); ++i)
+        (features[i].polarity ? one : zero).add(features[i].descriptor, features[i].x, features[i].y, features[i].level);
+    std::vector<int> keyframes;
+    for (int f = m.map.graph.firstFrame(); f != -1; f = m.map.graph.nextFrame(f))
+        keyframes.push_back(f);
+    // A prior a few millimetres and a degree off, for the reprojected descriptors.
+    const Eigen::Matrix4f prior = Eigen::Affine3f(Eigen::AngleAxisf(0.017f, Eigen::Vector3f::UnitX())).matrix() * truth;
+    for (int mode : {0, 1}) {
+        Eigen::Matrix4f pose;
+        std::vector<Multi3dPointTracker::LocatedPoint> points;
+        ASSERT_TRUE(tracker.relocalizeInKeyframes(one, zero, keyframes, 0, static_cast<int>(keyframes.size()), mode,
+                                                  prior.data(), *pyramid, pose.data(), points))
+            << "mode " << mode;
+        EXPECT_LT(rotationErrorDegrees(pose, truth), 1.f) << mode;
+        EXPECT_GE(points.size(), 30u) << mode;
+    }
+}
+
 }  // namespace
 }  // namespace tracking
 }  // namespace trelvo
