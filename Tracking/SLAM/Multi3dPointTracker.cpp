@@ -271,39 +271,42 @@ bool Multi3dPointTracker::relocalizeFrom(const std::vector<DummyCorrespondence>&
     return true;
 }
 
+template <class Match>
+bool Multi3dPointTracker::relocalizeWith(const Match& match, const graphics::ImagePyramid& pyramid, float* pose,
+                                         std::vector<LocatedPoint>& points)
+{
+    points.clear();
+    if (!graph || !descriptors)
+        return false;
+    std::vector<DummyCorrespondence> correspondences;
+    {
+        auto lock = graph->lockForReading();
+        correspondences = match(*descriptors);
+    }
+    return relocalizeFrom(correspondences, pyramid, pose, points);
+}
+
 bool Multi3dPointTracker::relocalizeInKeyframes(const SignedFeatureGroup& signOne, const SignedFeatureGroup& signZero,
                                                 const std::vector<int>& keyframeOrder, int start, int count,
                                                 int mode, const float* priorPose,
                                                 const graphics::ImagePyramid& pyramid, float* pose,
                                                 std::vector<LocatedPoint>& points)
 {
-    points.clear();
-    if (!graph || !descriptors)
-        return false;
-    std::vector<DummyCorrespondence> correspondences;
-    {
-        auto lock = graph->lockForReading();
-        correspondences = mode != 0 ? descriptors->matchReprojected(signOne, signZero, keyframeOrder, start,
-                                                                    start + count, pyramid, priorPose)
-                                    : descriptors->matchNeighbourhood(signOne, signZero, keyframeOrder, start,
-                                                                      start + count);
-    }
-    return relocalizeFrom(correspondences, pyramid, pose, points);
+    return relocalizeWith(
+        [&](GraphBasedDescriptor& store) {
+            return mode != 0 ? store.matchReprojected(signOne, signZero, keyframeOrder, start, start + count, pyramid,
+                                                      priorPose)
+                             : store.matchNeighbourhood(signOne, signZero, keyframeOrder, start, start + count);
+        },
+        pyramid, pose, points);
 }
 
 bool Multi3dPointTracker::relocalizeAll(const graphics::ImagePyramid& pyramid,
                                         const FeatureContainer<Feature2D>& features, float* pose,
                                         std::vector<LocatedPoint>& points)
 {
-    points.clear();
-    if (!graph || !descriptors)
-        return false;
-    std::vector<DummyCorrespondence> correspondences;
-    {
-        auto lock = graph->lockForReading();
-        correspondences = descriptors->matchAll(features);
-    }
-    return relocalizeFrom(correspondences, pyramid, pose, points);
+    return relocalizeWith([&](GraphBasedDescriptor& store) { return store.matchAll(features); }, pyramid, pose,
+                          points);
 }
 
 void Multi3dPointTracker::setLocatedPoints(const std::vector<LocatedPoint>& points)

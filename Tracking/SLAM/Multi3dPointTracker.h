@@ -148,6 +148,10 @@ public:
     float minLocatedRatio;
 
 private:
+    // Correspondences from match (under the read lock), then relocalizeFrom.
+    template <class Match>
+    bool relocalizeWith(const Match& match, const graphics::ImagePyramid& pyramid, float* pose,
+                        std::vector<LocatedPoint>& points);
     bool relocalizeFrom(const std::vector<DummyCorrespondence>& correspondences,
                         const graphics::ImagePyramid& pyramid, float* pose, std::vector<LocatedPoint>& points);
 

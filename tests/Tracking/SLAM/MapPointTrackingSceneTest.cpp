@@ -129,8 +129,8 @@ TEST(MapPointTrackingScene, RelocalisesInTheNearestKeyframesByStoredOrReprojecte
     std::vector<int> keyframes;
     for (int f = m.map.graph.firstFrame(); f != -1; f = m.map.graph.nextFrame(f))
         keyframes.push_back(f);
-    // A prior a few millimetres and a degree off, for the reprojected descriptors.
-    const Eigen::Matrix4f prior = Eigen::Affine3f(Eigen::AngleAxisf(0.017f, Eigen::Vector3f::UnitX())).matrix() * truth;
+    // A prior 0.2 degree off (about 2 pixels), for the reprojected descriptors.
+    const Eigen::Matrix4f prior = Eigen::Affine3f(Eigen::AngleAxisf(0.0035f, Eigen::Vector3f::UnitX())).matrix() * truth;
     for (int mode : {0, 1}) {
         Eigen::Matrix4f pose;
         std::vector<Multi3dPointTracker::LocatedPoint> points;

@@ -12,7 +12,7 @@
 
 #include <sched.h>
 
-#include "Common/System/Thread.h"
+#include "tests/support/LoopThread.h"
 #include "tests/Tracking/SLAM/MapPointFixtures.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 
@@ -22,18 +22,7 @@ namespace {
 
 using namespace testsupport;
 
-class LoopThread : public common::Thread
-{
-public:
-    explicit LoopThread(std::function<void()> body) : m_body(std::move(body)) {}
-    ~LoopThread() override { join(); }
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
+using trelvo::testsupport::LoopThread;
 
 // Notes every reference the map says it removed.
 class WatchedLocator : public MultiPointLocator
