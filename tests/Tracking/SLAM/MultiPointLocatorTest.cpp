@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "tests/Tracking/SLAM/MapPointFixtures.h"
 
@@ -256,6 +257,29 @@ TEST(MultiPointLocator, PreviousPointsOfLevelsBeyondThePyramidAreClamped)
     scene.locate(pose, pose, points, count, {scene.allKeys()[1]});
     for (const auto& p : points)
         EXPECT_LT(p.level, 4);
+}
+
+TEST(MultiPointLocator, LocateAllLeavesOutTheKeyframesOwnReferences)
+{
+    LocatorScene scene;
+    // A second keyframe that observes the first 20 references.
+    const Eigen::Matrix4f second = overheadPose(2, 1, 400);
+    const int frame = scene.map.graph.addFrameWithPose(second.data(), scene.camera, 1.0);
+    std::set<ReferenceID> own;
+    for (int i = 0; i < 20; ++i) {
+        const int r = scene.map.graph.observationReferenceIndex(scene.keyframe.observations[static_cast<std::size_t>(i)]);
+        const float n[2] = {0.f, 0.f};
+        scene.map.graph.addObservation(frame, r, n, 0);
+        own.insert(scene.map.graph.getReferenceID(r));
+    }
+    const auto pyramid = makePyramid(scene.plane.render(scene.camera, second));
+    Eigen::Matrix4f pose = second;
+    std::vector<MultiPointLocator::LocatedPoint> points;
+    int count = 0;
+    EXPECT_GT(scene.locator->locateAll(frame, *pyramid, pose.data(), points, count), 100);
+    EXPECT_EQ(count, static_cast<int>(scene.locator->getPatches().size()) - 20);
+    for (const auto& p : points)
+        EXPECT_EQ(own.count(p.referenceId), 0u);
 }
 
 }  // namespace
