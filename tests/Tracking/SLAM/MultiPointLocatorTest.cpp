@@ -282,6 +282,59 @@ TEST(MultiPointLocator, LocateAllLeavesOutTheKeyframesOwnReferences)
         EXPECT_EQ(own.count(p.referenceId), 0u);
 }
 
+TEST(MultiPointLocator, APointExactlyAtTheReprojectionLimitStays)
+{
+    LocatorScene scene;
+    scene.locator->refinementIterations = 0;
+    scene.locator->setMaxViewAngle(95.f);
+    scene.locator->maxReprojectionFactor = 1e6f;
+    const Eigen::Matrix4f truth = overheadPose(1.3f, 0.6f, 400);
+    std::vector<MultiPointLocator::LocatedPoint> points;
+    int count = 0;
+    Eigen::Matrix4f pose = truth;
+    scene.locate(truth, pose, points, count);
+    ASSERT_FALSE(points.empty());
+    // The point farthest from its projection, and its squared distance as validation computes it.
+    float worst = -1.f;
+    MultiPointLocator::LocatedPoint target{};
+    for (const auto& p : points) {
+        const Eigen::Vector3d X = scene.map.graph.getReferencePosition(p.referenceIndex);
+        const float x[3] = {float(X.x()), float(X.y()), float(X.z())};
+        const float* T = truth.data();
+        float c[3];
+        for (int i = 0; i < 3; ++i)
+            c[i] = T[i] * x[0] + T[4 + i] * x[1] + T[8 + i] * x[2] + T[12 + i];
+        Eigen::Vector2f uv;
+        ASSERT_TRUE(scene.camera.getCameraModel()->project(Eigen::Vector3f(c[0], c[1], c[2]), uv));
+        const float dx = uv.x() - static_cast<float>(p.x), dy = uv.y() - static_cast<float>(p.y);
+        if (dx * dx + dy * dy > worst) {
+            worst = dx * dx + dy * dy;
+            target = p;
+        }
+    }
+    ASSERT_GT(worst, 0.f);
+    // The smallest factor whose limit reaches that distance, and the one below it.
+    const float scale = scene.locator->getScaleTable().scale(target.level);
+    float factor = std::sqrt(worst) / scale;
+    while ((scale * factor) * (scale * factor) < worst)
+        factor = std::nextafter(factor, 1e9f);
+    while ((scale * std::nextafter(factor, 0.f)) * (scale * std::nextafter(factor, 0.f)) >= worst)
+        factor = std::nextafter(factor, 0.f);
+    auto kept = [&](float f) {
+        scene.locator->maxReprojectionFactor = f;
+        Eigen::Matrix4f p = truth;
+        std::vector<MultiPointLocator::LocatedPoint> out;
+        int c = 0;
+        scene.locate(truth, p, out, c);
+        for (const auto& q : out)
+            if (q.referenceIndex == target.referenceIndex)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(kept(factor));
+    EXPECT_FALSE(kept(std::nextafter(factor, 0.f)));
+}
+
 }  // namespace
 }  // namespace tracking
 }  // namespace trelvo
