@@ -231,17 +231,44 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             S.block<6, 6>(6 * j, 6 * j) = cameras[j].U;
             e.segment<6>(6 * j) = cameras[j].ea;
         }
+        // Only the lower triangle of S is built: Y_ij W_ik^T = W_ij V_i^-1 W_ik^T
+        // is symmetric, so a point seen by a run of consecutive cameras is one
+        // rank-3 update of S with W L, L L^T = V^-1.
+        Eigen::MatrixXf Z;
         for (const PointState& p : points) {
-            if (p.fixed)
+            if (p.fixed || p.links.empty())
                 continue;
-            for (const Link& a : p.links) {
-                for (const Link& b : p.links)
-                    S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= a.Y * b.W.transpose();
+            for (const Link& a : p.links)
                 e.segment<6>(6 * a.camera).noalias() -= a.Y * p.eb;
+            const int first = p.links.front().camera, L = static_cast<int>(p.links.size());
+            bool run = true;
+            for (int k = 0; k < L && run; ++k)
+                run = p.links[static_cast<size_t>(k)].camera == first + k;
+            Eigen::LLT<Eigen::Matrix3f> factor(p.Vinv);
+            if (run && factor.info() == Eigen::Success) {
+                Z.resize(6 * L, 3);
+                for (int k = 0; k < L; ++k)
+                    Z.middleRows<6>(6 * k) = p.links[static_cast<size_t>(k)].W;
+                const Eigen::Matrix3f lower = factor.matrixL();
+                const Eigen::MatrixXf WL = Z * lower;
+                S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(WL, -1.f);
+                continue;
             }
+            for (const Link& a : p.links)
+                for (const Link& b : p.links)
+                    if (b.camera <= a.camera)
+                        S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= a.Y * b.W.transpose();
         }
-        // The solver reads a row-major array; S is symmetric.
-        math::solveLinearSystem(n, S.data(), e.data(), da.data());
+        // S is positive definite while the damping is; the blocked Cholesky
+        // solves it fast, the element-wise solver (zero pivots give 0) takes
+        // over, on the completed symmetric matrix, when it is not.
+        Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt(S);
+        if (llt.info() == Eigen::Success) {
+            da = llt.solve(e);
+        } else {
+            S.triangularView<Eigen::StrictlyUpper>() = S.transpose();
+            math::solveLinearSystem(n, S.data(), e.data(), da.data());
+        }
         for (PointState& p : points) {
             if (p.fixed) {
                 p.trial = p.current;
