@@ -10,7 +10,8 @@
 set -euo pipefail
 
 # Build tools, the libraries the SDK links and what it uses at run time
-# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources).
+# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources,
+# OpenCV's face cascades in opencv-data for face detection).
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
@@ -22,6 +23,7 @@ BASE=(
   linux-libc-dev libopenni2-dev
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
+  libopencv-dev opencv-data
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
 )
 TEST=(
@@ -30,7 +32,7 @@ TEST=(
   python3 python3-protobuf clang
   assimp-utils libassimp-dev
   xvfb libxtst-dev
-  libopencv-dev opencv-doc libzint-dev libzbar-dev
+  opencv-doc libzint-dev libzbar-dev
 )
 
 case "${1:-}" in
