@@ -9,6 +9,8 @@
 
 #include <stdlib.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -90,20 +92,55 @@ inline std::vector<ForestNode> votingTree(int patchRows, int patchCols, const fl
             leafNode(none, none, 0.0f), leafNode(none, none, 0.0f)};
 }
 
-// A tree for round heads: pixels whose patch is deeper on its left than on
-// its right lie left of the head centre and vote for a centre to their right
-// (and the other way round), both a head radius behind the surface.
-inline std::vector<ForestNode> sideTree(int patchRows, int patchCols, float radius, const float* angles)
+// A tree for round heads of the given radius seen by the trees' depth camera
+// (focal length 525): the mean depth difference of the left and right halves
+// of a patch tells how far left or right of the head centre the pixel lies
+// (a patch is 1000 / 525 of its size in millimetres at any depth), the top and
+// bottom halves the same for up and down. Each of 7 x 7 leaves votes for the
+// centre of a sphere from that place on its surface.
+inline std::vector<ForestNode> sphereTree(int patch, float radius, const float* angles)
 {
-    const unsigned whole[4] = {0, 0, static_cast<unsigned>(patchRows), static_cast<unsigned>(patchCols)};
-    const unsigned half = static_cast<unsigned>(patchCols) / 2;
-    const unsigned left[4] = {0, 0, static_cast<unsigned>(patchRows), half};
-    const unsigned right[4] = {0, static_cast<unsigned>(patchCols) - half, static_cast<unsigned>(patchRows), half};
-    const float towardsRight[3] = {radius * 0.3f, 0.0f, radius * 0.9f};
-    const float towardsLeft[3] = {-radius * 0.3f, 0.0f, radius * 0.9f};
+    const unsigned n = static_cast<unsigned>(patch), h2 = n / 2;
+    const unsigned whole[4] = {0, 0, n, n};
+    const unsigned left[4] = {0, 0, n, h2}, right[4] = {0, n - h2, n, h2};
+    const unsigned top[4] = {0, 0, h2, n}, bottom[4] = {n - h2, 0, h2, n};
+    // Half the distance between the centres of two halves, millimetres.
+    const float h = static_cast<float>(h2) * 1000.0f / 525.0f / 2.0f;
+    auto surface = [radius](float rho) {
+        const float q = radius * radius - rho * rho;
+        return q > 0.0f ? std::sqrt(q) : 0.0f;
+    };
+    // Depth difference (first half minus second) at offset rho from the centre.
+    auto difference = [&](float rho) { return surface(rho + h) - surface(rho - h); };
+    const int bins = 7;
+    float rho[bins], threshold[bins - 1];
+    for (int i = 0; i < bins; ++i)
+        rho[i] = radius * (-0.75f + 0.25f * static_cast<float>(i));
+    for (int i = 0; i + 1 < bins; ++i)
+        threshold[i] = difference(0.5f * (rho[i] + rho[i + 1]));
+    // Larger differences lie further to the left (or top): the test sends them left.
+    std::vector<ForestNode> nodes;
+    auto leafAt = [&](float x, float y) {
+        const float q = radius * radius - x * x - y * y;
+        const float offset[3] = {-x, -y, q > 0.0f ? std::sqrt(q) : 0.1f * radius};
+        nodes.push_back(leafNode(offset, angles));
+    };
+    auto yChain = [&](float x) {
+        for (int j = 0; j + 1 < bins; ++j) {
+            nodes.push_back(testNode(threshold[j], top, bottom));
+            leafAt(x, rho[j]);
+        }
+        leafAt(x, rho[bins - 1]);
+    };
+    nodes.push_back(testNode(-1.0f, whole, whole));
+    for (int i = 0; i + 1 < bins; ++i) {
+        nodes.push_back(testNode(threshold[i], left, right));
+        yChain(rho[i]);
+    }
+    yChain(rho[bins - 1]);
     const float none[3] = {0, 0, 0};
-    return {testNode(-1.0f, whole, whole), testNode(0.0f, left, right), leafNode(towardsRight, angles),
-            leafNode(towardsLeft, angles), leafNode(none, none, 0.0f)};
+    nodes.push_back(leafNode(none, none, 0.0f));
+    return nodes;
 }
 
 inline std::string forestParameters(unsigned treeCount, int patchRows, int patchCols)
