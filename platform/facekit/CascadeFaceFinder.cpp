@@ -63,8 +63,8 @@ public:
         try {
             cv::Mat equalised;
             cv::equalizeHist(grey, equalised);
-            const int smallest = std::max(24, std::min(width, height) / 12);
-            cascade.detectMultiScale(equalised, faces, 1.1, 4, 0, cv::Size(smallest, smallest));
+            const int smallest = std::max(20, std::min(width, height) / 20);
+            cascade.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(smallest, smallest));
         } catch (const cv::Exception&) {
             return;
         }
@@ -86,7 +86,7 @@ private:
 std::unique_ptr<FaceFinder> CreateCascadeFaceFinder(const std::string& model)
 {
     if (model == "Face.Front")
-        return std::unique_ptr<FaceFinder>(new CascadeFaceFinder("haarcascade_frontalface_default.xml"));
+        return std::unique_ptr<FaceFinder>(new CascadeFaceFinder("haarcascade_frontalface_alt.xml"));
     if (model == "Face.Profile")
         return std::unique_ptr<FaceFinder>(new CascadeFaceFinder("haarcascade_profileface.xml"));
     return nullptr;
