@@ -26,16 +26,51 @@ bool computeIntegralImage(const FloatMatrix& source, FloatMatrix& integral)
         // Column sums down to row i, then prefix sums along the row.
         float* out = integral.row(i + 1).data();
         const float* in = source.row(i).data();
+        float* sums = columnSums.data();
+        float prefix = 0.0f;
         out[0] = 0.0f;
         for (Eigen::Index j = 0; j < cols; ++j) {
-            columnSums[static_cast<size_t>(j)] += in[j];
-            out[j + 1] = columnSums[static_cast<size_t>(j)];
+            sums[j] += in[j];
+            prefix += sums[j];
+            out[j + 1] = prefix;
         }
-        for (Eigen::Index j = 0; j < cols; ++j)
-            out[j + 1] += out[j];
     }
     return true;
 }
+
+namespace {
+
+// Both integrals of the depth frame in one pass (two independent running
+// sums per row keep the processor busy); the same sums as computeIntegralImage.
+void computeIntegralImages(const FloatMatrix& a, FloatMatrix& integralA, const FloatMatrix& b, FloatMatrix& integralB)
+{
+    const Eigen::Index rows = a.rows();
+    const Eigen::Index cols = a.cols();
+    integralA.row(0).setZero();
+    integralB.row(0).setZero();
+    std::vector<float> columnSums(static_cast<size_t>(2 * cols), 0.0f);
+    float* sumsA = columnSums.data();
+    float* sumsB = sumsA + cols;
+    for (Eigen::Index i = 0; i < rows; ++i) {
+        const float* inA = a.row(i).data();
+        const float* inB = b.row(i).data();
+        float* outA = integralA.row(i + 1).data();
+        float* outB = integralB.row(i + 1).data();
+        float prefixA = 0.0f, prefixB = 0.0f;
+        outA[0] = 0.0f;
+        outB[0] = 0.0f;
+        for (Eigen::Index j = 0; j < cols; ++j) {
+            sumsA[j] += inA[j];
+            sumsB[j] += inB[j];
+            prefixA += sumsA[j];
+            prefixB += sumsB[j];
+            outA[j + 1] = prefixA;
+            outB[j + 1] = prefixB;
+        }
+    }
+}
+
+}  // namespace
 
 DepthFrame::DepthFrame() : allocated(false) {}
 
@@ -72,8 +107,7 @@ bool DepthFrame::update(const graphics::const_Image& image, float maxDepth)
         d[i] = value < maxDepth ? value : 0.0f;
         mask[i] = d[i] < 50.0f ? 1.0f : 0.0f;
     }
-    computeIntegralImage(depth, depthIntegral);
-    computeIntegralImage(invalidMask, invalidIntegral);
+    computeIntegralImages(depth, depthIntegral, invalidMask, invalidIntegral);
     return true;
 }
 
