@@ -5,7 +5,9 @@
 #                  test models; its library is an optional benchmark peer;
 #                  OpenCV makes the cross-sensor and detection test frames,
 #                  opencv-doc carries the photos they show, and both are
-#                  benchmark peers)
+#                  benchmark peers; the OpenCL loader and PoCL's CPU device
+#                  run the accelerator's OpenCL back-end, which the library
+#                  opens at run time only when present)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -23,6 +25,7 @@ BASE=(
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
+  opencl-c-headers libsimde-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -31,6 +34,7 @@ TEST=(
   assimp-utils libassimp-dev
   xvfb libxtst-dev
   libopencv-dev opencv-doc libzint-dev libzbar-dev
+  ocl-icd-libopencl1 pocl-opencl-icd
 )
 
 case "${1:-}" in
