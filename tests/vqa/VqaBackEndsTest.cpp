@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/VqaSelection.h"
@@ -496,4 +497,23 @@ TEST(VqaAndroidLogDeathTest, PrintfModeOnlyWithAndroidPrintfOne)
     EXPECT_EXIT(say("1"), testing::ExitedWithCode(0), "^../VqaOcl:7: hello 5\n\n\\|$");
     EXPECT_EXIT(say(nullptr), testing::ExitedWithCode(0), "^D/VQA: ../VqaOcl:7: hello 5\n\\|$");
     EXPECT_EXIT(say("yes"), testing::ExitedWithCode(0), "^D/VQA: ../VqaOcl:7: hello 5\n\\|$");
+}
+
+TEST(VqaBackEnds, BackEndsMadeOnSeveralThreadsShareOneSetOfTables)
+{
+    const TestPicture src(160, 120, 21);
+    VisionAccModel reference;
+    const Extraction want = extract(reference, src.pic, 2, 1.5, 3);
+    std::vector<Extraction> got(4);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&got, &src, i] {
+            VisionAccNeon acc;
+            got[size_t(i)] = extract(acc, src.pic, 2, 1.5, 3);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const Extraction& e : got) {
+        ASSERT_EQ(want.n, e.n);
+        EXPECT_EQ(0, std::memcmp(want.fts.data(), e.fts.data(), sizeof(FtPoint) * size_t(e.n)));
+    }
 }
