@@ -19,7 +19,7 @@ namespace visionutil {
 
 class PyramidFeatureSet {
 public:
-    static const int s_nAttributes = 7;
+    static constexpr int s_nAttributes = 7;
 
     // Level i holds trunc(N / 2^i) entries at first; a level grows by
     // reallocFactor when a request exceeds its capacity x reallocLevel.

@@ -41,7 +41,7 @@ public:
     bool usingDevice() const { return !m_failed; }
 
     // The current features one matching takes (the rest are not matched).
-    static const int32_t MaxCurFts = 512;
+    static constexpr int32_t MaxCurFts = 512;
 
 private:
     struct Buffer {
