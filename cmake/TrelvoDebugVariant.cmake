@@ -121,16 +121,4 @@ foreach(m IN LISTS TRELVO_MODULES TRELVO_DEBUG_EXTRA_MODULES)
   list(APPEND TRELVO_DEBUG_MODULES ${m}_d)
 endforeach()
 
-add_library(TrelvoSDKd SHARED cmake/empty.cpp)
-trelvo_hidden_visibility(TrelvoSDKd)
-foreach(m IN LISTS TRELVO_DEBUG_MODULES)
-  target_sources(TrelvoSDKd PRIVATE $<TARGET_OBJECTS:${m}>)
-endforeach()
-target_link_libraries(TrelvoSDKd PRIVATE ${TRELVO_DEBUG_MODULES}
-  "-Wl,--exclude-libs,ALL" "-Wl,--version-script=${TRELVO_VERSION_SCRIPT}")
-set_property(TARGET TrelvoSDKd APPEND PROPERTY LINK_DEPENDS ${TRELVO_VERSION_SCRIPT})
-target_include_directories(TrelvoSDKd PUBLIC
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_compile_features(TrelvoSDKd PUBLIC cxx_std_17)
-set_target_properties(TrelvoSDKd PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+trelvo_sdk_library(TrelvoSDKd ${TRELVO_DEBUG_MODULES})
