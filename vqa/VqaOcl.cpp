@@ -26,6 +26,7 @@ cl_command_queue g_oclQueue = nullptr;
 cl_program g_program = nullptr;
 bool g_deviceIsCpu = false;
 bool g_cpuRequested = false;
+const char* g_source = nullptr;
 
 struct Entry {
     const char* name;
@@ -175,7 +176,8 @@ bool initDevice(const char* source, bool cpu, int size)
         logLine(VQA_MODULE, __LINE__, "assertion of (init) failed!");
         return false;
     }
-    if (g_program && g_cpuRequested == cpu) return true;
+    // The embedded program is built once per process and device kind.
+    if (g_program && g_cpuRequested == cpu && size < 0 && source == g_source) return true;
     logLine(VQA_MODULE, __LINE__, "initializing OCL device: %s", cpu ? "CPU" : "GPU");
     cl_uint nPlatforms = 0;
     cl_int status = g_api.GetPlatformIDs(1, &g_platform, &nPlatforms);
@@ -262,6 +264,7 @@ bool initDevice(const char* source, bool cpu, int size)
     g_oclQueue = q;
     g_program = prog;
     g_cpuRequested = cpu;
+    g_source = size < 0 ? source : nullptr;
     return true;
 }
 

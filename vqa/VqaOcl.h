@@ -65,8 +65,8 @@ bool loadLib();
 // Prepares the device and builds the program. size > 0: a program binary of
 // that many bytes; size < 0: source text ending in a zero byte; 0: the name
 // of a file to read (".bin" names hold a binary). The process keeps one
-// device, context, queue and program: a second call for the same device kind
-// reuses them. False (with log lines) when any step fails.
+// device, context, queue and program: a second call with the same embedded
+// source for the same device kind reuses them. False (with log lines) when any step fails.
 bool initDevice(const char* program, bool cpu, int size);
 
 cl_context context();

@@ -517,3 +517,35 @@ TEST(VqaBackEnds, BackEndsMadeOnSeveralThreadsShareOneSetOfTables)
         EXPECT_EQ(0, std::memcmp(want.fts.data(), e.fts.data(), sizeof(FtPoint) * size_t(e.n)));
     }
 }
+
+TEST(VqaOclLoaderDeathTest, ProgramFilesEndingInBinAreBinariesOthersSource)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!sharedOcl()) GTEST_SKIP() << "no OpenCL device";
+    auto build = [](const char* name, const char* text) {
+        vqatest::reportsToStderr();
+        const std::string path = newFolder() + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs(text, f);
+        std::fclose(f);
+        const bool loaded = ocl::loadLib();
+        const bool ok = loaded && ocl::initDevice(path.c_str(), true, 0);
+        std::printf("built=%d\n", int(ok));
+        std::fflush(stdout);
+        std::_Exit(0);
+    };
+    const char* source = "__kernel void k(__global int* a) { a[get_global_id(0)] = 1; }";
+    EXPECT_EXIT(build("prog.cl", source), testing::ExitedWithCode(0), "LOAD SOURCE\n(.|\n)*program built\nbuilt=1\n$");
+    // Source text in a ".bin" file is no program binary: refused, no end of the process.
+    EXPECT_EXIT(build("prog.bin", source), testing::ExitedWithCode(0),
+                "LOAD BINARY\n(.|\n)*ERROR: CreateProgramWithBinary[^\n]*status=-?[0-9]+\n(.|\n)*built=0\n$");
+    EXPECT_EXIT(
+        {
+            vqatest::reportsToStderr();
+            ocl::loadLib();
+            std::printf("built=%d\n", int(ocl::initDevice("/nonexistent/prog.cl", true, 0)));
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "ERROR: cannot open /nonexistent/prog.cl\nbuilt=0\n$");
+}
