@@ -160,26 +160,40 @@ TEST(VqaOcl, PyramidsAndFeaturesEqualTheModelsOnEveryScene)
     }
 }
 
-TEST(VqaOcl, UnderTheCheckerExtractionAndMatchingReportNoDifference)
+namespace {
+
+// Extraction and matching on every scene through a checker around dut.
+std::string checkedRun(IVisionAcc* dut)
 {
-    REQUIRE_OCL();
-    // A second back-end object shares the process's program.
-    VisionAccChecker checker(new VisionAccOcl(true), new VisionAccModel);
+    VisionAccChecker checker(dut, new VisionAccModel);
     checker.init();
-    std::string out = captured([&] {
+    return captured([&] {
         for (const Scene& s : kScenes) {
             const TestPicture src(s.dx, s.dy, s.seed + 100);
             const Extraction e = extract(checker, src.pic, s.levels, s.scale, s.threshold);
             EXPECT_GT(e.n, 50);
-            std::vector<FtPoint> cur(e.fts.begin(), e.fts.begin() + e.n), ref;
-            const TestPicture moved(s.dx, s.dy, s.seed + 100);
-            ref = cur;
+            std::vector<FtPoint> cur(e.fts.begin(), e.fts.begin() + e.n), ref = cur;
             std::mt19937 rng(s.seed);
             std::shuffle(ref.begin(), ref.end(), rng);
             const Matching m = match(checker, cur, ref, &cur, &ref, 38520);
             EXPECT_GT(m.nA, 10);
         }
     });
+}
+
+}  // namespace
+
+TEST(VqaOcl, UnderTheCheckerExtractionAndMatchingReportNoDifference)
+{
+    REQUIRE_OCL();
+    // A second back-end object shares the process's program.
+    const std::string out = checkedRun(new VisionAccOcl(true));
+    EXPECT_EQ(std::string::npos, out.find("CHECK ERROR")) << out;
+}
+
+TEST(VqaNeon, UnderTheCheckerExtractionAndMatchingReportNoDifference)
+{
+    const std::string out = checkedRun(new VisionAccNeon);
     EXPECT_EQ(std::string::npos, out.find("CHECK ERROR")) << out;
 }
 

@@ -194,3 +194,20 @@ TEST(VqaPicOpsDeathTest, AllocationChecks)
     EXPECT_VQA_REPORT(picDrawCross16(&p, 1, 1, 5), "x-2=-1 not in \\[0,\\(pThat\\)->Dx-1\\]=\\[0,3\\]");
     picFree(&p);
 }
+
+TEST(VqaPicFilesDeathTest, ADashReadsStandardInput)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string f = tempPath("stdin.pgm");
+    put(f, "P2\n# comment\n3 1\n255\n7 8 9\n");
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(f.c_str(), "rb", stdin)) std::_Exit(3);
+            tPic p{};
+            const int rc = picReadPgm8(&p, "-");
+            std::fprintf(stderr, "rc=%d %d %d %d\n", rc, p.Pel ? p.Pel[0] : -1, p.Pel ? p.Pel[2] : -1, p.Dx);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "rc=1 7 9 3\n");
+    std::remove(f.c_str());
+}
