@@ -1,5 +1,6 @@
 #include "vqa/VqaPicDebug.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -179,6 +180,155 @@ void pic32To16(tPic* pThat, const tPic* pSrc, int32_t shift)
             uint32_t v;
             std::memcpy(&v, row(pSrc, y) + 4 * ptrdiff_t(x), 4);
             set16(pThat, x, y, uint16_t(v >> shift));
+        }
+}
+
+void pic32To4444(tPic* pThat, const tPic* pSrc)
+{
+    VQA_CHECK(pThat->Dx == pSrc->Dx, "pThat->Dx!=pSrc->Dx: pThat->Dx=%x, pSrc->Dx=%x", pThat->Dx, pSrc->Dx);
+    VQA_CHECK(pThat->Dy == pSrc->Dy, "pThat->Dy!=pSrc->Dy: pThat->Dy=%x, pSrc->Dy=%x", pThat->Dy, pSrc->Dy);
+    for (int32_t y = 0; y < pSrc->Dy; ++y)
+        for (int32_t x = 0; x < pSrc->Dx; ++x) {
+            const uint8_t* s = row(pSrc, y) + 4 * ptrdiff_t(x);
+            uint8_t* d = row(pThat, y) + 2 * ptrdiff_t(x);
+            d[0] = uint8_t((s[0] & 0xF0) | (s[1] >> 4));
+            d[1] = uint8_t((s[2] & 0xF0) | (s[3] >> 4));
+        }
+}
+
+void picGreyToRgb565(tPic* pThat, const tPic* pSrc)
+{
+    checkAtLeast(pThat, pSrc);
+    for (int32_t y = 0; y < pSrc->Dy; ++y)
+        for (int32_t x = 0; x < pSrc->Dx; ++x) {
+            const int32_t v = row(pSrc, y)[x];
+            set16(pThat, x, y, uint16_t(((v >> 3) << 11) | ((v >> 2) << 5) | (v >> 3)));
+        }
+}
+
+void picAllocSemiPlanar(tPicYuvSemiPlanar* pThat, int32_t Dx, int32_t Dy)
+{
+    VQA_CHECK(Dx % 2 == 0, "assertion of (dx%%2==0) failed!");
+    VQA_CHECK(Dy != 0, "assertion of (!dy%%2==0) failed!");
+    pThat->Dx = Dx;
+    pThat->Dy = Dy;
+    picAlloc(&pThat->Y, Dx, Dy, 4);
+    picAlloc(&pThat->UV, Dx, Dy / 2, 4);
+}
+
+void picFreeSemiPlanar(tPicYuvSemiPlanar* pThat)
+{
+    picFree(&pThat->Y);
+    picFree(&pThat->UV);
+}
+
+void picYuv420ToSemiPlanar(tPicYuvSemiPlanar* pThat, const tPicYuv420* pSrc)
+{
+    picCopy(&pThat->Y, &pSrc->Y, 1);
+    const int32_t rows = std::min(pThat->UV.Dy, pSrc->U.Dy);
+    const int32_t half = std::min(pThat->UV.Dx / 2, pSrc->U.Dx);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* d = row(&pThat->UV, y);
+        for (int32_t j = 0; j < half; ++j) {
+            d[2 * j] = row(&pSrc->U, y)[j];
+            d[2 * j + 1] = row(&pSrc->V, y)[j];
+        }
+    }
+}
+
+namespace {
+
+void checkCompare(const tPic* pThat, const tPic* pA, const tPic* pB)
+{
+    VQA_CHECK(pThat->Dx <= pA->Dx, "pThat->Dx>pA->Dx: pThat->Dx=%d, pA->Dx=%d", pThat->Dx, pA->Dx);
+    VQA_CHECK(pThat->Dy <= pA->Dy, "pThat->Dy>pA->Dy: pThat->Dy=%d, pA->Dy=%d", pThat->Dy, pA->Dy);
+    VQA_CHECK(pThat->Dx <= pB->Dx, "pThat->Dx>pB->Dx: pThat->Dx=%d, pB->Dx=%d", pThat->Dx, pB->Dx);
+    VQA_CHECK(pThat->Dy <= pB->Dy, "pThat->Dy>pB->Dy: pThat->Dy=%d, pB->Dy=%d", pThat->Dy, pB->Dy);
+}
+
+template <class Diff>
+int64_t compare(tPic* pThat, int32_t scale, Diff diff)
+{
+    int64_t sum = 0;
+    for (int32_t y = 0; y < pThat->Dy; ++y)
+        for (int32_t x = 0; x < pThat->Dx; ++x) {
+            const uint64_t d = diff(x, y);
+            sum += int64_t(d);
+            const uint64_t v = uint64_t(scale < 0 ? 0 : scale) * d;
+            row(pThat, y)[x] = v > 254 ? 255 : uint8_t(v);
+        }
+    return sum;
+}
+
+template <class T>
+T at(const tPic* p, int32_t x, int32_t y)
+{
+    T v;
+    std::memcpy(&v, row(p, y) + sizeof(T) * size_t(x), sizeof(T));
+    return v;
+}
+
+}  // namespace
+
+int64_t picCompare16(tPic* pThat, const tPic* pA, const tPic* pB, int32_t scale)
+{
+    checkCompare(pThat, pA, pB);
+    return compare(pThat, scale, [&](int32_t x, int32_t y) {
+        const int32_t a = at<uint16_t>(pA, x, y), b = at<uint16_t>(pB, x, y);
+        return uint64_t(a > b ? a - b : b - a);
+    });
+}
+
+int64_t picCompare32(tPic* pThat, const tPic* pA, const tPic* pB, int32_t scale)
+{
+    checkCompare(pThat, pA, pB);
+    return compare(pThat, scale, [&](int32_t x, int32_t y) {
+        const uint32_t a = at<uint32_t>(pA, x, y), b = at<uint32_t>(pB, x, y);
+        return uint64_t(a > b ? a - b : b - a);
+    });
+}
+
+int64_t picCompareXrgb(tPic* pThat, const tPic* pA, const tPic* pB, int32_t scale)
+{
+    VQA_CHECK(pThat->Dx <= pA->Dx, "assertion of (pThat->Dx<=pA->Dx) failed!");
+    VQA_CHECK(pThat->Dy <= pA->Dy, "assertion of (pThat->Dy<=pA->Dy) failed!");
+    VQA_CHECK(pThat->Dx <= pB->Dx, "assertion of (pThat->Dx<=pB->Dx) failed!");
+    VQA_CHECK(pThat->Dy <= pB->Dy, "assertion of (pThat->Dy<=pB->Dy) failed!");
+    return compare(pThat, scale, [&](int32_t x, int32_t y) {
+        const uint8_t* a = row(pA, y) + 4 * ptrdiff_t(x);
+        const uint8_t* b = row(pB, y) + 4 * ptrdiff_t(x);
+        uint64_t d = 0;
+        for (int k = 1; k < 4; ++k) d += uint64_t(a[k] > b[k] ? a[k] - b[k] : b[k] - a[k]);
+        return d;
+    });
+}
+
+void picShiftSaturate8(tPic* pThat, int32_t shift)
+{
+    for (int32_t y = 0; y < pThat->Dy; ++y)
+        for (int32_t x = 0; x < pThat->Dx; ++x) {
+            checkInside(pThat, x, y, "x", "y");
+            const int64_t v = int64_t(row(pThat, y)[x]) << shift;
+            row(pThat, y)[x] = uint8_t(v > 255 ? 255 : v);
+        }
+}
+
+void picShiftSaturate16(tPic* pThat, int32_t shift)
+{
+    for (int32_t y = 0; y < pThat->Dy; ++y)
+        for (int32_t x = 0; x < pThat->Dx; ++x) {
+            checkInside(pThat, x, y, "x", "y");
+            const int64_t v = int64_t(at<uint16_t>(pThat, x, y)) << shift;
+            set16(pThat, x, y, uint16_t(v > 65535 ? 65535 : v));
+        }
+}
+
+void picColourKey32(tPic* pThat, uint8_t r, uint8_t g, uint8_t b)
+{
+    for (int32_t y = 0; y < pThat->Dy; ++y)
+        for (int32_t x = 0; x < pThat->Dx; ++x) {
+            uint8_t* p = row(pThat, y) + 4 * ptrdiff_t(x);
+            p[0] = (p[1] == r && p[2] == g && p[3] == b) ? 0 : 255;
         }
 }
 

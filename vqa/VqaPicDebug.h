@@ -48,6 +48,29 @@ int32_t picGreyTo32(tPic* pThat, const tPic* pSrc);
 void pic16To8(tPic* pThat, const tPic* pSrc, int32_t shift);
 void pic32To16(tPic* pThat, const tPic* pSrc, int32_t shift);
 
+// Exact sizes: two bytes per pixel, (b0 & 0xF0) | b1 >> 4 then (b2 & 0xF0) | b3 >> 4.
+void pic32To4444(tPic* pThat, const tPic* pSrc);
+// Destination at least the source: (v >> 3) << 11 | (v >> 2) << 5 | v >> 3.
+void picGreyToRgb565(tPic* pThat, const tPic* pSrc);
+void picAllocSemiPlanar(tPicYuvSemiPlanar* pThat, int32_t Dx, int32_t Dy);
+void picFreeSemiPlanar(tPicYuvSemiPlanar* pThat);
+// Y copied, chroma rows interleaved (U at even, V at odd bytes).
+void picYuv420ToSemiPlanar(tPicYuvSemiPlanar* pThat, const tPicYuv420* pSrc);
+// Raw Y, U, V planes one after the other; 0 (zeroed set) when the file is missing or short.
+int picReadYuv420(tPicYuv420* pThat, const char* name);
+int picReadYuvSemiPlanar(tPicYuvSemiPlanar* pThat, const char* name);
+
+// |A - B| per pixel, scale x d limited to 255, into the 8-bit difference
+// picture; the sum of the unscaled differences over its area.
+int64_t picCompare16(tPic* pThat, const tPic* pA, const tPic* pB, int32_t scale);
+int64_t picCompare32(tPic* pThat, const tPic* pA, const tPic* pB, int32_t scale);
+int64_t picCompareXrgb(tPic* pThat, const tPic* pA, const tPic* pB, int32_t scale);
+// v << shift limited to the element's range.
+void picShiftSaturate8(tPic* pThat, int32_t shift);
+void picShiftSaturate16(tPic* pThat, int32_t shift);
+// Byte 0 = 0 where bytes 1 to 3 are (r, g, b), 255 elsewhere.
+void picColourKey32(tPic* pThat, uint8_t r, uint8_t g, uint8_t b);
+
 void picFill8(tPic* pThat, uint8_t v);
 void picFill16(tPic* pThat, uint16_t v);
 void picFill32(tPic* pThat, uint32_t v);

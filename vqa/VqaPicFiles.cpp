@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Common/System/Logging.h"
 #include "vqa/VqaPicDebug.h"
@@ -277,6 +278,57 @@ int picReadPgmAny(tPic* pThat, const char* name)
     if (kind == 2) return picReadPgm16(pThat, name);
     zero(pThat);
     return 0;
+}
+
+int picReadYuv420(tPicYuv420* pThat, const char* name)
+{
+    PicFile file(name, "rb");
+    if (!file.f) {
+        trelvo::logErrorText("ERROR: assertion of (file) failed!");
+        return 0;
+    }
+    for (tPic* plane : {&pThat->Y, &pThat->U, &pThat->V})
+        for (int32_t y = 0; y < plane->Dy; ++y)
+            if (std::fread(plane->Pel + ptrdiff_t(y) * plane->S, 1, size_t(plane->Dx), file.f) != size_t(plane->Dx)) {
+                trelvo::logErrorText("ERROR: cannot read");
+                return 0;
+            }
+    return 1;
+}
+
+int picReadYuvSemiPlanar(tPicYuvSemiPlanar* pThat, const char* name)
+{
+    uint8_t half[1024];
+    if (pThat->Dx / 2 > int32_t(sizeof(half))) {
+        trelvo::logErrorText("pThat->Dx/2>sizeof(buff): pThat->Dx/2=%d, sizeof(buff)=%d", pThat->Dx / 2,
+                             int(sizeof(half)));
+        return 0;
+    }
+    auto clear = [pThat] {
+        for (tPic* p : {&pThat->Y, &pThat->UV})
+            for (int32_t y = 0; y < p->Dy; ++y) std::memset(p->Pel + ptrdiff_t(y) * p->S, 0, size_t(p->Dx));
+    };
+    PicFile file(name, "rb");
+    if (!file.f) {
+        clear();
+        return 0;
+    }
+    for (int32_t y = 0; y < pThat->Y.Dy; ++y)
+        if (std::fread(pThat->Y.Pel + ptrdiff_t(y) * pThat->Y.S, 1, size_t(pThat->Y.Dx), file.f) != size_t(pThat->Y.Dx)) {
+            trelvo::logErrorText("ERROR: cannot read");
+            return 0;
+        }
+    const size_t n = size_t(pThat->Dx / 2);
+    for (int plane = 0; plane < 2; ++plane)
+        for (int32_t y = 0; y < pThat->UV.Dy; ++y) {
+            if (std::fread(half, 1, n, file.f) != n) {
+                trelvo::logErrorText("ERROR: cannot read");
+                return 0;
+            }
+            uint8_t* r = pThat->UV.Pel + ptrdiff_t(y) * pThat->UV.S;
+            for (size_t j = 0; j < n; ++j) r[2 * j + size_t(plane)] = half[j];
+        }
+    return 1;
 }
 
 int picWritePgm8(const tPic* pThat, const char* name, bool binary) { return writePgm(pThat, name, 1, binary); }

@@ -211,3 +211,58 @@ TEST(VqaPicFilesDeathTest, ADashReadsStandardInput)
         testing::ExitedWithCode(0), "rc=1 7 9 3\n");
     std::remove(f.c_str());
 }
+
+TEST(VqaPicOps, ComparisonsShiftsKeysAndYuv)
+{
+    Pic a, b, d;
+    picAlloc16(&a.p, 3, 1);
+    picAlloc16(&b.p, 3, 1);
+    picAlloc(&d.p, 3, 1, 4);
+    const uint16_t va[3] = {100, 5, 1000}, vb[3] = {90, 5, 0};
+    std::memcpy(a.p.Pel, va, 6);
+    std::memcpy(b.p.Pel, vb, 6);
+    EXPECT_EQ(1010, picCompare16(&d.p, &a.p, &b.p, 2));
+    EXPECT_EQ(20, d.p.Pel[0]);
+    EXPECT_EQ(0, d.p.Pel[1]);
+    EXPECT_EQ(255, d.p.Pel[2]);
+    picShiftSaturate16(&a.p, 7);
+    uint16_t out[3];
+    std::memcpy(out, a.p.Pel, 6);
+    EXPECT_EQ(12800, out[0]);
+    EXPECT_EQ(65535, out[2]);
+    Pic c;
+    picAlloc32(&c.p, 2, 1);
+    const uint8_t px[8] = {9, 1, 2, 3, 9, 1, 2, 4};
+    std::memcpy(c.p.Pel, px, 8);
+    picColourKey32(&c.p, 1, 2, 3);
+    EXPECT_EQ(0, c.p.Pel[0]);
+    EXPECT_EQ(255, c.p.Pel[4]);
+    Pic g, g565;
+    picAlloc(&g.p, 1, 1, 4);
+    picAlloc16(&g565.p, 1, 1);
+    g.p.Pel[0] = 255;
+    picGreyToRgb565(&g565.p, &g.p);
+    std::memcpy(out, g565.p.Pel, 2);
+    EXPECT_EQ(0xFFFF, out[0]);
+    // Raw YUV 4:2:0 into the semi-planar layout.
+    const std::string f = tempPath("frame.yuv");
+    put(f, std::string("ABCDEFGH") + "uv" + "UV");
+    tPicYuv420 yuv{};
+    picAllocYuv420(&yuv, 4, 2);
+    ASSERT_EQ(1, picReadYuv420(&yuv, f.c_str()));
+    tPicYuvSemiPlanar sp{};
+    picAllocSemiPlanar(&sp, 4, 2);
+    picYuv420ToSemiPlanar(&sp, &yuv);
+    EXPECT_EQ('E', sp.Y.Pel[sp.Y.S]);
+    EXPECT_EQ(std::string("uUvV"), std::string(reinterpret_cast<char*>(sp.UV.Pel), 4));
+    tPicYuvSemiPlanar direct{};
+    picAllocSemiPlanar(&direct, 4, 2);
+    ASSERT_EQ(1, picReadYuvSemiPlanar(&direct, f.c_str()));
+    EXPECT_EQ(0, std::memcmp(direct.UV.Pel, sp.UV.Pel, 4));
+    EXPECT_EQ(0, picReadYuvSemiPlanar(&direct, (f + ".none").c_str()));
+    EXPECT_EQ(0, direct.Y.Pel[0]);
+    picFreeYuv420(&yuv);
+    picFreeSemiPlanar(&sp);
+    picFreeSemiPlanar(&direct);
+    std::remove(f.c_str());
+}
