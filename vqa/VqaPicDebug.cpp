@@ -332,6 +332,18 @@ void picColourKey32(tPic* pThat, uint8_t r, uint8_t g, uint8_t b)
         }
 }
 
+void pic16To32(tPic* pThat, const tPic* pSrc, int32_t shift)
+{
+    checkAtLeast(pThat, pSrc);
+    for (int32_t y = 0; y < pSrc->Dy; ++y)
+        for (int32_t x = 0; x < pSrc->Dx; ++x) {
+            uint16_t v;
+            std::memcpy(&v, row(pSrc, y) + 2 * ptrdiff_t(x), 2);
+            const uint32_t d = uint32_t(v) << shift;
+            std::memcpy(row(pThat, y) + 4 * ptrdiff_t(x), &d, 4);
+        }
+}
+
 void picFill8(tPic* pThat, uint8_t v)
 {
     for (int32_t y = 0; y < pThat->Dy; ++y) std::memset(row(pThat, y), v, size_t(pThat->Dx));

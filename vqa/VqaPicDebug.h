@@ -47,6 +47,7 @@ int32_t picRgb565ToXrgb(tPic* pThat, const tPic* pSrc);
 int32_t picGreyTo32(tPic* pThat, const tPic* pSrc);
 void pic16To8(tPic* pThat, const tPic* pSrc, int32_t shift);
 void pic32To16(tPic* pThat, const tPic* pSrc, int32_t shift);
+void pic16To32(tPic* pThat, const tPic* pSrc, int32_t shift);
 
 // Exact sizes: two bytes per pixel, (b0 & 0xF0) | b1 >> 4 then (b2 & 0xF0) | b3 >> 4.
 void pic32To4444(tPic* pThat, const tPic* pSrc);
@@ -101,6 +102,8 @@ int picWritePgm16(const tPic* pThat, const char* name, bool binary = true);
 int picWritePgm32(const tPic* pThat, const char* name, bool binary = true);
 // From xRGB pictures (bytes 1, 2, 3), P6 or P3.
 int picWritePpm(const tPic* pThat, const char* name, bool binary = true);
+// From RGBx pictures (bytes 0, 1, 2), P6.
+int picWritePpmRgbx(const tPic* pThat, const char* name);
 
 // Formats into the caller's buffer of size bytes.
 const char* strFormatInto(char* buffer, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));

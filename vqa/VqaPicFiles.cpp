@@ -335,7 +335,9 @@ int picWritePgm8(const tPic* pThat, const char* name, bool binary) { return writ
 int picWritePgm16(const tPic* pThat, const char* name, bool binary) { return writePgm(pThat, name, 2, binary); }
 int picWritePgm32(const tPic* pThat, const char* name, bool binary) { return writePgm(pThat, name, 4, binary); }
 
-int picWritePpm(const tPic* pThat, const char* name, bool binary)
+namespace {
+
+int writePpm(const tPic* pThat, const char* name, bool binary, int32_t first)
 {
     PicFile file(name, "wb");
     if (!file.f) {
@@ -347,17 +349,22 @@ int picWritePpm(const tPic* pThat, const char* name, bool binary)
         for (int32_t x = 0; x < pThat->Dx; ++x) {
             const uint8_t* px = pThat->Pel + ptrdiff_t(y) * pThat->S + 4 * ptrdiff_t(x);
             if (binary) {
-                if (std::fwrite(px + 1, 1, 3, file.f) != 3) {
+                if (std::fwrite(px + first, 1, 3, file.f) != 3) {
                     trelvo::logErrorText("ERROR: cannot write");
                     return 0;
                 }
             } else {
-                std::fprintf(file.f, "%3d %3d %3d  ", px[1], px[2], px[3]);
+                std::fprintf(file.f, "%3d %3d %3d  ", px[first], px[first + 1], px[first + 2]);
             }
         }
         if (!binary) std::fputc('\n', file.f);
     }
     return 1;
 }
+
+}  // namespace
+
+int picWritePpm(const tPic* pThat, const char* name, bool binary) { return writePpm(pThat, name, binary, 1); }
+int picWritePpmRgbx(const tPic* pThat, const char* name) { return writePpm(pThat, name, true, 0); }
 
 }  // namespace vqa

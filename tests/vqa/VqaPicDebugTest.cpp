@@ -94,6 +94,19 @@ TEST(VqaPicFiles, WritersUseTheirHeaderAndTextEqualsBinary)
     EXPECT_EQ(10, picProbe(bin.c_str()));
     ASSERT_EQ(1, picReadPpmXrgb(&back.p, bin.c_str()));
     for (int y = 0; y < 2; ++y) EXPECT_EQ(0, std::memcmp(back.p.Pel + y * back.p.S, rgb.p.Pel + y * rgb.p.S, 8));
+    // The RGBx writer pairs with the RGBx reader: the colour moves to bytes 0 to 2.
+    Pic rgbx;
+    ASSERT_EQ(1, picWritePpmRgbx(&back.p, txt.c_str()));
+    ASSERT_EQ(1, picReadPpmRgbx(&rgbx.p, txt.c_str()));
+    EXPECT_EQ(back.p.Pel[1], rgbx.p.Pel[0]);
+    EXPECT_EQ(back.p.Pel[3], rgbx.p.Pel[2]);
+    EXPECT_EQ(0, rgbx.p.Pel[3]);
+    Pic wide;
+    picAlloc32(&wide.p, 3, 2);
+    pic16To32(&wide.p, &w16.p, 4);
+    uint32_t v32;
+    std::memcpy(&v32, wide.p.Pel + 4, 4);
+    EXPECT_EQ(1001u << 4, v32);
     std::remove(bin.c_str());
     std::remove(txt.c_str());
 }
