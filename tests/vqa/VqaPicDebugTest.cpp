@@ -94,13 +94,15 @@ TEST(VqaPicFiles, WritersUseTheirHeaderAndTextEqualsBinary)
     EXPECT_EQ(10, picProbe(bin.c_str()));
     ASSERT_EQ(1, picReadPpmXrgb(&back.p, bin.c_str()));
     for (int y = 0; y < 2; ++y) EXPECT_EQ(0, std::memcmp(back.p.Pel + y * back.p.S, rgb.p.Pel + y * rgb.p.S, 8));
-    // The RGBx writer pairs with the RGBx reader: the colour moves to bytes 0 to 2.
-    Pic rgbx;
-    ASSERT_EQ(1, picWritePpmRgbx(&back.p, txt.c_str()));
-    ASSERT_EQ(1, picReadPpmRgbx(&rgbx.p, txt.c_str()));
+    // The RGBx reader puts the colour into bytes 0 to 2; its writer takes it from there.
+    Pic rgbx, again;
+    ASSERT_EQ(1, picReadPpmRgbx(&rgbx.p, bin.c_str()));
     EXPECT_EQ(back.p.Pel[1], rgbx.p.Pel[0]);
     EXPECT_EQ(back.p.Pel[3], rgbx.p.Pel[2]);
     EXPECT_EQ(0, rgbx.p.Pel[3]);
+    ASSERT_EQ(1, picWritePpmRgbx(&rgbx.p, txt.c_str()));
+    ASSERT_EQ(1, picReadPpmXrgb(&again.p, txt.c_str()));
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(0, std::memcmp(again.p.Pel + y * again.p.S, rgb.p.Pel + y * rgb.p.S, 8));
     Pic wide;
     picAlloc32(&wide.p, 3, 2);
     pic16To32(&wide.p, &w16.p, 4);
