@@ -97,12 +97,22 @@ void picFreeBordered(tPic* pThat, int32_t b)
     pThat->Pel = nullptr;
 }
 
-void picAllocYuv420(tPicYuv420* pThat, int32_t Dx, int32_t Dy)
+namespace {
+
+template <class Set>
+void yuvSize(Set* pThat, int32_t Dx, int32_t Dy)
 {
     VQA_CHECK(Dx % 2 == 0, "assertion of (dx%%2==0) failed!");
     VQA_CHECK(Dy != 0, "assertion of (!dy%%2==0) failed!");
     pThat->Dx = Dx;
     pThat->Dy = Dy;
+}
+
+}  // namespace
+
+void picAllocYuv420(tPicYuv420* pThat, int32_t Dx, int32_t Dy)
+{
+    yuvSize(pThat, Dx, Dy);
     picAlloc(&pThat->Y, Dx, Dy, 4);
     picAlloc(&pThat->U, Dx / 2, Dy / 2, 4);
     picAlloc(&pThat->V, Dx / 2, Dy / 2, 4);
@@ -208,10 +218,7 @@ void picGreyToRgb565(tPic* pThat, const tPic* pSrc)
 
 void picAllocSemiPlanar(tPicYuvSemiPlanar* pThat, int32_t Dx, int32_t Dy)
 {
-    VQA_CHECK(Dx % 2 == 0, "assertion of (dx%%2==0) failed!");
-    VQA_CHECK(Dy != 0, "assertion of (!dy%%2==0) failed!");
-    pThat->Dx = Dx;
-    pThat->Dy = Dy;
+    yuvSize(pThat, Dx, Dy);
     picAlloc(&pThat->Y, Dx, Dy, 4);
     picAlloc(&pThat->UV, Dx, Dy / 2, 4);
 }
