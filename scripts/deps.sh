@@ -6,7 +6,9 @@
 #                  OpenCV makes the cross-sensor and detection test frames,
 #                  opencv-doc carries the photos they show, and both are
 #                  benchmark peers; Ceres Solver is the bundle-adjustment
-#                  benchmark peer)
+#                  benchmark peer; the OpenCL loader and PoCL's CPU device
+#                  run the accelerator's OpenCL back-end, which the library
+#                  opens at run time only when present)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -28,6 +30,7 @@ BASE=(
   libopencv-dev opencv-data
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
   libassimp-dev
+  opencl-c-headers libsimde-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -37,6 +40,7 @@ TEST=(
   xvfb libxtst-dev
   opencv-doc libzint-dev libzbar-dev
   libceres-dev
+  ocl-icd-libopencl1 pocl-opencl-icd
 )
 
 case "${1:-}" in
