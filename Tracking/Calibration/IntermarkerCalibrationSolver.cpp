@@ -1,18 +1,13 @@
 #include "Tracking/Calibration/IntermarkerCalibrationSolver.h"
 
+#include "Common/Camera/PoseHelpers.h"
+
 #include <Eigen/Dense>
 
 namespace trelvo {
 namespace tracking {
 
 namespace {
-
-math::FMatrix identity4()
-{
-    math::FMatrix m(4, 4);
-    m.setDiagonal(1.0f);
-    return m;
-}
 
 Eigen::Vector3f transformPoint(const math::FMatrix& T, const Eigen::Vector3f& p)
 {
@@ -42,7 +37,7 @@ math::FMatrix rigidFit(const std::vector<Eigen::Vector3f>& from, const std::vect
         D(2, 2) = -1.f;
     const Eigen::Matrix3f R = svd.matrixV() * D * svd.matrixU().transpose();
     const Eigen::Vector3f t = ct - R * cf;
-    math::FMatrix m = identity4();
+    math::FMatrix m = math::identityPose();
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
             m(r, c) = R(r, c);
@@ -87,7 +82,7 @@ void IntermarkerCalibrationSolver::addFrame(const std::vector<MarkerObservation>
 bool IntermarkerCalibrationSolver::getMarkerPose(int key, math::FMatrix& out) const
 {
     if (key == referenceMarker) {
-        out = identity4();
+        out = math::identityPose();
         return true;
     }
     if (markerPoses.empty())

@@ -12,13 +12,6 @@ namespace tracking {
 
 namespace {
 
-math::FMatrix identity4()
-{
-    math::FMatrix m(4, 4);
-    m.setDiagonal(1.0f);
-    return m;
-}
-
 math::FMatrix rigidInverse(const math::FMatrix& m)
 {
     math::FMatrix out(4, 4);
@@ -91,7 +84,7 @@ math::FMatrix MarkerPoseGraph::average(const PoseAccumulator& acc)
         t[i] = acc.translationSum[i] * x;
     }
     const float theta = std::atan2(x * acc.sinSum, x * acc.cosSum);
-    math::FMatrix m = identity4();
+    math::FMatrix m = math::identityPose();
     const float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
     if (len >= 1e-8f) {
         const float k[3] = {axis[0] / len, axis[1] / len, axis[2] / len};
@@ -152,7 +145,7 @@ std::vector<int> MarkerPoseGraph::path(int from, int to) const
 bool MarkerPoseGraph::transform(int from, int to, math::FMatrix& out) const
 {
     if (from == to) {
-        out = identity4();
+        out = math::identityPose();
         return true;
     }
     if (hasEdge(from, to)) {

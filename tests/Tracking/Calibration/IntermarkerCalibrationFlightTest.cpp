@@ -23,6 +23,7 @@
 #include "tests/support/OpenCvMarkerSheet.h"
 #include "tests/support/OpenCvPlanarFrames.h"
 #include "tests/support/SyntheticMarkerObservations.h"
+#include "tests/support/TempFolder.h"
 #endif
 
 using namespace trelvo;
@@ -38,22 +39,6 @@ namespace {
 const float kFocal = 800.f;
 
 const std::vector<ts::SheetMarker> kSheet = {{1, 0, 0, 0}, {2, 200, 0, 0}, {3, 0, 150, 30}};
-
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/flight-XXXXXX";
-        if (::mkdtemp(&pattern[0]))
-            path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 void processImage(const graphics::Image& image, const std::function<void(Frame*)>& step)
 {
@@ -111,7 +96,7 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
     const ts::MarkerSheetScene scene(dir + "/home.jpg", kSheet, 100.0, kFocal);
     ASSERT_TRUE(scene.valid());
 
-    Folder folder;
+    ts::TempFolder folder("flight");
     std::string cos;
     for (const ts::SheetMarker& m : kSheet)
         cos += "<SensorCOS><SensorCosID>Marker" + std::to_string(m.id) +
@@ -126,8 +111,7 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
     std::unique_ptr<xml::IXml> xml(xml::createXml(true));
     ASSERT_TRUE(xml->loadFromMemory(text.data(), static_cast<int>(text.size()), true));
     IntermarkerCalibrationSensor sensor;
-    ASSERT_TRUE(sensor.readConfiguration(*xml, "/TrackingData/Sensors/Sensor",
-                                         Path::fromUTF8((folder.path.string() + "/").c_str())));
+    ASSERT_TRUE(sensor.readConfiguration(*xml, "/TrackingData/Sensors/Sensor", folder.base()));
     const MobileCamera camera(kFocal, kFocal, 319.5f, 239.5f, 640, 480);
     sensor.setCamera(camera);
 

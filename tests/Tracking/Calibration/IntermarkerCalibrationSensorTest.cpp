@@ -6,6 +6,7 @@
 #include "Tracking/Calibration/IntermarkerCalibrationSensor.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "tests/support/SyntheticMarkerObservations.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,22 +56,9 @@ std::string readFile(const fs::path& p)
     return s.str();
 }
 
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/intermarker-XXXXXX";
-        if (::mkdtemp(&pattern[0]))
-            path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
+struct Folder : ts::TempFolder {
+    Folder() : ts::TempFolder("intermarker") {}
     void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
-    Path base() const { return Path::fromUTF8((path.string() + "/").c_str()); }
 };
 
 struct Loaded {

@@ -1,6 +1,7 @@
 // The marker pose graph: averaging of the first views of a pair, chains to
 // the reference found breadth-first, and transforms along them.
 #include "Tracking/Calibration/MarkerPoseGraph.h"
+#include "tests/support/SyntheticMarkerObservations.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,9 @@ namespace {
 
 const float kDeg = 3.14159265f / 180.f;
 
-// Rotation by angle (degrees) about a unit axis, then translation.
 math::FMatrix rigid(float deg, float ax, float ay, float az, float tx, float ty, float tz)
 {
-    const float a = deg * kDeg, c = std::cos(a), s = std::sin(a);
-    const float k[3] = {ax, ay, az};
-    const float K[3][3] = {{0, -az, ay}, {az, 0, -ax}, {-ay, ax, 0}};
-    math::FMatrix m(4, 4);
-    m.setDiagonal(1.f);
-    for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col)
-            m(r, col) = (r == col ? c : 0.f) + s * K[r][col] + (1 - c) * k[r] * k[col];
-    m(0, 3) = tx;
-    m(1, 3) = ty;
-    m(2, 3) = tz;
-    return m;
+    return trelvo::testsupport::rigidPose(deg, ax, ay, az, tx, ty, tz);
 }
 
 math::FMatrix identity()
