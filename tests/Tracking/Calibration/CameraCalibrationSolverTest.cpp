@@ -55,39 +55,40 @@ TEST(CameraCalibrationSolver, BeforeAnySolveAndWithTooFewScenesThereIsNoResult)
     EXPECT_EQ(3 * 35, solver.getPointCount());
 }
 
-TEST(CameraCalibrationSolver, NoiseFreeGridViewsGiveTheCameraAndAZeroResidual)
+TEST(CameraCalibrationSolver, GridViewsGiveTheCamera)
 {
-    const TrueCamera k{-500.f, -500.f, 320.f, 240.f};
-    CameraCalibrationSolver solver;
-    for (const CalibrationView& v : gridViews(k, 0.f, 1))
-        solver.addScene(v);
-    const float r = solver.solve();
-    ASSERT_GE(r, 0.f);
-    EXPECT_LT(r, 1e-2f);
-    EXPECT_FLOAT_EQ(r, solver.getLastResidual());
-    // The closed form is close already; the refinement lands on the camera.
-    expectIntrinsics(solver.getInitialIntrinsicMatrix(), k, 0.02f);
-    expectIntrinsics(solver.getIntrinsicMatrix(), k, 1e-3f);
-    // Poses come out in the camera's frame: the grid lies in front (z < 0).
-    for (const CameraParameterCostFunction::Scene& s : solver.getRefinement().getScenes())
-        EXPECT_LT(s.t[2], 0.f);
-}
-
-TEST(CameraCalibrationSolver, NoisyViewsOfAnOffCentreCameraAreRecovered)
-{
-    const TrueCamera k{-720.f, -690.f, 335.f, 228.f};
-    CameraCalibrationSolver solver;
-    for (const CalibrationView& v : gridViews(k, 0.3f, 7))
-        solver.addScene(v);
-    const float r = solver.solve();
-    ASSERT_GE(r, 0.f);
-    // About 2 x 0.3^2 per point.
-    EXPECT_LT(r / solver.getPointCount(), 0.5f);
-    expectIntrinsics(solver.getIntrinsicMatrix(), k, 0.02f);
-    // A second solve starts from scratch and gives the same answer.
-    const math::FMatrix first = solver.getIntrinsicMatrix();
-    EXPECT_FLOAT_EQ(r, solver.solve());
-    EXPECT_FLOAT_EQ(first(0, 0), solver.getIntrinsicMatrix()(0, 0));
+    const struct Case {
+        const char* what;
+        TrueCamera k;
+        float noise;
+        float maxResidualPerPoint;  // square pixels
+        float tolerance;            // relative
+    } cases[] = {
+        {"noise-free, centred", {-500.f, -500.f, 320.f, 240.f}, 0.f, 1e-6f, 1e-3f},
+        // About 2 x 0.3^2 per point.
+        {"0.3 px noise, off centre", {-720.f, -690.f, 335.f, 228.f}, 0.3f, 0.5f, 0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CameraCalibrationSolver solver;
+        for (const CalibrationView& v : gridViews(c.k, c.noise, 7))
+            solver.addScene(v);
+        const float r = solver.solve();
+        ASSERT_GE(r, 0.f);
+        EXPECT_LT(r / solver.getPointCount(), c.maxResidualPerPoint);
+        EXPECT_FLOAT_EQ(r, solver.getLastResidual());
+        expectIntrinsics(solver.getIntrinsicMatrix(), c.k, c.tolerance);
+        // The closed form is close already; the refinement lands on the camera.
+        if (c.noise == 0.f)
+            expectIntrinsics(solver.getInitialIntrinsicMatrix(), c.k, 0.02f);
+        // Poses come out in the camera's frame: the grid lies in front (z < 0).
+        for (const CameraParameterCostFunction::Scene& s : solver.getRefinement().getScenes())
+            EXPECT_LT(s.t[2], 0.f);
+        // A second solve starts from scratch and gives the same answer.
+        const math::FMatrix first = solver.getIntrinsicMatrix();
+        EXPECT_FLOAT_EQ(r, solver.solve());
+        EXPECT_FLOAT_EQ(first(0, 0), solver.getIntrinsicMatrix()(0, 0));
+    }
 }
 
 TEST(CameraCalibrationSolver, RefinementThatCannotImproveStopsAfterOneIteration)
