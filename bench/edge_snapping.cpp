@@ -243,8 +243,8 @@ const RayScene& rayScene(int triangles) {
     return *scenes.back();
 }
 
-std::vector<uint8_t> ourDecisions(const RayScene& s) {
-    VisibilityTester tester;
+// The visibility test as the edge sampler sets it up, camera at the origin.
+void setUpTester(VisibilityTester& tester, const RayScene& s) {
     tester.setTolerance(1.0001f);
     tester.addSurfaceModel(s.octree);
     math::FMatrix rotation(4, 4), cameraToModel(4, 4);
@@ -252,6 +252,11 @@ std::vector<uint8_t> ourDecisions(const RayScene& s) {
     cameraToModel.setDiagonal(1.f);
     cameraToModel(2, 3) = s.origin[2];
     tester.setPose(rotation, cameraToModel);
+}
+
+std::vector<uint8_t> ourDecisions(const RayScene& s) {
+    VisibilityTester tester;
+    setUpTester(tester, s);
     std::vector<uint8_t> out(s.points.size() / 3);
     for (size_t i = 0; i < out.size(); ++i) out[i] = tester.isVisible(&s.points[3 * i]) ? 1 : 0;
     return out;
@@ -260,13 +265,7 @@ std::vector<uint8_t> ourDecisions(const RayScene& s) {
 void BM_VisibilityRays(benchmark::State& state) {
     const RayScene& s = rayScene(int(state.range(0)));
     VisibilityTester tester;
-    tester.setTolerance(1.0001f);
-    tester.addSurfaceModel(s.octree);
-    math::FMatrix rotation(4, 4), cameraToModel(4, 4);
-    rotation.setDiagonal(1.f);
-    cameraToModel.setDiagonal(1.f);
-    cameraToModel(2, 3) = s.origin[2];
-    tester.setPose(rotation, cameraToModel);
+    setUpTester(tester, s);
     const size_t n = s.points.size() / 3;
     int visible = 0;
     for (auto _ : state) {

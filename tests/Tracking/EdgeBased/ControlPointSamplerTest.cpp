@@ -11,6 +11,7 @@
 
 #include "Common/Math/RandomUtils.h"
 #include "Common/System/Logging.h"
+#include "tests/support/ScratchDir.h"
 #include "Tracking/EdgeBased/PoseUpdate.h"
 
 using namespace trelvo;
@@ -23,15 +24,9 @@ const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 class SamplerLines : public testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelvo-sampler-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path;
         sampler.setCamera(MobileCamera(500.f, 500.f, 319.5f, 239.5f, 640, 480));
-    }
-    void TearDown() override {
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
     }
     void load(const std::string& segments) {
         path = dir + "/m.txt";
@@ -41,6 +36,7 @@ protected:
         std::fclose(f);
         ASSERT_TRUE(sampler.getLineModel().loadText(Path::fromUTF8(path.c_str())));
     }
+    testsupport::ScratchDir scratch{"trelvo-sampler"};
     std::string dir, path;
     ControlPointSampler sampler;
 };

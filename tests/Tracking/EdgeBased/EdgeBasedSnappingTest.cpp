@@ -15,6 +15,7 @@
 #include "Tracking/EdgeBased/PoseUpdate.h"
 #include "Tracking/EdgeBased/SnappingOptions.h"
 #include "tests/support/EdgeBoxScene.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace trelvo;
 using namespace trelvo::tracking;
@@ -25,12 +26,9 @@ namespace {
 class EdgeBoxFrames : public testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelvo-edgebox-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
-        linesPath = dir + "/box.txt";
-        objPath = dir + "/box.obj";
+        ASSERT_TRUE(dir.ok());
+        linesPath = dir.file("box.txt");
+        objPath = dir.file("box.obj");
         writeEdgeBoxLines(box, linesPath);
         writeEdgeBoxObj(box, objPath);
         camera = edgeBoxCamera();
@@ -38,12 +36,6 @@ protected:
         frame = renderEdgeBox(box, truth, camera);
         seedSharedRandom(7);
     }
-    void TearDown() override {
-        std::remove(linesPath.c_str());
-        std::remove(objPath.c_str());
-        rmdir(dir.c_str());
-    }
-
     IntrusivePointer<scene::IModel> surface(bool octree) {
         scene::ObjModelLoader loader(octree);
         return loader.load(createArchiveFileReader(Path::fromUTF8(objPath.c_str())));
@@ -68,7 +60,8 @@ protected:
     MobileCamera camera;
     float truth[16];
     graphics::Image frame;
-    std::string dir, linesPath, objPath;
+    ScratchDir dir{"trelvo-edgebox"};
+    std::string linesPath, objPath;
 };
 
 TEST_F(EdgeBoxFrames, SnapConvergesFromPerturbedStarts) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Common/System/Logging.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/EdgeBoxScene.h"
 
 using namespace trelvo;
@@ -19,15 +20,9 @@ namespace {
 class Line3dModelFiles : public testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelvo-lines-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path;
         model.setCamera(MobileCamera(500.f, 500.f, 319.5f, 239.5f, 640, 480));
-    }
-    void TearDown() override {
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
     }
     Path write(const std::string& name, const std::string& text) {
         std::remove(path.c_str());
@@ -38,6 +33,7 @@ protected:
         return Path::fromUTF8(path.c_str());
     }
 
+    testsupport::ScratchDir scratch{"trelvo-lines"};
     std::string dir, path;
     Line3dModel model;
 };

@@ -15,6 +15,7 @@
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 #include "Tracking/IMU/GravityRotation.h"
 #include "tests/support/EdgeBoxScene.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace trelvo;
 using namespace trelvo::tracking;
@@ -91,33 +92,25 @@ TEST(GravityRotation, DeviceLyingFlatGivesARotation) {
 class BoxEvaluation : public testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelvo-evaluators-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
-        writeEdgeBoxLines(box, dir + "/box.txt");
-        writeEdgeBoxObj(box, dir + "/box.obj");
+        ASSERT_TRUE(dir.ok());
+        writeEdgeBoxLines(box, dir.file("box.txt"));
+        writeEdgeBoxObj(box, dir.file("box.obj"));
         sampler.setCamera(edgeBoxCamera());
         search.setCamera(edgeBoxCamera());
-        ASSERT_TRUE(sampler.getLineModel().loadText(Path::fromUTF8((dir + "/box.txt").c_str())));
+        ASSERT_TRUE(sampler.getLineModel().loadText(Path::fromUTF8(dir.file("box.txt").c_str())));
         scene::ObjModelLoader loader(true);
-        sampler.setSurfaceModel(loader.load(createArchiveFileReader(Path::fromUTF8((dir + "/box.obj").c_str()))));
+        sampler.setSurfaceModel(loader.load(createArchiveFileReader(Path::fromUTF8(dir.file("box.obj").c_str()))));
         sampler.getVisibilityTester().setMethod(EVTM_RAY);
         edgeBoxPose(truth);
         frame = renderEdgeBox(box, truth, edgeBoxCamera());
         seedSharedRandom(5);
-    }
-    void TearDown() override {
-        std::remove((dir + "/box.txt").c_str());
-        std::remove((dir + "/box.obj").c_str());
-        rmdir(dir.c_str());
     }
     EdgeBox box;
     ControlPointSampler sampler;
     EdgeCorrespondenceSearch search;
     float truth[16];
     graphics::Image frame;
-    std::string dir;
+    ScratchDir dir{"trelvo-evaluators"};
 };
 
 TEST_F(BoxEvaluation, QualityIsHighAtTheTruePose) {
