@@ -83,9 +83,15 @@ TEST_F(SamplerLines, SearchRangesWithinTheLimits) {
             EXPECT_LE(points.searchRanges[size_t(i)], 320.f);
             EXPECT_EQ(points.searchDirections[2 * size_t(i)], points.normals[2 * size_t(i)]);
         }
-        if (distance > 1e8f) EXPECT_EQ(points.searchRanges[0], 320.f);
-        if (distance < 1e-3f) EXPECT_EQ(points.searchRanges[0], 2.f);
-        if (distance == 1.f) EXPECT_NEAR(points.searchRanges[0], 500.f / std::hypot(points.points3D[0], 100.f), 1e-3f);
+        if (distance > 1e8f) {
+            EXPECT_EQ(points.searchRanges[0], 320.f);
+        }
+        if (distance < 1e-3f) {
+            EXPECT_EQ(points.searchRanges[0], 2.f);
+        }
+        if (distance == 1.f) {
+            EXPECT_NEAR(points.searchRanges[0], 500.f / std::hypot(points.points3D[0], 100.f), 1e-3f);
+        }
     }
     // A hidden point gets range 0.
     ControlPointSet& points = sampler.getControlPoints();

@@ -60,7 +60,9 @@ TEST_F(Line3dModelFiles, TextFormat) {
     for (const Case& c : cases) {
         EXPECT_EQ(model.loadText(write("m.txt", c.text)), c.loads) << c.name;
         EXPECT_EQ(model.getSegmentCount(), c.segments) << c.name;
-        if (c.loads) EXPECT_EQ(model.getVertices().size(), c.vertices) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(model.getVertices().size(), c.vertices) << c.name;
+        }
     }
     EXPECT_FALSE(model.loadText(Path::fromUTF8((dir + "/missing.txt").c_str())));
 }
