@@ -5,7 +5,8 @@
 #                  test models; its library is an optional benchmark peer;
 #                  OpenCV makes the cross-sensor and detection test frames,
 #                  opencv-doc carries the photos they show, and both are
-#                  benchmark peers; Embree is the ray-query benchmark peer)
+#                  benchmark peers; Ceres Solver is the bundle-adjustment
+#                  benchmark peer, Embree the ray-query benchmark peer)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -31,7 +32,7 @@ TEST=(
   assimp-utils libassimp-dev
   xvfb libxtst-dev
   libopencv-dev opencv-doc libzint-dev libzbar-dev
-  libembree-dev
+  libceres-dev libembree-dev
 )
 
 case "${1:-}" in
