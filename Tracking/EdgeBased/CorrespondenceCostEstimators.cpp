@@ -90,6 +90,18 @@ void CorrespondenceCostEstimator::project(const float* c, float* p) {
     }
 }
 
+void CorrespondenceCostEstimator::projectModelPoint(const float* pose, int32_t i, float* p) const {
+    float c[3];
+    transform(pose, points + pointStride * i, c);
+    project(c, p);
+}
+
+void CorrespondenceCostEstimator::writePointMatch(int32_t row, int32_t i, const float* candidate) {
+    for (int j = 0; j < 3; ++j) matchedModel[size_t(matchedModelStride * row + j)] = points[pointStride * i + j];
+    matchedImage[2 * size_t(row)] = candidate[0];
+    matchedImage[2 * size_t(row) + 1] = candidate[1];
+}
+
 // --- nearest candidate ---------------------------------------------------
 
 CorrespondenceCostEstimatorSingle3dMultiple2d::CorrespondenceCostEstimatorSingle3dMultiple2d(
@@ -101,9 +113,8 @@ float CorrespondenceCostEstimatorSingle3dMultiple2d::computeCost(const float* po
     const float* cand = candidates;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = candidatesOf(i);
-        float c[3], p[2];
-        transform(pose, points + pointStride * i, c);
-        project(c, p);
+        float p[2];
+        projectModelPoint(pose, i, p);
         float best = FLT_MAX;
         int32_t bestIndex = 0;
         for (int32_t j = 0; j < k; ++j) {
@@ -115,9 +126,7 @@ float CorrespondenceCostEstimatorSingle3dMultiple2d::computeCost(const float* po
             }
         }
         const float* chosen = cand + 2 * bestIndex;
-        for (int j = 0; j < 3; ++j) matchedModel[size_t(matchedModelStride * i + j)] = points[pointStride * i + j];
-        matchedImage[2 * size_t(i)] = chosen[0];
-        matchedImage[2 * size_t(i) + 1] = chosen[1];
+        writePointMatch(i, i, chosen);
         residuals[2 * size_t(i)] = chosen[0] - p[0];
         residuals[2 * size_t(i) + 1] = chosen[1] - p[1];
         sum += k > 0 ? best : 0.f;
@@ -152,9 +161,8 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine::computeCost(cons
     const Point2DQuality* grad = candidateQualities;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = candidatesOf(i);
-        float c[3], p[2];
-        transform(pose, points + pointStride * i, c);
-        project(c, p);
+        float p[2];
+        projectModelPoint(pose, i, p);
         float best = FLT_MAX, bestD[2] = {0.f, 0.f};
         int32_t bestIndex = 0;
         for (int32_t j = 0; j < k; ++j) {
@@ -170,9 +178,7 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine::computeCost(cons
                 bestD[1] = d[1];
             }
         }
-        for (int j = 0; j < 3; ++j) matchedModel[3 * size_t(i) + size_t(j)] = points[pointStride * i + j];
-        matchedImage[2 * size_t(i)] = cand[2 * bestIndex];
-        matchedImage[2 * size_t(i) + 1] = cand[2 * bestIndex + 1];
+        writePointMatch(i, i, cand + 2 * bestIndex);
         residuals[2 * size_t(i)] = bestD[0];
         residuals[2 * size_t(i) + 1] = bestD[1];
         if (k > 0) sum += best;
@@ -197,9 +203,8 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir::computeCost(co
     const Point2DQuality* grad = candidateQualities;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = candidatesOf(i);
-        float c[3], p[2];
-        transform(pose, points + pointStride * i, c);
-        project(c, p);
+        float p[2];
+        projectModelPoint(pose, i, p);
         float n[2] = {0.f, 0.f};
         if (pointQualities) {
             float a[3], b[3];
@@ -234,11 +239,8 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir::computeCost(co
                 bestN[1] = dn[1];
             }
         }
-        for (int32_t row : {i, i + count}) {
-            for (int j = 0; j < 3; ++j) matchedModel[3 * size_t(row) + size_t(j)] = points[pointStride * i + j];
-            matchedImage[2 * size_t(row)] = cand[2 * bestIndex];
-            matchedImage[2 * size_t(row) + 1] = cand[2 * bestIndex + 1];
-        }
+        writePointMatch(i, i, cand + 2 * bestIndex);
+        writePointMatch(i + count, i, cand + 2 * bestIndex);
         residuals[2 * size_t(i)] = bestN[0];
         residuals[2 * size_t(i) + 1] = bestN[1];
         residuals[2 * size_t(i + count)] = bestG[0];
@@ -370,9 +372,8 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo3dLinePlane::computeCost
         }
         const float* chosen = candHere + 2 * bestIndex;
         const float gx = gradHere ? gradHere[bestIndex].gx : 0.f, gy = gradHere ? gradHere[bestIndex].gy : 0.f;
-        float cc[3], p[2];
-        transform(pose, points + pointStride * i, cc);
-        project(cc, p);
+        float p[2];
+        projectModelPoint(pose, i, p);
         // The candidate's own edge line (modes 4 and 5).
         float ge[2] = {gx, gy};
         float ce = gx * chosen[0] + gy * chosen[1];

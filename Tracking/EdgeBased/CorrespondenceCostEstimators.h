@@ -45,6 +45,9 @@ protected:
     // Camera point of a model point and its projection (undivided at z = 0).
     static void transform(const float* pose, const float* P, float* c);
     static void project(const float* c, float* p);
+    void projectModelPoint(const float* pose, int32_t i, float* p) const;
+    // Matched model point i and the candidate in the given row.
+    void writePointMatch(int32_t row, int32_t i, const float* candidate);
 
     const float* points = nullptr;
     const float* candidates = nullptr;
