@@ -20,6 +20,7 @@
     TRELVO_SENSOR_HOOK(Markerless2DSensor) \
     TRELVO_SENSOR_HOOK(ClassificationDetectionSensor) \
     TRELVO_SENSOR_HOOK(MapBuildingSensor) \
+    TRELVO_SENSOR_HOOK(SLAMInitializationSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 
