@@ -296,6 +296,235 @@ TEST(SLAMInitializationPlane, TheMapOfAPlaneLiesOnZZeroAfterAlignment)
     }
 }
 
+TEST(SLAMInitializationSensor, ConfigurationKeysFollowTheirDefaultRules)
+{
+    const MobileCamera camera(500, 500, 320, 240, 640, 480);
+    {
+        std::unique_ptr<SLAMInitializationSensor> s = configured("", camera);
+        EXPECT_EQ(s->baseLineAngleThreshold, 6.0f);
+        EXPECT_EQ(s->numberRANSACIterations, 20);
+        EXPECT_EQ(s->ransacThreshold, 2.0f);
+        EXPECT_EQ(s->numberOfFeaturesToTrack, 500);
+        EXPECT_EQ(s->minMapSize, 100);
+        EXPECT_EQ(s->baselineLength, 100.0f);
+        EXPECT_TRUE(s->drawFeatures);
+        EXPECT_FALSE(s->returnPoseDuringInitialization);
+        EXPECT_TRUE(s->writeMapAndXMLConfig);
+        EXPECT_TRUE(s->dominantPlaneAlignment);
+        EXPECT_EQ(s->numExtensibleFeatures, 0);
+        EXPECT_EQ(s->sensorCommand("getMapPath", ""), "");
+        EXPECT_EQ(s->getKeypointCount(), 10000);
+        EXPECT_EQ(s->getSensorType(), 16);
+    }
+    {
+        // Values outside their range and texts that are not numbers fall back.
+        std::unique_ptr<SLAMInitializationSensor> s = configured(
+            "<BaseLineAngleThreshold>-1</BaseLineAngleThreshold><NumberRANSACIterations>0</NumberRANSACIterations>"
+            "<RANSACThreshold>abc</RANSACThreshold><NumberOfFeaturesToTrack>-5</NumberOfFeaturesToTrack>"
+            "<MinMapSize>0</MinMapSize><BaselineLength>0</BaselineLength><XMLName></XMLName>"
+            "<DrawFeatures>False</DrawFeatures><ReturnPoseDuringInitialization>TRUE</ReturnPoseDuringInitialization>"
+            "<WriteMapAndXMLConfig>FALSE</WriteMapAndXMLConfig><UseEgomotionEstimation>True</UseEgomotionEstimation>",
+            camera);
+        EXPECT_EQ(s->baseLineAngleThreshold, 6.0f);
+        EXPECT_EQ(s->numberRANSACIterations, 20);
+        EXPECT_EQ(s->ransacThreshold, 2.0f);
+        EXPECT_EQ(s->numberOfFeaturesToTrack, 500);
+        EXPECT_EQ(s->minMapSize, 100);
+        EXPECT_EQ(s->baselineLength, 100.0f);
+        EXPECT_EQ(s->sensorCommand("getMapPath", ""), "");
+        // Only the exact lower-case words switch.
+        EXPECT_TRUE(s->drawFeatures);
+        EXPECT_FALSE(s->returnPoseDuringInitialization);
+        EXPECT_TRUE(s->writeMapAndXMLConfig);
+        EXPECT_TRUE(s->dominantPlaneAlignment);
+    }
+    {
+        std::unique_ptr<SLAMInitializationSensor> s = configured(
+            "<BaseLineAngleThreshold>4.5</BaseLineAngleThreshold><NumberRANSACIterations>50</NumberRANSACIterations>"
+            "<RANSACThreshold>3</RANSACThreshold><NumberOfFeaturesToTrack>300</NumberOfFeaturesToTrack>"
+            "<MinMapSize>60</MinMapSize><BaselineLength>250</BaselineLength><XMLName>/x/y.xml</XMLName>"
+            "<DrawFeatures>false</DrawFeatures><ReturnPoseDuringInitialization>true</ReturnPoseDuringInitialization>"
+            "<WriteMapAndXMLConfig>false</WriteMapAndXMLConfig><UseEgomotionEstimation>true</UseEgomotionEstimation>"
+            "<NumExtensibleFeatures>-3</NumExtensibleFeatures><ZNCCThreshold>0.9</ZNCCThreshold>",
+            camera);
+        EXPECT_EQ(s->baseLineAngleThreshold, 4.5f);
+        EXPECT_EQ(s->numberRANSACIterations, 50);
+        EXPECT_EQ(s->ransacThreshold, 3.0f);
+        EXPECT_EQ(s->numberOfFeaturesToTrack, 300);
+        EXPECT_EQ(s->minMapSize, 60);
+        EXPECT_EQ(s->baselineLength, 250.0f);
+        EXPECT_EQ(s->sensorCommand("getMapPath", ""), "/x/y.xml");
+        EXPECT_FALSE(s->drawFeatures);
+        EXPECT_TRUE(s->returnPoseDuringInitialization);
+        EXPECT_FALSE(s->writeMapAndXMLConfig);
+        EXPECT_FALSE(s->dominantPlaneAlignment);
+        EXPECT_EQ(s->numExtensibleFeatures, -3);
+    }
+}
+
+TEST(SLAMInitializationSensor, CommandsAnswerAsDocumented)
+{
+    std::unique_ptr<SLAMInitializationSensor> s = configured("", MobileCamera(500, 500, 320, 240, 640, 480));
+    const struct {
+        const char* command;
+        const char* value;
+        const char* answer;
+    } steps[] = {{"requestMapStatus", "", "Pending"},
+                 {"requestErrorStatus", "", "NoError"},
+                 {"saveTo", "/a/map.xml", " "},
+                 {"saveTo", "", " "},
+                 {"getMapPath", "", "/a/map.xml"},
+                 {"isImageWellTextured", "", "NOT IMPLEMENTED ANYMORE"},
+                 {"isImageWellTextured", "x", " "},
+                 {"saveCorrespondencesToPrefix", "/tmp/none", " "},
+                 {"startmapping", "", " "},
+                 {"unknown", "1", " "},
+                 {"startMapping", "", " "},
+                 {"requestMapStatus", "", "Pending"}};
+    for (const auto& step : steps)
+        EXPECT_EQ(s->sensorCommand(step.command, step.value), step.answer) << step.command << " " << step.value;
+}
+
+TEST_F(SLAMInitializationSweep, WithoutStartEveryFrameIsPendingWithErrorAndAFrameWithoutImageChangesNothing)
+{
+    std::unique_ptr<SLAMInitializationSensor> sensor = configured("", scene->camera());
+    Frame empty;
+    sensor->processFrame(&empty);
+    EXPECT_EQ(sensor->sensorCommand("requestErrorStatus", ""), "NoError");
+    for (int k = 0; k < 3; ++k) {
+        SceneFrame f((*frames)[k], 1.0 + k);
+        sensor->processFrame(&f.frame);
+        EXPECT_EQ(sensor->sensorCommand("requestMapStatus", ""), "Pending");
+        EXPECT_EQ(sensor->sensorCommand("requestErrorStatus", ""), "Error");
+        EXPECT_TRUE(f.frame.getVisualization().lines.empty());
+    }
+}
+
+TEST_F(SLAMInitializationSweep, DrawsTracksAndReportsTheProvisionalPose)
+{
+    for (const char* draw : {"", "<DrawFeatures>False</DrawFeatures>", "<DrawFeatures>false</DrawFeatures>"}) {
+        std::unique_ptr<SLAMInitializationSensor> sensor =
+            configured(std::string(draw) + "<ReturnPoseDuringInitialization>true</ReturnPoseDuringInitialization>",
+                       scene->camera());
+        sensor->sensorCommand("startMapping", "");
+        {
+            SceneFrame f((*frames)[0], 1.0);
+            sensor->processFrame(&f.frame);
+        }
+        math::FMatrix pose;
+        ASSERT_TRUE(sensor->getPose(1, pose));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(pose.data[i], 0.0f);
+        EXPECT_EQ((*sensor->getQualities())[1], 0.0f);
+        const size_t keypoints = sensor->getTrackedKeypoints().size();
+        EXPECT_EQ(static_cast<int>(keypoints), sensor->getKeypointCount());
+
+        SceneFrame f((*frames)[4], 2.0);
+        sensor->processFrame(&f.frame);
+        const size_t tracked = sensor->getTrackedKeypoints().size();
+        const VisualizationLines& v = f.frame.getVisualization();
+        if (std::string(draw).find(">false<") != std::string::npos) {
+            EXPECT_TRUE(v.lines.empty()) << draw;
+        } else {
+            EXPECT_EQ(v.lines.size(), tracked) << draw;
+            EXPECT_EQ(v.points.size(), 2 * tracked) << draw;
+        }
+        // Four frames on the path moved the camera by about 25 mm to the
+        // right: the keypoints moved left in the image.
+        ASSERT_TRUE(sensor->getPose(1, pose));
+        EXPECT_GT(pose(0, 3), 10.0f);
+        EXPECT_EQ(pose(1, 3), 0.0f);
+        EXPECT_EQ(pose(0, 0), 1.0f);
+        EXPECT_EQ((*sensor->getQualities())[1], 1.0f);
+    }
+}
+
+TEST_F(SLAMInitializationSweep, DumpsCorrespondencesIntoNumberedFiles)
+{
+    std::unique_ptr<SLAMInitializationSensor> sensor = configured("", scene->camera());
+    const std::string prefix = folder + "/dump";
+    sensor->sensorCommand("saveCorrespondencesToPrefix", prefix);
+    sensor->sensorCommand("startMapping", "");
+    for (int k = 0; k < 3; ++k) {
+        SceneFrame f((*frames)[k], 1.0 + k);
+        sensor->processFrame(&f.frame);
+    }
+    // The start frame detects; the two after it are dumped.
+    EXPECT_TRUE(exists(prefix + "000.txt"));
+    EXPECT_TRUE(exists(prefix + "001.txt"));
+    EXPECT_FALSE(exists(prefix + "002.txt"));
+    std::istringstream lines(readFile(prefix + "001.txt"));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "# 2d-2d correspondences from SLAM initialization");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "# Columns are: ID, u_reference, v_reference, pyr_reference, u_current, v_current, pyr_current");
+    size_t rows = 0;
+    unsigned long long previous = 0;
+    while (std::getline(lines, line)) {
+        unsigned long long id;
+        float ur, vr, uc, vc;
+        int lr, lc;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%llu\t%f\t%f\t%d\t%f\t%f\t%d", &id, &ur, &vr, &lr, &uc, &vc, &lc), 7)
+            << line;
+        EXPECT_GT(id, previous);
+        previous = id;
+        EXPECT_EQ(lr, lc);
+        EXPECT_LT(uc, ur + 1.0f);  // the scene moves left
+        ++rows;
+    }
+    EXPECT_EQ(rows, sensor->getTrackedKeypoints().size());
+
+    const std::string other = folder + "/again";
+    sensor->sensorCommand("saveCorrespondencesToPrefix", other);
+    SceneFrame f((*frames)[3], 4.0);
+    sensor->processFrame(&f.frame);
+    EXPECT_TRUE(exists(other + "000.txt"));
+    EXPECT_FALSE(exists(other + "001.txt"));
+}
+
+TEST_F(SLAMInitializationSweep, AMapThatCannotBeWrittenIsDoneWithError)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    std::unique_ptr<SLAMInitializationSensor> sensor = configured("", scene->camera());
+    testing::internal::CaptureStderr();
+    const int doneAt = runSweep(*sensor, *frames, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setGlobalLogLevel(level);
+    ASSERT_GT(doneAt, 0);
+    EXPECT_NE(err.find("ERROR: Failed to save the tracking file ''"), std::string::npos) << err;
+    EXPECT_EQ(sensor->sensorCommand("requestMapStatus", ""), "Done");
+    EXPECT_EQ(sensor->sensorCommand("requestErrorStatus", ""), "Error");
+    EXPECT_EQ(sensor->sensorCommand("getMapPath", ""), "");
+}
+
+TEST_F(SLAMInitializationSweep, RunsFromATrackingConfigurationThroughTheManager)
+{
+    TrackingManager manager;
+    const std::string text =
+        "<TrackingData><Sensors><Sensor Type=\"SLAMInitializationSensorSource\"><SensorID>Init</SensorID>"
+        "<Parameters><MinMapSize>80</MinMapSize></Parameters><SensorCOS><SensorCosID>Map</SensorCosID></SensorCOS>"
+        "</Sensor></Sensors><Connections><COS><Name>Map</Name><Fuser Type=\"Fuser\"><Parameters/></Fuser>"
+        "<SensorSource><SensorID>Init</SensorID><SensorCosID>Map</SensorCosID></SensorSource></COS></Connections>"
+        "</TrackingData>";
+    ASSERT_TRUE(manager.setTrackingConfiguration(PathOrString(text.c_str())));
+    EXPECT_EQ(manager.getSensorType(), 16);
+    manager.setCamera(scene->camera());
+    const std::string path = folder + "/managed.xml";
+    manager.sensorCommand("saveTo", path);
+    manager.sensorCommand("startMapping", "");
+    int k = 0;
+    for (; k < 40 && manager.sensorCommand("requestMapStatus", "") != "Done"; ++k) {
+        SceneFrame f((*frames)[k], 1.0 + k);
+        manager.processFrame(&f.frame);
+    }
+    EXPECT_EQ(manager.sensorCommand("requestMapStatus", ""), "Done");
+    EXPECT_EQ(manager.sensorCommand("requestErrorStatus", ""), "NoError");
+    EXPECT_TRUE(exists(path));
+    EXPECT_TRUE(exists(folder + "/map0.f3b"));
+}
+
 }  // namespace
 }  // namespace tracking
 }  // namespace trelvo
