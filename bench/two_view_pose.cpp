@@ -19,7 +19,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/FeatureMatcher.h"
-#include "Tracking/SLAM/TwoViewRelativePose.h"
+#include "Tracking/SLAM/TwoViewInitializer.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV
 #include <opencv2/calib3d.hpp>
@@ -132,7 +132,7 @@ void BM_TrelvoFivePointRansac(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         const int i = next++ % kScenes;
-        TwoViewRelativePose solver(camera, &lists[static_cast<size_t>(i)], 2.0f, iterations);
+        TwoViewInitializer solver(camera, &lists[static_cast<size_t>(i)], 6.0f, iterations, 2.0f);
         const bool ok = solver.estimateRelativePose(1.0f);
         const int kept = ok ? solver.markEpipolarInliers() : 0;
         benchmark::DoNotOptimize(kept);

@@ -164,9 +164,8 @@ void SLAMInitializationSensor::setCamera(const MobileCamera& value)
     hasCamera = true;
     if (extractor)
         extractor->setCamera(camera);
-    relativePose.reset(new TwoViewRelativePose(camera, &correspondences, ransacThreshold, numberRANSACIterations));
-    initializer.reset(new TwoViewInitializer(camera, &twoViewMatches, baseLineAngleThreshold, ransacThreshold,
-                                             numberRANSACIterations));
+    initializer.reset(new TwoViewInitializer(camera, &correspondences, baseLineAngleThreshold, numberRANSACIterations,
+                                             ransacThreshold));
     mapBuilder.reset(new SLAMMapBuilder(camera));
 }
 
@@ -278,27 +277,9 @@ void SLAMInitializationSensor::trackKeypoints()
     }
 }
 
-void SLAMInitializationSensor::toTwoViewMatches()
-{
-    twoViewMatches.resize(static_cast<size_t>(correspondences.count));
-    for (int i = 0; i < correspondences.count; ++i) {
-        const Match<Feature2D>& m = *correspondences.matches[i];
-        twoViewMatches[static_cast<size_t>(i)] = TwoViewMatch{m.reference, m.ratio, m.imageX, m.imageY};
-    }
-    initializer->R = relativePose->R;
-    initializer->t = relativePose->t;
-    initializer->solverMatrix = relativePose->F;
-}
-
-void SLAMInitializationSensor::fromTwoViewMatches()
-{
-    for (int i = 0; i < correspondences.count && static_cast<size_t>(i) < twoViewMatches.size(); ++i)
-        correspondences.matches[i]->ratio = twoViewMatches[static_cast<size_t>(i)].weight;
-}
-
 int SLAMInitializationSensor::tryInitialize(Frame*, double timestamp)
 {
-    if (!relativePose || !initializer || !mapBuilder)
+    if (!initializer || !mapBuilder)
         return -1;
     // 1. The moved keypoints against their first-frame positions.
     correspondences.clear();
@@ -320,15 +301,13 @@ int SLAMInitializationSensor::tryInitialize(Frame*, double timestamp)
     }
 
     // 2. Relative pose.
-    if (!relativePose->estimateRelativePose(baselineLength))
+    if (!initializer->estimateRelativePose(baselineLength))
         return -1;
 
     // 3. Inliers and the first triangulation.
-    relativePose->markEpipolarInliers();
-    toTwoViewMatches();
+    initializer->markEpipolarInliers();
     initialMap.clear();
     initializer->triangulateInitialMap(initialMap, true);
-    fromTwoViewMatches();
 
     // 4.
     int n = static_cast<int>(initialMap.size());
@@ -361,11 +340,9 @@ int SLAMInitializationSensor::tryInitialize(Frame*, double timestamp)
     }
 
     // 6. Inliers and triangulation again.
-    relativePose->markEpipolarInliers();
-    toTwoViewMatches();
+    initializer->markEpipolarInliers();
     initialMap.clear();
     initializer->triangulateInitialMap(initialMap, true);
-    fromTwoViewMatches();
     n = static_cast<int>(initialMap.size());
     // A map is made only of enough points.
     if (n < minMapSize)
@@ -373,9 +350,9 @@ int SLAMInitializationSensor::tryInitialize(Frame*, double timestamp)
 
     // 7. Refinement of both views and the points.
     math::FMatrix second;
-    relativePose->getPose(second);
+    initializer->getPose(second);
     std::vector<math::FMatrix> poses = {identity4(), second};
-    mapBuilder->buildMapFromFeatures(twoViewMatches, initialMap, poses);
+    mapBuilder->buildMapFromFeatures(correspondences, initialMap, poses);
 
     // 8.
     mapDone = true;

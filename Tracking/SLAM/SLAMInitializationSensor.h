@@ -29,7 +29,6 @@
 #include "Tracking/SLAM/KeypointTracker.h"
 #include "Tracking/SLAM/SLAMMapBuilder.h"
 #include "Tracking/SLAM/TwoViewInitializer.h"
-#include "Tracking/SLAM/TwoViewRelativePose.h"
 
 namespace trelvo {
 namespace tracking {
@@ -90,9 +89,6 @@ private:
     void drawTracks(Frame* frame);
     void applyRegionOfInterest();
     void resetMask();
-    // The correspondences as the triangulation reads them, and their weights back.
-    void toTwoViewMatches();
-    void fromTwoViewMatches();
 
     bool roiEnabled;
     int roiX, roiY, roiWidth, roiHeight;
@@ -107,11 +103,9 @@ private:
     FeatureContainer<Feature2D> firstFrameFeatures;
     FeatureContainer<Feature2D> newFeatures;
     FeatureMatcher correspondences;
-    std::vector<TwoViewMatch> twoViewMatches;
     // First-frame feature of each tracked keypoint.
     std::map<TrackedPointKey, int> featureOfKeypoint;
     KeypointMap firstFrameKeypoints;
-    std::unique_ptr<TwoViewRelativePose> relativePose;
     std::unique_ptr<TwoViewInitializer> initializer;
     std::unique_ptr<SLAMMapBuilder> mapBuilder;
     std::unique_ptr<graphics::ImagePyramid> pyramid;
