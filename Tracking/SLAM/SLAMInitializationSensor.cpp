@@ -11,6 +11,7 @@
 #include "Common/Types/Frame.h"
 #include "Common/Xml/Xml.h"
 #include "Tracking/Configuration/MapConfigurationWriters.h"
+#include "Tracking/Configuration/SensorCosParameters.h"
 #include "Tracking/Configuration/SensorParameterParser.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Framework/SensorFactory.h"
@@ -116,8 +117,7 @@ bool SLAMInitializationSensor::readConfiguration(xml::IXml& xml, const std::stri
     Sensor::readConfiguration(xml, xpath, basePath);
     const int cosCount = xml.getInt(("count(" + xpath + "/SensorCOS)").c_str());
     for (int i = 1; i <= cosCount; ++i)
-        addCoordinateSystem(
-            xml.getString((xpath + "/SensorCOS[" + std::to_string(i) + "]/SensorCosID/text()").c_str()));
+        SensorCosParameters::addCoordinateSystem(*this, xml, xpath + "/SensorCOS[" + std::to_string(i) + "]");
     const std::vector<std::string> names = {"BaseLineAngleThreshold", "NumberRANSACIterations", "RANSACThreshold",
                                             "NumberOfFeaturesToTrack", "MinMapSize", "XMLName",
                                             "WriteMapAndXMLConfig", "BaselineLength", "DrawFeatures",

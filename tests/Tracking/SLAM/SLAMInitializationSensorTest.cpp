@@ -299,66 +299,54 @@ TEST(SLAMInitializationPlane, TheMapOfAPlaneLiesOnZZeroAfterAlignment)
 TEST(SLAMInitializationSensor, ConfigurationKeysFollowTheirDefaultRules)
 {
     const MobileCamera camera(500, 500, 320, 240, 640, 480);
-    {
-        std::unique_ptr<SLAMInitializationSensor> s = configured("", camera);
-        EXPECT_EQ(s->baseLineAngleThreshold, 6.0f);
-        EXPECT_EQ(s->numberRANSACIterations, 20);
-        EXPECT_EQ(s->ransacThreshold, 2.0f);
-        EXPECT_EQ(s->numberOfFeaturesToTrack, 500);
-        EXPECT_EQ(s->minMapSize, 100);
-        EXPECT_EQ(s->baselineLength, 100.0f);
-        EXPECT_TRUE(s->drawFeatures);
-        EXPECT_FALSE(s->returnPoseDuringInitialization);
-        EXPECT_TRUE(s->writeMapAndXMLConfig);
-        EXPECT_TRUE(s->dominantPlaneAlignment);
-        EXPECT_EQ(s->numExtensibleFeatures, 0);
-        EXPECT_EQ(s->sensorCommand("getMapPath", ""), "");
-        EXPECT_EQ(s->getKeypointCount(), 10000);
-        EXPECT_EQ(s->getSensorType(), 16);
-    }
-    {
-        // Values outside their range and texts that are not numbers fall back.
-        std::unique_ptr<SLAMInitializationSensor> s = configured(
-            "<BaseLineAngleThreshold>-1</BaseLineAngleThreshold><NumberRANSACIterations>0</NumberRANSACIterations>"
-            "<RANSACThreshold>abc</RANSACThreshold><NumberOfFeaturesToTrack>-5</NumberOfFeaturesToTrack>"
-            "<MinMapSize>0</MinMapSize><BaselineLength>0</BaselineLength><XMLName></XMLName>"
-            "<DrawFeatures>False</DrawFeatures><ReturnPoseDuringInitialization>TRUE</ReturnPoseDuringInitialization>"
-            "<WriteMapAndXMLConfig>FALSE</WriteMapAndXMLConfig><UseEgomotionEstimation>True</UseEgomotionEstimation>",
-            camera);
-        EXPECT_EQ(s->baseLineAngleThreshold, 6.0f);
-        EXPECT_EQ(s->numberRANSACIterations, 20);
-        EXPECT_EQ(s->ransacThreshold, 2.0f);
-        EXPECT_EQ(s->numberOfFeaturesToTrack, 500);
-        EXPECT_EQ(s->minMapSize, 100);
-        EXPECT_EQ(s->baselineLength, 100.0f);
-        EXPECT_EQ(s->sensorCommand("getMapPath", ""), "");
-        // Only the exact lower-case words switch.
-        EXPECT_TRUE(s->drawFeatures);
-        EXPECT_FALSE(s->returnPoseDuringInitialization);
-        EXPECT_TRUE(s->writeMapAndXMLConfig);
-        EXPECT_TRUE(s->dominantPlaneAlignment);
-    }
-    {
-        std::unique_ptr<SLAMInitializationSensor> s = configured(
-            "<BaseLineAngleThreshold>4.5</BaseLineAngleThreshold><NumberRANSACIterations>50</NumberRANSACIterations>"
-            "<RANSACThreshold>3</RANSACThreshold><NumberOfFeaturesToTrack>300</NumberOfFeaturesToTrack>"
-            "<MinMapSize>60</MinMapSize><BaselineLength>250</BaselineLength><XMLName>/x/y.xml</XMLName>"
-            "<DrawFeatures>false</DrawFeatures><ReturnPoseDuringInitialization>true</ReturnPoseDuringInitialization>"
-            "<WriteMapAndXMLConfig>false</WriteMapAndXMLConfig><UseEgomotionEstimation>true</UseEgomotionEstimation>"
-            "<NumExtensibleFeatures>-3</NumExtensibleFeatures><ZNCCThreshold>0.9</ZNCCThreshold>",
-            camera);
-        EXPECT_EQ(s->baseLineAngleThreshold, 4.5f);
-        EXPECT_EQ(s->numberRANSACIterations, 50);
-        EXPECT_EQ(s->ransacThreshold, 3.0f);
-        EXPECT_EQ(s->numberOfFeaturesToTrack, 300);
-        EXPECT_EQ(s->minMapSize, 60);
-        EXPECT_EQ(s->baselineLength, 250.0f);
-        EXPECT_EQ(s->sensorCommand("getMapPath", ""), "/x/y.xml");
-        EXPECT_FALSE(s->drawFeatures);
-        EXPECT_TRUE(s->returnPoseDuringInitialization);
-        EXPECT_FALSE(s->writeMapAndXMLConfig);
-        EXPECT_FALSE(s->dominantPlaneAlignment);
-        EXPECT_EQ(s->numExtensibleFeatures, -3);
+    const struct {
+        const char* name;
+        std::string parameters;
+        float angle;
+        int iterations;
+        float threshold;
+        int features;
+        int minMapSize;
+        float baseline;
+        const char* path;
+        bool draw, returnPose, write, align;
+        int extensible;
+    } cases[] = {
+        {"defaults", "", 6.0f, 20, 2.0f, 500, 100, 100.0f, "", true, false, true, true, 0},
+        // Values outside their range and texts that are not numbers fall
+        // back; only the exact lower-case words switch.
+        {"fallbacks",
+         "<BaseLineAngleThreshold>-1</BaseLineAngleThreshold><NumberRANSACIterations>0</NumberRANSACIterations>"
+         "<RANSACThreshold>abc</RANSACThreshold><NumberOfFeaturesToTrack>-5</NumberOfFeaturesToTrack>"
+         "<MinMapSize>0</MinMapSize><BaselineLength>0</BaselineLength><XMLName></XMLName>"
+         "<DrawFeatures>False</DrawFeatures><ReturnPoseDuringInitialization>TRUE</ReturnPoseDuringInitialization>"
+         "<WriteMapAndXMLConfig>FALSE</WriteMapAndXMLConfig><UseEgomotionEstimation>True</UseEgomotionEstimation>",
+         6.0f, 20, 2.0f, 500, 100, 100.0f, "", true, false, true, true, 0},
+        {"given",
+         "<BaseLineAngleThreshold>4.5</BaseLineAngleThreshold><NumberRANSACIterations>50</NumberRANSACIterations>"
+         "<RANSACThreshold>3</RANSACThreshold><NumberOfFeaturesToTrack>300</NumberOfFeaturesToTrack>"
+         "<MinMapSize>60</MinMapSize><BaselineLength>250</BaselineLength><XMLName>/x/y.xml</XMLName>"
+         "<DrawFeatures>false</DrawFeatures><ReturnPoseDuringInitialization>true</ReturnPoseDuringInitialization>"
+         "<WriteMapAndXMLConfig>false</WriteMapAndXMLConfig><UseEgomotionEstimation>true</UseEgomotionEstimation>"
+         "<NumExtensibleFeatures>-3</NumExtensibleFeatures><ZNCCThreshold>0.9</ZNCCThreshold>",
+         4.5f, 50, 3.0f, 300, 60, 250.0f, "/x/y.xml", false, true, false, false, -3},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<SLAMInitializationSensor> s = configured(c.parameters, camera);
+        EXPECT_EQ(s->baseLineAngleThreshold, c.angle) << c.name;
+        EXPECT_EQ(s->numberRANSACIterations, c.iterations) << c.name;
+        EXPECT_EQ(s->ransacThreshold, c.threshold) << c.name;
+        EXPECT_EQ(s->numberOfFeaturesToTrack, c.features) << c.name;
+        EXPECT_EQ(s->minMapSize, c.minMapSize) << c.name;
+        EXPECT_EQ(s->baselineLength, c.baseline) << c.name;
+        EXPECT_EQ(s->sensorCommand("getMapPath", ""), c.path) << c.name;
+        EXPECT_EQ(s->drawFeatures, c.draw) << c.name;
+        EXPECT_EQ(s->returnPoseDuringInitialization, c.returnPose) << c.name;
+        EXPECT_EQ(s->writeMapAndXMLConfig, c.write) << c.name;
+        EXPECT_EQ(s->dominantPlaneAlignment, c.align) << c.name;
+        EXPECT_EQ(s->numExtensibleFeatures, c.extensible) << c.name;
+        EXPECT_EQ(s->getKeypointCount(), 10000) << c.name;
+        EXPECT_EQ(s->getSensorType(), 16) << c.name;
     }
 }
 
