@@ -356,7 +356,7 @@ int SLAMInitializationSensor::tryInitialize(Frame*, double timestamp)
 
     // 8.
     mapDone = true;
-    secondKeyframePose = second;
+    secondKeyframePose = poses.back();
 
     // 9. The first-frame keypoints that were inliers, with their
     // observations in this frame.
