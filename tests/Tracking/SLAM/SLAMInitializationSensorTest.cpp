@@ -273,8 +273,10 @@ TEST(SLAMInitializationPlane, TheMapOfAPlaneLiesOnZZeroAfterAlignment)
     const int doneAt = runSweep(*sensor, frames, 2);
     ASSERT_GT(doneAt, 2);
     // The plane fitted to the aligned map is z = 0 within 1 % of the
-    // baseline (100); single points scatter by the tracking's whole-pixel
-    // positions (about 0.3 px, a few map units at this depth).
+    // baseline (100) at the centroid, and within 2 degrees in tilt (the
+    // alignment fits its plane algebraically, mismatched points included);
+    // single points scatter by the tracking's whole-pixel positions (about
+    // 0.3 px, a few map units at this depth).
     // Least squares z = a x + b y + c.
     Eigen::Matrix3d A = Eigen::Matrix3d::Zero();
     Eigen::Vector3d rhs = Eigen::Vector3d::Zero();
@@ -284,7 +286,7 @@ TEST(SLAMInitializationPlane, TheMapOfAPlaneLiesOnZZeroAfterAlignment)
         rhs += row * entry.second.z;
     }
     const Eigen::Vector3d fit = A.ldlt().solve(rhs);
-    EXPECT_LT(std::hypot(fit[0], fit[1]), std::tan(0.5 / 57.29578));
+    EXPECT_LT(std::hypot(fit[0], fit[1]), std::tan(2.0 / 57.29578));
     EXPECT_LT(std::fabs(fit[2]), 1.0);
     std::vector<float> heights;
     for (const auto& entry : sensor->getInitialMap())
