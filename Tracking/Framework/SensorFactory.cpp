@@ -21,6 +21,7 @@
     TRELVO_SENSOR_HOOK(ClassificationDetectionSensor) \
     TRELVO_SENSOR_HOOK(MapBuildingSensor) \
     TRELVO_SENSOR_HOOK(SLAMInitializationSensor) \
+    TRELVO_SENSOR_HOOK(FaceTrackingSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 
