@@ -95,8 +95,9 @@ TEST_F(FacadeSlamInstantTracking, MapBuildingGivesAConfigurationThatTracksTheFol
         if (!v.isTrackingState())
             continue;
         ++tracked;
-        if (tracked == 1)
+        if (tracked == 1) {
             EXPECT_EQ(k, 10) << "the first frame after loading is not tracked";
+        }
         if (k == 10) {
             EXPECT_NEAR(v.translation.x, 0.0f, 6.0f);
             EXPECT_NEAR(v.translation.y, 0.0f, 6.0f);
