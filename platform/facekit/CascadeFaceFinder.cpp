@@ -1,10 +1,7 @@
 #include "platform/facekit/Shore.h"
 
 #include "Common/System/Logging.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include "platform/facekit/CascadeDetector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,14 +37,7 @@ public:
     explicit CascadeFaceFinder(const std::string& fileName)
     {
         const std::string path = findCascade(fileName);
-        bool loaded = false;
-        if (!path.empty()) {
-            try {
-                loaded = cascade.load(path);
-            } catch (const cv::Exception&) {
-                loaded = false;
-            }
-        }
+        const bool loaded = !path.empty() && cascade.load(path.c_str());
         if (!loaded && !missingLogged.exchange(true))
             trelvo::logError("Face detection finds no faces: the OpenCV cascade %s was not found (install "
                              "opencv-data)",
@@ -56,29 +46,22 @@ public:
 
     void Find(const unsigned char* image, int width, int height, Content& content) override
     {
-        if (cascade.empty())
+        if (!cascade.isLoaded())
             return;
-        const cv::Mat grey(height, width, CV_8UC1, const_cast<unsigned char*>(image));
-        std::vector<cv::Rect> faces;
-        try {
-            cv::Mat equalised;
-            cv::equalizeHist(grey, equalised);
-            const int smallest = std::max(20, std::min(width, height) / 20);
-            cascade.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(smallest, smallest));
-        } catch (const cv::Exception&) {
-            return;
-        }
-        for (const cv::Rect& face : faces) {
+        const int smallest = std::max(20, std::min(width, height) / 20);
+        const int found = cascade.detect(image, width, height, smallest);
+        for (int i = 0; i < found; ++i) {
+            int box[4];
+            cascade.getBox(i, box);
             std::unique_ptr<Object> object(new Object());
-            object->SetRegion(Region(static_cast<float>(face.x), static_cast<float>(face.y),
-                                     static_cast<float>(face.x + face.width),
-                                     static_cast<float>(face.y + face.height)));
+            object->SetRegion(Region(static_cast<float>(box[0]), static_cast<float>(box[1]),
+                                     static_cast<float>(box[0] + box[2]), static_cast<float>(box[1] + box[3])));
             content.AddObject(std::move(object));
         }
     }
 
 private:
-    cv::CascadeClassifier cascade;
+    CascadeDetector cascade;
 };
 
 }  // namespace
