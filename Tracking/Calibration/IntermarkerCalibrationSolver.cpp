@@ -1,8 +1,8 @@
 #include "Tracking/Calibration/IntermarkerCalibrationSolver.h"
 
 #include "Common/Camera/PoseHelpers.h"
+#include "Tracking/Calibration/SimilarityTransform.h"
 
-#include <Eigen/Dense>
 
 namespace trelvo {
 namespace tracking {
@@ -15,35 +15,6 @@ Eigen::Vector3f transformPoint(const math::FMatrix& T, const Eigen::Vector3f& p)
     for (int r = 0; r < 3; ++r)
         out(r) = T(r, 0) * p.x() + T(r, 1) * p.y() + T(r, 2) * p.z() + T(r, 3);
     return out;
-}
-
-// Rigid [R | t] (no scale) that maps `from` onto `to` in the least-squares sense.
-math::FMatrix rigidFit(const std::vector<Eigen::Vector3f>& from, const std::vector<Eigen::Vector3f>& to)
-{
-    const size_t n = from.size();
-    Eigen::Vector3f cf = Eigen::Vector3f::Zero(), ct = Eigen::Vector3f::Zero();
-    for (size_t i = 0; i < n; ++i) {
-        cf += from[i];
-        ct += to[i];
-    }
-    cf /= static_cast<float>(n);
-    ct /= static_cast<float>(n);
-    Eigen::Matrix3f H = Eigen::Matrix3f::Zero();
-    for (size_t i = 0; i < n; ++i)
-        H += (from[i] - cf) * (to[i] - ct).transpose();
-    Eigen::JacobiSVD<Eigen::Matrix3f> svd(H, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    Eigen::Matrix3f D = Eigen::Matrix3f::Identity();
-    if ((svd.matrixV() * svd.matrixU().transpose()).determinant() < 0.f)
-        D(2, 2) = -1.f;
-    const Eigen::Matrix3f R = svd.matrixV() * D * svd.matrixU().transpose();
-    const Eigen::Vector3f t = ct - R * cf;
-    math::FMatrix m = math::identityPose();
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            m(r, c) = R(r, c);
-        m(r, 3) = t(r);
-    }
-    return m;
 }
 
 }  // namespace
@@ -179,13 +150,25 @@ void IntermarkerCalibrationSolver::optimise()
 
 math::FMatrix IntermarkerCalibrationSolver::fitMarker(int key, int firstCorner, int lastCorner) const
 {
-    std::vector<Eigen::Vector3f> positions, models;
+    // Refined corners (reference frame) onto the marker's model corners: a
+    // rigid fit without scale, which is the marker's offset.
+    std::vector<float> positions, models;
     for (int c = firstCorner; c <= lastCorner; ++c) {
         const int id = 8 * key + c;
-        positions.push_back(tables.points.at(id));
-        models.push_back(modelPoints.at(id));
+        const Eigen::Vector3f& p = tables.points.at(id);
+        const Eigen::Vector3f& m = modelPoints.at(id);
+        positions.insert(positions.end(), {p.x(), p.y(), p.z()});
+        models.insert(models.end(), {m.x(), m.y(), m.z()});
     }
-    return rigidFit(positions, models);
+    float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, t[3] = {0, 0, 0}, scale = 1.f;
+    estimateSimilarityTransform(lastCorner - firstCorner + 1, positions.data(), models.data(), R, t, &scale, false);
+    math::FMatrix out = math::identityPose();
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            out(r, c) = R[3 * r + c];
+        out(r, 3) = t[r];
+    }
+    return out;
 }
 
 }  // namespace tracking

@@ -23,7 +23,7 @@
 #include "tests/support/OpenCvMarkerSheet.h"
 #include "tests/support/OpenCvPlanarFrames.h"
 #include "tests/support/SyntheticMarkerObservations.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/ScratchDir.h"
 #endif
 
 using namespace trelvo;
@@ -96,13 +96,14 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
     const ts::MarkerSheetScene scene(dir + "/home.jpg", kSheet, 100.0, kFocal);
     ASSERT_TRUE(scene.valid());
 
-    ts::TempFolder folder("flight");
+    const ts::ScratchDir folder("flight");
+    const fs::path out = folder.path;
     std::string cos;
     for (const ts::SheetMarker& m : kSheet)
         cos += "<SensorCOS><SensorCosID>Marker" + std::to_string(m.id) +
                "</SensorCosID><Parameters><MarkerParameters><Size>100</Size><MatrixID>" + std::to_string(m.id) +
                "</MatrixID></MarkerParameters></Parameters></SensorCOS>";
-    std::ofstream(folder.path / "markers.xml")
+    std::ofstream(out / "markers.xml")
         << "<TrackingData><Sensors><Sensor Type=\"MarkerBasedSensorSource\"><SensorID>Markers</SensorID>" << cos
         << "</Sensor></Sensors></TrackingData>";
     const std::string text = "<TrackingData><Sensors><Sensor Type=\"IntermarkerCalibration\"><SensorID>Calib"
@@ -111,7 +112,8 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
     std::unique_ptr<xml::IXml> xml(xml::createXml(true));
     ASSERT_TRUE(xml->loadFromMemory(text.data(), static_cast<int>(text.size()), true));
     IntermarkerCalibrationSensor sensor;
-    ASSERT_TRUE(sensor.readConfiguration(*xml, "/TrackingData/Sensors/Sensor", folder.base()));
+    const Path base = Path::fromUTF8((folder.path + "/").c_str());
+    ASSERT_TRUE(sensor.readConfiguration(*xml, "/TrackingData/Sensors/Sensor", base));
     const MobileCamera camera(kFocal, kFocal, 319.5f, 239.5f, 640, 480);
     sensor.setCamera(camera);
 
@@ -133,7 +135,7 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
     EXPECT_GE(seen, 5);
 
     // The written file: three sources in configuration order, offsets near the truth.
-    const fs::path result = folder.path / "InterMarkerCalibrationResult.xml";
+    const fs::path result = out / "InterMarkerCalibrationResult.xml";
     std::unique_ptr<xml::IXml> written(xml::createXml(true));
     ASSERT_TRUE(written->loadFromFile(Path::fromUTF8(result.c_str()), true));
     const std::string sources = "/TrackingData/Connections/COS/SensorSource";

@@ -6,7 +6,7 @@
 #include "Tracking/Calibration/IntermarkerCalibrationSensor.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "tests/support/SyntheticMarkerObservations.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +56,11 @@ std::string readFile(const fs::path& p)
     return s.str();
 }
 
-struct Folder : ts::TempFolder {
-    Folder() : ts::TempFolder("intermarker") {}
-    void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+struct Folder : ts::ScratchDir {
+    Folder() : ts::ScratchDir("intermarker"), dir(path) {}
+    fs::path dir;
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+    Path base() const { return Path::fromUTF8((path + "/").c_str()); }
 };
 
 struct Loaded {
@@ -214,7 +216,7 @@ TEST(IntermarkerCalibrationSensor, CommandsWhileCollectingAndAfterCalibrate)
     EXPECT_EQ("true", s.sensorCommand("calibrate", ""));
     EXPECT_EQ("true", s.sensorCommand("isCalibrationDone", ""));
     EXPECT_EQ("false", s.sensorCommand("calibrate", ""));
-    EXPECT_TRUE(fs::exists(folder.path / "InterMarkerCalibrationResult.xml"));
+    EXPECT_TRUE(fs::exists(folder.dir / "InterMarkerCalibrationResult.xml"));
 }
 
 TEST(IntermarkerCalibrationSensor, ASingleMarkerIsWrittenAtConfigurationWithADatedBackup)
@@ -225,7 +227,7 @@ TEST(IntermarkerCalibrationSensor, ASingleMarkerIsWrittenAtConfigurationWithADat
     EXPECT_EQ("true", l.sensor->sensorCommand("isCalibrationDone", ""));
     EXPECT_EQ("true", l.sensor->sensorCommand("isCalibrationReady", ""));
     EXPECT_EQ("false", l.sensor->sensorCommand("calibrate", ""));
-    const std::string text = readFile(folder.path / "calib.xml");
+    const std::string text = readFile(folder.dir / "calib.xml");
     EXPECT_NE(std::string::npos, text.find("<trackingdata>")) << text;
     EXPECT_NE(std::string::npos, text.find("<name>COS1</name>"));
     EXPECT_NE(std::string::npos, text.find("<fuser type=\"BestQualityFuser\">"));
@@ -236,7 +238,7 @@ TEST(IntermarkerCalibrationSensor, ASingleMarkerIsWrittenAtConfigurationWithADat
                                                 std::sregex_iterator())));
     EXPECT_NE(std::string::npos, text.find("<w>1.0000000000</w>"));
     int backups = 0;
-    for (const auto& entry : fs::directory_iterator(folder.path)) {
+    for (const auto& entry : fs::directory_iterator(folder.dir)) {
         const std::string name = entry.path().filename().string();
         if (std::regex_match(name, std::regex("calib_\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}\\.xml"))) {
             ++backups;
@@ -250,9 +252,9 @@ TEST(IntermarkerCalibrationSensor, ASingleMarkerIsWrittenAtConfigurationWithADat
     Loaded off = load(other, {4}, "<UseAutomaticTrigger>false</UseAutomaticTrigger>" + kTracker);
     ASSERT_TRUE(off.result);
     EXPECT_EQ("false", off.sensor->sensorCommand("isCalibrationDone", ""));
-    EXPECT_FALSE(fs::exists(other.path / "InterMarkerCalibrationResult.xml"));
+    EXPECT_FALSE(fs::exists(other.dir / "InterMarkerCalibrationResult.xml"));
     EXPECT_EQ("true", off.sensor->sensorCommand("calibrate", ""));
-    EXPECT_TRUE(fs::exists(other.path / "InterMarkerCalibrationResult.xml"));
+    EXPECT_TRUE(fs::exists(other.dir / "InterMarkerCalibrationResult.xml"));
 }
 
 TEST(IntermarkerCalibrationSensor, SeparateCosVariantHasOneCoordinateSystemPerMarker)
@@ -269,7 +271,7 @@ TEST(IntermarkerCalibrationSensor, SeparateCosVariantHasOneCoordinateSystemPerMa
         l.sensor->getCalibration().addFrame({ts::observeMarker(1, view(k), M1), ts::observeMarker(2, view(k), M2)});
     ASSERT_EQ("true", l.sensor->sensorCommand("calibrate", ""));
     std::unique_ptr<xml::IXml> x(xml::createXml(true));
-    ASSERT_TRUE(x->loadFromFile(Path::fromUTF8((folder.path / "outSeparateCos.xml").c_str()), true));
+    ASSERT_TRUE(x->loadFromFile(Path::fromUTF8((folder.dir / "outSeparateCos.xml").c_str()), true));
     EXPECT_EQ(3, x->getNodeCount("/TrackingData/Connections/COS"));
     for (int n = 1; n <= 3; ++n) {
         const std::string cos = "/TrackingData/Connections/COS[" + std::to_string(n) + "]";
@@ -281,13 +283,13 @@ TEST(IntermarkerCalibrationSensor, SeparateCosVariantHasOneCoordinateSystemPerMa
                 0.05f);
     // Without backup only the two files.
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(folder.path))
+    for (const auto& entry : fs::directory_iterator(folder.dir))
         files += entry.path().extension() == ".xml" ? 1 : 0;
     EXPECT_EQ(3, files);  // markers.xml, out.xml, outSeparateCos.xml
 
     // The main file: three sources in configuration order, no trigger attribute.
     std::unique_ptr<xml::IXml> main(xml::createXml(true));
-    ASSERT_TRUE(main->loadFromFile(Path::fromUTF8((folder.path / "out.xml").c_str()), true));
+    ASSERT_TRUE(main->loadFromFile(Path::fromUTF8((folder.dir / "out.xml").c_str()), true));
     EXPECT_EQ(3, main->getNodeCount("/TrackingData/Connections/COS/SensorSource"));
     EXPECT_EQ("Marker3", main->getString("/TrackingData/Connections/COS/SensorSource[3]/SensorCosID/text()"));
     EXPECT_EQ("Markers", main->getString("/TrackingData/Connections/COS/SensorSource[1]/SensorID/text()"));
@@ -308,11 +310,11 @@ TEST(IntermarkerCalibrationSensor, AResultThatCannotBeWrittenIsNotDoneAndCalibra
     setGlobalLogLevel(5);
     EXPECT_EQ("false", l.sensor->sensorCommand("calibrate", ""));
     setGlobalLogLevel(level);
-    fs::remove(folder.path / "blocked");
-    fs::create_directory(folder.path / "blocked");
+    fs::remove(folder.dir / "blocked");
+    fs::create_directory(folder.dir / "blocked");
     EXPECT_EQ("true", l.sensor->sensorCommand("calibrate", ""));
     EXPECT_EQ("true", l.sensor->sensorCommand("isCalibrationDone", ""));
-    EXPECT_TRUE(fs::exists(folder.path / "blocked" / "result.xml"));
+    EXPECT_TRUE(fs::exists(folder.dir / "blocked" / "result.xml"));
 }
 
 TEST(IntermarkerCalibrationSensor, TheFactoryCreatesItForItsTypeNumber)
