@@ -6,6 +6,7 @@
 // are read case-insensitively; texts keep their case.
 
 #include "World/Content/TrelvoWorldPOI.h"
+#include "Common/Xml/Xml.h"
 
 #include <trelvo/STLCompat.h>
 #include <trelvo/TrelvoTypes.h>
