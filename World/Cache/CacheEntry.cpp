@@ -54,15 +54,15 @@ CacheEntry::CacheEntry(const std::string& url, const Path& path, void* handle, i
     if (!m_handle)
         return;
     CURL* curl = static_cast<CURL*>(m_handle);
-    if (!m_lastModified.empty()) {
-        time_t when = curl_getdate(m_lastModified.c_str(), nullptr);
+    if (!m_storedLastModified.empty()) {
+        time_t when = curl_getdate(m_storedLastModified.c_str(), nullptr);
         if (when > 0) {
             curl_easy_setopt(curl, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
             curl_easy_setopt(curl, CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(when));
         }
     }
-    if (!m_etag.empty()) {
-        m_requestHeaders = curl_slist_append(m_requestHeaders, ("If-None-Match: " + m_etag).c_str());
+    if (!m_storedETag.empty()) {
+        m_requestHeaders = curl_slist_append(m_requestHeaders, ("If-None-Match: " + m_storedETag).c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_requestHeaders);
     }
 }
@@ -89,9 +89,9 @@ void CacheEntry::readHeaderStore()
         std::string key = xml->getString(element.str(), "/@Key");
         std::string value = xml->getString(element.str(), "/text()");
         if (key == "ETag")
-            m_etag = value;
+            m_storedETag = value;
         else if (key == "Last-Modified")
-            m_lastModified = value;
+            m_storedLastModified = value;
     }
 }
 

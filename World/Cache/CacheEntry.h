@@ -63,8 +63,12 @@ public:
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     int getConnectTimeout() const { return m_connectTimeoutMs; }
     bool hadCachedFile() const { return m_hadCachedFile; }
+    // The validators of the response, which saveHeaders stores.
     const std::string& getETag() const { return m_etag; }
     const std::string& getLastModified() const { return m_lastModified; }
+    // The validators read from the header store, which made the request conditional.
+    const std::string& getStoredETag() const { return m_storedETag; }
+    const std::string& getStoredLastModified() const { return m_storedLastModified; }
 
 private:
     void readHeaderStore();
@@ -79,6 +83,8 @@ private:
     double m_expected;
     std::string m_lastModified;
     std::string m_etag;
+    std::string m_storedLastModified;
+    std::string m_storedETag;
     void* m_handle;
     curl_slist* m_requestHeaders;
     bool m_hadCachedFile;

@@ -214,7 +214,7 @@ void CachingManager::downloadFilesForIdentifier(const std::string& identifier, c
         if (it != m_cacheMap.end() && it->second.empty())
             continue;
         m_cacheMap[url] = Path();
-        startDownload(url, 0, false, 3000);
+        startDownload(url, 0, false, m_initialConnectTimeoutMs);
     }
 }
 

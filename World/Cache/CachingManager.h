@@ -50,6 +50,8 @@ public:
     void clearCacheMap() { m_cacheMap.clear(); }
 
     std::size_t activeTransfers() const { return m_active.size(); }
+    // The connect time-out of a URL's first attempt (3000 ms); later attempts grow it by half.
+    void setInitialConnectTimeout(int ms) { m_initialConnectTimeoutMs = ms; }
 
 private:
     struct Group {
@@ -70,6 +72,7 @@ private:
     unsigned int m_expectedTotal;
     unsigned int m_receivedTotal;
     PathOrURL m_base;
+    int m_initialConnectTimeoutMs = 3000;
 };
 
 }  // namespace world

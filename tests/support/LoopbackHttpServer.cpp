@@ -70,8 +70,18 @@ struct LoopbackHttpServer::Impl {
         res.status = answer.status;
         for (const auto& header : answer.headers)
             res.set_header(header.first.c_str(), header.second);
-        if (!answer.body.empty() || answer.status == 200)
+        if (answer.truncateAfter >= 0) {
+            const std::string body = answer.body;
+            const std::size_t cut = std::min(body.size(), static_cast<std::size_t>(answer.truncateAfter));
+            res.set_content_provider(body.size(), answer.contentType.c_str(),
+                                     [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset < cut)
+                                             sink.write(body.data() + offset, cut - offset);
+                                         return offset < cut;
+                                     });
+        } else if (!answer.body.empty() || answer.status == 200) {
             res.set_content(answer.body, answer.contentType.c_str());
+        }
     }
 };
 

@@ -43,6 +43,8 @@ struct ScriptedResponse {
     std::string contentType = "text/xml";
     std::vector<std::pair<std::string, std::string>> headers;
     int delayMs = 0;  // before answering
+    // When not negative: announce the whole body but send only this many bytes, then drop the connection.
+    int truncateAfter = -1;
 };
 
 // A self-signed certificate and key for 127.0.0.1 (PEM files in the folder).
