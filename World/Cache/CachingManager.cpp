@@ -54,6 +54,13 @@ std::string escapeName(const std::string& name)
     return out;
 }
 
+// A regular, non-empty file (the cache's own files need no open to tell).
+bool nonEmptyRegularFile(const Path& path)
+{
+    struct stat st;
+    return ::stat(path.asUTF8(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 int transferProgress(void* entry, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
     return CacheEntry::progressCallback(entry, static_cast<double>(dltotal), static_cast<double>(dlnow), 0, 0);
@@ -65,7 +72,8 @@ CachingManager::CachingManager()
     : m_multi(nullptr), m_running(0), m_completedBytes(0), m_expectedTotal(0), m_receivedTotal(0)
 {
     ensureCurlGlobalInit();
-    ensurePrivateFolder(getCacheFolder());
+    m_cacheFolder = getCacheFolder();
+    ensurePrivateFolder(m_cacheFolder);
 }
 
 CachingManager::~CachingManager()
@@ -101,7 +109,9 @@ void CachingManager::setBasePathOrURL(const PathOrURL& base)
 
 PathOrURL CachingManager::resolve(const std::string& text) const { return resolvePathOrURL(text, m_base); }
 
-Path CachingManager::getLocalPath(const std::string& url) const
+Path CachingManager::getLocalPath(const std::string& url) const { return localPathFor(url, true); }
+
+Path CachingManager::localPathFor(const std::string& url, bool createFolder) const
 {
     std::string name = Path::fromUTF8(url.c_str()).getFileNameWithoutDirectory().asUTF8();
     if (name.empty())
@@ -120,12 +130,13 @@ Path CachingManager::getLocalPath(const std::string& url) const
         full = std::string(m_base.asURL()) + url;
         haveFull = true;
     }
-    const Path cache = getCacheFolder();
+    const Path& cache = m_cacheFolder;
     if (haveFull) {
         common::trimCharacters(full, escaped);
         if (!full.empty()) {
             Path folder = cache.joinUTF8(common::md5Hex(full).c_str());
-            ensurePrivateFolder(folder);
+            if (createFolder)
+                ensurePrivateFolder(folder);
             return folder.joinUTF8(escaped.c_str());
         }
     }
@@ -157,8 +168,8 @@ bool CachingManager::getCachedFile(const std::string& text, Path& out) const
         logError("Cannot handle URL: %s", resolved.asStringForLogging());
         return false;
     }
-    Path local = getLocalPath(text);
-    if (common::fileExists(local, true)) {
+    Path local = localPathFor(text, false);
+    if (nonEmptyRegularFile(local)) {
         out = local;
         return true;
     }

@@ -59,6 +59,8 @@ private:
         ICachingManagerDelegate* delegate = nullptr;
     };
 
+    // The cache file for a URL; with createFolder its folder is made too.
+    Path localPathFor(const std::string& url, bool createFolder) const;
     void startDownload(const std::string& url, int attempts, bool bypassProxy, int connectTimeoutMs);
     void onDownloadFinished(const std::string& url, const Path& path, int code);
     void retry(CacheEntry* entry);
@@ -72,6 +74,7 @@ private:
     unsigned int m_expectedTotal;
     unsigned int m_receivedTotal;
     PathOrURL m_base;
+    Path m_cacheFolder;
     int m_initialConnectTimeoutMs = 3000;
 };
 

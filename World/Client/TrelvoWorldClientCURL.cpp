@@ -87,7 +87,7 @@ int clientAPILevel()
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
 
 TrelvoWorldClientCURL::TrelvoWorldClientCURL()
-    : multiHandle(nullptr), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
+    : multiHandle(nullptr), syncHandle(nullptr), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false), m_syncHandleHasCookies(false)
 {
     ensureCurlGlobalInit();
 }
@@ -102,6 +102,8 @@ TrelvoWorldClientCURL::~TrelvoWorldClientCURL()
     pending.clear();
     if (multiHandle)
         curl_multi_cleanup(static_cast<CURLM*>(multiHandle));
+    if (syncHandle)
+        curl_easy_cleanup(static_cast<CURL*>(syncHandle));
 }
 
 void TrelvoWorldClientCURL::freeTransfer(void* handle, Transfer& transfer)
@@ -246,7 +248,13 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     curl_easy_reset(curl);
     if (prepareCookieFile()) {
         const stlcompat::String file = cookiesFile.asFSEncoding();
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
+        // The kept synchronous handle holds the cookies it read in memory (a
+        // reset keeps them): it reads the file once.
+        if (handle != syncHandle || !m_syncHandleHasCookies) {
+            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
+            if (handle == syncHandle)
+                m_syncHandleHasCookies = true;
+        }
         curl_easy_setopt(curl, CURLOPT_COOKIEJAR, file.c_str());
     } else {
         logWarning("Cookies are not kept: %s is not a file of this user", cookiesFile.asStringForLogging());
@@ -333,7 +341,9 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
 {
     if (!request)
         return 400;
-    CURL* curl = curl_easy_init();
+    if (!syncHandle)
+        syncHandle = curl_easy_init();
+    CURL* curl = static_cast<CURL*>(syncHandle);
     if (!curl) {
         logError("Could not initialize network library");
         return 1000 + CURLE_FAILED_INIT;
@@ -348,7 +358,10 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
     long code = 0;
     if (result == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    freeTransfer(curl, transfer);
+    // The handle stays for the next call; its options point into this transfer.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    freeTransfer(nullptr, transfer);
     return statusOf(request, result, code);
 }
 

@@ -86,9 +86,12 @@ private:
     Path cookiesFile;
     std::string proxy;
     void* multiHandle;
+    // The handle of synchronous requests, kept with its connections between calls.
+    void* syncHandle;
     std::map<void*, Transfer> pending;
     std::function<std::time_t()> m_clock;
     bool m_cookiesUsable;
+    bool m_syncHandleHasCookies;
 };
 
 }  // namespace world
