@@ -14,6 +14,7 @@ set -euo pipefail
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
+  libcurl4-openssl-dev libjsoncpp-dev
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
@@ -31,6 +32,7 @@ TEST=(
   assimp-utils libassimp-dev
   xvfb libxtst-dev
   libopencv-dev opencv-doc libzint-dev libzbar-dev
+  libcpp-httplib-dev openssl
 )
 
 case "${1:-}" in
