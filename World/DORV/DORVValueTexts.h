@@ -4,6 +4,7 @@
 // Values between the SDK and a scene script: call parameters, JSON and the
 // script texts that construct dorv.* values in the page. Stateless.
 
+#include <trelvo/GeometryTypes.h>
 #include <trelvo/Rotation.h>
 #include <trelvo/TrelvoTypes.h>
 #include <trelvo/Vectors.h>
@@ -56,12 +57,22 @@ Json::Value rotationToJSON(const Rotation& rotation);
 // Compact text, numbers with "." whatever the numeric locale, no line end.
 std::string toJSON(const Json::Value& value);
 
+// Updates the camera from camera JSON (members present and well-formed
+// only); false for text that is not a JSON object.
+bool parseCamera(const std::string& json, Camera& camera);
+std::string cameraToJSON(const Camera& camera);
+// Appends one key frame per element of "keyframes"; false when the text does
+// not parse or "keyframes" is missing or not an array.
+bool parseCustomAnimation(const std::string& json, CustomAnimation& animation);
+Json::Value customAnimationToJSON(const CustomAnimation& animation);
+
 std::string formatVector2D(const Vector2d& v);
 std::string formatVector3D(const Vector3d& v);
 std::string formatRotation(const Rotation& rotation);
 std::string formatLLA(double latitude, double longitude, double altitude, double accuracy);
 std::string formatLLA(const LLACoordinate& location);
 std::string formatMovieTextureStatus(int status, float position);
+std::string formatTrackingValues(const TrackingValues& values);
 
 }  // namespace dorv
 }  // namespace trelvo

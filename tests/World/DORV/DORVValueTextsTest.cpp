@@ -100,3 +100,59 @@ TEST(DORVValueTexts, ScriptValueTexts)
     EXPECT_EQ("new dorv.LLA(48.12346,11.5,520,50)", formatLLA(48.1234567, 11.5, 520, 50));
     EXPECT_EQ("new dorv.MovieTextureStatus(1,12.346)", formatMovieTextureStatus(1, 12.3456f));
 }
+
+TEST(DORVValueTexts, CameraJSONUpdatesOnlyWellFormedMembers)
+{
+    Camera camera;
+    camera.resolution = Vector2di(320, 240);
+    EXPECT_TRUE(parseCamera("{\"facing\":\"FACE_FRONT\",\"resolution\":{\"x\":640}}", camera));
+    EXPECT_EQ(2, camera.facing);
+    EXPECT_EQ(320, camera.resolution.x);
+    EXPECT_TRUE(parseCamera("{\"index\":3,\"fps\":{\"x\":15,\"y\":30},\"facing\":\"SIDEWAYS\"}", camera));
+    EXPECT_EQ(3, camera.index);
+    EXPECT_EQ(30, camera.fps.y);
+    EXPECT_EQ(2, camera.facing);
+    EXPECT_FALSE(parseCamera("[1]", camera));
+    EXPECT_FALSE(parseCamera("{nope", camera));
+    const std::string json = cameraToJSON(camera);
+    EXPECT_NE(std::string::npos, json.find("\"index\":3"));
+    EXPECT_NE(std::string::npos, json.find("\"resolution\":{\"x\":320,\"y\":240}"));
+}
+
+TEST(DORVValueTexts, CustomAnimationKeyFrames)
+{
+    CustomAnimation animation;
+    EXPECT_TRUE(parseCustomAnimation("{\"keyframes\":[{\"index\":4,\"rotation\":{\"x\":0,\"y\":0,\"z\":0,\"w\":1},"
+                                     "\"translation\":{\"x\":1,\"y\":2,\"z\":3},\"scale\":{\"x\":1,\"y\":1,\"z\":1}},"
+                                     "{\"index\":9}]}",
+                                     animation));
+    ASSERT_EQ(2u, animation.keyframes.size());
+    EXPECT_EQ(4, animation.keyframes[0].index);
+    EXPECT_EQ(3, animation.keyframes[0].translation.z);
+    EXPECT_EQ(4, animation.keyframes[1].index);
+    EXPECT_EQ(0, animation.keyframes[1].scale.x);
+    EXPECT_FALSE(parseCustomAnimation("{\"frames\":[]}", animation));
+    EXPECT_FALSE(parseCustomAnimation("{", animation));
+    EXPECT_NE(std::string::npos, toJSON(customAnimationToJSON(animation)).find("\"index\":4"));
+}
+
+TEST(DORVValueTexts, TrackingValuesText)
+{
+    TrackingValues v;
+    v.translation = Vector3d(0.1f, 0, 0);
+    v.quality = 1;
+    v.coordinateSystemID = 2;
+    v.cosName = "COS2";
+    v.state = static_cast<ETRACKING_STATE>(2);
+    v.sensor = "BarcodeSensorSource";
+    v.additionalValues = "QR_CODE::a\"b";
+    EXPECT_EQ("new dorv.TrackingValues(0.1000000014901161,0,0,0,0,0,1,1,2,dorv.Tracking.BARCODE_QR,"
+              "dorv.Tracking.STATE_TRACKING,\"a\\\"b\",\"COS2\")",
+              formatTrackingValues(v));
+    v.sensor = "GPSCompassSensorSource";
+    v.state = static_cast<ETRACKING_STATE>(0);
+    v.llaCoordinate = LLACoordinate(48.1234567, 11.5, 0, 5);
+    EXPECT_EQ("new dorv.TrackingValues(0.1000000014901161,0,0,0,0,0,1,1,2,dorv.Tracking.GPS,\"unknown\","
+              "new dorv.LLA(48.123457,11.5,0,5),\"COS2\")",
+              formatTrackingValues(v));
+}
