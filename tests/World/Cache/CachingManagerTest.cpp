@@ -3,6 +3,7 @@
 #include "Common/Files/FileSystem.h"
 #include "Common/Text/StringUtils.h"
 #include "Common/Xml/Xml.h"
+#include "World/Client/CurlSetup.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -404,4 +405,38 @@ TEST_F(CachingManagerTest, DestructionDropsPartialDownloads)
     EXPECT_TRUE(groups.outcomes.empty());
     EXPECT_FALSE(common::pathExists(local));
     EXPECT_FALSE(common::pathExists(local.withSuffixUTF8(".part")));
+}
+
+TEST(CachingManagerHttps, TrustedServerDownloadsSelfSignedIsRefused)
+{
+    trelvo::testing::TestCertificate certificate =
+        trelvo::testing::makeTestCertificate(common::getTempPath().withoutSeparatorAtEnd().asUTF8());
+    if (!certificate.ok)
+        GTEST_SKIP() << "the openssl program could not make a test certificate";
+    LoopbackHttpServer https(
+        [](const RecordedRequest&) {
+            ScriptedResponse a;
+            a.body = "SECURE";
+            return a;
+        },
+        &certificate);
+    ASSERT_TRUE(https.running());
+    CachingManager cache;
+    Groups refused;
+    cache.downloadFilesForIdentifier("refused", {https.baseURL() + "/t/a.bin"}, &refused, false);
+    run(cache);
+    ASSERT_EQ(1u, refused.outcomes.size());
+    EXPECT_FALSE(refused.outcomes[0].success);
+    EXPECT_EQ(60, refused.outcomes[0].code);
+    EXPECT_EQ(0u, https.requestCount());
+
+    setTrustedCertificatesFile(Path::fromUTF8(certificate.certificateFile.c_str()));
+    Groups trusted;
+    const std::string u = https.baseURL() + "/t/b.bin";
+    cache.downloadFilesForIdentifier("trusted", {u}, &trusted, false);
+    run(cache);
+    setTrustedCertificatesFile(Path());
+    ASSERT_EQ(1u, trusted.outcomes.size());
+    EXPECT_TRUE(trusted.outcomes[0].success);
+    EXPECT_EQ("SECURE", readFile(cache.getLocalPath(u)));
 }
