@@ -87,7 +87,7 @@ int clientAPILevel()
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
 
 TrelvoWorldClientCURL::TrelvoWorldClientCURL()
-    : multiHandle(nullptr), syncHandle(nullptr), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false), m_syncHandleHasCookies(false)
+    : multiHandle(nullptr), syncHandle(nullptr), syncCookiesSet(false), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
 {
     ensureCurlGlobalInit();
 }
@@ -245,17 +245,22 @@ bool TrelvoWorldClientCURL::prepareCookieFile()
 void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* request, Transfer& transfer)
 {
     CURL* curl = static_cast<CURL*>(handle);
-    curl_easy_reset(curl);
+    const bool kept = handle == syncHandle;
+    if (kept) {
+        // Every option below is set again; these undo what a POST or DELETE left.
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    } else {
+        curl_easy_reset(curl);
+    }
     if (prepareCookieFile()) {
-        const stlcompat::String file = cookiesFile.asFSEncoding();
-        // The kept synchronous handle holds the cookies it read in memory (a
-        // reset keeps them): it reads the file once.
-        if (handle != syncHandle || !m_syncHandleHasCookies) {
+        // The kept handle holds the cookies in memory and writes the jar when it goes.
+        if (!kept || !syncCookiesSet) {
+            const stlcompat::String file = cookiesFile.asFSEncoding();
             curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
-            if (handle == syncHandle)
-                m_syncHandleHasCookies = true;
+            curl_easy_setopt(curl, CURLOPT_COOKIEJAR, file.c_str());
+            syncCookiesSet = syncCookiesSet || kept;
         }
-        curl_easy_setopt(curl, CURLOPT_COOKIEJAR, file.c_str());
     } else {
         logWarning("Cookies are not kept: %s is not a file of this user", cookiesFile.asStringForLogging());
     }
@@ -341,8 +346,17 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
 {
     if (!request)
         return 400;
-    if (!syncHandle)
+    const Path certificates = getTrustedCertificatesFile();
+    if (syncHandle && !certificates.equals(syncCertificates, false)) {
+        // A trust setting cannot be undone on a handle: start a new one.
+        curl_easy_cleanup(static_cast<CURL*>(syncHandle));
+        syncHandle = nullptr;
+        syncCookiesSet = false;
+    }
+    if (!syncHandle) {
         syncHandle = curl_easy_init();
+        syncCertificates = certificates;
+    }
     CURL* curl = static_cast<CURL*>(syncHandle);
     if (!curl) {
         logError("Could not initialize network library");
@@ -358,9 +372,12 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
     long code = 0;
     if (result == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    // The handle stays for the next call; its options point into this transfer.
+    // The handle stays for the next call; nothing may point into this transfer.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     freeTransfer(nullptr, transfer);
     return statusOf(request, result, code);
 }

@@ -86,12 +86,14 @@ private:
     Path cookiesFile;
     std::string proxy;
     void* multiHandle;
-    // The handle of synchronous requests, kept with its connections between calls.
+    // The handle of synchronous requests, kept with its connections and
+    // cookies between calls (set up anew, never reset).
     void* syncHandle;
+    bool syncCookiesSet;
+    Path syncCertificates;  // the trusted certificates the kept handle was made with
     std::map<void*, Transfer> pending;
     std::function<std::time_t()> m_clock;
     bool m_cookiesUsable;
-    bool m_syncHandleHasCookies;
 };
 
 }  // namespace world

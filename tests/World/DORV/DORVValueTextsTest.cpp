@@ -33,10 +33,10 @@ TEST(DORVValueTexts, CameraTypesByNameAndObsoleteNumber)
         const char* text;
         bool ok;
         int value;
-    } cases[] = {{" 6 ", true, 2}, {"ECT_ALL", true, 255}, {"2", true, 4}, {"7", false, -1},
-                 {"", false, -1},  {"ECT_BOGUS", false, -1}, {"ECT_TRACKING", true, 1}};
+    } cases[] = {{" 6 ", true, 2}, {"ECT_ALL", true, 255}, {"2", true, 4}, {"7", false, 0},
+                 {"", false, 0},  {"ECT_BOGUS", false, 0}, {"ECT_TRACKING", true, 1}};
     for (const Case& c : cases) {
-        ECAMERA_TYPE type = static_cast<ECAMERA_TYPE>(-1);
+        ECAMERA_TYPE type = static_cast<ECAMERA_TYPE>(0);  // left alone on failure
         EXPECT_EQ(c.ok, parseCameraType(c.text, type)) << c.text;
         EXPECT_EQ(c.value, static_cast<int>(type)) << c.text;
     }

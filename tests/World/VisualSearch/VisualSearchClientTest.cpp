@@ -50,7 +50,11 @@ struct CameraFrame {
                 image->getData()[y * image->getStride() + x] = static_cast<unsigned char>((x * 7 + y * 3) & 255);
         frame.setTrackingImage(image);
     }
-    ~CameraFrame() { frame.capturedImage = nullptr; }
+    ~CameraFrame()
+    {
+        frame.release();
+        frame.capturedImage = nullptr;
+    }
 };
 
 std::string gzipped(const google::protobuf::MessageLite& m)
