@@ -42,15 +42,6 @@ bool splitExactly(const std::string& text, std::size_t parts, std::vector<std::s
     return out.size() == parts;
 }
 
-float toFloat(const std::string& text)
-{
-    std::istringstream is(text);
-    float v = 0;
-    if (!(is >> v))
-        return 0;
-    return v;
-}
-
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 std::string lowerExtension(const std::string& url)
@@ -218,12 +209,12 @@ void TrelvoWorldPOI::readPoiElement(xml::IXml& xml, const std::string& base)
     }
     std::string t = r.text("/Translation/text()");
     if (!t.empty() && splitExactly(t, 3, parts))
-        translation = Vector3d(toFloat(parts[0]), toFloat(parts[1]), toFloat(parts[2]));
+        translation = Vector3d(common::stringToFloat(parts[0]), common::stringToFloat(parts[1]), common::stringToFloat(parts[2]));
     std::string o = r.text("/O/text()");
     if (o.empty())
         rotation.setNoRotation();
     else if (splitExactly(o, 3, parts))
-        rotation.setFromEulerAngleRadians(Vector3d(toFloat(parts[0]), toFloat(parts[1]), toFloat(parts[2])));
+        rotation.setFromEulerAngleRadians(Vector3d(common::stringToFloat(parts[0]), common::stringToFloat(parts[1]), common::stringToFloat(parts[2])));
     minAccuracy = static_cast<unsigned int>(r.integer("/Minaccuracy/text()"));
     maxDistance = static_cast<unsigned int>(r.integer("/Maxdistance/text()"));
 
@@ -245,7 +236,7 @@ void TrelvoWorldPOI::readPoiElement(xml::IXml& xml, const std::string& base)
     std::string rel = r.text("/Relativetoscreen/text()");
     if (!rel.empty() && splitExactly(rel, 2, parts)) {
         screenRelative = true;
-        screenPosition = Vector2d(clamp01(toFloat(parts[0])), clamp01(toFloat(parts[1])));
+        screenPosition = Vector2d(clamp01(common::stringToFloat(parts[0])), clamp01(common::stringToFloat(parts[1])));
     }
     float s = r.real("/S/text()");
     scale = Vector3d(s, s, s);

@@ -44,15 +44,6 @@ void readVector3(Properties& map, const std::string& key, Vector3d& v)
     }
 }
 
-float toFloat(const std::string& text)
-{
-    std::istringstream is(text);
-    float value = 0;
-    if (!(is >> value))
-        return 0;
-    return value;
-}
-
 int toInt(const std::string& text)
 {
     int value = 0;
@@ -116,7 +107,7 @@ TrelvoWorldPOI::TrelvoWorldPOI(std::map<std::string, std::string>& properties)
         const char* keys[4] = {"q1", "q2", "q3", "q4"};
         for (int i = 0; i < 4; ++i) {
             if (take(properties, keys[i], v)) {
-                q[i] = toFloat(v);
+                q[i] = common::stringToFloat(v);
                 any = true;
             }
         }
@@ -125,11 +116,11 @@ TrelvoWorldPOI::TrelvoWorldPOI(std::map<std::string, std::string>& properties)
     }
     readVector3(properties, "scale", scale);
     if (take(properties, "onscreenx", v)) {
-        screenPosition.x = toFloat(v);
+        screenPosition.x = common::stringToFloat(v);
         screenRelative = true;
     }
     if (take(properties, "onscreeny", v)) {
-        screenPosition.y = toFloat(v);
+        screenPosition.y = common::stringToFloat(v);
         screenRelative = true;
     }
     if (take(properties, "renderorderposition", v))
@@ -155,7 +146,7 @@ TrelvoWorldPOI::TrelvoWorldPOI(std::map<std::string, std::string>& properties)
     if (take(properties, "minaccuracy", v))
         minAccuracy = common::stringToUnsigned(v);
     if (take(properties, "transparency", v))
-        transparency = toFloat(v);
+        transparency = common::stringToFloat(v);
     if (take(properties, "pickable", v))
         pickingEnabled = common::equalsNoCase(v, "true");
     if (take(properties, "occlusion", v))
@@ -183,7 +174,7 @@ TrelvoWorldPOI::TrelvoWorldPOI(std::map<std::string, std::string>& properties)
         if (take(properties, "enabled", v))
             lightEnabled = v != "false";
         if (take(properties, "radius", v))
-            lightRadius = toFloat(v);
+            lightRadius = common::stringToFloat(v);
         if (take(properties, "lighttype", v)) {
             if (v == "directional") {
                 lightType = 0;

@@ -17,24 +17,6 @@ namespace {
 // Where the obsolete-camera-type warning points readers.
 const char* const kChangelogAddress = "https://developer.trelvo.com/sdk/changelog";
 
-// The pieces between delimiter characters; empty ones are dropped except the last.
-std::vector<std::string> splitKeepLast(const std::string& text, char delimiter)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find(delimiter, start);
-        if (end == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            break;
-        }
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 bool readFloat(const ParameterMap& map, const std::string& key, float& out)
 {
     ParameterMap::const_iterator it = map.find(key);
@@ -79,9 +61,11 @@ ParameterMap parseCallParameters(const std::string& url)
     std::size_t q = url.find('?');
     if (q == std::string::npos)
         return map;
-    std::vector<std::string> pieces = splitKeepLast(url.substr(q + 1), '&');
+    std::vector<std::string> pieces;
+    common::split(url.substr(q + 1), "&", &pieces);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        std::vector<std::string> parts = splitKeepLast(pieces[i], '=');
+        std::vector<std::string> parts;
+        common::split(pieces[i], "=", &parts);
         if (parts.size() != 2 || parts[0].empty())
             continue;
         map[common::toLower(parts[0])] = common::urlDecode(parts[1]);
