@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing.
 #   deps.sh        what building and running the library and the sample need
-#   deps.sh test   that, plus the test and benchmark packages (assimp converts
-#                  test models; its library is an optional benchmark peer;
+#   deps.sh test   that, plus the test and benchmark packages (assimp's program
+#                  writes the converter's FBX test models;
 #                  OpenCV makes the cross-sensor and detection test frames,
 #                  opencv-doc carries the photos they show, and both are
-#                  benchmark peers)
+#                  benchmark peers; Ceres Solver is the bundle-adjustment
+#                  benchmark peer)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
 # Build tools, the libraries the SDK links and what it uses at run time
-# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources).
+# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources);
+# meshpress imports models through Assimp.
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
@@ -24,14 +26,16 @@ BASE=(
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
+  libassimp-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   python3 python3-protobuf clang
-  assimp-utils libassimp-dev
+  assimp-utils
   xvfb libxtst-dev
   libopencv-dev opencv-doc libzint-dev libzbar-dev
+  libceres-dev
   libcpp-httplib-dev openssl
 )
 

@@ -102,6 +102,7 @@ void BAThread::cycle()
     mapMutex->lock();
     recorder.replay(copy);
     recorder.reset();
+    adoptEnabledReferences();
     fixedReferences = *sourceFixedReferences;
     const int first = *firstKeyframe;
     {
@@ -120,10 +121,12 @@ void BAThread::cycle()
         bundleAdjuster.initialDamping = static_cast<double>(1e-4f);
     }
     const int acceptedBefore = workingGraph.acceptedStepCount;
-    const double costBefore = bundleAdjuster.cost;
+    const int iterationsBefore = workingGraph.iterationCount;
     bundleAdjuster.optimize(workingGraph);
+    // A run that stopped before its iteration cap has converged (or could not
+    // take a step); one that used every iteration may have more to gain.
     const bool improved = workingGraph.acceptedStepCount != acceptedBefore &&
-                          !(costBefore - bundleAdjuster.cost < bundleAdjuster.minCostDecrease);
+                          workingGraph.iterationCount - iterationsBefore >= bundleAdjuster.maxIterations;
 
     mapMutex->lock();
     recorder.replay(copy);
@@ -137,6 +140,18 @@ void BAThread::cycle()
     }
     mapMutex->unlock();
     ++m_cycles;
+}
+
+// The recorder carries values of new items only: a reference the source has
+// enabled since (a triangulated candidate) comes over with its position here.
+void BAThread::adoptEnabledReferences()
+{
+    for (int r = copy.firstReference(); r != -1; r = copy.nextReference(r)) {
+        if (copy.isReferenceEnabled(r) || !sourceGraph->isReferenceEnabled(r))
+            continue;
+        copy.referencePosition(r) = sourceGraph->getReferencePosition(r);
+        copy.setReferenceEnabled(r, true);
+    }
 }
 
 void BAThread::writeBack()

@@ -87,6 +87,7 @@ private:
 
     bool isWellConstrained(int reference, float cosAngle);
     void setFixedFlags(float cosAngle, int firstKeyframeIndex);
+    void adoptEnabledReferences();
     void writeBack();
     void sourceChanged();
     // Sleeps while nothing changed and the last cycle had nothing to improve.

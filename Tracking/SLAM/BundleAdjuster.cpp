@@ -73,6 +73,7 @@ void BundleAdjuster::releaseBuffers()
     std::vector<double>().swap(squaredErrors);
     std::vector<double>().swap(squaredDepthErrors);
     std::vector<float>().swap(levelWeights);
+    std::vector<PointView>().swap(pointViews);
     reducedMatrix.resize(0, 0);
     reducedRhs.resize(0);
     factorization.compute(Eigen::MatrixXd());
@@ -141,7 +142,6 @@ void BundleAdjuster::run(Graph& graph)
                 applyDamping(lambda);
                 invertPointBlocks();
                 buildReducedSystem();
-                buildReducedRhs();
                 solveReducedSystem();
                 backSubstitute();
                 updateCandidatePoints();

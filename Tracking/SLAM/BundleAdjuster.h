@@ -80,7 +80,6 @@ private:
     void applyDamping(double lambda);
     void invertPointBlocks();
     void buildReducedSystem();
-    void buildReducedRhs();
     void solveReducedSystem();
     void backSubstitute();
 
@@ -105,6 +104,14 @@ private:
     Eigen::MatrixXd reducedMatrix;
     Eigen::VectorXd reducedRhs;
     Eigen::LDLT<Eigen::MatrixXd, Eigen::Upper> factorization;
+
+    // The free-frame observations of one point while its Schur terms are formed.
+    struct PointView {
+        Eigen::Index frame;
+        const Eigen::Matrix<double, 6, 3>* coupling;
+        const Eigen::Matrix<double, 6, 3>* scaledCoupling;
+    };
+    std::vector<PointView> pointViews;
 };
 
 }  // namespace tracking

@@ -39,6 +39,10 @@ Matrix36d incrementJacobian(const Eigen::Vector3d& X)
 
 }  // namespace
 
+// One pass over the enabled references keeps each point's observations
+// together in memory: the point block first (its singular test decides
+// whether the observations enter the pose blocks), then the observations'
+// pose blocks and couplings.
 void BundleAdjuster::linearize()
 {
     const ObservationGraph& og = m_graph->observationGraph();
@@ -57,37 +61,39 @@ void BundleAdjuster::linearize()
     }
     appliedDamping = 0.0;
 
-    for (int r : freeReferences) {
-        Eigen::Matrix3d& V = w.pointBlock[r];
-        Eigen::Vector3d& eps = w.pointGradient[r];
-        for (int h = og.firstObservationOf(r); h != -1; h = og.nextObservationOf(h)) {
-            const int e = h / 2;
-            const Eigen::Vector3d& Xc = w.cameraPoint[e];
-            const Eigen::Matrix3d R = w.currentPose[og.observationFrameIndex(h)].topLeftCorner<3, 3>();
-            const Matrix23d Jp = projectionJacobian(Xc) * R;
-            V.noalias() += levelWeight(og.getObservationLevel(h)) * (Jp.transpose() * Jp);
-            eps.noalias() += Jp.transpose() * w.weightedResidual[e];
-            if (depthMeasurements && depthOf(h) != 0.0) {
-                const Eigen::Vector3d gc(0.0, 0.0, -1.0 / (Xc.z() * Xc.z()));
-                const Eigen::Vector3d g = R.transpose() * gc;
-                V.noalias() += kDepthWeight * (g * g.transpose());
-                eps += w.weightedDepthResidual[e] * g;
+    for (int r = og.firstReference(); r != -1; r = og.nextReference(r)) {
+        if (!og.isReferenceEnabled(r))
+            continue;
+        const bool referenceFree = !fixed[r];
+        if (referenceFree) {
+            Eigen::Matrix3d& V = w.pointBlock[r];
+            Eigen::Vector3d& eps = w.pointGradient[r];
+            for (int h = og.firstObservationOf(r); h != -1; h = og.nextObservationOf(h)) {
+                const int e = h / 2;
+                const Eigen::Vector3d& Xc = w.cameraPoint[e];
+                const Eigen::Matrix3d R = w.currentPose[og.observationFrameIndex(h)].topLeftCorner<3, 3>();
+                const Matrix23d Jp = projectionJacobian(Xc) * R;
+                V.noalias() += levelWeight(og.getObservationLevel(h)) * (Jp.transpose() * Jp);
+                eps.noalias() += Jp.transpose() * w.weightedResidual[e];
+                if (depthMeasurements && depthOf(h) != 0.0) {
+                    const Eigen::Vector3d gc(0.0, 0.0, -1.0 / (Xc.z() * Xc.z()));
+                    const Eigen::Vector3d g = R.transpose() * gc;
+                    V.noalias() += kDepthWeight * (g * g.transpose());
+                    eps += w.weightedDepthResidual[e] * g;
+                }
             }
+            w.singular[r] = V.determinant() <= singularityThreshold;
+            if (w.singular[r])
+                continue;
         }
-        w.singular[r] = V.determinant() <= singularityThreshold;
-    }
 
-    for (int f : freeFrames) {
-        Graph::Matrix6d& U = w.poseBlock[f];
-        Graph::Vector6d& eps = w.poseGradient[f];
-        const Eigen::Matrix3d R = w.currentPose[f].topLeftCorner<3, 3>();
-        for (int h = og.firstObservationOf(f); h != -1; h = og.nextObservationOf(h)) {
-            const int r = og.observationReferenceIndex(h);
-            const bool referenceFixed = fixed[r];
-            // Only a free reference's singular flag is current.
-            if (!og.isReferenceEnabled(r) || (!referenceFixed && w.singular[r]))
+        for (int h = og.firstObservationOf(r); h != -1; h = og.nextObservationOf(h)) {
+            const int f = og.observationFrameIndex(h);
+            if (fixed[f])
                 continue;
             const int e = h / 2;
+            Graph::Matrix6d& U = w.poseBlock[f];
+            Graph::Vector6d& eps = w.poseGradient[f];
             const Eigen::Vector3d& Xc = w.cameraPoint[e];
             const double wL = levelWeight(og.getObservationLevel(h));
             const Matrix23d A = projectionJacobian(Xc);
@@ -97,6 +103,7 @@ void BundleAdjuster::linearize()
             const bool hasDepth = depthMeasurements && depthOf(h) != 0.0;
             RowVector6d hd = RowVector6d::Zero();
             Eigen::Vector3d g = Eigen::Vector3d::Zero();
+            const Eigen::Matrix3d R = w.currentPose[f].topLeftCorner<3, 3>();
             if (hasDepth) {
                 const double iz2 = 1.0 / (Xc.z() * Xc.z());
                 hd << 0.0, 0.0, -iz2, -Xc.y() * iz2, Xc.x() * iz2, 0.0;
@@ -104,7 +111,7 @@ void BundleAdjuster::linearize()
                 U.noalias() += kDepthWeight * (hd.transpose() * hd);
                 eps += w.weightedDepthResidual[e] * hd.transpose();
             }
-            if (!referenceFixed) {
+            if (referenceFree) {
                 const Matrix23d Jp = A * R;
                 Graph::Matrix63d& W = w.coupling[e];
                 W.noalias() = (wL * Jc).transpose() * Jp;
@@ -153,54 +160,49 @@ void BundleAdjuster::invertPointBlocks()
     }
 }
 
+// Per point: its free-frame observations are gathered once, then every pair
+// adds its Schur term; the right-hand side takes the point's terms in the
+// same pass.
 void BundleAdjuster::buildReducedSystem()
 {
     const ObservationGraph& og = m_graph->observationGraph();
     Graph::Maps& w = m_graph->work();
     reducedMatrix.setZero();
+    reducedRhs.setZero();
     for (int r : freeReferences) {
         if (w.singular[r])
             continue;
-        for (int he = og.firstObservationOf(r); he != -1; he = og.nextObservationOf(he)) {
-            const int j = og.observationFrameIndex(he);
-            if (!isFree(j))
-                continue;
-            const Eigen::Index a = w.freeFrameIndex[j];
-            const Graph::Matrix63d& Ye = w.scaledCoupling[he / 2];
-            for (int hh = he; hh != -1; hh = og.nextObservationOf(hh)) {
-                const int k = og.observationFrameIndex(hh);
-                if (!isFree(k))
-                    continue;
-                const Eigen::Index b = w.freeFrameIndex[k];
-                const Graph::Matrix63d& Wh = w.coupling[hh / 2];
-                if (b < a)
-                    reducedMatrix.block<6, 6>(6 * b, 6 * a).noalias() -= Wh * Ye.transpose();
-                else
-                    reducedMatrix.block<6, 6>(6 * a, 6 * b).noalias() -= Ye * Wh.transpose();
+        pointViews.clear();
+        for (int h = og.firstObservationOf(r); h != -1; h = og.nextObservationOf(h)) {
+            const int j = og.observationFrameIndex(h);
+            if (isFree(j))
+                pointViews.push_back(
+                    {static_cast<Eigen::Index>(w.freeFrameIndex[j]), &w.coupling[h / 2], &w.scaledCoupling[h / 2]});
+        }
+        const Eigen::Vector3d& epsB = w.pointGradient[r];
+        const std::size_t n = pointViews.size();
+        for (std::size_t p = 0; p < n; ++p) {
+            const Eigen::Index a = pointViews[p].frame;
+            const Graph::Matrix63d& Ye = *pointViews[p].scaledCoupling;
+            reducedRhs.segment<6>(6 * a).noalias() -= Ye * epsB;
+            for (std::size_t q = p; q < n; ++q) {
+                const Eigen::Index b = pointViews[q].frame;
+                const Graph::Matrix63d& Wh = *pointViews[q].coupling;
+                Graph::Matrix6d term;
+                if (b < a) {
+                    term.noalias() = Wh * Ye.transpose();
+                    reducedMatrix.block<6, 6>(6 * b, 6 * a) -= term;
+                } else {
+                    term.noalias() = Ye * Wh.transpose();
+                    reducedMatrix.block<6, 6>(6 * a, 6 * b) -= term;
+                }
             }
         }
     }
     for (int f : freeFrames) {
         const Eigen::Index a = w.freeFrameIndex[f];
         reducedMatrix.block<6, 6>(6 * a, 6 * a) += w.poseBlock[f];
-    }
-}
-
-void BundleAdjuster::buildReducedRhs()
-{
-    const ObservationGraph& og = m_graph->observationGraph();
-    Graph::Maps& w = m_graph->work();
-    reducedRhs.setZero();
-    for (int f : freeFrames) {
-        const Eigen::Index a = w.freeFrameIndex[f];
-        auto segment = reducedRhs.segment<6>(6 * a);
-        for (int h = og.firstObservationOf(f); h != -1; h = og.nextObservationOf(h)) {
-            const int r = og.observationReferenceIndex(h);
-            if (!og.isReferenceEnabled(r) || w.singular[r] || !isFree(r))
-                continue;
-            segment.noalias() -= w.scaledCoupling[h / 2] * w.pointGradient[r];
-        }
-        segment += w.poseGradient[f];
+        reducedRhs.segment<6>(6 * a) += w.poseGradient[f];
     }
 }
 

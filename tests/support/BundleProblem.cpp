@@ -55,8 +55,15 @@ BundleProblem makeBundleProblem(unsigned seed, const BundleProblemOptions& o)
         p.truePoints.push_back(X);
         p.startPoints.push_back(X + o.pointPerturbation * Eigen::Vector3d(gauss(rng), gauss(rng), gauss(rng)));
     }
+    const bool windowed = o.viewsPerPoint > 0 && o.viewsPerPoint < o.frames;
     for (int i = 0; i < o.points; ++i) {
-        for (int k = 0; k < o.frames; ++k) {
+        int firstView = 0;
+        int views = o.frames;
+        if (windowed) {
+            views = o.viewsPerPoint;
+            firstView = std::uniform_int_distribution<int>(0, o.frames - views)(rng);
+        }
+        for (int k = firstView; k < firstView + views; ++k) {
             const Eigen::Matrix4d& pose = p.truePoses[static_cast<std::size_t>(k)];
             const Eigen::Vector3d Xc =
                 pose.topLeftCorner<3, 3>() * p.truePoints[static_cast<std::size_t>(i)] + pose.topRightCorner<3, 1>();

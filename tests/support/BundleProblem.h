@@ -3,7 +3,7 @@
 
 // Seeded multi-view problems for the bundle-adjustment tests and benchmarks:
 // keyframes on an arc around a cloud of points, every point seen by every
-// keyframe. Poses map world points into the camera (X_c = R X + t); the
+// keyframe (or by a run of consecutive keyframes). Poses map world points into the camera (X_c = R X + t); the
 // camera looks along -z and a measurement is (x / z, y / z) of X_c.
 
 #include <vector>
@@ -33,6 +33,9 @@ struct BundleProblemOptions {
     // Share of measurements replaced by a gross error of up to this size.
     double outlierFraction = 0.0;
     double outlierMagnitude = 0.05;
+    // When above 0 and below frames: each point is seen by this many
+    // consecutive keyframes from a random first one.
+    int viewsPerPoint = 0;
 };
 
 struct BundleProblem {
