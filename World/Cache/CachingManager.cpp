@@ -54,13 +54,6 @@ std::string escapeName(const std::string& name)
     return out;
 }
 
-// A regular, non-empty file (the cache's own files need no open to tell).
-bool nonEmptyRegularFile(const Path& path)
-{
-    struct stat st;
-    return ::stat(path.asUTF8(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
 int transferProgress(void* entry, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
     return CacheEntry::progressCallback(entry, static_cast<double>(dltotal), static_cast<double>(dlnow), 0, 0);
@@ -111,9 +104,11 @@ PathOrURL CachingManager::resolve(const std::string& text) const { return resolv
 
 Path CachingManager::getLocalPath(const std::string& url) const { return localPathFor(url, true); }
 
-Path CachingManager::localPathFor(const std::string& url, bool createFolder) const
+std::string CachingManager::localPathText(const std::string& url, bool createFolder) const
 {
-    std::string name = Path::fromUTF8(url.c_str()).getFileNameWithoutDirectory().asUTF8();
+    // The file-name part of the text taken as a path: all after the last "/".
+    const std::size_t slash = url.find_last_of('/');
+    std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
     if (name.empty())
         name = "EMPTY";
     std::size_t p = name.find('?');
@@ -130,23 +125,31 @@ Path CachingManager::localPathFor(const std::string& url, bool createFolder) con
         full = std::string(m_base.asURL()) + url;
         haveFull = true;
     }
-    const Path& cache = m_cacheFolder;
+    const std::string cache = m_cacheFolder.asUTF8();
     if (haveFull) {
         common::trimCharacters(full, escaped);
         if (!full.empty()) {
-            Path folder = cache.joinUTF8(common::md5Hex(full).c_str());
+            const std::string folder = cache + "/" + common::md5Hex(full);
             if (createFolder)
-                ensurePrivateFolder(folder);
-            return folder.joinUTF8(escaped.c_str());
+                ensurePrivateFolder(Path::fromUTF8(folder.c_str()));
+            return folder + "/" + escaped;
         }
     }
-    return cache.joinUTF8(escaped.c_str());
+    return cache + "/" + escaped;
+}
+
+Path CachingManager::localPathFor(const std::string& url, bool createFolder) const
+{
+    return Path::fromUTF8(localPathText(url, createFolder).c_str());
 }
 
 bool CachingManager::getCachedFile(const std::string& text, Path& out) const
 {
     if (text.empty())
         return false;
+    // An absolute URL resolves to itself.
+    if (isSupportedURL(text))
+        return cachedURL(text, text, out);
     PathOrURL resolved = resolve(text);
     if (resolved.empty() || resolved.isPath()) {
         Path path = resolved.asPath();
@@ -156,7 +159,11 @@ bool CachingManager::getCachedFile(const std::string& text, Path& out) const
         }
         return false;
     }
-    const std::string url = resolved.asURL();
+    return cachedURL(text, resolved.asURL(), out);
+}
+
+bool CachingManager::cachedURL(const std::string& text, const std::string& url, Path& out) const
+{
     std::map<std::string, Path>::const_iterator it = m_cacheMap.find(url);
     if (it != m_cacheMap.end()) {
         if (it->second.empty())
@@ -165,12 +172,13 @@ bool CachingManager::getCachedFile(const std::string& text, Path& out) const
         return true;
     }
     if (!isSupportedURL(url)) {
-        logError("Cannot handle URL: %s", resolved.asStringForLogging());
+        logError("Cannot handle URL: %s", url.c_str());
         return false;
     }
-    Path local = localPathFor(text, false);
-    if (nonEmptyRegularFile(local)) {
-        out = local;
+    const std::string local = localPathText(text, false);
+    struct stat st;
+    if (::stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out = Path::fromUTF8(local.c_str());
         return true;
     }
     return false;

@@ -59,8 +59,11 @@ private:
         ICachingManagerDelegate* delegate = nullptr;
     };
 
+    // getCachedFile for a URL (text as the caller gave it).
+    bool cachedURL(const std::string& text, const std::string& url, Path& out) const;
     // The cache file for a URL; with createFolder its folder is made too.
     Path localPathFor(const std::string& url, bool createFolder) const;
+    std::string localPathText(const std::string& url, bool createFolder) const;
     void startDownload(const std::string& url, int attempts, bool bypassProxy, int connectTimeoutMs);
     void onDownloadFinished(const std::string& url, const Path& path, int code);
     void retry(CacheEntry* entry);

@@ -29,16 +29,36 @@ std::string folderOf(const std::string& text)
 
 }  // namespace
 
+namespace {
+
+// startsWith ignoring ASCII case, without copies (prefix in lower case).
+bool beginsNoCase(const std::string& text, const char* lowerPrefix)
+{
+    std::size_t i = 0;
+    for (; lowerPrefix[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool isSupportedURL(const std::string& text)
 {
     static const char* const prefixes[] = {"http://", "www", "https://", "mailto:", "tel:", "sms:"};
     for (const char* p : prefixes) {
-        if (common::startsWith(text, p, true))
+        if (beginsNoCase(text, p))
             return true;
     }
     if (text.find("://") != std::string::npos)
         return true;
-    return common::startsWith(text, "route:", true);
+    return beginsNoCase(text, "route:");
 }
 
 bool isStreamingMediaURL(const char* text)
