@@ -40,7 +40,7 @@ public:
 Mapper::Mapper(std::unique_ptr<IMapRefiner> refiner, std::unique_ptr<IMapExtensionWorker> extensionWorker)
     : m_refiner(refiner ? std::move(refiner) : std::make_unique<NullMapRefiner>()), m_map(SLAMRawMap::MAPPER_MAP),
       m_extensionWorker(extensionWorker ? std::move(extensionWorker) : std::make_unique<NullExtensionWorker>()),
-      m_refinementContext(nullptr), m_lastProcessedKeyframeId(FrameID::fromValue(0)), m_resetRequested(false),
+      m_referenceMiner(std::make_unique<ReferenceMiner>()), m_refinementContext(nullptr), m_lastProcessedKeyframeId(FrameID::fromValue(0)), m_resetRequested(false),
       m_waiting(false), m_idle(true), m_stopRequested(false)
 {
     m_extensionWorker->setMap(m_map.sharedGraph());

@@ -21,6 +21,7 @@
 
 #include "Common/System/Thread.h"
 #include "Tracking/SLAM/MapperCollaborators.h"
+#include "Tracking/SLAM/ReferenceMiner.h"
 #include "Tracking/SLAM/SLAMRawMap.h"
 
 namespace trelvo {
@@ -41,6 +42,7 @@ public:
     SLAMRawMap& getMap() { return m_map; }
     IMapRefiner& refiner() { return *m_refiner; }
     IMapExtensionWorker& extensionWorker() { return *m_extensionWorker; }
+    const ReferenceMiner& referenceMiner() const { return *m_referenceMiner; }
 
     // Drops the extension worker's pending work and empties the mapper map.
     void clearMap();
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<IMapRefiner> m_refiner;
     SLAMRawMap m_map;
     std::unique_ptr<IMapExtensionWorker> m_extensionWorker;
+    std::unique_ptr<ReferenceMiner> m_referenceMiner;
     MapRefinementContext* m_refinementContext;
     FrameID m_lastProcessedKeyframeId;
     std::atomic<bool> m_resetRequested;

@@ -120,12 +120,11 @@ void SLAMRawMap::synchronize()
     }
     // Listeners may take this map's locks themselves.
     for (const PendingPatch& patch : patches) {
-        const graphics::const_Image* level = patch.pyramid->getLevel(patch.level);
-        if (!level)
+        if (!patch.pyramid->getLevel(patch.level))
             continue;
         for (Listener* listener : m_listeners)
-            listener->referenceAdded(patch.observation, *level, patch.level, patch.position[0], patch.position[1],
-                                     kPatchSize, kPatchSize);
+            listener->referenceAddedWithPyramid(patch.observation, patch.pyramid, patch.level, patch.position[0],
+                                                patch.position[1], kPatchSize, kPatchSize);
     }
     for (const ObservationGraph::Reference& reference : removed)
         for (Listener* listener : m_listeners)

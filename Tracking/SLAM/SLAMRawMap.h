@@ -66,6 +66,16 @@ public:
         virtual void referenceAdded(int observation, const graphics::const_Image& level, int levelIndex,
                                     int x, int y, int patchWidth, int patchHeight) = 0;
         virtual void referenceRemoved(const ObservationGraph::Reference& reference) = 0;
+        // The same with the keyframe's whole pyramid, which a listener that
+        // keeps the pixels holds on to; by default the level's picture goes
+        // to referenceAdded.
+        virtual void referenceAddedWithPyramid(int observation,
+                                               const std::shared_ptr<graphics::ImagePyramid>& pyramid,
+                                               int levelIndex, int x, int y, int patchWidth, int patchHeight)
+        {
+            if (const graphics::const_Image* level = pyramid ? pyramid->getLevel(levelIndex) : nullptr)
+                referenceAdded(observation, *level, levelIndex, x, y, patchWidth, patchHeight);
+        }
     };
 
     using DepthMap = ObservationGraph::ObservationMap<double>;

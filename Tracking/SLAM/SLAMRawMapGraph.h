@@ -25,6 +25,8 @@ using TrackedPointID = UniqueID<UNIQUE_ID_TRACKED_POINT>;
 class SLAMRawMapGraph
 {
 public:
+    // Triangulation settings until the configuration sets them.
+    SLAMRawMapGraph() : SLAMRawMapGraph(0, 1.f) {}
     SLAMRawMapGraph(int minObservations, float cosMinAngle)
         : frameIds(graph, FrameID::fromValue(0)), observationCounts(graph, 0),
           measurements(graph, Eigen::Vector2f::Zero()), levels(graph, 0), minNumberOfObservations(minObservations),
@@ -44,6 +46,10 @@ public:
     int minNumberOfObservations;
     float cosMinTriangulationAngle;
     std::map<TrackedPointID, std::vector<Eigen::Vector3f>> depthPoints;
+    // Further triangulation values, at their initial settings.
+    int triangulationState = 0;
+    int maxTriangulationCandidates = 300;
+    float triangulationThreshold = 0.7f;
 };
 
 }  // namespace tracking

@@ -6,7 +6,7 @@
 #include "Tracking/SLAM/KeyframeSelector.h"
 #include "Tracking/SLAM/SLAMRawMap.h"
 
-#include "Common/System/Thread.h"
+#include "tests/support/LoopThread.h"
 #include "Tracking/Graph/ObservationGraphStructureRecorder.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 
@@ -24,18 +24,7 @@ using namespace trelvo::tracking::testsupport;
 
 namespace {
 
-class LoopThread : public common::Thread
-{
-public:
-    explicit LoopThread(std::function<void()> body) : m_body(std::move(body)) {}
-    ~LoopThread() override { join(); }
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
+using trelvo::testsupport::LoopThread;
 
 TEST(SLAMRawMapStress, TrackingAndMapperThreadsKeepBothMapsInStep)
 {

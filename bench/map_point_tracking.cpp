@@ -1,0 +1,250 @@
+// One tracking step against a SLAM map on 640 x 480 frames the engine renders
+// (a textured plane with boxes, tests/support/SlamSceneGenerator): a map of
+// 500 references from two keyframes, 60 frames of a path moving about 2
+// pixels and panning up to 0.5 degree per frame. Each step starts from the
+// previous frame's true pose.
+//
+// Ours: Multi3dPointTracker::trackFromMotion (patch warp, search, two pose
+// refinements, validation) with the previous step's located points.
+// Peer (OpenCV, when installed, one thread): the map points projected with
+// the previous pose into the previous frame, followed by calcOpticalFlowPyrLK
+// (21 x 21, 4 levels), then solvePnPRansac (3 pixels, 100 iterations, the
+// previous pose as guess) and an iterative solvePnP on its inliers.
+//
+// Counters: median_ms and p95_ms per frame, located (points used for the
+// pose), rot_deg and trans_mm (mean pose error against the truth).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <Eigen/Geometry>
+
+#include "Tracking/Features/FeatureExtractor.h"
+#include "Tracking/SLAM/Multi3dPointTracker.h"
+#include "Tracking/SLAM/SLAMTargetTracker.h"
+#include "tests/support/MapPointScene.h"
+
+#ifdef TRELVO_BENCH_WITH_OPENCV
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/video/tracking.hpp>
+#endif
+
+using namespace trelvo;
+using namespace trelvo::tracking;
+using namespace trelvo::testsupport;
+
+namespace {
+
+constexpr int kSteps = 60;
+
+float rotationError(const Eigen::Matrix4f& a, const Eigen::Matrix4f& b)
+{
+    const Eigen::Matrix3f d = a.topLeftCorner<3, 3>() * b.topLeftCorner<3, 3>().transpose();
+    return std::acos(std::max(-1.f, std::min(1.f, (d.trace() - 1.f) / 2.f))) * 180.f / static_cast<float>(M_PI);
+}
+
+float centreError(const Eigen::Matrix4f& a, const Eigen::Matrix4f& b)
+{
+    const Eigen::Vector3f ca = -a.topLeftCorner<3, 3>().transpose() * a.topRightCorner<3, 1>();
+    const Eigen::Vector3f cb = -b.topLeftCorner<3, 3>().transpose() * b.topRightCorner<3, 1>();
+    return (ca - cb).norm();
+}
+
+// The scene, the map and the frames, made once.
+struct Fixture {
+    std::unique_ptr<SlamSceneGenerator> scene;
+    ObservationGraph graph;
+    SharedObservationGraph shared{graph};
+    FeatureExtractor extractor{3, 0};
+    SLAMTargetTracker settings;
+    std::unique_ptr<Multi3dPointTracker> tracker;
+    std::vector<graphics::Image> frames;
+    std::vector<std::shared_ptr<graphics::ImagePyramid>> pyramids;
+    std::vector<Eigen::Matrix4f> truth;
+    std::vector<Eigen::Vector3f> mapPoints;
+    MobileCamera camera;
+    bool ok = false;
+
+    Fixture()
+    {
+        scene.reset(new SlamSceneGenerator());
+        if (!scene->ready())
+            return;
+        camera = scene->camera();
+        extractor.setCamera(camera);
+        settings.setCamera(camera);
+        settings.setGraph(&shared);
+        settings.applyTargetSettings();
+        tracker = settings.createPointTracker();
+        addFeatureKeyframe(*scene, graph, extractor, *tracker, mapPointPathPose(0), 250);
+        addFeatureKeyframe(*scene, graph, extractor, *tracker, mapPointPathPose(kMapPointPathFrames - 1), 250);
+        for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r))
+            mapPoints.push_back(graph.getReferencePosition(r).cast<float>());
+        for (int i = 0; i <= kSteps; ++i) {
+            truth.push_back(mapPointPathPose(20 + i));
+            frames.emplace_back();
+            if (!renderColumnMajor(*scene, truth.back(), frames.back()))
+                return;
+            pyramids.push_back(slamPyramid(frames.back()));
+        }
+        ok = true;
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void report(benchmark::State& state, std::vector<double>& times, double located, double rot, double trans, long n)
+{
+    std::sort(times.begin(), times.end());
+    if (times.empty() || n == 0)
+        return;
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    state.counters["located"] = located / n;
+    state.counters["rot_deg"] = rot / n;
+    state.counters["trans_mm"] = trans / n;
+}
+
+void BM_TrelvoMapPointTracker(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("scene not rendered");
+        return;
+    }
+    std::vector<double> times;
+    std::vector<Multi3dPointTracker::LocatedPoint> points;
+    double located = 0, rot = 0, trans = 0;
+    long n = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const int i = 1 + step % kSteps;
+        if (i == 1)
+            points.clear();
+        f.tracker->setPose(f.truth[static_cast<std::size_t>(i - 1)].data());
+        f.tracker->setLocatedPoints(points);
+        Eigen::Matrix4f pose;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool tracked = f.tracker->trackFromMotion(*f.pyramids[static_cast<std::size_t>(i)], pose.data(), points);
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (!tracked)
+            points.clear();
+        located += static_cast<double>(points.size());
+        rot += rotationError(pose, f.truth[static_cast<std::size_t>(i)]);
+        trans += centreError(pose, f.truth[static_cast<std::size_t>(i)]);
+        ++n;
+        ++step;
+    }
+    report(state, times, located, rot, trans, n);
+}
+BENCHMARK(BM_TrelvoMapPointTracker)->Unit(benchmark::kMillisecond)->Iterations(3 * kSteps);
+
+#ifdef TRELVO_BENCH_WITH_OPENCV
+// OpenCV's camera looks along +z with y down; ours along -z with y up and
+// image rows counted from the bottom. With S = diag(1, 1, -1) the OpenCV
+// view of the same pixels is the world S X seen with S R S, S t.
+const Eigen::Matrix3f kMirror = Eigen::Vector3f(1.f, 1.f, -1.f).asDiagonal();
+
+void BM_OpenCvLkPnP(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("scene not rendered");
+        return;
+    }
+    cv::setNumThreads(1);
+    const float focal = std::fabs(f.camera.getFx());
+    const cv::Matx33d K(focal, 0, f.camera.getCx(), 0, std::fabs(f.camera.getFy()), f.camera.getCy(), 0, 0, 1);
+    const int w = static_cast<int>(f.camera.getWidth()), h = static_cast<int>(f.camera.getHeight());
+    std::vector<double> times;
+    double located = 0, rot = 0, trans = 0;
+    long n = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const int i = 1 + step % kSteps;
+        const Eigen::Matrix4f& previous = f.truth[static_cast<std::size_t>(i - 1)];
+        const graphics::Image& a = f.frames[static_cast<std::size_t>(i - 1)];
+        const graphics::Image& b = f.frames[static_cast<std::size_t>(i)];
+        const cv::Mat prevImage(h, w, CV_8UC1, const_cast<unsigned char*>(a.getData()), a.getStride());
+        const cv::Mat nextImage(h, w, CV_8UC1, const_cast<unsigned char*>(b.getData()), b.getStride());
+        const Eigen::Matrix3f R = kMirror * previous.topLeftCorner<3, 3>() * kMirror;
+        const Eigen::Vector3f t = kMirror * previous.topRightCorner<3, 1>();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<cv::Point2f> prevPoints, nextPoints;
+        std::vector<cv::Point3f> objects;
+        for (const Eigen::Vector3f& X : f.mapPoints) {
+            const Eigen::Vector3f m = kMirror * X;
+            const Eigen::Vector3f c = R * m + t;
+            if (c.z() <= 1.f)
+                continue;
+            const float u = focal * c.x() / c.z() + f.camera.getCx();
+            const float v = std::fabs(f.camera.getFy()) * c.y() / c.z() + f.camera.getCy();
+            if (u < 8 || v < 8 || u >= w - 8 || v >= h - 8)
+                continue;
+            prevPoints.emplace_back(u, v);
+            objects.emplace_back(m.x(), m.y(), m.z());
+        }
+        std::vector<unsigned char> status;
+        std::vector<float> err;
+        cv::calcOpticalFlowPyrLK(prevImage, nextImage, prevPoints, nextPoints, status, err, cv::Size(21, 21), 3);
+        std::vector<cv::Point2f> image;
+        std::vector<cv::Point3f> world;
+        for (std::size_t k = 0; k < status.size(); ++k)
+            if (status[k]) {
+                image.push_back(nextPoints[k]);
+                world.push_back(objects[k]);
+            }
+        cv::Mat rm(3, 3, CV_64F);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rm.at<double>(r, c) = R(r, c);
+        cv::Mat rvec, tvec = (cv::Mat_<double>(3, 1) << t.x(), t.y(), t.z());
+        cv::Rodrigues(rm, rvec);
+        std::vector<int> inliers;
+        bool ok = world.size() >= 6 && cv::solvePnPRansac(world, image, K, cv::noArray(), rvec, tvec, true, 100, 3.f,
+                                                          0.99, inliers);
+        if (ok && inliers.size() >= 6) {
+            std::vector<cv::Point2f> inImage;
+            std::vector<cv::Point3f> inWorld;
+            for (int k : inliers) {
+                inImage.push_back(image[static_cast<std::size_t>(k)]);
+                inWorld.push_back(world[static_cast<std::size_t>(k)]);
+            }
+            ok = cv::solvePnP(inWorld, inImage, K, cv::noArray(), rvec, tvec, true, cv::SOLVEPNP_ITERATIVE);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+
+        cv::Rodrigues(rvec, rm);
+        Eigen::Matrix3f Rcv;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                Rcv(r, c) = static_cast<float>(rm.at<double>(r, c));
+        Eigen::Matrix4f pose = Eigen::Matrix4f::Identity();
+        pose.topLeftCorner<3, 3>() = kMirror * Rcv * kMirror;
+        pose.topRightCorner<3, 1>() = kMirror * Eigen::Vector3f(static_cast<float>(tvec.at<double>(0)),
+                                                                static_cast<float>(tvec.at<double>(1)),
+                                                                static_cast<float>(tvec.at<double>(2)));
+        located += static_cast<double>(inliers.size());
+        rot += rotationError(pose, f.truth[static_cast<std::size_t>(i)]);
+        trans += centreError(pose, f.truth[static_cast<std::size_t>(i)]);
+        ++n;
+        ++step;
+    }
+    report(state, times, located, rot, trans, n);
+}
+BENCHMARK(BM_OpenCvLkPnP)->Unit(benchmark::kMillisecond)->Iterations(3 * kSteps);
+#endif
+
+}  // namespace
