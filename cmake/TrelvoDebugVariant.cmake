@@ -6,12 +6,13 @@
 set(TRELVO_DEBUG_DEFINITIONS _GLIBCXX_DEBUG _GLIBCXX_ASSERTIONS TRELVO_DEBUG_ROUTINES=1)
 
 # Sources that hand standard containers to C++ libraries built without debug
-# mode (zxing-cpp, tesseract's Init, protobuf's reflection) keep the release
+# mode (zxing-cpp, tesseract's Init, protobuf's reflection, OpenCV's cascade) keep the release
 # containers there; their own interfaces carry none.
 set(TRELVO_DEBUG_RELEASE_CONTAINERS
   ${PROJECT_SOURCE_DIR}/Tracking/Codes/BarcodeDecoder.cpp
   ${PROJECT_SOURCE_DIR}/Tracking/Codes/TesseractInit.cpp
-  ${PROJECT_SOURCE_DIR}/Common/Messages/VisualSearchMessages.cpp)
+  ${PROJECT_SOURCE_DIR}/Common/Messages/VisualSearchMessages.cpp
+  ${PROJECT_SOURCE_DIR}/platform/facekit/OpenCVCascade.cpp)
 
 # The imported targets the modules link, visible here too.
 find_package(OpenGL REQUIRED COMPONENTS EGL OpenGL)
@@ -23,7 +24,9 @@ find_package(X11 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(CURL REQUIRED)
 find_package(PkgConfig REQUIRED)
+pkg_check_modules(TRELVO_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(TRELVO_ZXING REQUIRED IMPORTED_TARGET zxing)
 pkg_check_modules(TRELVO_TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)

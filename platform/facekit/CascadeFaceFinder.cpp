@@ -1,10 +1,7 @@
 #include "platform/facekit/Shore.h"
 
 #include "Common/System/Logging.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include "platform/facekit/OpenCVCascade.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,18 +34,9 @@ std::atomic<bool> missingLogged(false);
 
 class CascadeFaceFinder : public FaceFinder {
 public:
-    explicit CascadeFaceFinder(const std::string& fileName)
+    explicit CascadeFaceFinder(const std::string& fileName) : cascade(findCascade(fileName).c_str())
     {
-        const std::string path = findCascade(fileName);
-        bool loaded = false;
-        if (!path.empty()) {
-            try {
-                loaded = cascade.load(path);
-            } catch (const cv::Exception&) {
-                loaded = false;
-            }
-        }
-        if (!loaded && !missingLogged.exchange(true))
+        if (!cascade.loaded() && !missingLogged.exchange(true))
             trelvo::logError("Face detection finds no faces: the OpenCV cascade %s was not found (install "
                              "opencv-data)",
                              fileName.c_str());
@@ -56,29 +44,22 @@ public:
 
     void Find(const unsigned char* image, int width, int height, Content& content) override
     {
-        if (cascade.empty())
+        if (!cascade.loaded())
             return;
-        const cv::Mat grey(height, width, CV_8UC1, const_cast<unsigned char*>(image));
-        std::vector<cv::Rect> faces;
-        try {
-            cv::Mat equalised;
-            cv::equalizeHist(grey, equalised);
-            const int smallest = std::max(20, std::min(width, height) / 20);
-            cascade.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(smallest, smallest));
-        } catch (const cv::Exception&) {
-            return;
-        }
-        for (const cv::Rect& face : faces) {
-            std::unique_ptr<Object> object(new Object());
-            object->SetRegion(Region(static_cast<float>(face.x), static_cast<float>(face.y),
-                                     static_cast<float>(face.x + face.width),
-                                     static_cast<float>(face.y + face.height)));
-            content.AddObject(std::move(object));
-        }
+        const int smallest = std::max(20, std::min(width, height) / 20);
+        cascade.detect(image, width, height, smallest, &CascadeFaceFinder::addFace, &content);
     }
 
 private:
-    cv::CascadeClassifier cascade;
+    static void addFace(void* user, int x, int y, int w, int h)
+    {
+        std::unique_ptr<Object> object(new Object());
+        object->SetRegion(Region(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w),
+                                 static_cast<float>(y + h)));
+        static_cast<Content*>(user)->AddObject(std::move(object));
+    }
+
+    OpenCVCascade cascade;
 };
 
 }  // namespace
