@@ -6,13 +6,14 @@
 set(TRELVO_DEBUG_DEFINITIONS _GLIBCXX_DEBUG _GLIBCXX_ASSERTIONS TRELVO_DEBUG_ROUTINES=1)
 
 # Sources that hand standard containers to C++ libraries built without debug
-# mode (zxing-cpp, tesseract's Init, protobuf's reflection, OpenCV's cascade) keep the release
+# mode (zxing-cpp, tesseract's Init, protobuf's reflection, OpenCV's cascade
+# detector) keep the release
 # containers there; their own interfaces carry none.
 set(TRELVO_DEBUG_RELEASE_CONTAINERS
   ${PROJECT_SOURCE_DIR}/Tracking/Codes/BarcodeDecoder.cpp
   ${PROJECT_SOURCE_DIR}/Tracking/Codes/TesseractInit.cpp
   ${PROJECT_SOURCE_DIR}/Common/Messages/VisualSearchMessages.cpp
-  ${PROJECT_SOURCE_DIR}/platform/facekit/OpenCVCascade.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/facekit/CascadeDetector.cpp)
 
 # The imported targets the modules link, visible here too.
 find_package(OpenGL REQUIRED COMPONENTS EGL OpenGL)

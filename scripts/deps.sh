@@ -6,9 +6,10 @@
 #                  OpenCV makes the cross-sensor and detection test frames,
 #                  opencv-doc carries the photos they show, and both are
 #                  benchmark peers; Ceres Solver is the bundle-adjustment
-#                  benchmark peer; the OpenCL loader and PoCL's CPU device
-#                  run the accelerator's OpenCL back-end, which the library
-#                  opens at run time only when present)
+#                  benchmark peer, Embree the ray-query benchmark peer; the
+#                  OpenCL loader and PoCL's CPU device run the accelerator's
+#                  OpenCL back-end, which the library opens at run time only
+#                  when present)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -40,7 +41,7 @@ TEST=(
   assimp-utils
   xvfb libxtst-dev
   opencv-doc libzint-dev libzbar-dev
-  libceres-dev
+  libceres-dev libembree-dev
   ocl-icd-libopencl1 pocl-opencl-icd
   libcpp-httplib-dev openssl
 )

@@ -1,7 +1,7 @@
 #include "platform/facekit/Shore.h"
 
 #include "Common/System/Logging.h"
-#include "platform/facekit/OpenCVCascade.h"
+#include "platform/facekit/CascadeDetector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,9 +34,11 @@ std::atomic<bool> missingLogged(false);
 
 class CascadeFaceFinder : public FaceFinder {
 public:
-    explicit CascadeFaceFinder(const std::string& fileName) : cascade(findCascade(fileName).c_str())
+    explicit CascadeFaceFinder(const std::string& fileName)
     {
-        if (!cascade.loaded() && !missingLogged.exchange(true))
+        const std::string path = findCascade(fileName);
+        const bool loaded = !path.empty() && cascade.load(path.c_str());
+        if (!loaded && !missingLogged.exchange(true))
             trelvo::logError("Face detection finds no faces: the OpenCV cascade %s was not found (install "
                              "opencv-data)",
                              fileName.c_str());
@@ -44,22 +46,22 @@ public:
 
     void Find(const unsigned char* image, int width, int height, Content& content) override
     {
-        if (!cascade.loaded())
+        if (!cascade.isLoaded())
             return;
         const int smallest = std::max(20, std::min(width, height) / 20);
-        cascade.detect(image, width, height, smallest, &CascadeFaceFinder::addFace, &content);
+        const int found = cascade.detect(image, width, height, smallest);
+        for (int i = 0; i < found; ++i) {
+            int box[4];
+            cascade.getBox(i, box);
+            std::unique_ptr<Object> object(new Object());
+            object->SetRegion(Region(static_cast<float>(box[0]), static_cast<float>(box[1]),
+                                     static_cast<float>(box[0] + box[2]), static_cast<float>(box[1] + box[3])));
+            content.AddObject(std::move(object));
+        }
     }
 
 private:
-    static void addFace(void* user, int x, int y, int w, int h)
-    {
-        std::unique_ptr<Object> object(new Object());
-        object->SetRegion(Region(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w),
-                                 static_cast<float>(y + h)));
-        static_cast<Content*>(user)->AddObject(std::move(object));
-    }
-
-    OpenCVCascade cascade;
+    CascadeDetector cascade;
 };
 
 }  // namespace
