@@ -21,6 +21,7 @@
 #ifdef TRELVO_BENCH_WITH_CERES
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
+#include "bench/support/CeresReprojection.h"
 #endif
 
 using trelvo::tracking::IntermarkerCalibrator;
@@ -81,22 +82,7 @@ void ours(benchmark::State& state)
 }
 
 #ifdef TRELVO_BENCH_WITH_CERES
-struct Reprojection {
-    Reprojection(double x, double y) : mx(x), my(y) {}
-    // pose: angle-axis rotation, then translation (reference frame into camera).
-    template <typename T>
-    bool operator()(const T* pose, const T* point, T* residual) const
-    {
-        T Xc[3];
-        ceres::AngleAxisRotatePoint(pose, point, Xc);
-        for (int i = 0; i < 3; ++i)
-            Xc[i] += pose[3 + i];
-        residual[0] = T(mx) - Xc[0] / Xc[2];
-        residual[1] = T(my) - Xc[1] / Xc[2];
-        return true;
-    }
-    double mx, my;
-};
+using Reprojection = benchsupport::CeresReprojection;
 
 void ceresDenseSchur(benchmark::State& state)
 {
