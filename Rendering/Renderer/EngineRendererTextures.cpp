@@ -155,7 +155,7 @@ bool EngineRenderer::releaseManagedTexture(vela::video::ITexture* texture)
     if (it == managedTextures.end())
         return false;
     managedTextures.erase(it);
-    if (driver && !isTextureInUse(texture))
+    if (driver && !isTextureUsedInScene(texture))
         driver->removeTexture(texture);
     return true;
 }
@@ -173,7 +173,24 @@ bool EngineRenderer::isTextureUsedInNodeTree(const vela::video::ITexture* textur
     return false;
 }
 
-bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture) const
+bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture)
+{
+    return sceneManager && textureUses.isInUse(texture, sceneManager);
+}
+
+void EngineRenderer::countGeometryTextures(Geometry* geometry)
+{
+    if (geometry)
+        textureUses.count(geometry, geometry->getSceneNode());
+}
+
+void EngineRenderer::countAllGeometryTextures()
+{
+    for (IGeometry* g : geometries)
+        countGeometryTextures(dynamic_cast<Geometry*>(g));
+}
+
+bool EngineRenderer::isTextureUsedInScene(const vela::video::ITexture* texture) const
 {
     if (!sceneManager || !texture)
         return false;
