@@ -1,6 +1,12 @@
 include(CMakePackageConfigHelpers)
 
-install(TARGETS TrelvoSDK EXPORT TrelvoSDKTargets
+# TrelvoSDKd, the debug variant, installs beside TrelvoSDK (target
+# TrelvoSDK::TrelvoSDKd, pkg-config name trelvod).
+set(_trelvo_installed TrelvoSDK)
+if(TARGET TrelvoSDKd)
+  list(APPEND _trelvo_installed TrelvoSDKd)
+endif()
+install(TARGETS ${_trelvo_installed} EXPORT TrelvoSDKTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -24,8 +30,18 @@ foreach(d LIBDIR INCLUDEDIR)
     set(TRELVO_PC_${d} "\${prefix}/${CMAKE_INSTALL_${d}}")
   endif()
 endforeach()
+set(TRELVO_PC_NAME trelvo)
+set(TRELVO_PC_LIBRARY TrelvoSDK)
+set(TRELVO_PC_DESCRIPTION "Trelvo augmented-reality SDK")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/trelvo.pc.in ${PROJECT_BINARY_DIR}/trelvo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/trelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET TrelvoSDKd)
+  set(TRELVO_PC_NAME trelvod)
+  set(TRELVO_PC_LIBRARY TrelvoSDKd)
+  set(TRELVO_PC_DESCRIPTION "Trelvo augmented-reality SDK, debug variant (standard-library checks, debug vision routines)")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/trelvo.pc.in ${PROJECT_BINARY_DIR}/trelvod.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/trelvod.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
 # What a user of the installed SDK reads and builds first, under
 # share/doc/TrelvoSDK/: the README with docs/ beside it (their links stay
 # valid), and the sample program's sources with its data in examples/.

@@ -4,6 +4,7 @@
 # only has to add files.
 include(GNUInstallDirs)
 set(TRELVO_MODULES "" CACHE INTERNAL "")
+set(TRELVO_DEBUG_EXTRA_MODULES "" CACHE INTERNAL "")
 
 # Only the public API leaves the shared library: library code is built hidden
 # and TRELVO_API marks what is exported. (Programs keep the default, so that
@@ -32,6 +33,20 @@ function(trelvo_module name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${M_DEPS} ${M_PRIVATE_DEPS})
   endif()
+endfunction()
+
+# trelvo_debug_module(<target> SOURCES <files>... [DEPS <libs>...])
+# Routines that only TrelvoSDKd carries: a static library of their own
+# (linked by their tests), left out of TrelvoSDK and built again into the
+# debug variant. The folder's trelvo_module excludes the same files.
+function(trelvo_debug_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  list(TRANSFORM M_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${name} STATIC ${M_SOURCES})
+  trelvo_hidden_visibility(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  set(TRELVO_DEBUG_EXTRA_MODULES ${TRELVO_DEBUG_EXTRA_MODULES} ${name} CACHE INTERNAL "")
 endfunction()
 
 # trelvo_test(<Folder> <module targets>...)

@@ -6,13 +6,17 @@
 #                  OpenCV makes the cross-sensor and detection test frames,
 #                  opencv-doc carries the photos they show, and both are
 #                  benchmark peers; Ceres Solver is the bundle-adjustment
-#                  benchmark peer)
+#                  benchmark peer, Embree the ray-query benchmark peer; the
+#                  OpenCL loader and PoCL's CPU device run the accelerator's
+#                  OpenCL back-end, which the library opens at run time only
+#                  when present)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
 # Build tools, the libraries the SDK links and what it uses at run time
-# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources);
-# meshpress imports models through Assimp.
+# (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources,
+# OpenCV's face cascades in opencv-data for face detection); meshpress
+# imports models through Assimp.
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
@@ -24,8 +28,10 @@ BASE=(
   linux-libc-dev libopenni2-dev
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   ffmpeg
+  libopencv-dev opencv-data
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
   libassimp-dev
+  opencl-c-headers libsimde-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -33,8 +39,9 @@ TEST=(
   python3 python3-protobuf clang
   assimp-utils
   xvfb libxtst-dev
-  libopencv-dev opencv-doc libzint-dev libzbar-dev
-  libceres-dev
+  opencv-doc libzint-dev libzbar-dev
+  libceres-dev libembree-dev
+  ocl-icd-libopencl1 pocl-opencl-icd
 )
 
 case "${1:-}" in

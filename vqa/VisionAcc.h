@@ -110,6 +110,15 @@ IVisionAcc* createVisionAcc(int type, int fallback, IVisionAcc* pRef = nullptr);
 // owns both.
 IVisionAcc* createVisionAcc(int type, IVisionAcc* pDut, IVisionAcc* pRef);
 
+// Switches the selection to the Android flavour's rules (null: back to the
+// desktop's): the selection file is <root>/sdcard/vqa.ini, without which there
+// is no accelerator; "Auto" takes the OpenCL back-end when the OpenCL library
+// loads (else the model) and "Fast" takes it when the library loads (else
+// none); the OpenCL loader looks for the vendor libraries below root; log
+// lines follow the Android log rules. root "" is the device's own root.
+// To be called before the first getVisionAcc.
+void setAndroidFlavour(const char* root);
+
 // What vqa.ini selects.
 struct Selection {
     enum Status { OK, MISSING, EMPTY, UNKNOWN } status;

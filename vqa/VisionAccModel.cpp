@@ -9,6 +9,7 @@
 #endif
 
 #include "vqa/VqaDebug.h"
+#include "vqa/VqaMatchRule.h"
 #include "vqa/VqaPicture.h"
 
 #define VQA_MODULE "../VisionAccModel"
@@ -48,8 +49,6 @@ inline uint32_t sad48(const uint8_t* a, const uint8_t* b)
     return D;
 #endif
 }
-
-inline uint32_t scaledDistance(uint32_t v) { return uint32_t((uint64_t(v * v * 16u) * 65535u) >> 19); }
 
 }  // namespace
 
@@ -113,13 +112,8 @@ void VisionAccModel::waitPyramid()
     m_kickedPyramid = 0;
 }
 
-int32_t VisionAccModel::kickFtExtraction(FtPoint* pFts, int32_t maxFtsArg, tPyramid* pPyramid, const tPic* pSrc,
-                                         int32_t threshold)
+int32_t VisionAccModel::selectCorners(FtPoint* pFts, int32_t n, const tPyramid* pPyramid, int32_t threshold)
 {
-    VQA_CHECK(m_kickedExtraction == 0, "m_kickedExtraction!=0: m_kickedExtraction=%x, 0=%x", m_kickedExtraction, 0);
-    m_kickedExtraction = 1;
-    const int32_t n = std::min(maxFtsArg, MaxFts);
-    doPyramid(pPyramid, pSrc);
     int32_t total = 0;
     for (int32_t l = 0; l < pPyramid->nLevels && total < n; ++l) {
         const tPic& P = pPyramid->pLevels[l];
@@ -139,13 +133,30 @@ int32_t VisionAccModel::kickFtExtraction(FtPoint* pFts, int32_t maxFtsArg, tPyra
             f.l = int16_t(l);
         }
     }
+    return total;
+}
+
+const tPic& VisionAccModel::checkedLevel(FtPoint& f, const tPyramid* pPyramid)
+{
+    f.s = 42;
+    const tPic& P = pPyramid->pLevels[f.l];
+    VQA_CHECK(!(f.x < 16 || f.x > P.Dx - 17 || f.y < 16 || f.y > P.Dy - 17), "Ft @ boarder: %d %d", f.x, f.y);
+    VQA_CHECK(f.y <= P.Dy - 1, "pf->y=%d not in [0,(pp)->Dy-1]=[%d,%d]", f.y, 0, P.Dy - 1);
+    VQA_CHECK(f.x <= P.Dx - 1, "pf->x=%d not in [0,(pp)->Dx-1]=[%d,%d]", f.x, 0, P.Dx - 1);
+    return P;
+}
+
+int32_t VisionAccModel::kickFtExtraction(FtPoint* pFts, int32_t maxFtsArg, tPyramid* pPyramid, const tPic* pSrc,
+                                         int32_t threshold)
+{
+    VQA_CHECK(m_kickedExtraction == 0, "m_kickedExtraction!=0: m_kickedExtraction=%x, 0=%x", m_kickedExtraction, 0);
+    m_kickedExtraction = 1;
+    const int32_t n = std::min(maxFtsArg, MaxFts);
+    doPyramid(pPyramid, pSrc);
+    const int32_t total = selectCorners(pFts, n, pPyramid, threshold);
     for (int32_t i = 0; i < total; ++i) {
         FtPoint& f = pFts[i];
-        f.s = 42;
-        const tPic& P = pPyramid->pLevels[f.l];
-        VQA_CHECK(!(f.x < 16 || f.x > P.Dx - 17 || f.y < 16 || f.y > P.Dy - 17), "Ft @ boarder: %d %d", f.x, f.y);
-        VQA_CHECK(f.y <= P.Dy - 1, "pf->y=%d not in [0,(pp)->Dy-1]=[%d,%d]", f.y, 0, P.Dy - 1);
-        VQA_CHECK(f.x <= P.Dx - 1, "pf->x=%d not in [0,(pp)->Dx-1]=[%d,%d]", f.x, 0, P.Dx - 1);
+        const tPic& P = checkedLevel(f, pPyramid);
         describeFeature(f.d, &f.gx, &f.gy, &f.orient, P.Pel + ptrdiff_t(f.y) * P.S + f.x, P.S);
     }
     nExtracted = total;
@@ -162,29 +173,13 @@ int32_t VisionAccModel::waitFtExtraction()
 int32_t matchLists(const FtPoint* pRef, int32_t nR, const FtPoint* pCur, int32_t nCur, FtMatch* pMatches,
                    int32_t maxM, int32_t thD)
 {
-    if (nCur <= 0 || nR <= 0) return 0;
-    int32_t m = 0;
-    for (int32_t i = 0; i < nR && m < maxM; ++i) {
-        uint32_t best = UINT32_MAX, second = UINT32_MAX;
-        int32_t bestIndex = 0;
-        const uint8_t* r = pRef[i].d;
-        for (int32_t j = 0; j < nCur; ++j) {
-            const uint8_t* c = pCur[j].d;
-            const uint32_t D = sad48(r, c);
-            if (D < best) {
-                second = best;
-                best = D;
-                bestIndex = j;
-            } else if (D < second) {
-                second = D;
-            }
-        }
-        const uint32_t Qb = scaledDistance(best);
-        const uint32_t Qs = second == UINT32_MAX ? UINT32_MAX : scaledDistance(second);
-        const uint64_t T = (uint64_t(Qs) * uint64_t(uint32_t(thD))) >> 16;
-        if (Qb < T) pMatches[m++] = FtMatch{uint16_t(i), uint16_t(bestIndex), Qb};
-    }
-    return m;
+    return matchListsWith(sad48, pRef, nR, pCur, nCur, pMatches, maxM, thD);
+}
+
+int32_t VisionAccModel::matchSet(const FtPoint* pRef, int32_t nR, const FtPoint* pCur, int32_t nCur,
+                                 FtMatch* pMatches, int32_t maxM, int32_t thD)
+{
+    return matchLists(pRef, nR, pCur, nCur, pMatches, maxM, thD);
 }
 
 void VisionAccModel::kickFtMatching(FtMatch* pMatchesA, int32_t maxMatchesA, FtMatch* pMatchesB, int32_t maxMatchesB,
@@ -196,12 +191,12 @@ void VisionAccModel::kickFtMatching(FtMatch* pMatchesA, int32_t maxMatchesA, FtM
     VQA_CHECK(k < 2, "m_kickedMatching>LEN(m_pMatchesA): m_kickedMatching=%d, LEN(m_pMatchesA)=%d", k + 1, 2);
     m_pMatchesA[k] = pMatchesA;
     m_pMatchesB[k] = pMatchesB;
-    const int32_t nA = matchLists(pRefFtsA, nRefFtsA, pCurFtsA, nCurFtsA, pMatchesA, maxMatchesA, thD);
+    const int32_t nA = matchSet(pRefFtsA, nRefFtsA, pCurFtsA, nCurFtsA, pMatchesA, maxMatchesA, thD);
     int32_t nB = 0;
     if (pMatchesB) {
         VQA_CHECK(pCurFtsB, "assertion of (pCurFtsB) failed!");
         VQA_CHECK(pRefFtsB, "assertion of (pRefFtsB) failed!");
-        nB = matchLists(pRefFtsB, nRefFtsB, pCurFtsB, nCurFtsB, pMatchesB, maxMatchesB, thD);
+        nB = matchSet(pRefFtsB, nRefFtsB, pCurFtsB, nCurFtsB, pMatchesB, maxMatchesB, thD);
     }
     nMatchesA[k] = nA;
     nMatchesB[k] = nB;

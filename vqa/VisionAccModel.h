@@ -47,6 +47,15 @@ protected:
     // Level-0 steps from the source; false (nothing to fill) for a pyramid
     // without levels. A level-0 width below 2 or height below 1 is a failed check.
     bool levelZeroSteps(const tPyramid* pPyramid, const tPic* pSrc, int32_t* xStep, int32_t* yStep);
+    // The strongest corners of each level within its quota, at most n in all,
+    // level by level (c, x, y and l are written). Returns the count.
+    int32_t selectCorners(FtPoint* pFts, int32_t n, const tPyramid* pPyramid, int32_t threshold);
+    // Marks an extracted feature (s = 42) and checks that its patch lies inside
+    // its level; returns the level.
+    const tPic& checkedLevel(FtPoint& f, const tPyramid* pPyramid);
+    // One set of the matching (kick matching runs it for set A and set B).
+    virtual int32_t matchSet(const FtPoint* pRef, int32_t nR, const FtPoint* pCur, int32_t nCur, FtMatch* pMatches,
+                             int32_t maxM, int32_t thD);
 
 private:
     std::vector<CornerCandidate> m_candidates;

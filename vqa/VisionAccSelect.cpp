@@ -3,11 +3,15 @@
 #include <mutex>
 #include <strings.h>
 
+#include <string>
+
 #include "Common/System/Logging.h"
 #include "vqa/VisionAcc.h"
 #include "vqa/VisionAccChecker.h"
 #include "vqa/VisionAccExp.h"
 #include "vqa/VisionAccModel.h"
+#include "vqa/VisionAccNeon.h"
+#include "vqa/VisionAccOcl.h"
 #include "vqa/VqaDebug.h"
 
 #define VQA_MODULE "../VisionAccSelect"
@@ -22,7 +26,24 @@ namespace {
 
 const char* const kNames[12] = {"File", "Auto", "Fast", "Checker", "Model", "Driver",
                                 "Ctrl", "Ocl",  "OclCpu", "Neon", "Exp",  "None"};
-const char* const kIniFile = "vqa.ini";
+std::string g_iniFile = "vqa.ini";
+bool g_android = false;
+
+// The OpenCL back-end, or null (logged) when the library or the device is
+// not there.
+IVisionAcc* createOcl(bool cpu, bool quiet)
+{
+    if (!ocl::loaded() && !ocl::loadLib()) {
+        if (!quiet) trelvo::logErrorText("ERROR: OCL not available");
+        return nullptr;
+    }
+    VisionAccOcl* acc = new VisionAccOcl(cpu);
+    acc->init();
+    if (acc->ready()) return acc;
+    delete acc;
+    trelvo::logErrorText("ERROR: OCL not available");
+    return nullptr;
+}
 
 void checkType(int type)
 {
@@ -85,6 +106,7 @@ IVisionAcc* createVisionAcc(int type, int fallback, IVisionAcc* pRef)
     checkType(type);
     bool wrap = false, fromFile = false;
     if (type == File) {
+        const char* kIniFile = g_iniFile.c_str();
         if (std::FILE* in = std::fopen(kIniFile, "r")) {
             const Selection s = readSelection(in);
             std::fclose(in);
@@ -111,12 +133,27 @@ IVisionAcc* createVisionAcc(int type, int fallback, IVisionAcc* pRef)
     IVisionAcc* acc = nullptr;
     switch (type) {
     case Auto:
+        // The Android flavour prefers OpenCL when the library loads.
+        if (g_android) acc = createOcl(false, true);
+        if (!acc) acc = new VisionAccModel;
+        break;
     case Model:
         acc = new VisionAccModel;
         break;
     case Fast:
+        if (g_android) acc = createOcl(false, true);
+        if (!acc) return nullptr;
+        break;
     case None:
         return nullptr;
+    case Ocl:
+    case OclCpu:
+        acc = createOcl(type == OclCpu, false);
+        if (!acc) return nullptr;
+        break;
+    case Neon:
+        acc = new VisionAccNeon;
+        break;
     case Checker:
         if (fromFile) {
             // A checker needs a device under test and a reference object.
@@ -131,11 +168,21 @@ IVisionAcc* createVisionAcc(int type, int fallback, IVisionAcc* pRef)
         trelvo::logErrorText("ERROR: type %d (%s) not implemented (yet) for this architecture", type, kNames[type]);
         return nullptr;
     }
-    acc->init();
+    if (!dynamic_cast<VisionAccOcl*>(acc)) acc->init();
     if (!wrap) return acc;
     IVisionAcc* checker = new VisionAccChecker(acc, new VisionAccModel);
     checker->init();
     return checker;
+}
+
+void setAndroidFlavour(const char* root)
+{
+    g_android = root != nullptr;
+    g_iniFile = g_android ? std::string(root) + "/sdcard/vqa.ini" : "vqa.ini";
+    ocl::LoaderSettings loader;
+    if (root) loader.root = root;
+    ocl::setLoaderSettings(loader);
+    setAndroidLog(g_android);
 }
 
 }  // namespace vqa
@@ -150,9 +197,7 @@ vqa::IVisionAcc* getVisionAcc()
     std::call_once(once, [] {
         acc = vqa::createVisionAcc(vqa::File, vqa::None, nullptr);
         if (acc) {
-            vqa::logLocation("Vqa", __LINE__);
-            vqa::logMessage("created VQA.HAL (build: %s)\n", vqa::buildText());
-            vqa::vqaFlush();
+            vqa::logLine("Vqa", __LINE__, "created VQA.HAL (build: %s)", vqa::buildText());
         }
     });
     return acc;

@@ -18,6 +18,17 @@ const char* vqaFormat(const char* format, ...) __attribute__((format(printf, 1, 
 void vqaCheck(const char* message, const char* module, int line);
 // The location prefix of the layer's reports: "<module>:<line>: ".
 void logLocation(const char* module, int line);
+// One trace line "<module>:<line>: <text>": the text through logMessage, then
+// "\n" through logMessage, then vqaFlush.
+void logLine(const char* module, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The Android flavour's log: logMessage prints with vprintf when the
+// environment variable ANDROID_PRINTF is "1" (read once), else it sends each
+// text not starting with a line end to the system log at debug priority
+// under the tag "VQA" (here: standard error, "D/VQA: <text>" and a line end).
+// Off (plain vprintf) unless switched on.
+void setAndroidLog(bool on);
+bool usePrintf();
 
 }  // namespace vqa
 

@@ -115,11 +115,18 @@ void packDescriptor(uint8_t* out, const uint8_t* hist)
     }
 }
 
+const int32_t (*sectorPairs())[4] { return kPairs; }
+
+void copyPatch(uint8_t* patch, const uint8_t* pixel, int32_t stride)
+{
+    const uint8_t* src = pixel - ptrdiff_t(14) * stride - 14;
+    for (int r = 0; r < 32; ++r) std::memcpy(patch + 32 * r, src + ptrdiff_t(r) * stride, 32);
+}
+
 void describeFeature(uint8_t* d, int16_t* gx, int16_t* gy, uint8_t* orient, const uint8_t* pixel, int32_t stride)
 {
     uint8_t patch[32 * 32];
-    const uint8_t* src = pixel - ptrdiff_t(14) * stride - 14;
-    for (int r = 0; r < 32; ++r) std::memcpy(patch + 32 * r, src + ptrdiff_t(r) * stride, 32);
+    copyPatch(patch, pixel, stride);
     const int32_t o = orientPatch(patch, gx, gy);
     *orient = uint8_t(o);
     uint8_t hist[64];

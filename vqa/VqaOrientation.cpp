@@ -1,3 +1,6 @@
+#include <atomic>
+#include <mutex>
+
 #include "vqa/VqaDebug.h"
 #include "vqa/VqaStages.h"
 
@@ -7,10 +10,10 @@ namespace vqa {
 
 namespace {
 int32_t DX[16], DY[16], OffA[8], OffB[8];
-bool l_init = false;
-}  // namespace
+std::atomic<bool> l_init{false};
+std::once_flag l_once;
 
-void orientInit()
+void fillTables()
 {
     static const int32_t dy[8] = {3, 3, 2, 1, 0, -1, -2, -3};
     static const int32_t dx[8] = {0, 1, 2, 3, 3, 3, 2, 1};
@@ -24,6 +27,11 @@ void orientInit()
     }
     l_init = true;
 }
+}  // namespace
+
+// The tables are filled once per process and only read afterwards (every
+// back-end object asks for them, possibly from several threads).
+void orientInit() { std::call_once(l_once, fillTables); }
 
 int32_t angleSector(int32_t a, int32_t b)
 {

@@ -35,6 +35,8 @@ int32_t angleSector(int32_t a, int32_t b);
 // 64 counters, counter 4 * slice + pattern.
 void describePatch(uint8_t* hist, const uint8_t* patch, int32_t sliceSelect, int32_t offset);
 void packDescriptor(uint8_t* out, const uint8_t* hist);
+// The 32 x 32 patch around the feature at pixel (which sits at (14, 14)).
+void copyPatch(uint8_t* patch, const uint8_t* pixel, int32_t stride);
 // Orientation and descriptor of the feature at pixel; stride is the row step.
 void describeFeature(uint8_t* d, int16_t* gx, int16_t* gy, uint8_t* orient, const uint8_t* pixel, int32_t stride);
 
@@ -45,6 +47,9 @@ struct SectorPixel {
     uint8_t q[3];
 };
 const SectorPixel* sectorTable(int32_t* count);
+// The radial (A) and tangential (B) comparison offsets of each sector as
+// x, y of A then x, y of B.
+const int32_t (*sectorPairs())[4];
 
 }  // namespace vqa
 

@@ -130,6 +130,13 @@ const const_Image* ImagePyramid::getLevel(int32_t index) const
     return &levels[static_cast<std::size_t>(index)];
 }
 
+Image* ImagePyramid::getLevel(int32_t index)
+{
+    if (index < 0 || index >= getNumberOfLevels())
+        return nullptr;
+    return &levels[static_cast<std::size_t>(index)];
+}
+
 void ImagePyramid::resizeLevels(int32_t width, int32_t height, common::ECOLOR_FORMAT colorFormat)
 {
     if (levels.empty())

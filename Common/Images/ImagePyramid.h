@@ -53,6 +53,7 @@ public:
     int32_t getNumberOfLevels() const { return static_cast<int32_t>(levels.size()); }
     // Null for an index outside the levels.
     const const_Image* getLevel(int32_t index) const;
+    Image* getLevel(int32_t index);
     float getScaleFactor() const { return scaleFactor; }
     int32_t getBuildMode() const { return buildMode; }
 

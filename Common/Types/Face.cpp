@@ -5,7 +5,7 @@
 namespace trelvo {
 
 Face::Face()
-    : x(0), y(0), width(0), height(0), hasBounds(false),
+    : bounds{0, 0, 0, 0}, hasBounds(false),
       id(0), hasId(false),
       score(0), hasScore(false),
       yawAngle(0), hasYawAngle(false),
@@ -30,12 +30,12 @@ Face::Face()
 
 Face::~Face() = default;
 
-void Face::setBounds(float xMin, float xMax, float yMin, float yMax)
+void Face::setBounds(float left, float right, float top, float bottom)
 {
-    x = xMin;
-    y = yMin;
-    width = xMax - xMin;
-    height = yMax - yMin;
+    bounds.x = left;
+    bounds.y = top;
+    bounds.width = right - left;
+    bounds.height = bottom - top;
     hasBounds = true;
 }
 
@@ -47,8 +47,9 @@ void drawFace(const Face& face, float w, float h, const Vector4d& colour, Frame&
     auto py = [h](float y) { return h * (1.0f - y); };
 
     if (face.hasBounds) {
-        const float x0 = px(face.x), x1 = px(face.x + face.width);
-        const float y0 = py(face.y), y1 = py(face.y + face.height);
+        const Face::Bounds& box = face.bounds;
+        const float x0 = px(box.x), x1 = px(box.x + box.width);
+        const float y0 = py(box.y), y1 = py(box.y + box.height);
         lines.addLine(x0, y0, x1, y0, r, g, b, a, 0, 0.0f);  // top
         lines.addLine(x0, y0, x0, y1, r, g, b, a, 0, 0.0f);  // left
         lines.addLine(x0, y1, x1, y1, r, g, b, a, 0, 0.0f);  // bottom

@@ -2,8 +2,9 @@
 #define TRELVO_COMMON_FACE_H
 
 // A face found by face detection. Coordinates are normalised to the image
-// (0 to 1), y counted upwards from the bottom edge. Values other than the
-// bounds and the landmark points mean something only while their flag is set.
+// (0 to 1): x and width in image widths, y and height in image heights, y
+// counted from the first row of the picture the detector saw (its top row).
+// A value means something only while its flag is set.
 
 #include <trelvo/Vectors.h>
 
@@ -14,10 +15,14 @@ namespace trelvo {
 class Frame;
 
 struct Face {
-    float x;
-    float y;
-    float width;
-    float height;
+    struct Bounds {
+        float x;
+        float y;
+        float width;
+        float height;
+    };
+
+    Bounds bounds;
     bool hasBounds;
 
     uint32_t id;
@@ -67,8 +72,9 @@ struct Face {
     Face();
     virtual ~Face();
 
-    // x = xMin, y = yMin, width = xMax - xMin, height = yMax - yMin.
-    void setBounds(float xMin, float xMax, float yMin, float yMax);
+    // x = left, y = top, width = right - left, height = bottom - top; any
+    // order of the values is taken as it is (a negative size stays).
+    void setBounds(float left, float right, float top, float bottom);
 };
 
 // Appends the face's outline (when it has bounds) and each present landmark,

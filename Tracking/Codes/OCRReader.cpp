@@ -5,6 +5,7 @@
 #include "Common/System/Logging.h"
 #include "Common/Math/Matrix.h"
 #include "Common/Math/RandomUtils.h"
+#include "Tracking/Codes/TesseractInit.h"
 
 #include <tesseract/baseapi.h>
 
@@ -87,7 +88,7 @@ void OCRReader::setUp(const Path& dataPath, const std::string& whiteList, const 
     releaseEngine();
     engine = new tesseract::TessBaseAPI();
     const Path tessdata = dataPath.joinUTF8("tessdata");
-    if (engine->Init(tessdata.asFSEncoding().c_str(), trainedData.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    if (initTesseractLstm(engine, tessdata.asFSEncoding().c_str(), trainedData.c_str()) != 0) {
         logError("Couldn't initialize OCR library. Possibly the file \"tessdata/%s.traineddata\" containing training "
                  "data could not be loaded from: %s",
                  trainedData.c_str(), dataPath.asUTF8());

@@ -325,6 +325,18 @@ void drawProjectedSegments(const std::vector<Segment3D>& segments3D, const math:
         lines.addLine(s.x1, s.y1, s.x2, s.y2, colour.x, colour.y, colour.z, colour.w, 0, 0.f);
 }
 
+void sampleLinePoints(const float* segments, int count, const math::FMatrix& K4, const math::FMatrix& pose,
+                      VisualizationLines& lines, const Vector4d& colour)
+{
+    std::vector<Segment3D> segments3D(count > 0 ? static_cast<size_t>(count) : 0);
+    for (size_t i = 0; i < segments3D.size(); ++i) {
+        const float* s = segments + 6 * i;
+        segments3D[i].start = Vector3d(s[0], s[1], s[2]);
+        segments3D[i].end = Vector3d(s[3], s[4], s[5]);
+    }
+    drawProjectedSegments(segments3D, K4, pose, lines, colour);
+}
+
 void drawBoundingBox(const BoundingBox& box, const math::FMatrix& A, const math::FMatrix& B,
                      VisualizationLines& lines, const Vector4d& colour)
 {

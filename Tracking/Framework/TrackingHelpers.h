@@ -77,6 +77,10 @@ void projectSegments(const std::vector<Segment3D>& segments3D, std::vector<Segme
                      const math::FMatrix& A, const math::FMatrix& B);
 void drawProjectedSegments(const std::vector<Segment3D>& segments3D, const math::FMatrix& A, const math::FMatrix& B,
                            VisualizationLines& lines, const Vector4d& colour);
+// Line segments of six floats each (start, end) projected with K4 * pose and
+// added to the debug lines in the colour.
+void sampleLinePoints(const float* segments, int count, const math::FMatrix& K4, const math::FMatrix& pose,
+                      VisualizationLines& lines, const Vector4d& colour);
 void drawBoundingBox(const BoundingBox& box, const math::FMatrix& A, const math::FMatrix& B,
                      VisualizationLines& lines, const Vector4d& colour);
 

@@ -15,9 +15,6 @@ namespace {
 const float kToHalf[9] = {0.5f, 0.f, -0.25f, 0.f, 0.5f, 0.25f, 0.f, 0.f, 1.f};
 const float kToFull[9] = {2.f, 0.f, 0.5f, 0.f, 2.f, -0.5f, 0.f, 0.f, 1.f};
 
-// Similarity above the threshold below which a detection is refined again.
-const float kConfirmMargin = 0.15f;
-
 // Least share of the fine template's cells inside the image for a refinement to count.
 const float kLeastCoverage = 0.25f;
 
@@ -147,6 +144,8 @@ bool Markerless2DTracker::track(const graphics::const_Image& image, math::FMatri
 {
     if (!refine(image))
         return false;
+    if (similarity < similarityThreshold + confirmMargin && !refine(image))
+        return false;
     computePose(image.getHeight(), poseOut);
     return true;
 }
@@ -156,10 +155,10 @@ bool Markerless2DTracker::detectAndTrack(const graphics::const_Image& image,
 {
     if (!detect(cameraFeatures) || !refine(image))
         return false;
-    // A detection that only just passes may have stopped short of the
-    // target (a few pixels off at the corners): it must pass once more,
-    // refined from where it stopped.
-    if (similarity < similarityThreshold + kConfirmMargin && !refine(image))
+    // A result that only just passes may have stopped short of the target
+    // (a few pixels off at the corners, or degrees off after a fast move):
+    // it must pass once more, refined from where it stopped.
+    if (similarity < similarityThreshold + confirmMargin && !refine(image))
         return false;
     computePose(image.getHeight(), poseOut);
     return true;

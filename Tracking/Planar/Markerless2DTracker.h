@@ -55,6 +55,9 @@ public:
     bool refine(const graphics::const_Image& image);
 
     float getSimilarity() const { return similarity; }
+    // A result whose similarity is below the threshold plus this margin must
+    // pass a second refinement from where the first stopped (default 0.15).
+    void setConfirmMargin(float margin) { confirmMargin = margin; }
     // The reference's corners in the upright camera image after the last pose:
     // bottom-right, bottom-left, top-left, top-right of the upright reference.
     void getCorners(float* out) const;
@@ -78,6 +81,7 @@ private:
     RansacHomographyEstimator* homographyEstimator;
     MobileCamera camera;
     float similarityThreshold;
+    float confirmMargin = 0.15f;
     float similarity;
     std::unique_ptr<PlanarTargetPose> pose;
     int32_t targetId;

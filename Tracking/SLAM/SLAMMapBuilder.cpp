@@ -32,7 +32,7 @@ SLAMMapBuilder::SLAMMapBuilder(const MobileCamera& camera) : m_working(m_graph),
 
 SLAMMapBuilder::~SLAMMapBuilder() { m_adjuster.releaseBuffers(); }
 
-void SLAMMapBuilder::buildMapFromFeatures(const std::vector<TwoViewMatch>& matches,
+void SLAMMapBuilder::buildMapFromFeatures(const FeatureMatcher& matches,
                                           UniqueFeatureContainer<Feature3D>& map, std::vector<math::FMatrix>& poses)
 {
     try {
@@ -44,15 +44,17 @@ void SLAMMapBuilder::buildMapFromFeatures(const std::vector<TwoViewMatch>& match
     m_graph.clear();
 }
 
-void SLAMMapBuilder::refine(const std::vector<TwoViewMatch>& matches, UniqueFeatureContainer<Feature3D>& map,
+void SLAMMapBuilder::refine(const FeatureMatcher& matches, UniqueFeatureContainer<Feature3D>& map,
                             std::vector<math::FMatrix>& poses)
 {
     if (poses.empty() || !isPose(poses.front()) || !isPose(poses.back()))
         return;
-    std::vector<const TwoViewMatch*> used;
-    for (const TwoViewMatch& m : matches)
-        if (m.weight > 0.0f && m.feature)
-            used.push_back(&m);
+    std::vector<const Match<Feature2D>*> used;
+    for (int32_t i = 0; i < matches.count; ++i) {
+        const Match<Feature2D>* m = matches.matches[i];
+        if (m->ratio > 0.0f && m->reference)
+            used.push_back(m);
+    }
 
     const int a = m_graph.addFrameWithPose(toPose(poses.front()), m_camera, 0.0);
     const int b = m_graph.addFrameWithPose(toPose(poses.back()), m_camera, 0.0);
@@ -68,9 +70,9 @@ void SLAMMapBuilder::refine(const std::vector<TwoViewMatch>& matches, UniqueFeat
             ObservationGraph::Position(static_cast<double>(f.x), static_cast<double>(f.y), static_cast<double>(f.z)));
         references.push_back(reference);
         float x1, y1, x2, y2;
-        if (m_camera.imageToNormalized(&used[k]->feature->x, &used[k]->feature->y, &x1, &y1))
+        if (m_camera.imageToNormalized(&used[k]->reference->x, &used[k]->reference->y, &x1, &y1))
             m_graph.addObservation(a, reference, ObservationGraph::Measurement(x1, y1), 0);
-        if (m_camera.imageToNormalized(&used[k]->x, &used[k]->y, &x2, &y2))
+        if (m_camera.imageToNormalized(&used[k]->imageX, &used[k]->imageY, &x2, &y2))
             m_graph.addObservation(b, reference, ObservationGraph::Measurement(x2, y2), 0);
     }
 

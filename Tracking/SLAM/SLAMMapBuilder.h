@@ -25,18 +25,18 @@ public:
     SLAMMapBuilder(const SLAMMapBuilder&) = delete;
     SLAMMapBuilder& operator=(const SLAMMapBuilder&) = delete;
 
-    // The map holds exactly the features triangulated from the used matches
-    // (weight above 0), in match order. Refines the map's positions and the
+    // The map holds exactly the features triangulated from the used
+    // correspondences (weight above 0), in their order. Refines the map's positions and the
     // first and last of the row-major 4 x 4 world-to-camera poses in place;
     // the first pose is held fixed. The builder's graph is empty afterwards.
-    void buildMapFromFeatures(const std::vector<TwoViewMatch>& matches, UniqueFeatureContainer<Feature3D>& map,
+    void buildMapFromFeatures(const FeatureMatcher& matches, UniqueFeatureContainer<Feature3D>& map,
                               std::vector<math::FMatrix>& poses);
 
     BundleAdjuster& adjuster() { return m_adjuster; }
     const ObservationGraph& graph() const { return m_graph; }
 
 private:
-    void refine(const std::vector<TwoViewMatch>& matches, UniqueFeatureContainer<Feature3D>& map,
+    void refine(const FeatureMatcher& matches, UniqueFeatureContainer<Feature3D>& map,
                 std::vector<math::FMatrix>& poses);
 
     ObservationGraph m_graph;

@@ -373,17 +373,17 @@ TEST(FaceTest, DefaultsAndBounds)
     EXPECT_FALSE(face.hasBounds);
     EXPECT_FALSE(face.hasId);
     EXPECT_FALSE(face.hasNoseTipRightCorner);
-    EXPECT_EQ(face.x, 0.0f);
-    EXPECT_EQ(face.height, 0.0f);
+    EXPECT_EQ(face.bounds.x, 0.0f);
+    EXPECT_EQ(face.bounds.height, 0.0f);
     EXPECT_EQ(face.mouthCenter.x, 0.0f);
     EXPECT_EQ(face.mouthCenter.y, 0.0f);
 
     face.setBounds(0.2f, 0.6f, 0.1f, 0.5f);
     EXPECT_TRUE(face.hasBounds);
-    EXPECT_FLOAT_EQ(face.x, 0.2f);
-    EXPECT_FLOAT_EQ(face.y, 0.1f);
-    EXPECT_FLOAT_EQ(face.width, 0.4f);
-    EXPECT_FLOAT_EQ(face.height, 0.4f);
+    EXPECT_FLOAT_EQ(face.bounds.x, 0.2f);
+    EXPECT_FLOAT_EQ(face.bounds.y, 0.1f);
+    EXPECT_FLOAT_EQ(face.bounds.width, 0.4f);
+    EXPECT_FLOAT_EQ(face.bounds.height, 0.4f);
 }
 
 TEST(CorrespondenceTest, ConstructorsAndEigen)

@@ -455,6 +455,24 @@ TEST(FacadeCrossSensor, FixedSeedRepeatsAndTheClockSeedKeepsTheBounds)
     setGlobalLogLevel(level);
 }
 
+// The poster sweeps back into view at about 38 px a frame: a tracked
+// homography that stopped at a poor correlation (0.71 against the 0.7
+// threshold, 10 degrees off at frame 172 with seed 7) must pass once more.
+TEST(FacadeCrossSensor, PlanarSensorConfirmsAPoorlyCorrelatedTrackedPose)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    SeedSetting restore;
+    const Sequence seq(240);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const SensorRun run{seq.scene, seq.frames, seq.poster, seq.scene.posterTarget(),
+                        planarConfiguration(folder, seq.scene), "", {}, ""};
+    setenv("TRELVO_RANDOM_SEED", "7", 1);
+    expectWithinBounds(track(run), "planar sensor, seed 7");
+    setGlobalLogLevel(level);
+}
+
 // The share of the target's face inside the image.
 double visibleShare(const Pose& pose, const Target& t)
 {

@@ -12,7 +12,11 @@ set(_consumer_flags "")
 if(TRELVO_SANITIZE)
   set(_consumer_flags "-fsanitize=${TRELVO_SANITIZE}")
 endif()
-foreach(kind cmake pkg-config)
+set(_consumer_kinds cmake pkg-config)
+if(TARGET TrelvoSDKd)
+  list(APPEND _consumer_kinds cmake-debug pkg-config-debug)
+endif()
+foreach(kind IN LISTS _consumer_kinds)
   add_test(NAME packaging.consumer.${kind}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/consumer.sh ${kind}
             ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/${kind} "${_consumer_flags}")

@@ -493,6 +493,25 @@ def terrain_inputs():
           "<float name=\"TextureScale1\" value=\"0\"/><float name=\"TextureScale2\" value=\"3\"/></attributes>")
 
 
+def face_forest_inputs():
+    # First byte: bit 0 selects the parameter file; otherwise the patch size is 1 + (byte >> 1) % 40.
+    def node(leaf, threshold, rect1, rect2, pfg, offset, angles):
+        return ("%d %d %d %g\n%d %d %d %d\n%d %d %d %d\n3 10 7 %g 0.5\n%g %g %g\n1 1 1\n%g %g %g\n1 1 1\n--\n"
+                % ((0, 0 if leaf else 1, 1 if leaf else 0, threshold) + tuple(rect1) + tuple(rect2) + (pfg,)
+                   + tuple(offset) + tuple(angles)))
+    whole, left, right = (0, 0, 20, 20), (0, 0, 20, 10), (0, 10, 20, 10)
+    voting = (node(False, -1, whole, whole, 1, (0, 0, 0), (0, 0, 0)) + node(False, 0, left, right, 1, (0, 0, 0), (0, 0, 0))
+              + node(True, 0, whole, whole, 1, (10, 0, 90), (5, -5, 10)) + node(True, 0, whole, whole, 1, (-10, 0, 90), (5, -5, 10))
+              + node(True, 0, whole, whole, 0, (0, 0, 0), (0, 0, 0)))
+    patch20 = bytes([(19 << 1)])
+    write("fuzz_face_forest", "voting_tree", patch20 + voting.encode())
+    write("fuzz_face_forest", "no_final_newline", patch20 + voting.rstrip("\n").encode())
+    write("fuzz_face_forest", "rect_outside", patch20 + voting.replace("0 10 20 10", "0 15 20 10", 1).encode())
+    write("fuzz_face_forest", "small_patch", bytes([(3 << 1)]) + voting.encode())
+    write("fuzz_face_forest", "params", b"\x01" + b"2 10 0.5\n1 2\n3 4\n5 6\n20 20\n0.1 0.2 0.3 synthetic\n0.7 8\n")
+    write("fuzz_face_forest", "params_short_line5", b"\x01" + b"2 10 0.5\n1 2\n3 4\n5 6\n20\n0.1 0.2 0.3 x\n0.7 8\n")
+
+
 # Every target the script makes seeds for; their folders are made anew.
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
@@ -500,7 +519,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
-           "fuzz_terrain_attributes", "fuzz_custom_animation_xml")
+           "fuzz_terrain_attributes", "fuzz_custom_animation_xml", "fuzz_face_forest")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
@@ -513,7 +532,7 @@ def main():
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
                  observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs, shader_materials,
-                 terrain_inputs, custom_animations):
+                 terrain_inputs, custom_animations, face_forest_inputs):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))

@@ -4,9 +4,16 @@
 # application does and runs it on the installed data. Its output must be the
 # README's sample output and it must print nothing on standard error. The
 # installed documentation must be there beside it.
-#   consumer.sh cmake|pkg-config <build folder> <work folder> [link flags]
+#   consumer.sh cmake|pkg-config|cmake-debug|pkg-config-debug <build folder> <work folder> [link flags]
+# The -debug kinds build the sample against TrelvoSDKd (the CMake target
+# TrelvoSDK::TrelvoSDKd, the pkg-config name trelvod).
 set -euo pipefail
 kind=$1
+target=TrelvoSDK::TrelvoSDK
+pcname=trelvo
+case "$kind" in
+  *-debug) kind=${kind%-debug}; target=TrelvoSDK::TrelvoSDKd; pcname=trelvod ;;
+esac
 build=$2
 work=$3
 linkflags=${4:-}
@@ -20,7 +27,7 @@ case "$kind" in
   cmake)
     cmake --install "$build" --prefix "$work/installed" >/dev/null
     mv "$work/installed" "$prefix"
-    cmake -S "$docs/examples" -B "$work/sample" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    cmake -S "$docs/examples" -B "$work/sample" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DTRELVO_SDK_TARGET="$target" \
       ${linkflags:+"-DCMAKE_EXE_LINKER_FLAGS=$linkflags"} >/dev/null
     cmake --build "$work/sample" >/dev/null
     exe=$work/sample/trelvo_sample
@@ -28,12 +35,12 @@ case "$kind" in
   pkg-config)
     cmake --install "$build" --prefix "$work/installed" --strip >/dev/null
     mv "$work/installed" "$prefix"
-    read -r -a flags <<<"$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs trelvo)"
+    read -r -a flags <<<"$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs "$pcname")"
     c++ -std=c++17 -o "$work/trelvo_sample" "$docs/examples/sample.cpp" "${flags[@]}" $linkflags
     exe=$work/trelvo_sample
     ;;
   *)
-    echo "usage: $0 cmake|pkg-config <build folder> <work folder> [link flags]" >&2
+    echo "usage: $0 cmake|pkg-config|cmake-debug|pkg-config-debug <build folder> <work folder> [link flags]" >&2
     exit 2
     ;;
 esac
@@ -88,4 +95,8 @@ if LD_LIBRARY_PATH="$prefix/lib" "$exe" "$work/no-such-folder" >/dev/null 2>"$wo
   exit 1
 fi
 grep -q 'no sample data' "$work/missing"
-echo "$kind consumer: built against the installed package and printed the README's output"
+if ! ldd "$exe" | grep -q "lib${target#TrelvoSDK::}\.so"; then
+  echo "the sample does not load lib${target#TrelvoSDK::}.so" >&2
+  exit 1
+fi
+echo "$kind consumer ($target): built against the installed package and printed the README's output"

@@ -108,6 +108,21 @@ void lookAtPose(const float* center, const float* target, const float* up, float
     pose[15] = 1.0f;
 }
 
+SceneFrame::SceneFrame(const graphics::Image& gray, double timestamp)
+{
+    captured.timestamp = timestamp;
+    frame.capturedImage = &captured;
+    graphics::Image* copy = new graphics::Image(gray.clone());
+    copy->setOriginIsUpperLeft(false);
+    frame.setTrackingImage(copy);
+}
+
+SceneFrame::~SceneFrame()
+{
+    frame.release();
+    frame.capturedImage = nullptr;
+}
+
 SlamSceneGenerator::SlamSceneGenerator(const SlamSceneOptions& options) : m_options(options)
 {
     m_ready = build();

@@ -22,6 +22,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Images/Image.h"
+#include "Common/Types/Frame.h"
 
 namespace trelvo {
 
@@ -71,6 +72,17 @@ struct SlamSceneOptions {
 // Look-at pose (world -> camera) of a camera at center looking at target;
 // up is the world direction the camera's y axis leans to.
 void lookAtPose(const float* center, const float* target, const float* up, float* pose16);
+
+// A frame holding a copy of a rendered picture (tracking layout) as its
+// tracking image, captured at the timestamp.
+struct SceneFrame {
+    SceneFrame(const graphics::Image& gray, double timestamp);
+    ~SceneFrame();
+    SceneFrame(const SceneFrame&) = delete;
+    SceneFrame& operator=(const SceneFrame&) = delete;
+    Frame frame;
+    ImageStruct captured;
+};
 
 class SlamSceneGenerator {
 public:

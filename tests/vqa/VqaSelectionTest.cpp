@@ -11,6 +11,8 @@
 #include "vqa/VisionAccChecker.h"
 #include "vqa/VisionAccExp.h"
 #include "vqa/VisionAccModel.h"
+#include "vqa/VisionAccNeon.h"
+#include "vqa/VisionAccOcl.h"
 
 using namespace vqa;
 
@@ -21,6 +23,8 @@ std::string describe(IVisionAcc* acc)
     if (!acc) return "null";
     if (auto* c = dynamic_cast<VisionAccChecker*>(acc)) return "checker(" + describe(c->m_pDut) + "," + describe(c->m_pRef) + ")";
     if (dynamic_cast<VisionAccExp*>(acc)) return "exp";
+    if (dynamic_cast<VisionAccOcl*>(acc)) return "ocl";
+    if (dynamic_cast<VisionAccNeon*>(acc)) return "neon";
     if (dynamic_cast<VisionAccModel*>(acc)) return "model";
     return "other";
 }
@@ -61,9 +65,9 @@ TEST(VqaSelectionDeathTest, TheSelectionFileChoosesTheBackEndOnce)
         {"Exp", "^" + kCreated + "result=exp\n$"},
         {"fast", "^result=null\n$"},
         {"none checker", "^result=null\n$"},
-        {"ocl", "^ERROR: type 7 \\(Ocl\\) not implemented \\(yet\\) for this architecture\nresult=null\n$"},
         {"file", "^ERROR: type 0 \\(File\\) not implemented \\(yet\\) for this architecture\nresult=null\n$"},
-        {"neon", "^ERROR: type 9 \\(Neon\\) not implemented"},
+        {"neon", "^" + kCreated + "result=neon\n$"},
+        {"Neon c", "^" + kCreated + "result=checker\\(neon,model\\)\n$"},
         {"", "^ERROR: empty vqa\\.ini\nresult=null\n$"},
         {" \n\t ", "^ERROR: empty vqa\\.ini\nresult=null\n$"},
         {"bogus model", "^ERROR: unknown type: bogus\nresult=null\n$"},

@@ -177,6 +177,7 @@ TEST(Markerless2DTracker, SimilarityEqualToTheThresholdIsAccepted)
     auto run = [&](float threshold, float& similarity) {
         trelvo::seedSharedRandom(1234);  // same search cells every time
         auto t = f.makeTracker(threshold);
+        t->setConfirmMargin(0.f);  // one refinement: its similarity is compared
         t->setHomography(truth);
         trelvo::math::FMatrix pose(4, 4);
         const bool ok = t->track(frame, pose);

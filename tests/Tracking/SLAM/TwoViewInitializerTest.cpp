@@ -47,7 +47,10 @@ struct TwoViews {
             u2 += g(*rng);
             v2 += g(*rng);
         }
-        matches.push_back(TwoViewMatch{f.get(), 1.0f, u2, v2});
+        Feature2D current(3);
+        current.x = u2;
+        current.y = v2;
+        matches.addMatch(current, f.get(), 1.0f);
         features.push_back(std::move(f));
     }
 
@@ -63,7 +66,9 @@ struct TwoViews {
     Eigen::Matrix3f R;
     Eigen::Vector3f t;
     std::vector<std::unique_ptr<Feature2D>> features;
-    std::vector<TwoViewMatch> matches;
+    FeatureMatcher matches;
+
+    float& weight(int i) { return matches.matches[i]->ratio; }
 };
 
 Eigen::Matrix3f yaw(float degrees)
@@ -79,7 +84,7 @@ TEST(TwoViewInitializer, TriangulatesMatchesAtTheirPoints)
     for (const Eigen::Vector3f& X : points)
         views.addMatch(X);
     views.features[1]->id = 42;
-    TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0.0f, 0);
+    TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0, 0.0f);
     views.solve(init);
     UniqueFeatureContainer<Feature3D> map(3, 10);
     ASSERT_EQ(init.triangulateInitialMap(map, true), 3);
@@ -97,8 +102,8 @@ TEST(TwoViewInitializer, TriangulatesMatchesAtTheirPoints)
         }
         ++k;
     }
-    for (const TwoViewMatch& m : views.matches)
-        EXPECT_EQ(m.weight, 1.0f);
+    for (int i = 0; i < views.matches.count; ++i)
+        EXPECT_EQ(views.weight(i), 1.0f);
 }
 
 struct RejectCase {
@@ -124,13 +129,13 @@ TEST(TwoViewInitializer, RejectsRaysThatDoNotMeetInFront)
         views.placeSecond(c.rotation, c.centre);
         views.addMatch(c.point);
         views.addMatch(Eigen::Vector3f(0.0f, 0.0f, -1e6f));
-        views.matches[1].weight = 0.0f;  // not used, left alone
-        TwoViewInitializer init(views.camera, &views.matches, 0.0f, 0.0f, 0);
+        views.weight(1) = 0.0f;  // not used, left alone
+        TwoViewInitializer init(views.camera, &views.matches, 0.0f, 0, 0.0f);
         views.solve(init);
         UniqueFeatureContainer<Feature3D> map(3, 10);
         EXPECT_EQ(init.triangulateInitialMap(map, false), 0) << c.name;
-        EXPECT_EQ(views.matches[0].weight, -1.0f) << c.name;
-        EXPECT_EQ(views.matches[1].weight, 0.0f) << c.name;
+        EXPECT_EQ(views.weight(0), -1.0f) << c.name;
+        EXPECT_EQ(views.weight(1), 0.0f) << c.name;
     }
 }
 
@@ -145,14 +150,14 @@ TEST(TwoViewInitializer, NarrowAnglesAreRejectedWhenChecked)
         const float wide = 0.1f / std::tan(4.0f * 3.14159265f / 180.0f);
         views.addMatch(Eigen::Vector3f(0.1f, 0.0f, -narrow));
         views.addMatch(Eigen::Vector3f(0.1f, 0.0f, -wide));
-        TwoViewInitializer init(views.camera, &views.matches, 5.0f, 0.0f, 0);
+        TwoViewInitializer init(views.camera, &views.matches, 5.0f, 0, 0.0f);
         views.solve(init);
         UniqueFeatureContainer<Feature3D> map(3, 10);
         EXPECT_EQ(init.triangulateInitialMap(map, check), check ? 1 : 2);
-        EXPECT_EQ(views.matches[0].weight, check ? -1.0f : 1.0f);
-        EXPECT_EQ(views.matches[1].weight, 1.0f);
+        EXPECT_EQ(views.weight(0), check ? -1.0f : 1.0f);
+        EXPECT_EQ(views.weight(1), 1.0f);
         EXPECT_EQ(init.rejectNarrowAngleRays(views.matches, init.rays, 5.0f), 1);
-        EXPECT_EQ(views.matches[0].weight, -1.0f);
+        EXPECT_EQ(views.weight(0), -1.0f);
     }
 }
 
@@ -162,11 +167,11 @@ TEST(TwoViewInitializer, AFullContainerTakesNoMorePoints)
     views.placeSecond(yaw(-5.0f), Eigen::Vector3f(0.5f, 0.0f, 0.0f));
     views.addMatch(Eigen::Vector3f(0.2f, 0.1f, -4.0f));
     views.addMatch(Eigen::Vector3f(-0.2f, 0.1f, -4.0f));
-    TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0.0f, 0);
+    TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0, 0.0f);
     views.solve(init);
     UniqueFeatureContainer<Feature3D> map(3, 1);
     EXPECT_EQ(init.triangulateInitialMap(map, true), 1);
-    EXPECT_EQ(views.matches[1].weight, 1.0f);
+    EXPECT_EQ(views.weight(1), 1.0f);
 }
 
 FMatrix toFMatrix(const Eigen::Matrix3f& R, const Eigen::Vector3f& t)
@@ -195,7 +200,7 @@ TEST(SLAMMapBuilder, RefinesTheSecondViewAndThePointsWithTheFirstFixed)
         points.emplace_back(u(rng), u(rng), -4.0f + u(rng));
         views.addMatch(points.back(), 0.5f, &rng);
     }
-    TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0.0f, 0);
+    TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0, 0.0f);
     views.solve(init);
     // The solver's pose is off by a little.
     const Eigen::Matrix3f wrongR = Eigen::AngleAxisf(0.03f, Eigen::Vector3f(1, 1, 0).normalized()).toRotationMatrix() * views.R;
@@ -211,12 +216,13 @@ TEST(SLAMMapBuilder, RefinesTheSecondViewAndThePointsWithTheFirstFixed)
         double sum = 0.0;
         int count = 0;
         auto feature = map.begin();
-        for (const TwoViewMatch& m : views.matches) {
-            if (!(m.weight > 0.0f))
+        for (int i = 0; i < views.matches.count; ++i) {
+            const Match<Feature2D>& m = *views.matches.matches[i];
+            if (!(m.ratio > 0.0f))
                 continue;
             const Eigen::Vector3f X(feature->second.x, feature->second.y, feature->second.z);
             ++feature;
-            const float pixels[2][2] = {{m.feature->x, m.feature->y}, {m.x, m.y}};
+            const float pixels[2][2] = {{m.reference->x, m.reference->y}, {m.imageX, m.imageY}};
             for (int view = 0; view < 2; ++view) {
                 const FMatrix& P = view == 0 ? poses.front() : poses.back();
                 Eigen::Vector3f Xc;

@@ -1,4 +1,4 @@
-#include "Tracking/SLAM/TwoViewRelativePose.h"
+#include "Tracking/SLAM/TwoViewInitializer.h"
 
 #include <cmath>
 #include <deque>
@@ -14,7 +14,7 @@ using trelvo::MobileCamera;
 using trelvo::math::FMatrix;
 using trelvo::tracking::Feature2D;
 using trelvo::tracking::FeatureMatcher;
-using trelvo::tracking::TwoViewRelativePose;
+using trelvo::tracking::TwoViewInitializer;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_P(TwoViewRecoveryTest, RecoversTheMotionOfSyntheticCorrespondencesWithOutli
 {
     Scene scene(200, 0.3f, GetParam());
     ASSERT_EQ(scene.matcher.count, 200);
-    TwoViewRelativePose pose(scene.camera, &scene.matcher, 2.f, 100);
+    TwoViewInitializer pose(scene.camera, &scene.matcher, 6.f, 100, 2.f);
     ASSERT_TRUE(pose.estimateRelativePose(100.f));
 
     EXPECT_LT(angleDegrees(toEigen3(pose.R), scene.R), 0.5f);
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, TwoViewRecoveryTest, ::testing::Values(7u, 21u, 
 TEST(TwoViewRelativePoseTest, FewerThanFivePairsChangeNothing)
 {
     Scene scene(4, 0.f, 11);
-    TwoViewRelativePose pose(scene.camera, &scene.matcher, 2.f, 20);
+    TwoViewInitializer pose(scene.camera, &scene.matcher, 6.f, 20, 2.f);
     pose.R.setDiagonal(7.f);
     pose.t = Eigen::Vector3f(1.f, 2.f, 3.f);
     pose.F.setDiagonal(5.f);
@@ -151,7 +151,7 @@ TEST(TwoViewRelativePoseTest, FewerThanFivePairsChangeNothing)
 TEST(TwoViewRelativePoseTest, ExactlyFivePairsGiveAnEpipolarPose)
 {
     Scene scene(5, 0.f, 13);
-    TwoViewRelativePose pose(scene.camera, &scene.matcher, 2.f, 20);
+    TwoViewInitializer pose(scene.camera, &scene.matcher, 6.f, 20, 2.f);
     ASSERT_TRUE(pose.estimateRelativePose(100.f));
     EXPECT_NEAR(pose.t.norm(), 100.f, 1e-3f);
     EXPECT_NEAR(toEigen3(pose.R).determinant(), 1.f, 1e-4f);
@@ -162,7 +162,7 @@ TEST(TwoViewRelativePoseTest, NoInlierIsAFailureThatChangesNothing)
 {
     // No pair can lie strictly below a zero threshold.
     Scene scene(50, 0.f, 17);
-    TwoViewRelativePose pose(scene.camera, &scene.matcher, 0.f, 20);
+    TwoViewInitializer pose(scene.camera, &scene.matcher, 6.f, 20, 0.f);
     pose.R.setDiagonal(1.f);
     pose.t = Eigen::Vector3f(0.f, 0.f, 1.f);
     pose.F.setDiagonal(2.f);

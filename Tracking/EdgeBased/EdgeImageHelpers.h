@@ -1,0 +1,47 @@
+#ifndef TRELVO_TRACKING_EDGEBASED_EDGEIMAGEHELPERS_H
+#define TRELVO_TRACKING_EDGEBASED_EDGEIMAGEHELPERS_H
+
+// Image and profile helpers of the edge search. Pixel positions count x from
+// the left and y from the bottom row of the picture, as the tracking camera
+// projects (an upper-left image is read from its last memory row up).
+
+#include <cstdint>
+
+#include "Common/Images/Image.h"
+
+namespace trelvo {
+namespace tracking {
+
+// Grey value of pixel (x, y), y counted from the bottom; no bounds check.
+inline unsigned char greyAt(const graphics::const_Image& image, int x, int y) {
+    const int row = image.isOriginUpperLeft() ? image.getHeight() - 1 - y : y;
+    return image.getData()[static_cast<std::ptrdiff_t>(row) * image.getStride() + x];
+}
+
+// Clips segments (x, y, dx, dy) in place to [border, maxX - border] x
+// [border, maxY - border]; rejected and zero-length segments become zeros.
+// keptCount receives the number kept.
+void clipLineSegmentsToImage(float* segments, int32_t n, float maxX, float maxY, int32_t* keptCount, float border);
+
+// Sobel gradient at an integer pixel of an 8-bit grey image, divided by 4
+// (sobelAt) or not (sobelRawAt). False when the 3x3 neighbourhood leaves the
+// image (x or y outside 1 .. size - 2) or the image is not grey.
+bool sobelAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g);
+bool sobelRawAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g);
+// The same kernel on bilinear samples around a float position.
+bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float* g);
+
+// The strongest intensity step on trunc(length) samples along the segment
+// centred on point with extent length * direction. False when a sample
+// leaves the image or fewer than two samples exist.
+bool refineEdgeAlongSegment(const float* point, const float* direction, float length,
+                            const graphics::const_Image& image, float* out);
+
+// Central-difference derivative of a profile (one-sided at the ends); false
+// for fewer than two samples.
+bool profileDerivative(const float* samples, int32_t n, float* derivative);
+
+}  // namespace tracking
+}  // namespace trelvo
+
+#endif
