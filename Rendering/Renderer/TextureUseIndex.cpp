@@ -23,14 +23,6 @@ bool materialUses(const vela::video::SMaterial& m, const vela::video::ITexture* 
     return false;
 }
 
-bool nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture)
-{
-    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
-        if (materialUses(node->getMaterial(i), texture, TextureUseIndex::kNodeLayers))
-            return true;
-    return false;
-}
-
 // Transformation and empty nodes have no materials.
 bool isBareNode(const vela::scene::ISceneNode* node)
 {
@@ -40,6 +32,26 @@ bool isBareNode(const vela::scene::ISceneNode* node)
 }
 
 }  // namespace
+
+bool TextureUseIndex::nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture)
+{
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        if (materialUses(node->getMaterial(i), texture, kNodeLayers))
+            return true;
+    return false;
+}
+
+bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture)
+{
+    vela::scene::IMeshCache* cache = scene->getMeshCache();
+    for (vela::u32 i = 0; i < cache->getMeshCount(); ++i) {
+        vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
+        for (vela::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b)
+            if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
+                return true;
+    }
+    return false;
+}
 
 TextureUseIndex::~TextureUseIndex()
 {
@@ -147,13 +159,8 @@ bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene:
         return true;
     if (!scene)
         return false;
-    vela::scene::IMeshCache* cache = scene->getMeshCache();
-    for (vela::u32 i = 0; i < cache->getMeshCount(); ++i) {
-        vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
-        for (vela::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b)
-            if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
-                return true;
-    }
+    if (cachedMeshUses(scene, texture))
+        return true;
     vela::scene::ISceneNode* root = scene->getRootSceneNode();
     if (!listIsCurrent() || othersRoot != root) {
         others.clear();

@@ -41,6 +41,11 @@ public:
     void recountNode(vela::scene::ISceneNode* node);
     bool isCounted(const vela::scene::ISceneNode* node) const { return nodeOwners.count(node) != 0; }
 
+    // A material of node itself (layers 0-4) has texture.
+    static bool nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture);
+    // A buffer of a mesh in scene's cache (any layer) has texture.
+    static bool cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture);
+
     // True while a counted node, another node of scene's tree or a mesh in
     // scene's cache has texture in a material.
     bool isInUse(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene);
