@@ -13,7 +13,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
-#include "TrelvoSDK/VisualSearchClient.h"
+#include "World/VisualSearch/VisualSearchClient.h"
 
 #include "Rendering/Renderer/IRenderer.h"
 #include "Rendering/Renderer/NullRenderer.h"

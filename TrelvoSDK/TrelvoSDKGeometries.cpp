@@ -13,7 +13,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
-#include "TrelvoSDK/VisualSearchClient.h"
+#include "World/VisualSearch/VisualSearchClient.h"
 
 #include "Rendering/Geometries/BillboardGroup.h"
 #include "Rendering/Overlays/AnnotatedGeometriesGroup.h"

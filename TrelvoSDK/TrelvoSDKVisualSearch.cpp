@@ -10,7 +10,7 @@
 #include "TrelvoSDK/Capture/ImageCaptureComponentFiles.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentMemory.h"
 #include "TrelvoSDK/Capture/ImageCaptureComponentSensorPlayback.h"
-#include "TrelvoSDK/VisualSearchClient.h"
+#include "World/VisualSearch/VisualSearchClient.h"
 
 #include "Rendering/Renderer/IRenderer.h"
 #include "Rendering/Renderer/NullRenderer.h"
@@ -78,10 +78,10 @@ void TrelvoSDKBase::startVisualSearch(const stlcompat::String& databaseID, bool 
             visualSearchClient = new VisualSearchClient();
             visualSearchClient->setCallback(this);
         }
-        visualSearchClient->setServerURL(serverURL);
-        visualSearchClient->setDatabaseID(databaseID);
-        visualSearchClient->setRetrieval(requestImageResults);
-        visualSearchClient->setChannelID(channelID);
+        visualSearchClient->setServerURL(std::string(serverURL));
+        visualSearchClient->setDatabaseName(std::string(databaseID));
+        visualSearchClient->setReturnFullTrackingConfig(requestImageResults);
+        visualSearchClient->setChannelId(channelID);
         visualSearchRequested = true;
     }
     {

@@ -20,6 +20,7 @@ set -euo pipefail
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
+  libcurl4-openssl-dev libjsoncpp-dev
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
@@ -42,6 +43,7 @@ TEST=(
   opencv-doc libzint-dev libzbar-dev
   libceres-dev libembree-dev
   ocl-icd-libopencl1 pocl-opencl-icd
+  libcpp-httplib-dev openssl
 )
 
 case "${1:-}" in

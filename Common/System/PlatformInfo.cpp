@@ -82,6 +82,12 @@ void SystemInfo::setProxySettingsHTTP(const std::string& proxy)
     proxySetting() = value;
 }
 
+std::string SystemInfo::getConfiguredProxyHTTP()
+{
+    std::lock_guard<std::mutex> lock(proxyMutex());
+    return proxySetting();
+}
+
 std::string SystemInfo::getProxySettingsHTTP()
 {
     {

@@ -23,6 +23,8 @@ public:
 
     // The SDK's own proxy setting (empty: use the environment).
     static void setProxySettingsHTTP(const std::string& proxy);
+    // Only the SDK's own setting, empty when none (the environment not read).
+    static std::string getConfiguredProxyHTTP();
 
     // 'dotsPerInch' when it lies within 72..480, else 96.
     static float acceptedDisplayDensity(float dotsPerInch);

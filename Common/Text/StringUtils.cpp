@@ -452,6 +452,15 @@ unsigned int stringToUnsigned(const std::string& text)
     return parsed;
 }
 
+float stringToFloat(const std::string& text)
+{
+    std::istringstream is(text);
+    float value = 0;
+    if (!(is >> value))
+        return 0;
+    return value;
+}
+
 bool isNaN(const float* value)
 {
     if (!value)

@@ -75,6 +75,8 @@ std::string wideToANSI(const std::wstring& text);
 // Stream-extraction parsing (leading white space skipped, trailing text ignored).
 bool stringToInt(const std::string& text, int& value);
 unsigned int stringToUnsigned(const std::string& text);
+// The float at the start of the text; 0 when none reads.
+float stringToFloat(const std::string& text);
 
 // Formats through a string stream with the given precision and notation.
 template <class T>

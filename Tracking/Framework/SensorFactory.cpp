@@ -19,6 +19,7 @@
     TRELVO_SENSOR_HOOK(LLACompassSensorSource) \
     TRELVO_SENSOR_HOOK(Markerless2DSensor) \
     TRELVO_SENSOR_HOOK(ClassificationDetectionSensor) \
+    TRELVO_SENSOR_HOOK(MarkerbasedCameraCalibrationSensor) \
     TRELVO_SENSOR_HOOK(MapBuildingSensor) \
     TRELVO_SENSOR_HOOK(SLAMInitializationSensor) \
     TRELVO_SENSOR_HOOK(FaceTrackingSensor) \

@@ -795,6 +795,12 @@ TrackingValues TrackingManager::getCosOffset(int index)
 
 // ---------------------------------------------------------------- commands
 
+std::vector<CornerObservation> TrackingManager::getCornerObservations()
+{
+    Lock configurationLock(configurationMutex);
+    return sensor ? sensor->getCornerObservations() : std::vector<CornerObservation>();
+}
+
 std::string TrackingManager::sensorCommand(const std::string& command, const std::string& parameter)
 {
     std::string answer = " ";

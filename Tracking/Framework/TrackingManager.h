@@ -15,6 +15,7 @@
 #include "Common/Math/Matrix.h"
 #include "Common/Camera/MobileCamera.h"
 #include "Common/System/Mutex.h"
+#include "Tracking/Framework/ISensor.h"
 
 #include <map>
 #include <memory>
@@ -88,6 +89,8 @@ public:
     // Forwards the command to the sensor and answers with its answer (" "
     // without sensor); also runs the manager's own logger commands.
     std::string sensorCommand(const std::string& command, const std::string& parameter);
+    // The sensor's corner observations of the last frame; empty without sensor.
+    std::vector<CornerObservation> getCornerObservations();
 
     // The hidden context, current on the calling thread. False when one
     // exists already or it cannot be made.

@@ -519,7 +519,8 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
-           "fuzz_terrain_attributes", "fuzz_custom_animation_xml", "fuzz_face_forest")
+           "fuzz_terrain_attributes", "fuzz_custom_animation_xml", "fuzz_face_forest", "fuzz_content_documents",
+           "fuzz_cache_header_store")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
@@ -527,12 +528,42 @@ KEPT = ("fuzz_tfbx", "fuzz_billboard_light_text_attributes", "fuzz_geometry_obj"
         "fuzz_geometry_md2", "fuzz_geometry_tfbx", "fuzz_movie")
 
 
+def content_documents():
+    t = "fuzz_content_documents"
+    write(t, "results_objects.xml",
+          "<Results Trackingurl='http://h/t.xml'><Apilevel>19</Apilevel><Dorv>run()</Dorv>"
+          "<Object Id='a' Channel='3'><Title>T</Title><Location><Lat>1</Lat><Lon>2</Lon></Location>"
+          "<Popup><Description>D</Description><Buttons><Button Id='b' Name='n'>v</Button></Buttons></Popup>"
+          "<Assets3d><Model>m.obj</Model><Transform><Rotation Type='quaternion'><W>1</W></Rotation></Transform>"
+          "<Properties><Screenanchor flags='4'>10</Screenanchor></Properties></Assets3d>"
+          "<Parameters><Parameter Key='k'>v</Parameter></Parameters></Object>"
+          "<SceneOptions><SceneOption key='fullscreen'>true</SceneOption></SceneOptions></Results>")
+    write(t, "results_legacy.xml",
+          "<Results><Apilevel>5</Apilevel><Poi Id='p' Cosid='2'><L>1,2,3</L><O>0,0,1</O><Mime-type>video/mp4</Mime-type>"
+          "<Mainresource>http://h/v.mp4</Mainresource><Behaviours><Behaviour Type='click'><Length>1</Length>"
+          "</Behaviour></Behaviours><Customizations><Customization><Type>dorv</Type><Value>x</Value>"
+          "</Customization></Customizations></Poi></Results>")
+    write(t, "channels.xml",
+          "<Results Total='2'><Channel Id='1' Sponsored='true'><Name>A</Name><State>active</State></Channel>"
+          "<Channel Id='2'><Ratings Value='2.5' Count='3'/></Channel></Results>")
+    write(t, "account.xml", "<Account Id='u'><Channels><Channel Id='4'/></Channels></Account>")
+    write(t, "ratings.xml", "<Ratings><Rating R_id='1'><Value>4</Value></Rating></Ratings>")
+
+
+def cache_header_stores():
+    t = "fuzz_cache_header_store"
+    write(t, "both.xml", "<?xml version='1.0' encoding='UTF-8'?>\n<Headers><Header Key='ETag'>\"v1\"</Header>"
+          "<Header Key='Last-Modified'>Wed, 21 Oct 2015 07:28:00 GMT</Header></Headers>")
+    write(t, "etag_line.txt", "ETag: \"abc\"\r\n")
+    write(t, "date_line.txt", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n")
+
+
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
                  observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs, shader_materials,
-                 terrain_inputs, custom_animations, face_forest_inputs):
+                 terrain_inputs, custom_animations, face_forest_inputs, content_documents, cache_header_stores):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))

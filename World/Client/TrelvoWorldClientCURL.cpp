@@ -1,0 +1,469 @@
+#include "World/Client/TrelvoWorldClientCURL.h"
+
+#include "Common/Files/FileSystem.h"
+#include "Common/System/Logging.h"
+#include "Common/Text/StringUtils.h"
+#include "World/Client/CurlSetup.h"
+#include "World/Client/TrelvoWorldRequest.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trelvo {
+namespace world {
+
+namespace {
+
+// Every byte but letters, digits and "-._~" as "%" and two upper-case hex digits.
+std::string escapeQueryText(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+const char* methodWord(int command)
+{
+    switch (command) {
+    case TrelvoWorldRequest::GET: return "GET";
+    case TrelvoWorldRequest::POST: return "POST";
+    case TrelvoWorldRequest::DELETE_: return "DELETE";
+    default: return "";
+    }
+}
+
+std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* target)
+{
+    if (!target)
+        return 0;
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// POSTs may have reached the server unless the failure came before the
+// request was sent: a proxy or host that does not resolve, no connection, no
+// TLS session.
+bool failedBeforeSending(int status)
+{
+    return status == 1000 + CURLE_COULDNT_RESOLVE_PROXY || status == 1000 + CURLE_COULDNT_RESOLVE_HOST ||
+           status == 1000 + CURLE_COULDNT_CONNECT || status == 1000 + CURLE_SSL_CONNECT_ERROR;
+}
+
+// Progress of a transfer; a cancelled request aborts it (libcurl result 42).
+int transferProgress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    TrelvoWorldRequest* request = static_cast<TrelvoWorldRequest*>(data);
+    if (!request || request->isCancelled())
+        return 1;
+    request->setProgress(static_cast<double>(dltotal), static_cast<double>(dlnow));
+    return 0;
+}
+
+}  // namespace
+
+int clientAPILevel()
+{
+#ifdef TRELVO_WORLD_ANDROID_FLAVOUR
+    return TRELVOWORLDCLIENT_API_LEVEL;
+#else
+    return 18;
+#endif
+}
+
+ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
+
+TrelvoWorldClientCURL::TrelvoWorldClientCURL()
+    : multiHandle(nullptr), syncHandle(nullptr), syncCookiesSet(false), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
+{
+    ensureCurlGlobalInit();
+}
+
+TrelvoWorldClientCURL::~TrelvoWorldClientCURL()
+{
+    for (std::map<void*, Transfer>::iterator it = pending.begin(); it != pending.end(); ++it) {
+        if (multiHandle)
+            curl_multi_remove_handle(static_cast<CURLM*>(multiHandle), static_cast<CURL*>(it->first));
+        freeTransfer(it->first, it->second);
+    }
+    pending.clear();
+    if (multiHandle)
+        curl_multi_cleanup(static_cast<CURLM*>(multiHandle));
+    if (syncHandle)
+        curl_easy_cleanup(static_cast<CURL*>(syncHandle));
+}
+
+void TrelvoWorldClientCURL::freeTransfer(void* handle, Transfer& transfer)
+{
+    if (handle)
+        curl_easy_cleanup(static_cast<CURL*>(handle));
+    if (transfer.headers)
+        curl_slist_free_all(transfer.headers);
+    if (transfer.form)
+        curl_mime_free(transfer.form);
+    transfer.headers = nullptr;
+    transfer.form = nullptr;
+}
+
+void TrelvoWorldClientCURL::setAuthentication(const std::string& identity, const std::string& secret)
+{
+    authIdentity = identity;
+    authSecret = secret;
+}
+
+void TrelvoWorldClientCURL::setUDID(const std::string& udid) { hashHeaderLine = "X-Noviro-Hash: " + common::md5Hex(udid); }
+
+void TrelvoWorldClientCURL::setUserAgent(const std::string& userAgent) { userAgentLine = "User-Agent: " + userAgent; }
+
+void TrelvoWorldClientCURL::setProxy(const std::string& value) { proxy = value; }
+
+void TrelvoWorldClientCURL::setLanguage(const std::string& language) { languageLine = "Accept-Language: " + language; }
+
+std::string TrelvoWorldClientCURL::getRequestAsString(TrelvoWorldRequest*) { return "NOT IMPLEMENTED"; }
+
+std::string TrelvoWorldClientCURL::getCurrentRFC1123Date() const
+{
+#ifdef TRELVO_WORLD_ANDROID_FLAVOUR
+    return date;
+#else
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = m_clock ? m_clock() : std::time(nullptr);
+    std::tm utc;
+    if (!gmtime_r(&now, &utc))
+        return std::string();
+    char text[40];
+    std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
+                  months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+#endif
+}
+
+std::string TrelvoWorldClientCURL::buildQuery(TrelvoWorldRequest& request)
+{
+    if (request.getCommand() == TrelvoWorldRequest::POST)
+        return std::string();
+    const std::map<std::string, std::string>& parameters = request.parameterMap();
+    if (parameters.empty())
+        return std::string();
+    std::string query = "?";
+    for (std::map<std::string, std::string>::const_iterator it = parameters.begin(); it != parameters.end(); ++it) {
+        if (it != parameters.begin())
+            query += "&";
+        query += escapeQueryText(it->first) + "=" + escapeQueryText(it->second);
+    }
+    return query;
+}
+
+std::string TrelvoWorldClientCURL::appendQuery(const std::string& url, const std::string& query)
+{
+    if (query.empty())
+        return url;
+    if (!url.empty() && url[url.size() - 1] == '/')
+        return url + query;
+    return url + "/" + query;
+}
+
+std::string TrelvoWorldClientCURL::canonicalText(TrelvoWorldRequest* request, const std::string& dateText) const
+{
+    std::string text = authSecret + "\n";
+    if (!request)
+        return text;
+    text += methodWord(request->getCommand());
+    text += "\n";
+    text += appendQuery(request->getAPICall(), buildQuery(*request)) + "\n";
+    text += "Date: " + dateText + "\n";
+    return text;
+}
+
+std::string TrelvoWorldClientCURL::authorizationLine(TrelvoWorldRequest* request, const std::string& dateText) const
+{
+    std::string identity, digest;
+    // One line each, whatever their length: a header never carries a line break.
+    common::base64Encode(authIdentity.data(), authIdentity.size(), identity, true);
+    const std::string hash = common::md5Hex(canonicalText(request, dateText));
+    common::base64Encode(hash.data(), hash.size(), digest, true);
+    return "Authorization:trelvoWorld " + identity + ":" + digest;
+}
+
+std::vector<std::string> TrelvoWorldClientCURL::headerLines(TrelvoWorldRequest& request,
+                                                            const std::string& dateText) const
+{
+    std::vector<std::string> lines;
+    if (!userAgentLine.empty())
+        lines.push_back(userAgentLine);
+    if (!languageLine.empty())
+        lines.push_back(languageLine);
+    if (request.getType() == 19 || request.getType() == 10)
+        lines.push_back("Connection: close");
+    lines.push_back("Date:" + dateText);
+    if (request.useAuthentication()) {
+        if (!authIdentity.empty())
+            lines.push_back(authorizationLine(&request, dateText));
+        if (!hashHeaderLine.empty())
+            lines.push_back(hashHeaderLine);
+        lines.push_back("X-Noviro-Level: " + std::to_string(clientAPILevel()));
+    }
+    if (request.getCommand() == TrelvoWorldRequest::POST)
+        lines.push_back("Expect:");
+    return lines;
+}
+
+bool TrelvoWorldClientCURL::prepareCookieFile()
+{
+    if (cookiesFile.empty()) {
+        Path temp = common::getTempPath();
+        if (temp.empty())
+            return false;
+        cookiesFile = temp.joinUTF8("cookies.txt");
+    }
+    const std::string name = cookiesFile.asUTF8();
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+    std::FILE* file = common::openFileNoFollow(cookiesFile, "wb", true);
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* request, Transfer& transfer)
+{
+    CURL* curl = static_cast<CURL*>(handle);
+    const bool kept = handle == syncHandle;
+    if (kept) {
+        // Every option below is set again; these undo what a POST or DELETE left.
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    } else {
+        curl_easy_reset(curl);
+    }
+    if (prepareCookieFile()) {
+        // The kept handle holds the cookies in memory and writes the jar when it goes.
+        if (!kept || !syncCookiesSet) {
+            const stlcompat::String file = cookiesFile.asFSEncoding();
+            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
+            curl_easy_setopt(curl, CURLOPT_COOKIEJAR, file.c_str());
+            syncCookiesSet = syncCookiesSet || kept;
+        }
+    } else {
+        logWarning("Cookies are not kept: %s is not a file of this user", cookiesFile.asStringForLogging());
+    }
+    const std::string url = appendQuery(request->getRequestURI(), buildQuery(*request));
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    request->headerData.clear();
+    request->serverReponseBuffer.clear();
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendTo);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request->headerData);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendTo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request->serverReponseBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &transferProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request);
+    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+    if (proxy.empty() && !request->shouldIgnoreProxy())
+        setProxy(configuredProxy());
+    applyProxy(curl, proxy);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request->getConnectionTimeout()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request->getTimeout()));
+    applyTransferSafety(curl);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+
+    transfer.request = request;
+    transfer.headers = nullptr;
+    transfer.form = nullptr;
+    const std::vector<std::string> lines = headerLines(*request, getCurrentRFC1123Date());
+    for (const std::string& line : lines)
+        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+
+    if (request->getCommand() == TrelvoWorldRequest::DELETE_) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+    } else if (request->getCommand() == TrelvoWorldRequest::POST) {
+        transfer.form = curl_mime_init(curl);
+        const std::map<std::string, std::string>& parameters = request->parameterMap();
+        for (std::map<std::string, std::string>::const_iterator it = parameters.begin(); it != parameters.end();
+             ++it) {
+            curl_mimepart* part = curl_mime_addpart(transfer.form);
+            curl_mime_name(part, it->first.c_str());
+            curl_mime_data(part, it->second.data(), it->second.size());
+        }
+        if (request->getType() == 20) {
+            const ByteBuffer* image = request->getImage();
+            if (image && image->buffer && image->length > 0) {
+                curl_mimepart* part = curl_mime_addpart(transfer.form);
+                curl_mime_name(part, "image");
+                curl_mime_filename(part, "image.jpg");
+                curl_mime_type(part, "image/jpeg");
+                curl_mime_data(part, reinterpret_cast<const char*>(image->buffer),
+                               static_cast<std::size_t>(image->length));
+            } else if (const char* path = request->getImagePath()) {
+                curl_mimepart* part = curl_mime_addpart(transfer.form);
+                curl_mime_name(part, "image");
+                curl_mime_filedata(part, path);
+            }
+        }
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, transfer.form);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+}
+
+int TrelvoWorldClientCURL::statusOf(TrelvoWorldRequest* request, int result, long httpCode)
+{
+    if (request->isCancelled())
+        return 901;
+    if (result == CURLE_OK) {
+        if (httpCode == 200) {
+            if (request->serverReponseBuffer.empty())
+                return 200;
+            return request->handleResponse(request->serverReponseBuffer.data(), request->serverReponseBuffer.size());
+        }
+        return static_cast<int>(httpCode);
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        return 408;
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return 901;
+    return 1000 + result;
+}
+
+int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
+{
+    if (!request)
+        return 400;
+    const Path certificates = getTrustedCertificatesFile();
+    if (syncHandle && !certificates.equals(syncCertificates, false)) {
+        // A trust setting cannot be undone on a handle: start a new one.
+        curl_easy_cleanup(static_cast<CURL*>(syncHandle));
+        syncHandle = nullptr;
+        syncCookiesSet = false;
+    }
+    if (!syncHandle) {
+        syncHandle = curl_easy_init();
+        syncCertificates = certificates;
+    }
+    CURL* curl = static_cast<CURL*>(syncHandle);
+    if (!curl) {
+        logError("Could not initialize network library");
+        return 1000 + CURLE_FAILED_INIT;
+    }
+    Transfer transfer{};
+    setUpTransfer(curl, request, transfer);
+    request->setRequestStarted();
+    CURLcode result = curl_easy_perform(curl);
+    request->setRequestFinished();
+    if (result != CURLE_OK)
+        logError("Error when executing request: %i", static_cast<int>(result));
+    long code = 0;
+    if (result == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    // The handle stays for the next call; nothing may point into this transfer.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    freeTransfer(nullptr, transfer);
+    return statusOf(request, result, code);
+}
+
+void TrelvoWorldClientCURL::performRequestAsync(TrelvoWorldRequest* request)
+{
+    if (request)
+        startAsync(request);
+}
+
+void TrelvoWorldClientCURL::startAsync(TrelvoWorldRequest* request)
+{
+    if (!multiHandle)
+        multiHandle = curl_multi_init();
+    CURL* curl = curl_easy_init();
+    if (!multiHandle || !curl) {
+        if (curl)
+            curl_easy_cleanup(curl);
+        logError("Could not initialize network library");
+        if (delegate)
+            delegate->onTrelvoWorldRequestFinished(1000 + CURLE_FAILED_INIT, request);
+        return;
+    }
+    Transfer transfer{};
+    setUpTransfer(curl, request, transfer);
+    request->setRequestStarted();
+    curl_multi_add_handle(static_cast<CURLM*>(multiHandle), curl);
+    pending[curl] = transfer;
+}
+
+bool TrelvoWorldClientCURL::update()
+{
+    if (!delegate) {
+        logError("No delegate defined!");
+        return false;
+    }
+    if (!multiHandle || pending.empty())
+        return false;
+    CURLM* multi = static_cast<CURLM*>(multiHandle);
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* curl = message->easy_handle;
+        const CURLcode result = message->data.result;
+        std::map<void*, Transfer>::iterator it = pending.find(curl);
+        if (it == pending.end())
+            return false;
+        Transfer transfer = it->second;
+        pending.erase(it);
+        TrelvoWorldRequest* request = transfer.request;
+        request->setRequestFinished();
+        long code = 0;
+        if (result == CURLE_OK)
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        const int status = statusOf(request, result, code);
+        curl_multi_remove_handle(multi, curl);
+        freeTransfer(curl, transfer);
+
+        const bool final = status == 200 || status == 901 || request->getRetryCount() > 3 ||
+                           (request->getCommand() == TrelvoWorldRequest::POST && !failedBeforeSending(status));
+        if (final) {
+            delegate->onTrelvoWorldRequestFinished(status, request);
+            continue;
+        }
+        if (status == 408 || status == 1005 || status == 1007) {
+            request->setIgnoreProxy(!request->shouldIgnoreProxy());
+            proxy.clear();
+        }
+        if (status == 500 || status == 503 || request->getRetryCount() == 3)
+            request->useFallbackURL(true);
+        request->incrementRetryCount();
+        request->setConnectionTimeout(request->getConnectionTimeout() * 3 / 2);
+        request->serverReponseBuffer.clear();
+        startAsync(request);
+    }
+    return !pending.empty();
+}
+
+void TrelvoWorldClientCURL::cancelRequest()
+{
+    for (std::map<void*, Transfer>::iterator it = pending.begin(); it != pending.end(); ++it)
+        it->second.request->cancelRequest();
+}
+
+}  // namespace world
+}  // namespace trelvo

@@ -1,0 +1,102 @@
+#ifndef TRELVO_WORLD_CLIENT_TRELVOWORLDCLIENTCURL_H
+#define TRELVO_WORLD_CLIENT_TRELVOWORLDCLIENTCURL_H
+
+// The content-service client on libcurl. Asynchronous transfers advance only
+// in update; failed ones are retried with longer connection time-outs, the
+// other proxy choice and the fallback endpoint.
+
+#include "World/Client/ITrelvoWorldClient.h"
+
+#include <trelvo/Path.h>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct curl_slist;
+struct curl_mime;
+
+namespace trelvo {
+namespace world {
+
+// The API level sent in X-Noviro-Level by this build.
+int clientAPILevel();
+
+class TrelvoWorldClientCURL : public ITrelvoWorldClient {
+public:
+    TrelvoWorldClientCURL();
+    ~TrelvoWorldClientCURL() override;
+    TrelvoWorldClientCURL(const TrelvoWorldClientCURL&) = delete;
+    TrelvoWorldClientCURL& operator=(const TrelvoWorldClientCURL&) = delete;
+
+    int performRequest(TrelvoWorldRequest* request) override;
+    std::string getRequestAsString(TrelvoWorldRequest* request) override;
+    void setAuthentication(const std::string& identity, const std::string& secret) override;
+    void setUDID(const std::string& udid) override;
+    void setUserAgent(const std::string& userAgent) override;
+    void setProxy(const std::string& proxy) override;
+    void setLanguage(const std::string& language) override;
+
+    void performRequestAsync(TrelvoWorldRequest* request);
+    // One non-blocking step; true while transfers remain.
+    bool update();
+    // Every pending request ends with 901 at its next progress call.
+    void cancelRequest();
+    void setCookiesFile(const Path& path) { cookiesFile = path; }
+    const Path& getCookiesFile() const { return cookiesFile; }
+
+    // The date text of the Date header and the signature.
+    void setDate(const std::string& text) { date = text; }
+    std::string getCurrentRFC1123Date() const;
+    // The clock the desktop build formats its dates from (Unix seconds, UTC).
+    void setClock(const std::function<std::time_t()>& clock) { m_clock = clock; }
+
+    const std::string& getProxy() const { return proxy; }
+    std::size_t pendingCount() const { return pending.size(); }
+
+    // The pieces of a request as they go out.
+    static std::string buildQuery(TrelvoWorldRequest& request);
+    static std::string appendQuery(const std::string& url, const std::string& query);
+    std::string canonicalText(TrelvoWorldRequest* request, const std::string& dateText) const;
+    std::string authorizationLine(TrelvoWorldRequest* request, const std::string& dateText) const;
+    std::vector<std::string> headerLines(TrelvoWorldRequest& request, const std::string& dateText) const;
+
+private:
+    struct Transfer {
+        TrelvoWorldRequest* request;
+        curl_slist* headers;
+        curl_mime* form;
+    };
+
+    // Prepares an easy handle; the header list and the form go to 'transfer'.
+    void setUpTransfer(void* handle, TrelvoWorldRequest* request, Transfer& transfer);
+    void startAsync(TrelvoWorldRequest* request);
+    int statusOf(TrelvoWorldRequest* request, int result, long httpCode);
+    bool prepareCookieFile();
+    static void freeTransfer(void* handle, Transfer& transfer);
+
+    std::string authIdentity;
+    std::string authSecret;
+    std::string date;
+    std::string hashHeaderLine;
+    std::string userAgentLine;
+    std::string languageLine;
+    Path cookiesFile;
+    std::string proxy;
+    void* multiHandle;
+    // The handle of synchronous requests, kept with its connections and
+    // cookies between calls (set up anew, never reset).
+    void* syncHandle;
+    bool syncCookiesSet;
+    Path syncCertificates;  // the trusted certificates the kept handle was made with
+    std::map<void*, Transfer> pending;
+    std::function<std::time_t()> m_clock;
+    bool m_cookiesUsable;
+};
+
+}  // namespace world
+}  // namespace trelvo
+
+#endif

@@ -1,0 +1,445 @@
+#include "World/Client/CurlSetup.h"
+#include "World/Client/TrelvoWorldClientCURL.h"
+#include "World/Client/TrelvoWorldRequests.h"
+
+#include "Common/Files/FileSystem.h"
+#include "Common/System/PlatformInfo.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace trelvo;
+using namespace trelvo::world;
+using trelvo::testing::LoopbackHttpServer;
+using trelvo::testing::RecordedRequest;
+using trelvo::testing::ScriptedResponse;
+
+namespace {
+
+const std::time_t kMon21Dec2026 = 1797829425;  // Mon, 21 Dec 2026 05:03:45 GMT
+
+struct Finished {
+    int status;
+    TrelvoWorldRequest* request;
+};
+
+class Collector : public ITrelvoWorldClientDelegate {
+public:
+    void onTrelvoWorldRequestFinished(int status, TrelvoWorldRequest* request) override
+    {
+        finished.push_back({status, request});
+    }
+    std::vector<Finished> finished;
+};
+
+// A port nothing listens on.
+int closedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Remembers, per attempt, the settings the client set the attempt up with.
+template <class Base>
+class Recording : public Base {
+public:
+    std::string getRequestURI() override
+    {
+        timeouts.push_back(this->getConnectionTimeout());
+        ignoredProxy.push_back(this->shouldIgnoreProxy());
+        fallback.push_back(this->shouldUseFallbackURL());
+        return Base::getRequestURI();
+    }
+    std::vector<int> timeouts;
+    std::vector<bool> ignoredProxy;
+    std::vector<bool> fallback;
+};
+
+class PlainRequest : public TrelvoWorldRequest {
+public:
+    PlainRequest(int command, const std::string& call) : m_call(call) { setCommand(command); }
+    std::string getAPICall() override { return m_call; }
+    int handleResponse(const char*, std::size_t) override { return 200; }
+
+private:
+    std::string m_call;
+};
+
+const char* kChannels = "<Results Total='1'><Channel Id='3'><Name>C</Name></Channel></Results>";
+
+class TrelvoWorldClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = getContentServiceEndpoints();
+        main.reset(new LoopbackHttpServer([this](const RecordedRequest& r) { return mainAnswer(r); }));
+        fallback.reset(new LoopbackHttpServer([this](const RecordedRequest& r) { return fallbackAnswer(r); }));
+        ASSERT_TRUE(main->running());
+        ASSERT_TRUE(fallback->running());
+        setContentServiceEndpoints({main->hostAndPort(), fallback->hostAndPort(), false});
+        client.setDelegate(&collector);
+        client.setClock([] { return kMon21Dec2026; });
+    }
+    void TearDown() override { setContentServiceEndpoints(saved); }
+
+    void runUntilDone(int seconds = 20)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (client.update() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    std::function<ScriptedResponse(const RecordedRequest&)> mainAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.body = kChannels;
+        return r;
+    };
+    std::function<ScriptedResponse(const RecordedRequest&)> fallbackAnswer = mainAnswer;
+
+    ContentServiceEndpoints saved;
+    std::unique_ptr<LoopbackHttpServer> main, fallback;
+    TrelvoWorldClientCURL client;
+    Collector collector;
+};
+
+}  // namespace
+
+TEST_F(TrelvoWorldClientTest, SignedChannelSearchLinesAndHeaders)
+{
+    client.setAuthentication("id", "sec");
+    client.setUserAgent("UA/1");
+    client.setLanguage("de");
+    client.setUDID("device-1");
+    TrelvoWorldRequestChannelsSearch search;
+    search.setSearchTerm("a b");
+    search.setGroup(1);
+
+    const std::string date = client.getCurrentRFC1123Date();
+    EXPECT_EQ("Mon, 21 Dec 2026 05:03:45 GMT", date);
+    EXPECT_EQ("sec\nGET\n/channels/search/?g=1&s=a%20b\nDate: Mon, 21 Dec 2026 05:03:45 GMT\n",
+              client.canonicalText(&search, date));
+    const std::vector<std::string> expected = {
+        "User-Agent: UA/1",
+        "Accept-Language: de",
+        "Date:Mon, 21 Dec 2026 05:03:45 GMT",
+        "Authorization:trelvoWorld aWQ=:MWI2YjUwZmI5ZmY4NDA2ZjZjNzc1NGFhMDFjNjlkMTk=",
+        "X-Noviro-Hash: d111f50a599b0a9fe3ef9e1c6b68ec88",
+        "X-Noviro-Level: 18"};
+    EXPECT_EQ(expected, client.headerLines(search, date));
+
+    EXPECT_EQ(200, client.performRequest(&search));
+    ASSERT_EQ(1u, main->requestCount());
+    const RecordedRequest r = main->requests()[0];
+    EXPECT_EQ("GET", r.method);
+    EXPECT_EQ("/channels/search/?g=1&s=a%20b", r.target);
+    EXPECT_EQ("trelvoWorld aWQ=:MWI2YjUwZmI5ZmY4NDA2ZjZjNzc1NGFhMDFjNjlkMTk=", r.header("Authorization"));
+    EXPECT_EQ("d111f50a599b0a9fe3ef9e1c6b68ec88", r.header("X-Noviro-Hash"));
+    EXPECT_EQ("Mon, 21 Dec 2026 05:03:45 GMT", r.header("Date"));
+    EXPECT_EQ("UA/1", r.header("User-Agent"));
+    EXPECT_EQ("de", r.header("Accept-Language"));
+    EXPECT_FALSE(r.hasHeader("Connection") && r.header("Connection") == "close");
+    ASSERT_EQ(1u, search.getResult().size());
+    EXPECT_EQ(3, search.getResult()[0].channelID);
+    EXPECT_TRUE(collector.finished.empty());
+    EXPECT_EQ(400, client.performRequest(nullptr));
+}
+
+TEST_F(TrelvoWorldClientTest, UnsignedWithoutIdentityLongIdentityStaysOneLineAndKeysAreEscaped)
+{
+    client.setUDID("device-1");
+    PlainRequest get(TrelvoWorldRequest::GET, "/channels/manage/42");
+    get.setParameter("a b&c", "x/y");
+    std::vector<std::string> lines = client.headerLines(get, "D");
+    EXPECT_EQ((std::vector<std::string>{"Date:D", "X-Noviro-Hash: d111f50a599b0a9fe3ef9e1c6b68ec88", "X-Noviro-Level: 18"}),
+              lines);
+    EXPECT_EQ(200, client.performRequest(&get));
+    EXPECT_EQ("/channels/manage/42/?a%20b%26c=x%2Fy", main->requests().back().target);
+    EXPECT_FALSE(main->requests().back().hasHeader("Authorization"));
+
+    const std::string identity(60, 'i');
+    client.setAuthentication(identity, "s");
+    const std::string line = client.authorizationLine(&get, client.getCurrentRFC1123Date());
+    EXPECT_EQ(std::string::npos, line.find('\n'));
+    EXPECT_EQ(200, client.performRequest(&get));
+    EXPECT_EQ(line.substr(std::string("Authorization:").size()), main->requests().back().header("Authorization"));
+}
+
+TEST_F(TrelvoWorldClientTest, DeleteSendsQueryAndMethodWord)
+{
+    client.setAuthentication("id", "sec");
+    PlainRequest del(TrelvoWorldRequest::DELETE_, "/channels/manage/42");
+    del.setParameter("x", "1");
+    EXPECT_EQ("sec\nDELETE\n/channels/manage/42/?x=1\nDate: D\n", client.canonicalText(&del, "D"));
+    EXPECT_EQ(200, client.performRequest(&del));
+    const RecordedRequest r = main->requests().back();
+    EXPECT_EQ("DELETE", r.method);
+    EXPECT_EQ("/channels/manage/42/?x=1", r.target);
+}
+
+TEST_F(TrelvoWorldClientTest, VisualSearchIsAMultipartPostWithoutExpectAndNotResentAfterAnAnswer)
+{
+    client.setAuthentication("id", "sec");
+    TrelvoWorldRequestPOIsVisualSearch vs;
+    vs.setChannelID(5);
+    unsigned char* jpeg = new unsigned char[4]{0xFF, 0xD8, 0xFF, 0xD9};
+    vs.setImage(new ByteBuffer(jpeg, 4));
+    EXPECT_EQ("sec\nPOST\n/pois/visualsearch/\nDate: D\n", client.canonicalText(&vs, "D"));
+    mainAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.body = "<Results><Object Id='hit'/></Results>";
+        return r;
+    };
+    EXPECT_EQ(200, client.performRequest(&vs));
+    RecordedRequest r = main->requests().back();
+    EXPECT_EQ("POST", r.method);
+    EXPECT_EQ("/pois/visualsearch/", r.target);
+    EXPECT_FALSE(r.hasHeader("Expect"));
+    ASSERT_EQ(3u, r.parts.size());
+    std::map<std::string, trelvo::testing::RecordedPart> parts;
+    for (const auto& p : r.parts)
+        parts[p.name] = p;
+    EXPECT_EQ("5", parts["channels"].content);
+    EXPECT_EQ("IMAGE", parts["type"].content);
+    EXPECT_EQ("image.jpg", parts["image"].filename);
+    EXPECT_EQ("image/jpeg", parts["image"].contentType);
+    EXPECT_EQ(std::string("\xFF\xD8\xFF\xD9", 4), parts["image"].content);
+    ASSERT_EQ(1u, vs.getResult().pois.size());
+
+    // A server that answered must not see the POST twice.
+    mainAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.status = 503;
+        return r;
+    };
+    const std::size_t before = main->requestCount();
+    client.performRequestAsync(&vs);
+    runUntilDone();
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(503, collector.finished[0].status);
+    EXPECT_EQ(before + 1, main->requestCount());
+    EXPECT_EQ(0u, fallback->requestCount());
+}
+
+TEST_F(TrelvoWorldClientTest, PostIsRetriedWhenItNeverReachedAServer)
+{
+    const int dead = closedPort();
+    setContentServiceEndpoints({"127.0.0.1:" + std::to_string(dead), "127.0.0.1:" + std::to_string(dead), false});
+    Recording<TrelvoWorldRequestChannelsSubscribe> subscribe;
+    subscribe.setChannelID(1);
+    client.performRequestAsync(&subscribe);
+    runUntilDone();
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(1007, collector.finished[0].status);
+    EXPECT_EQ(5u, subscribe.timeouts.size());
+}
+
+TEST_F(TrelvoWorldClientTest, POIsSearchRetriesFiveTimesOnTheFallbackWithGrowingTimeouts)
+{
+    mainAnswer = fallbackAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.status = 503;
+        return r;
+    };
+    Recording<TrelvoWorldRequestPOIsSearch> search;
+    search.setChannelID(7);
+    search.setLocation(48, 11, 0, 5);
+    client.performRequestAsync(&search);
+    runUntilDone();
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(503, collector.finished[0].status);
+    EXPECT_EQ(&search, collector.finished[0].request);
+    EXPECT_EQ((std::vector<int>{3000, 4500, 6750, 10125, 15187}), search.timeouts);
+    EXPECT_EQ((std::vector<bool>{false, true, true, true, true}), search.fallback);
+    ASSERT_EQ(1u, main->requestCount());
+    ASSERT_EQ(4u, fallback->requestCount());
+    EXPECT_EQ("close", main->requests()[0].header("Connection"));
+    EXPECT_NE(std::string::npos, main->requests()[0].target.find("l=48"));
+    for (const RecordedRequest& r : fallback->requests()) {
+        EXPECT_EQ("/pois/search/7/?channels=7", r.target);
+        EXPECT_EQ("close", r.header("Connection"));
+    }
+}
+
+TEST_F(TrelvoWorldClientTest, UnreadableBodyIs900AfterRetriesCancelIs901Once)
+{
+    mainAnswer = fallbackAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.body = "this is not a results document";
+        return r;
+    };
+    TrelvoWorldRequestPOIsSearch search;
+    client.performRequestAsync(&search);
+    runUntilDone();
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(900, collector.finished[0].status);
+    EXPECT_EQ(5u, main->requestCount() + fallback->requestCount());
+
+    collector.finished.clear();
+    mainAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.delayMs = 1500;
+        r.body = kChannels;
+        return r;
+    };
+    const std::size_t before = main->requestCount() + fallback->requestCount();
+    TrelvoWorldRequestChannelsManageGet details;
+    details.setChannelID(3);
+    client.performRequestAsync(&details);
+    for (int i = 0; i < 20; ++i) {
+        client.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    client.cancelRequest();
+    runUntilDone();
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(901, collector.finished[0].status);
+    EXPECT_EQ(before + 1, main->requestCount() + fallback->requestCount());
+}
+
+TEST_F(TrelvoWorldClientTest, TimeoutsAlternateProxyUseAndNoProxyComesFromTheEnvironment)
+{
+    const int dead = closedPort();
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(dead)).c_str(), 1);
+    TrelvoWorldRequestChannelsManageGet direct;
+    direct.setChannelID(1);
+    EXPECT_EQ(900, client.performRequest(&direct));  // reached the server, body is no Channel document
+    ::unsetenv("http_proxy");
+
+    mainAnswer = fallbackAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.delayMs = 600;
+        return r;
+    };
+    Recording<TrelvoWorldRequestChannelsManageGet> slow;
+    slow.setTimeout(150);
+    client.performRequestAsync(&slow);
+    runUntilDone();
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(408, collector.finished[0].status);
+    EXPECT_EQ((std::vector<bool>{false, true, false, true, false}), slow.ignoredProxy);
+
+    // A proxy named in the settings is used; when it fails the next attempt goes direct.
+    collector.finished.clear();
+    mainAnswer = fallbackAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.body = "<Channel Id='9'/>";
+        return r;
+    };
+    SystemInfo::setProxySettingsHTTP("127.0.0.1:" + std::to_string(dead));
+    TrelvoWorldClientCURL viaProxy;
+    viaProxy.setDelegate(&collector);
+    Recording<TrelvoWorldRequestChannelsManageGet> details;
+    viaProxy.performRequestAsync(&details);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (viaProxy.update() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    SystemInfo::setProxySettingsHTTP("");
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(200, collector.finished[0].status);
+    EXPECT_EQ((std::vector<bool>{false, true}), details.ignoredProxy);
+    EXPECT_EQ(9, details.getResult().channelID);
+}
+
+TEST_F(TrelvoWorldClientTest, UpdateWithoutDelegateOrTransfersDoesNothing)
+{
+    EXPECT_FALSE(client.update());
+    TrelvoWorldClientCURL bare;
+    EXPECT_FALSE(bare.update());
+    TrelvoWorldRequestChannelsManageGet details;
+    bare.performRequestAsync(&details);
+    EXPECT_FALSE(bare.update());
+    EXPECT_EQ(1u, bare.pendingCount());
+    // Destroyed with the transfer pending: freed, not reported.
+}
+
+TEST_F(TrelvoWorldClientTest, CookieFileLivesInThePrivateTempFolder)
+{
+    TrelvoWorldRequestChannelsManageGet details;
+    client.performRequest(&details);
+    const Path cookies = client.getCookiesFile();
+    EXPECT_EQ(common::getTempPath().joinUTF8("cookies.txt").asUTF8(), std::string(cookies.asUTF8()));
+    EXPECT_TRUE(common::fileExists(cookies, false));
+
+    // A symbolic link in its place is never followed.
+    TrelvoWorldClientCURL other;
+    const Path target = common::getTempPath().joinUTF8("elsewhere.txt");
+    const Path link = common::getTempPath().joinUTF8("cookies-link.txt");
+    ASSERT_EQ(0, ::symlink(target.asUTF8(), link.asUTF8()));
+    other.setCookiesFile(link);
+    mainAnswer = [](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.body = "<Channel/>";
+        r.headers.push_back({"Set-Cookie", "k=v; Path=/"});
+        return r;
+    };
+    EXPECT_EQ(200, other.performRequest(&details));
+    EXPECT_FALSE(common::pathExists(target));
+}
+
+namespace {
+
+class TrelvoWorldClientHttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = getContentServiceEndpoints();
+        certificate = trelvo::testing::makeTestCertificate(common::getTempPath().withoutSeparatorAtEnd().asUTF8());
+        if (!certificate.ok)
+            GTEST_SKIP() << "the openssl program could not make a test certificate";
+        server.reset(new LoopbackHttpServer(
+            [](const RecordedRequest&) {
+                ScriptedResponse r;
+                r.body = "<Channel Id='11'/>";
+                return r;
+            },
+            &certificate));
+        ASSERT_TRUE(server->running());
+        setContentServiceEndpoints({server->hostAndPort(), server->hostAndPort(), true});
+    }
+    void TearDown() override
+    {
+        setContentServiceEndpoints(saved);
+        setTrustedCertificatesFile(Path());
+    }
+    ContentServiceEndpoints saved;
+    trelvo::testing::TestCertificate certificate;
+    std::unique_ptr<LoopbackHttpServer> server;
+};
+
+}  // namespace
+
+TEST_F(TrelvoWorldClientHttpsTest, TrustedCertificateIsServedSelfSignedIsRefused)
+{
+    TrelvoWorldClientCURL client;
+    client.setAuthentication("id", "sec");
+    TrelvoWorldRequestChannelsManageGet refused;
+    refused.setChannelID(11);
+    EXPECT_EQ(1000 + 60, client.performRequest(&refused));
+    EXPECT_EQ(0u, server->requestCount());
+
+    setTrustedCertificatesFile(Path::fromUTF8(certificate.certificateFile.c_str()));
+    TrelvoWorldRequestChannelsManageGet details;
+    details.setChannelID(11);
+    EXPECT_EQ(200, client.performRequest(&details));
+    EXPECT_EQ(11, details.getResult().channelID);
+    ASSERT_EQ(1u, server->requestCount());
+    EXPECT_EQ("/channels/manage/11", server->requests()[0].target);
+    EXPECT_EQ(0u, server->requests()[0].header("Authorization").find("trelvoWorld aWQ=:"));
+}
