@@ -8,18 +8,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRELVO_BUILD_DIR:-$root/build}
-TRELVO_DEPS=test TRELVO_BUILD_DIR=$build bash "$root/scripts/build.sh" \
-  -DBUILD_TESTING=ON -DTRELVO_BUILD_TESTS=ON -DTRELVO_BUILD_BENCH=ON "$@"
-
 san=
 for a in "$@"; do case "$a" in -DTRELVO_SANITIZE=*) san=${a#-DTRELVO_SANITIZE=};; esac; done
 if [ -n "$san" ]; then
-  # Reports from system libraries we call but do not own.
+  # Reports from system libraries we call but do not own (also while the
+  # build lists each test binary's tests).
   # Tests ask for impossible allocations on purpose: they must fail, not abort.
   export TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/tsan.supp allocator_may_return_null=1 ${TSAN_OPTIONS:-}"
   export ASAN_OPTIONS="allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp ${LSAN_OPTIONS:-}"
 fi
+
+TRELVO_DEPS=test TRELVO_BUILD_DIR=$build bash "$root/scripts/build.sh" \
+  -DBUILD_TESTING=ON -DTRELVO_BUILD_TESTS=ON -DTRELVO_BUILD_BENCH=ON "$@"
 
 # The window tests draw on an X server of their own: Xvfb on a free display,
 # no TCP, stopped by its pid when this script ends.
