@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace trelvo;
@@ -84,6 +85,32 @@ private:
 
 const char* kChannels = "<Results Total='1'><Channel Id='3'><Name>C</Name></Channel></Results>";
 
+// A scripted answer a test replaces while the servers' threads may still be
+// answering a late request with it.
+class GuardedAnswer {
+public:
+    typedef std::function<ScriptedResponse(const RecordedRequest&)> Answer;
+    GuardedAnswer(Answer a) : answer(std::move(a)) {}
+    GuardedAnswer(const GuardedAnswer& other) : answer(other.get()) {}
+    GuardedAnswer& operator=(Answer a)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answer = std::move(a);
+        return *this;
+    }
+    GuardedAnswer& operator=(const GuardedAnswer& other) { return *this = other.get(); }
+    ScriptedResponse operator()(const RecordedRequest& r) const { return get()(r); }
+
+private:
+    Answer get() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return answer;
+    }
+    mutable std::mutex mutex;
+    Answer answer;
+};
+
 class TrelvoWorldClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,12 +133,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    std::function<ScriptedResponse(const RecordedRequest&)> mainAnswer = [](const RecordedRequest&) {
+    GuardedAnswer mainAnswer = GuardedAnswer([](const RecordedRequest&) {
         ScriptedResponse r;
         r.body = kChannels;
         return r;
-    };
-    std::function<ScriptedResponse(const RecordedRequest&)> fallbackAnswer = mainAnswer;
+    });
+    GuardedAnswer fallbackAnswer = mainAnswer;
 
     ContentServiceEndpoints saved;
     std::unique_ptr<LoopbackHttpServer> main, fallback;
