@@ -28,6 +28,7 @@
 #ifdef TRELVO_BENCH_WITH_CERES
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
+#include "bench/support/CeresReprojection.h"
 #include <glog/logging.h>
 #endif
 
@@ -162,26 +163,7 @@ void ourAdjuster(benchmark::State& state, int frames, int points)
 }
 
 #ifdef TRELVO_BENCH_WITH_CERES
-struct Reprojection {
-    Reprojection(double x, double y) : mx(x), my(y) {}
-
-    // pose: angle-axis rotation, then translation (world to camera).
-    template <typename T>
-    bool operator()(const T* pose, const T* point, T* residual) const
-    {
-        T Xc[3];
-        ceres::AngleAxisRotatePoint(pose, point, Xc);
-        Xc[0] += pose[3];
-        Xc[1] += pose[4];
-        Xc[2] += pose[5];
-        residual[0] = T(mx) - Xc[0] / Xc[2];
-        residual[1] = T(my) - Xc[1] / Xc[2];
-        return true;
-    }
-
-    double mx;
-    double my;
-};
+using Reprojection = benchsupport::CeresReprojection;
 
 void toParameters(const Eigen::Matrix4d& pose, double* out)
 {

@@ -2,6 +2,8 @@
 // spread over coordinate system 1) from the engine renderer, in the order
 // they were loaded, paired with the engine's own removal of the same number
 // of animated-mesh nodes of that mesh and texture from a bare engine scene.
+// The *Own cases give every geometry (and every engine node) a 2 x 2 texture
+// of its own, which the unload (and the engine loop) takes out of the driver.
 // Loading is not timed.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,8 @@
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/scene/IMeshCache.h"
 #include "engine/scene/ISceneManager.h"
+#include "engine/video/IImage.h"
+#include "engine/video/ITexture.h"
 #include "engine/vela.h"
 #include "engine/video/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
@@ -40,7 +44,16 @@ bool makeContext(trelvo::platform::egl::PbufferContext& context)
     return context.create(request);
 }
 
-void BM_Unload_Renderer(benchmark::State& state)
+// 2 x 2 RGBA pixels that differ for every i.
+void ownPixels(int i, unsigned char* out)
+{
+    for (int p = 0; p < 16; ++p)
+        out[p] = static_cast<unsigned char>((i * 7 + p * 31 + (i >> 8)) & 0xff);
+    for (int p = 3; p < 16; p += 4)
+        out[p] = 255;
+}
+
+void unloadRenderer(benchmark::State& state, bool ownTextures)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
@@ -58,14 +71,24 @@ void BM_Unload_Renderer(benchmark::State& state)
     renderer->setTrackingValues(values, true);
     const trelvo::Path model = trelvo::Path::fromUTF8((files.dir + "/q.obj").c_str());
     std::vector<trelvo::IGeometry*> loaded;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ++round;
         loaded.clear();
         for (int i = 0; i < n; ++i) {
             trelvo::IGeometry* g = renderer->createGeometry(model, trelvo::Path());
             if (!g)
                 break;
             g->setTranslation(trelvo::Vector3d((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0));
+            if (ownTextures) {
+                unsigned char pixels[16];
+                ownPixels(i, pixels);
+                const std::string name = "own-" + std::to_string(round) + "-" + std::to_string(i);
+                if (!renderer->setTexture(g, trelvo::stlcompat::String(name.c_str()), pixels, 2, 2, trelvo::common::ECF_RGBA8,
+                                          false))
+                    break;
+            }
             loaded.push_back(g);
         }
         if (static_cast<int>(loaded.size()) != n) {
@@ -84,7 +107,17 @@ void BM_Unload_Renderer(benchmark::State& state)
     context.release();
 }
 
-void BM_Unload_EngineNodes(benchmark::State& state)
+void BM_Unload_Renderer(benchmark::State& state)
+{
+    unloadRenderer(state, false);
+}
+
+void BM_Unload_RendererOwn(benchmark::State& state)
+{
+    unloadRenderer(state, true);
+}
+
+void unloadEngineNodes(benchmark::State& state, bool ownTextures)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
@@ -108,23 +141,43 @@ void BM_Unload_EngineNodes(benchmark::State& state)
     vela::video::IVideoDriver* driver = device->getVideoDriver();
     vela::scene::ISceneNode* cos = scene->addEmptySceneNode();
     std::vector<vela::scene::ISceneNode*> nodes;
+    std::vector<vela::video::ITexture*> textures;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ++round;
         nodes.clear();
+        textures.clear();
         vela::scene::IAnimatedMesh* mesh = scene->getMesh(vela::io::fromNativePath((files.dir + "/q.obj").c_str()));
         if (!mesh) {
             state.SkipWithError("model did not load");
             break;
         }
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             nodes.push_back(scene->addAnimatedMeshSceneNode(
                 mesh, cos, 667, vela::core::vector3df((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0)));
+            if (!ownTextures)
+                continue;
+            unsigned char pixels[16];
+            ownPixels(i, pixels);
+            vela::video::IImage* image = driver->createImageFromData(
+                vela::video::ECF_RGBA8, vela::core::dimension2du(2, 2), pixels, true, false);
+            const std::string name = "own-" + std::to_string(round) + "-" + std::to_string(i);
+            vela::video::ITexture* texture = driver->addTexture(name.c_str(), image);
+            image->drop();
+            for (vela::u32 m = 0; m < nodes.back()->getMaterialCount(); ++m)
+                nodes.back()->getMaterial(m).setTexture(0, texture);
+            textures.push_back(texture);
+        }
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
         scene->drawAll();
         driver->endScene();
         state.ResumeTiming();
-        for (vela::scene::ISceneNode* node : nodes)
-            node->remove();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i]->remove();
+            if (ownTextures)
+                driver->removeTexture(textures[i]);
+        }
         scene->getMeshCache()->clearUnusedMeshes();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -132,7 +185,19 @@ void BM_Unload_EngineNodes(benchmark::State& state)
     context.release();
 }
 
+void BM_Unload_EngineNodes(benchmark::State& state)
+{
+    unloadEngineNodes(state, false);
+}
+
+void BM_Unload_EngineNodesOwn(benchmark::State& state)
+{
+    unloadEngineNodes(state, true);
+}
+
 BENCHMARK(BM_Unload_Renderer)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unload_EngineNodes)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unload_RendererOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unload_EngineNodesOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -75,6 +75,12 @@ void poseFromEulerRadians(FMatrix& out, float angleX, float angleY, float angleZ
     setRigid(out, r.m, tx, ty, tz);
 }
 
+FMatrix identityPose() {
+    FMatrix m(4, 4);
+    m.setDiagonal(1.0f);
+    return m;
+}
+
 void invertRigidTransform(FMatrix& out, const FMatrix& in) {
     const float* m = in.data;
     const float rt[9] = {m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]};

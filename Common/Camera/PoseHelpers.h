@@ -28,6 +28,8 @@ void poseToMatrix(const TrackingValues& pose, FMatrix& out);
 void rotationTranslationToMatrix(FMatrix& out, const Rotation& rotation, const Vector3d& translation);
 // out becomes 4x4 with R from Euler angles in radians.
 void poseFromEulerRadians(FMatrix& out, float angleX, float angleY, float angleZ, float tx, float ty, float tz);
+// The 4x4 identity.
+FMatrix identityPose();
 // [transpose(R), -transpose(R) t; 0 0 0 1] of a 4x4 rigid transform.
 void invertRigidTransform(FMatrix& out, const FMatrix& in);
 

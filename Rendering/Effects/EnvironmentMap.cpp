@@ -353,6 +353,7 @@ bool EngineRenderer::loadEnvironmentMap(const Path& path, int kind)
     environmentMapTexture = new CubeMapTexture(gl, name);
     environmentMapGLName = name;
     setLayer4(sceneManager, environmentMapTexture);
+    countAllGeometryTextures();
     environmentMapPath = path;
     environmentMapType = kind;
     if (extension == "zip")
@@ -365,6 +366,7 @@ void EngineRenderer::releaseEnvironmentMap()
     if (!isRendererThread() || !environmentMapTexture)
         return;
     setLayer4(sceneManager, nullptr);
+    countAllGeometryTextures();
     // The texture object deletes its GL name.
     environmentMapTexture->drop();
     environmentMapTexture = nullptr;

@@ -74,6 +74,7 @@ IGeometry* EngineRenderer::adoptBillboard(ImageBillboard* billboard, vela::video
     billboard->setCoordinateSystemID(1);
     billboard->setShaderLevel(0);
     geometries.push_back(billboard);
+    countGeometryTextures(billboard);
     attachGeometryNode(billboard);
     return billboard;
 }
@@ -185,6 +186,7 @@ IGeometry* EngineRenderer::createPlaneGeometry(float width, float height, bool w
     GeometryPlane* plane = new GeometryPlane(this, node);
     if (registered) {
         geometries.push_back(plane);
+        countGeometryTextures(plane);
         attachGeometryNode(plane);
     }
     return plane;

@@ -94,6 +94,13 @@ Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : re
     constructed = true;
 }
 
+static void appendSubtree(const vela::scene::ISceneNode* node, std::vector<const vela::scene::ISceneNode*>& out)
+{
+    out.push_back(node);
+    for (const vela::scene::ISceneNode* child : node->getChildren())
+        appendSubtree(child, out);
+}
+
 // The renderer's own nodes between a geometry's node and its coordinate system.
 static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 {
@@ -135,16 +142,28 @@ void Geometry::releaseNode()
                 collect(mesh->getMeshBuffer(b)->getMaterial().TextureLayer[l].Texture);
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
+    // The nodes leaving the tree, so the renderer's texture-use index keeps
+    // its list of the scene's other nodes without listing them again.
+    TextureUseIndex::Removal removal;
+    std::vector<const vela::scene::ISceneNode*> gone;
+    if (renderer) {
+        removal = renderer->getTextureUseIndex().removing();
+        appendSubtree(node, gone);
+        renderer->getTextureUseIndex().forget(this);
+    }
     // The transformation node (and an "RTS" node) go with the geometry.
     vela::scene::ISceneNode* holder = node->getParent();
     node->remove();
     while (isGeometryHolderNode(holder) && holder->getChildren().empty()) {
         vela::scene::ISceneNode* above = holder->getParent();
+        gone.push_back(holder);
         holder->remove();
         holder = above;
     }
     node->drop();
     node = nullptr;
+    if (renderer)
+        renderer->getTextureUseIndex().removed(removal, gone);
 
     const bool onRendererThread = renderer && renderer->isRendererThread();
     if (scene && scene->getMeshCache())
@@ -617,6 +636,8 @@ void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::
         }
         m.TextureLayer[0].Texture = texture;
     }
+    if (renderer)
+        renderer->getTextureUseIndex().recountNode(n);
     const bool onRendererThread = renderer && renderer->isRendererThread();
     for (vela::video::ITexture* t : old) {
         if (onRendererThread)

@@ -1,5 +1,7 @@
 #include "Rendering/Geometries/Geometry3D.h"
 
+#include "Rendering/Renderer/EngineRenderer.h"
+
 #include "engine/scene/IAnimatedMesh.h"
 #include "engine/scene/IAnimatedMeshSceneNode.h"
 #include "engine/video/ITexture.h"
@@ -47,6 +49,8 @@ void Geometry3D::setOcclusionMode(bool occlude)
         savedTexture->drop();
         savedTexture = nullptr;
     }
+    if (renderer)
+        renderer->getTextureUseIndex().recountNode(node);
 }
 
 const vela::scene::IMesh* Geometry3D::getModelMesh() const

@@ -82,6 +82,7 @@ GeometryRadar* EngineRenderer::createRadarNodes(float size)
     if (transparent)
         g->setSceneNodeTexture(transparent);
     geometries.push_back(g);
+    countGeometryTextures(g);
     attachGeometryNode(g);
     return g;
 }

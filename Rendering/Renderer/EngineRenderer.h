@@ -10,6 +10,7 @@
 #include "Rendering/Shaders/BuiltInShaders.h"
 #include "Rendering/Renderer/PickOwners.h"
 #include "Rendering/Renderer/RendererBase.h"
+#include "Rendering/Renderer/TextureUseIndex.h"
 #include "Rendering/Shaders/ShaderMaterial.h"
 
 #include "Common/System/Mutex.h"
@@ -294,8 +295,16 @@ public:
     bool releaseManagedTexture(vela::video::ITexture* texture);
     bool isManagedTexture(const vela::video::ITexture* texture) const;
     bool isTextureUsedInNodeTree(const vela::video::ITexture* texture, vela::scene::ISceneNode* node) const;
-    // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene (layers 0-4).
-    bool isTextureInUse(const vela::video::ITexture* texture) const;
+    // Used by a cached mesh's buffer (layers 0-7) or by a node of the scene
+    // (layers 0-4), found by walking the whole scene.
+    bool isTextureUsedInScene(const vela::video::ITexture* texture) const;
+    // The same answer from the texture-use index.
+    bool isTextureInUse(const vela::video::ITexture* texture);
+    // Counts the textures of the geometry's node again; call after any change
+    // of its materials' textures.
+    void countGeometryTextures(Geometry* geometry);
+    void countAllGeometryTextures();
+    TextureUseIndex& getTextureUseIndex() { return textureUses; }
     // The driver's cached texture of that name, else the file loaded; null
     // (and no driver warning) when neither exists.
     vela::video::ITexture* lookUpTexture(const std::string& name);
@@ -384,6 +393,7 @@ private:
     int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
     std::vector<IGeometry*> geometries;
+    TextureUseIndex textureUses;
     unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;

@@ -154,6 +154,7 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
     Geometry3D* geometry = new Geometry3D(this, node, 1);
     geometry->setShaderLevel(applyModelTextures(geometry, node, textureBase, modelFlag) ? 1 : 0);
     geometries.push_back(geometry);
+    countGeometryTextures(geometry);
     attachGeometryNode(geometry);
     return geometry;
 }

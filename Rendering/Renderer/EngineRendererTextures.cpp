@@ -38,14 +38,6 @@ std::string withoutExtension(const std::string& path)
     return path.substr(0, dot);
 }
 
-bool materialUses(const vela::video::SMaterial& m, const vela::video::ITexture* texture, vela::u32 layers)
-{
-    for (vela::u32 l = 0; l < layers; ++l)
-        if (m.TextureLayer[l].Texture == texture)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 void EngineRenderer::setMipMapCreation(bool enable)
@@ -155,7 +147,7 @@ bool EngineRenderer::releaseManagedTexture(vela::video::ITexture* texture)
     if (it == managedTextures.end())
         return false;
     managedTextures.erase(it);
-    if (driver && !isTextureInUse(texture))
+    if (driver && !isTextureUsedInScene(texture))
         driver->removeTexture(texture);
     return true;
 }
@@ -164,26 +156,37 @@ bool EngineRenderer::isTextureUsedInNodeTree(const vela::video::ITexture* textur
 {
     if (!node)
         return false;
-    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
-        if (materialUses(node->getMaterial(i), texture, 5))
-            return true;
+    if (TextureUseIndex::nodeUses(node, texture))
+        return true;
     for (vela::scene::ISceneNode* child : node->getChildren())
         if (isTextureUsedInNodeTree(texture, child))
             return true;
     return false;
 }
 
-bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture) const
+bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture)
+{
+    return sceneManager && textureUses.isInUse(texture, sceneManager);
+}
+
+void EngineRenderer::countGeometryTextures(Geometry* geometry)
+{
+    if (geometry)
+        textureUses.count(geometry, geometry->getSceneNode());
+}
+
+void EngineRenderer::countAllGeometryTextures()
+{
+    for (IGeometry* g : geometries)
+        countGeometryTextures(dynamic_cast<Geometry*>(g));
+}
+
+bool EngineRenderer::isTextureUsedInScene(const vela::video::ITexture* texture) const
 {
     if (!sceneManager || !texture)
         return false;
-    vela::scene::IMeshCache* cache = sceneManager->getMeshCache();
-    for (vela::u32 i = 0; i < cache->getMeshCount(); ++i) {
-        vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
-        for (vela::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b)
-            if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
-                return true;
-    }
+    if (TextureUseIndex::cachedMeshUses(sceneManager, texture))
+        return true;
     return isTextureUsedInNodeTree(texture, sceneManager->getRootSceneNode());
 }
 

@@ -14,6 +14,7 @@
     TRELVO_SENSOR_HOOK(GPSCompassSensorSource) \
     TRELVO_SENSOR_HOOK(MarkerSensor)   \
     TRELVO_SENSOR_HOOK(LLAMarkerSensor) \
+    TRELVO_SENSOR_HOOK(IntermarkerCalibrationSensor) \
     TRELVO_SENSOR_HOOK(BarCodeSensorSource) \
     TRELVO_SENSOR_HOOK(BarcodeOCRSensor) \
     TRELVO_SENSOR_HOOK(LLACompassSensorSource) \

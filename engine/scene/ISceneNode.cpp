@@ -77,6 +77,7 @@ void ISceneNode::addChild(ISceneNode* child) {
   Children.push_back(child);
   child->Parent = this;
   noteSceneChange();
+  noteTreeChange();
 }
 
 bool ISceneNode::removeChild(ISceneNode* child) {
@@ -86,6 +87,7 @@ bool ISceneNode::removeChild(ISceneNode* child) {
       Children.erase(it);
       child->drop();
       noteSceneChange();
+      noteTreeChange();
       return true;
     }
   }
@@ -93,7 +95,10 @@ bool ISceneNode::removeChild(ISceneNode* child) {
 }
 
 void ISceneNode::removeAll() {
-  if (!Children.empty()) noteSceneChange();
+  if (!Children.empty()) {
+    noteSceneChange();
+    noteTreeChange();
+  }
   for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
     (*it)->Parent = nullptr;
     (*it)->drop();

@@ -77,6 +77,11 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   // scenes held still in between.
   static u64 getSceneGeneration() { return SceneGeneration.load(std::memory_order_relaxed); }
   static void noteSceneChange() { SceneGeneration.fetch_add(1, std::memory_order_relaxed); }
+  // Counts changes of any scene tree's shape: a child added or removed. The
+  // thread count is the part made on the calling thread; equal growth of both
+  // means no other thread changed a tree meanwhile.
+  static u64 getTreeGeneration() { return TreeGeneration.load(std::memory_order_relaxed); }
+  static u64 getThreadTreeGeneration() { return ThreadTreeGeneration; }
   virtual ESCENE_NODE_TYPE getType() const { return ESNT_UNKNOWN; }
   virtual ISceneNode* clone(ISceneNode* newParent = nullptr, ISceneManager* newManager = nullptr) {
     (void)newParent;
@@ -113,6 +118,12 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
 
  private:
   static inline std::atomic<u64> SceneGeneration{0};
+  static inline std::atomic<u64> TreeGeneration{0};
+  static inline thread_local u64 ThreadTreeGeneration = 0;
+  static void noteTreeChange() {
+    TreeGeneration.fetch_add(1, std::memory_order_relaxed);
+    ++ThreadTreeGeneration;
+  }
 
  protected:
   void cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager);

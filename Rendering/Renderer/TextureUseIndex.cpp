@@ -1,0 +1,206 @@
+#include "Rendering/Renderer/TextureUseIndex.h"
+
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/IMeshCache.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/scene/ISceneNode.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/SMaterial.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace trelvo {
+
+namespace {
+
+bool materialUses(const vela::video::SMaterial& m, const vela::video::ITexture* texture, vela::u32 layers)
+{
+    for (vela::u32 l = 0; l < layers; ++l)
+        if (m.TextureLayer[l].Texture == texture)
+            return true;
+    return false;
+}
+
+// Transformation and empty nodes have no materials.
+bool isBareNode(const vela::scene::ISceneNode* node)
+{
+    const vela::scene::ESCENE_NODE_TYPE type = node->getType();
+    return (type == vela::scene::ESNT_DUMMY_TRANSFORMATION || type == vela::scene::ESNT_EMPTY) &&
+           node->getMaterialCount() == 0;
+}
+
+}  // namespace
+
+bool TextureUseIndex::nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture)
+{
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+        if (materialUses(node->getMaterial(i), texture, kNodeLayers))
+            return true;
+    return false;
+}
+
+bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture)
+{
+    vela::scene::IMeshCache* cache = scene->getMeshCache();
+    for (vela::u32 i = 0; i < cache->getMeshCount(); ++i) {
+        vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
+        for (vela::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b)
+            if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
+                return true;
+    }
+    return false;
+}
+
+TextureUseIndex::~TextureUseIndex()
+{
+    for (auto& entry : owners)
+        release(entry.second);
+}
+
+void TextureUseIndex::release(Counted& counted)
+{
+    for (vela::video::ITexture* t : counted.textures) {
+        auto it = uses.find(t);
+        if (it != uses.end() && --it->second == 0)
+            uses.erase(it);
+        t->drop();
+    }
+    counted.textures.clear();
+    if (counted.node) {
+        nodeOwners.erase(counted.node);
+        // The node may stay in the tree uncounted: list the tree again.
+        othersValid = false;
+        counted.node = nullptr;
+    }
+}
+
+void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
+{
+    if (!owner)
+        return;
+    if (!node) {
+        forget(owner);
+        return;
+    }
+    Counted& counted = owners[owner];
+    std::vector<vela::video::ITexture*> now;
+    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
+        const vela::video::SMaterial& m = node->getMaterial(i);
+        for (vela::u32 l = 0; l < kNodeLayers; ++l) {
+            vela::video::ITexture* t = m.TextureLayer[l].Texture;
+            if (t && std::find(now.begin(), now.end(), t) == now.end()) {
+                t->grab();
+                now.push_back(t);
+                ++uses[t];
+            }
+        }
+    }
+    if (counted.node != node) {
+        release(counted);
+        auto taken = nodeOwners.find(node);
+        if (taken != nodeOwners.end() && taken->second != owner) {
+            // One owner per node: the earlier one stops counting it.
+            auto previous = owners.find(taken->second);
+            if (previous != owners.end()) {
+                release(previous->second);
+                owners.erase(previous);
+            }
+        }
+        nodeOwners[node] = owner;
+        counted.node = node;
+    } else {
+        // Same node: only the textures change; the list of others stays right.
+        for (vela::video::ITexture* t : counted.textures) {
+            auto it = uses.find(t);
+            if (it != uses.end() && --it->second == 0)
+                uses.erase(it);
+            t->drop();
+        }
+    }
+    counted.textures.swap(now);
+}
+
+void TextureUseIndex::forget(const void* owner)
+{
+    auto it = owners.find(owner);
+    if (it == owners.end())
+        return;
+    release(it->second);
+    owners.erase(it);
+}
+
+void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)
+{
+    auto it = nodeOwners.find(node);
+    if (it != nodeOwners.end())
+        count(it->second, node);
+}
+
+bool TextureUseIndex::listIsCurrent() const
+{
+    return othersValid && othersGeneration == vela::scene::ISceneNode::getTreeGeneration();
+}
+
+void TextureUseIndex::listOthers(vela::scene::ISceneNode* node)
+{
+    if (!isCounted(node) && !isBareNode(node))
+        others.push_back(node);
+    for (vela::scene::ISceneNode* child : node->getChildren())
+        listOthers(child);
+}
+
+bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene)
+{
+    if (!texture)
+        return false;
+    if (uses.count(texture))
+        return true;
+    if (!scene)
+        return false;
+    if (cachedMeshUses(scene, texture))
+        return true;
+    vela::scene::ISceneNode* root = scene->getRootSceneNode();
+    if (!listIsCurrent() || othersRoot != root) {
+        others.clear();
+        othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
+        othersRoot = root;
+        if (root)
+            listOthers(root);
+        othersValid = true;
+    }
+    for (vela::scene::ISceneNode* node : others)
+        if (nodeUses(node, texture))
+            return true;
+    return false;
+}
+
+TextureUseIndex::Removal TextureUseIndex::removing() const
+{
+    Removal removal;
+    removal.listCurrent = listIsCurrent();
+    removal.generation = vela::scene::ISceneNode::getTreeGeneration();
+    removal.threadGeneration = vela::scene::ISceneNode::getThreadTreeGeneration();
+    return removal;
+}
+
+void TextureUseIndex::removed(const Removal& removal, const std::vector<const vela::scene::ISceneNode*>& nodes)
+{
+    if (!removal.listCurrent)
+        return;
+    const uint64_t grown = vela::scene::ISceneNode::getTreeGeneration() - removal.generation;
+    // Another thread changed some tree meanwhile: list again next time.
+    if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - removal.threadGeneration)
+        return;
+    if (!nodes.empty()) {
+        const std::unordered_set<const vela::scene::ISceneNode*> gone(nodes.begin(), nodes.end());
+        others.erase(std::remove_if(others.begin(), others.end(),
+                                    [&](vela::scene::ISceneNode* n) { return gone.count(n) != 0; }),
+                     others.end());
+    }
+    othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
+    othersValid = true;
+}
+
+}  // namespace trelvo

@@ -1,0 +1,86 @@
+// Answers whether any material of a scene still uses a texture without
+// walking every geometry. The textures of each geometry's node are counted
+// when the geometry sets them; the scene's remaining nodes are listed once per
+// change of the tree's shape and looked at on every question, and the mesh
+// cache is looked at in full.
+#pragma once
+
+#include "engine/vela.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace vela {
+namespace scene {
+class ISceneManager;
+class ISceneNode;
+}  // namespace scene
+namespace video {
+class ITexture;
+}  // namespace video
+}  // namespace vela
+
+namespace trelvo {
+
+class TextureUseIndex {
+public:
+    // Texture layers of a node material that count as use.
+    static constexpr vela::u32 kNodeLayers = 5;
+
+    TextureUseIndex() = default;
+    TextureUseIndex(const TextureUseIndex&) = delete;
+    TextureUseIndex& operator=(const TextureUseIndex&) = delete;
+    ~TextureUseIndex();
+
+    // Counts what the materials of node use now, for owner (replacing what was
+    // counted for owner before). A null node forgets owner.
+    void count(const void* owner, vela::scene::ISceneNode* node);
+    void forget(const void* owner);
+    // Recounts the owner of node, if node is counted.
+    void recountNode(vela::scene::ISceneNode* node);
+    bool isCounted(const vela::scene::ISceneNode* node) const { return nodeOwners.count(node) != 0; }
+
+    // A material of node itself (layers 0-4) has texture.
+    static bool nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture);
+    // A buffer of a mesh in scene's cache (any layer) has texture.
+    static bool cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture);
+
+    // True while a counted node, another node of scene's tree or a mesh in
+    // scene's cache has texture in a material.
+    bool isInUse(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene);
+
+    // Lets the caller take a counted subtree out of the tree without the next
+    // question listing the tree again: removing starts before the first node
+    // leaves the tree, removed ends after the last (with the nodes that left,
+    // counted or not; descendants of theirs included).
+    struct Removal {
+        bool listCurrent = false;
+        uint64_t generation = 0;
+        uint64_t threadGeneration = 0;
+    };
+    Removal removing() const;
+    void removed(const Removal& removal, const std::vector<const vela::scene::ISceneNode*>& nodes);
+
+private:
+    struct Counted {
+        vela::scene::ISceneNode* node = nullptr;
+        std::vector<vela::video::ITexture*> textures;  // each grabbed once
+    };
+
+    void release(Counted& counted);
+    void listOthers(vela::scene::ISceneNode* node);
+    bool listIsCurrent() const;
+
+    std::unordered_map<const void*, Counted> owners;
+    std::unordered_map<const vela::scene::ISceneNode*, const void*> nodeOwners;
+    std::unordered_map<const vela::video::ITexture*, uint32_t> uses;
+
+    // Nodes of the tree whose materials are not counted.
+    std::vector<vela::scene::ISceneNode*> others;
+    vela::scene::ISceneNode* othersRoot = nullptr;
+    uint64_t othersGeneration = 0;
+    bool othersValid = false;
+};
+
+}  // namespace trelvo

@@ -1,0 +1,317 @@
+#include "Tracking/Calibration/IntermarkerCalibrator.h"
+
+#include "Common/Math/FloatArray.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace trelvo {
+namespace tracking {
+
+const float IntermarkerCalibrator::kMaxDamping = 999999995904.0f;
+
+namespace {
+
+typedef Eigen::Matrix<float, 6, 6> Mat6;
+typedef Eigen::Matrix<float, 6, 3> Mat63;
+typedef Eigen::Matrix<float, 6, 1> Vec6;
+
+struct Pose {
+    Eigen::Matrix3f R;
+    Eigen::Vector3f t;
+};
+
+struct CameraState {
+    Pose current, trial;
+    struct Obs {
+        float u, v;
+        int point;
+    };
+    std::vector<Obs> observations;
+    Mat6 U = Mat6::Zero();
+    Vec6 ea = Vec6::Zero();
+};
+
+struct Link {
+    int camera;
+    Mat63 W, Y;
+};
+
+struct PointState {
+    Eigen::Vector3f current, trial;
+    bool fixed = false;
+    std::vector<std::pair<int, int>> observations;  // (camera, index in its list)
+    std::vector<Link> links;                        // one per observing camera
+    Eigen::Matrix3f V = Eigen::Matrix3f::Zero(), Vinv = Eigen::Matrix3f::Zero();
+    Eigen::Vector3f eb = Eigen::Vector3f::Zero(), db = Eigen::Vector3f::Zero();
+};
+
+Pose fromMatrix(const math::FMatrix& m)
+{
+    Pose p;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            p.R(r, c) = m(r, c);
+        p.t(r) = m(r, 3);
+    }
+    return p;
+}
+
+void toMatrix(const Pose& p, math::FMatrix& m)
+{
+    m = math::FMatrix(4, 4);
+    m.setDiagonal(1.0f);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m(r, c) = p.R(r, c);
+        m(r, 3) = p.t(r);
+    }
+}
+
+Eigen::Matrix3f skew(const Eigen::Vector3f& k)
+{
+    Eigen::Matrix3f K;
+    K << 0, -k.z(), k.y(), k.z(), 0, -k.x(), -k.y(), k.x(), 0;
+    return K;
+}
+
+float evaluate(const std::vector<CameraState>& cameras, const std::vector<PointState>& points)
+{
+    float cost = 0.f;
+    for (const PointState& p : points)
+        for (const auto& o : p.observations) {
+            const CameraState& c = cameras[o.first];
+            const CameraState::Obs& m = c.observations[o.second];
+            const Eigen::Vector3f X = c.trial.R * p.trial + c.trial.t;
+            if (X.z() == 0.f)
+                continue;
+            const float dx = X.x() / X.z() - m.u, dy = X.y() / X.z() - m.v;
+            cost += dx * dx + dy * dy;
+        }
+    return cost;
+}
+
+}  // namespace
+
+math::FMatrix IntermarkerCalibrator::exponential(const float* delta)
+{
+    const Eigen::Vector3f t(delta[0], delta[1], delta[2]);
+    const Eigen::Vector3f w(delta[3], delta[4], delta[5]);
+    math::FMatrix m(4, 4);
+    m.setDiagonal(1.0f);
+    const float theta2 = w.squaredNorm();
+    Eigen::Matrix3f R = Eigen::Matrix3f::Identity();
+    Eigen::Vector3f tr = t;
+    if (theta2 >= 1e-8f) {
+        const float theta = std::sqrt(theta2);
+        const Eigen::Vector3f k = w / theta;
+        const Eigen::Matrix3f K = skew(k);
+        const float s = std::sin(theta), c = std::cos(theta);
+        R = Eigen::Matrix3f::Identity() + s * K + (1.f - c) * K * K;
+        const Eigen::Matrix3f V = Eigen::Matrix3f::Identity() + ((1.f - c) / theta) * K +
+                                  (1.f - s / theta) * (k * k.transpose() - Eigen::Matrix3f::Identity());
+        tr = V * t;
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m(r, c) = R(r, c);
+        m(r, 3) = tr(r);
+    }
+    return m;
+}
+
+void IntermarkerCalibrator::solve(MarkerGraph& graph)
+{
+    // Indexing: points and cameras in ascending ID.
+    std::vector<PointState> points;
+    std::vector<int> pointIds;
+    std::map<int, int> pointIndex;
+    for (const auto& p : graph.points) {
+        pointIndex[p.first] = static_cast<int>(points.size());
+        pointIds.push_back(p.first);
+        PointState s;
+        s.current = s.trial = p.second;
+        points.push_back(s);
+    }
+    const std::set<int> fixedSet(fixed.begin(), fixed.end());
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].fixed = fixedSet.count(pointIds[i]) > 0;
+
+    std::vector<CameraState> cameras;
+    std::vector<int> frameIds;
+    for (const auto& f : graph.frames) {
+        const int j = static_cast<int>(cameras.size());
+        CameraState c;
+        c.current = c.trial = fromMatrix(f.second.pose);
+        for (const PointObservation& o : f.second.observations) {
+            auto it = pointIndex.find(o.pointID);
+            if (it == pointIndex.end())
+                continue;
+            points[it->second].observations.emplace_back(j, static_cast<int>(c.observations.size()));
+            c.observations.push_back({o.u, o.v, it->second});
+        }
+        cameras.push_back(c);
+        frameIds.push_back(f.first);
+    }
+    const int C = static_cast<int>(cameras.size());
+    for (PointState& p : points) {
+        if (p.fixed)
+            continue;
+        for (const auto& o : p.observations) {
+            auto it = std::find_if(p.links.begin(), p.links.end(), [&](const Link& l) { return l.camera == o.first; });
+            if (it == p.links.end())
+                p.links.push_back({o.first, Mat63::Zero(), Mat63::Zero()});
+        }
+    }
+
+    const int n = 6 * C;
+    Eigen::MatrixXf S(n, n);
+    Eigen::VectorXf e(n), da(n);
+
+    float cost = evaluate(cameras, points);
+    float lambda = initialDamping;
+    initialCost = cost;
+    acceptedSteps = 0;
+
+    for (int iteration = 1; iteration <= maxIterations && C > 0; ++iteration) {
+        for (CameraState& c : cameras) {
+            c.U.setZero();
+            c.ea.setZero();
+        }
+        for (PointState& p : points) {
+            p.V.setZero();
+            p.eb.setZero();
+            for (Link& l : p.links)
+                l.W.setZero();
+        }
+        // Linearisation at the current state.
+        for (PointState& p : points) {
+            for (const auto& o : p.observations) {
+                CameraState& c = cameras[o.first];
+                const CameraState::Obs& m = c.observations[o.second];
+                const Eigen::Vector3f X = c.current.R * p.current + c.current.t;
+                const float z = X.z();
+                if (z == 0.f)
+                    continue;
+                const Eigen::Vector2f r(m.u - X.x() / z, m.v - X.y() / z);
+                Eigen::Matrix<float, 2, 3> J;
+                J << 1.f / z, 0.f, -X.x() / (z * z), 0.f, 1.f / z, -X.y() / (z * z);
+                Eigen::Matrix<float, 3, 6> G;
+                G.leftCols<3>().setIdentity();
+                G.rightCols<3>() << 0, X.z(), -X.y(), -X.z(), 0, X.x(), X.y(), -X.x(), 0;
+                const Eigen::Matrix<float, 2, 6> A = J * G;
+                c.U += A.transpose() * A;
+                c.ea += A.transpose() * r;
+                if (p.fixed)
+                    continue;
+                const Eigen::Matrix<float, 2, 3> B = J * c.current.R;
+                p.V += B.transpose() * B;
+                p.eb += B.transpose() * r;
+                for (Link& l : p.links)
+                    if (l.camera == o.first)
+                        l.W += A.transpose() * B;
+            }
+        }
+        for (CameraState& c : cameras)
+            c.U.diagonal().array() += lambda;
+        for (PointState& p : points) {
+            if (p.fixed)
+                continue;
+            p.V.diagonal().array() += lambda;
+            p.Vinv = p.V.inverse();
+            for (Link& l : p.links)
+                l.Y = l.W * p.Vinv;
+        }
+        // Reduced camera system.
+        S.setZero();
+        for (int j = 0; j < C; ++j) {
+            S.block<6, 6>(6 * j, 6 * j) = cameras[j].U;
+            e.segment<6>(6 * j) = cameras[j].ea;
+        }
+        // Only the lower triangle of S is built: Y_ij W_ik^T = W_ij V_i^-1 W_ik^T
+        // is symmetric, so a point seen by a run of consecutive cameras is one
+        // rank-3 update of S with W L, L L^T = V^-1.
+        Eigen::MatrixXf Z;
+        for (const PointState& p : points) {
+            if (p.fixed || p.links.empty())
+                continue;
+            for (const Link& a : p.links)
+                e.segment<6>(6 * a.camera).noalias() -= a.Y * p.eb;
+            const int first = p.links.front().camera, L = static_cast<int>(p.links.size());
+            bool run = true;
+            for (int k = 0; k < L && run; ++k)
+                run = p.links[static_cast<size_t>(k)].camera == first + k;
+            Eigen::LLT<Eigen::Matrix3f> factor(p.Vinv);
+            if (run && factor.info() == Eigen::Success) {
+                Z.resize(6 * L, 3);
+                for (int k = 0; k < L; ++k)
+                    Z.middleRows<6>(6 * k) = p.links[static_cast<size_t>(k)].W;
+                const Eigen::Matrix3f lower = factor.matrixL();
+                const Eigen::MatrixXf WL = Z * lower;
+                S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(WL, -1.f);
+                continue;
+            }
+            for (const Link& a : p.links)
+                for (const Link& b : p.links)
+                    if (b.camera <= a.camera)
+                        S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= a.Y * b.W.transpose();
+        }
+        // S is positive definite while the damping is; the blocked Cholesky
+        // solves it fast, the element-wise solver (zero pivots give 0) takes
+        // over, on the completed symmetric matrix, when it is not.
+        Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt(S);
+        if (llt.info() == Eigen::Success) {
+            da = llt.solve(e);
+        } else {
+            S.triangularView<Eigen::StrictlyUpper>() = S.transpose();
+            math::solveLinearSystem(n, S.data(), e.data(), da.data());
+        }
+        for (PointState& p : points) {
+            if (p.fixed) {
+                p.trial = p.current;
+                continue;
+            }
+            Eigen::Vector3f rhs = p.eb;
+            for (const Link& l : p.links)
+                rhs.noalias() -= l.W.transpose() * da.segment<6>(6 * l.camera);
+            p.db = p.Vinv * rhs;
+            p.trial = p.current + p.db;
+        }
+        for (int j = 0; j < C; ++j) {
+            const math::FMatrix E = exponential(da.data() + 6 * j);
+            const Pose inc = fromMatrix(E);
+            cameras[j].trial.R = inc.R * cameras[j].current.R;
+            cameras[j].trial.t = inc.R * cameras[j].current.t + inc.t;
+        }
+        const float newCost = evaluate(cameras, points);
+        if (newCost < cost) {
+            cost = newCost;
+            for (CameraState& c : cameras)
+                c.current = c.trial;
+            for (PointState& p : points)
+                p.current = p.trial;
+            lambda *= 0.1f;
+            ++acceptedSteps;
+        } else {
+            lambda = std::min(lambda * 10.f, kMaxDamping);
+        }
+    }
+    // Trial values of a rejected last step must not leak into the cost report.
+    for (CameraState& c : cameras)
+        c.trial = c.current;
+    for (PointState& p : points)
+        p.trial = p.current;
+    finalCost = evaluate(cameras, points);
+    finalDamping = lambda;
+
+    for (size_t i = 0; i < points.size(); ++i)
+        graph.points[pointIds[i]] = points[i].current;
+    for (int j = 0; j < C; ++j)
+        toMatrix(cameras[j].current, graph.frames[frameIds[j]].pose);
+}
+
+}  // namespace tracking
+}  // namespace trelvo

@@ -1,0 +1,226 @@
+// Unloading geometries (and changing their textures) takes a texture out of
+// the driver exactly when no material of the scene or of a cached mesh uses
+// it any more and it is not managed.
+#include "tests/Rendering/EngineRendererTestSupport.h"
+#include "tests/Rendering/GeometryFixtures.h"
+
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Geometries/Geometry3D.h"
+
+#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/IMeshSceneNode.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/video/ITexture.h"
+#include "engine/video/IVideoDriver.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace trelvo {
+namespace {
+
+using namespace rendertest;
+using namespace geomtest;
+
+class GeometryTextureReleaseTest : public EngineRendererTest {
+protected:
+    void SetUp() override
+    {
+        EngineRendererTest::SetUp();
+        const std::string any = tempPath("x");
+        dir = any.substr(0, any.size() - 2);
+        writeQuadrantImage(file("wood.png"));
+        writeText(file("quad.obj"), objText("quad.mtl"));
+        writeText(file("quad.mtl"), mtlText("wood.png"));
+    }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    vela::video::IVideoDriver* driver() { return engine->getVideoDriver(); }
+    vela::scene::ISceneManager* scene() { return engine->getSceneManager(); }
+
+    Geometry3D* load()
+    {
+        return dynamic_cast<Geometry3D*>(renderer->createGeometry(Path::fromUTF8(file("quad.obj").c_str()), Path()));
+    }
+    // A loaded model given the texture of an image file of that name (written once).
+    Geometry3D* loadWith(const std::string& image)
+    {
+        if (!exists(file(image)))
+            writeSolidImage(file(image), RGBA{40, 80, 120, 255});
+        Geometry3D* g = load();
+        if (g && !renderer->setTexture(g, Path::fromUTF8(file(image).c_str())))
+            return nullptr;
+        return g;
+    }
+    static bool exists(const std::string& path)
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f)
+            std::fclose(f);
+        return f != nullptr;
+    }
+    static vela::video::ITexture* textureOf(Geometry* g)
+    {
+        return g->getSceneNode()->getMaterial(0).TextureLayer[0].Texture;
+    }
+    static vela::io::path nameOf(const vela::video::ITexture* t) { return t->getName().getPath(); }
+    bool inDriver(const vela::io::path& name) { return driver()->findTexture(name) != nullptr; }
+
+    // The renderer's fast answer agrees with a walk of the whole scene for
+    // every texture the driver holds.
+    void expectIndexAgreesWithScene(const char* when)
+    {
+        SCOPED_TRACE(when);
+        for (vela::u32 i = 0; i < driver()->getTextureCount(); ++i) {
+            vela::video::ITexture* t = driver()->getTextureByIndex(i);
+            EXPECT_EQ(engine->isTextureInUse(t), engine->isTextureUsedInScene(t))
+                << vela::io::toNativePath(nameOf(t));
+        }
+    }
+
+    std::string dir;
+};
+
+// A texture shared by geometries leaves the driver with the last of them, in
+// any order of unloading, and one changed away from on a geometry leaves when
+// the other geometry changes away too.
+TEST_F(GeometryTextureReleaseTest, SharedTextureLeavesWithItsLastUser)
+{
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}};
+    int round = 0;
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(round);
+        const std::string image = "shared" + std::to_string(round++) + ".png";
+        std::vector<Geometry3D*> g = {loadWith(image), loadWith(image), loadWith(image)};
+        for (Geometry3D* one : g)
+            ASSERT_TRUE(one);
+        vela::video::ITexture* shared = textureOf(g[0]);
+        ASSERT_EQ(textureOf(g[2]), shared);
+        const vela::io::path name = nameOf(shared);
+        for (size_t k = 0; k < order.size(); ++k) {
+            frame();
+            EXPECT_TRUE(renderer->unloadGeometry(g[static_cast<size_t>(order[k])]));
+            EXPECT_EQ(inDriver(name), k + 1 < order.size()) << "after unload " << k;
+        }
+    }
+
+    Geometry3D* a = loadWith("both.png");
+    Geometry3D* b = loadWith("both.png");
+    ASSERT_TRUE(a && b);
+    const vela::io::path both = nameOf(textureOf(a));
+    ASSERT_TRUE(renderer->setTexture(a, Path::fromUTF8(file("wood.png").c_str())));
+    EXPECT_TRUE(inDriver(both));
+    writeSolidImage(file("other.png"), RGBA{200, 10, 10, 255});
+    ASSERT_TRUE(renderer->setTexture(b, Path::fromUTF8(file("other.png").c_str())));
+    EXPECT_FALSE(inDriver(both));
+    expectIndexAgreesWithScene("after changing textures");
+}
+
+// A geometry's own texture stays after its unload while anything else uses
+// it: a plain engine node (under the root, under the geometries' coordinate
+// system, under another geometry's node, added or given the texture after an
+// earlier unload looked at the scene), a mesh in the cache, or the managed
+// list. Without that user the next geometry's unload takes it away.
+TEST_F(GeometryTextureReleaseTest, TextureUsedByAnotherHolderStays)
+{
+    struct Case {
+        const char* name;
+        // Makes something other than the geometry use t; returns how to undo it.
+        std::function<std::function<void()>(vela::video::ITexture* t, Geometry3D* other)> use;
+    };
+    auto plainNode = [this](vela::scene::ISceneNode* parent, vela::video::ITexture* t) {
+        vela::scene::IMeshSceneNode* cube = scene()->addCubeSceneNode(1.0f, parent);
+        cube->getMaterial(0).setTexture(2, t);
+        return std::function<void()>([cube] { cube->remove(); });
+    };
+    const Case cases[] = {
+        {"plain node under the root", [&](vela::video::ITexture* t, Geometry3D*) { return plainNode(nullptr, t); }},
+        {"plain node in coordinate system 1",
+         [&](vela::video::ITexture* t, Geometry3D*) { return plainNode(engine->getCOSNode(1), t); }},
+        {"plain node under another geometry",
+         [&](vela::video::ITexture* t, Geometry3D* other) { return plainNode(other->getSceneNode(), t); }},
+        {"existing plain node given the texture later",
+         [&](vela::video::ITexture* t, Geometry3D*) {
+             vela::scene::IMeshSceneNode* cube = scene()->addCubeSceneNode(1.0f, nullptr);
+             // An unload with the node in place, before it takes the texture.
+             Geometry3D* first = loadWith("first.png");
+             renderer->unloadGeometry(first);
+             cube->getMaterial(0).setTexture(4, t);
+             return std::function<void()>([cube] { cube->remove(); });
+         }},
+        {"mesh in the cache",
+         [&](vela::video::ITexture* t, Geometry3D*) {
+             vela::scene::IAnimatedMesh* mesh = scene()->getMesh(vela::io::fromNativePath(file("quad.obj").c_str()));
+             vela::video::SMaterial& m = mesh->getMeshBuffer(0)->getMaterial();
+             vela::video::ITexture* before = m.TextureLayer[6].Texture;
+             m.TextureLayer[6].Texture = t;
+             return std::function<void()>([&m, before] { m.TextureLayer[6].Texture = before; });
+         }},
+        {"managed list",
+         [&](vela::video::ITexture* t, Geometry3D*) {
+             engine->addManagedTexture(t);
+             return std::function<void()>([this, t] { engine->releaseManagedTexture(t); });
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = "own" + std::to_string(round++) + ".png";
+        Geometry3D* keeper = load();  // keeps the model's mesh in the cache
+        Geometry3D* g = loadWith(image);
+        Geometry3D* next = loadWith(image);
+        ASSERT_TRUE(keeper && g && next);
+        vela::video::ITexture* t = textureOf(g);
+        const vela::io::path name = nameOf(t);
+        frame();
+        // An unload first, so the renderer has looked at the scene once.
+        renderer->unloadGeometry(load());
+        const std::function<void()> undo = c.use(t, keeper);
+        EXPECT_TRUE(renderer->unloadGeometry(g));
+        EXPECT_TRUE(inDriver(name));
+        EXPECT_TRUE(renderer->unloadGeometry(next));
+        EXPECT_TRUE(inDriver(name));
+        expectIndexAgreesWithScene(c.name);
+        undo();
+        if (inDriver(name)) {
+            // Nothing uses it now: a geometry given it and unloaded takes it along.
+            Geometry3D* last = loadWith(image);
+            ASSERT_TRUE(last);
+            EXPECT_TRUE(renderer->unloadGeometry(last));
+        }
+        EXPECT_FALSE(inDriver(name));
+        EXPECT_TRUE(renderer->unloadGeometry(keeper));
+    }
+}
+
+// Through loading, retexturing, occlusion, parenting and coordinate-system
+// changes, the renderer's answer for every texture equals a walk of the scene.
+TEST_F(GeometryTextureReleaseTest, IndexAgreesWithTheSceneThroughChanges)
+{
+    std::vector<Geometry3D*> g;
+    for (int i = 0; i < 6; ++i) {
+        g.push_back(loadWith("t" + std::to_string(i % 4) + ".png"));
+        ASSERT_TRUE(g.back());
+    }
+    expectIndexAgreesWithScene("loaded");
+    g[1]->setOcclusionMode(true);
+    expectIndexAgreesWithScene("occluded");
+    g[2]->setParentGeometry(g[3]);
+    g[4]->setCoordinateSystemID(2);
+    frame();
+    expectIndexAgreesWithScene("parented and moved");
+    const unsigned char pixels[16] = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
+    ASSERT_TRUE(renderer->setTexture(g[0], "pixels", pixels, 2, 2, common::ECF_RGBA8, false));
+    expectIndexAgreesWithScene("pixels");
+    EXPECT_TRUE(renderer->unloadGeometry(g[3]));
+    expectIndexAgreesWithScene("parent unloaded");
+    g[1]->setOcclusionMode(false);
+    EXPECT_TRUE(renderer->unloadGeometry(g[0]));
+    EXPECT_TRUE(renderer->unloadGeometry(g[5]));
+    expectIndexAgreesWithScene("more unloaded");
+    EXPECT_EQ(driver()->findTexture("pixels"), nullptr);
+}
+
+}  // namespace
+}  // namespace trelvo
