@@ -57,17 +57,8 @@ using namespace sdkbase;
 
 const char* const TrelvoSDKBase::IMAGE_STRUCT_TARGET = "trelvo::ImageStruct";
 
-const Path& TrelvoSDKBase::instantTrackingSentinelPath()
-{
-    static const Path sentinel = Path::fromUTF8(kInstantTrackingSentinel);
-    return sentinel;
-}
-
-const std::string& TrelvoSDKBase::instantTrackingSentinelText()
-{
-    static const std::string text(instantTrackingSentinelPath().asUTF8());
-    return text;
-}
+const Path INSTANT_3D_NOTICE_PATH =
+    Path::fromUTF8("?*INSTANT_3D does not pass path to onInstantTrackingEvent anymore!");
 
 // ---------------------------------------------------------------------------
 // Processing thread

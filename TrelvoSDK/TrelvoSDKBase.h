@@ -41,6 +41,10 @@ class IFileList;
 
 namespace trelvo {
 
+// The path of the successful onInstantTrackingEvent raised when instant
+// tracking starts on a SLAM sensor; refused when an application loads it.
+extern const Path INSTANT_3D_NOTICE_PATH;
+
 class BillboardGroup;
 class Frame;
 class IRenderer;
@@ -274,9 +278,6 @@ public:
     // First non-directory member with one of the extensions (case-insensitive).
     static std::string findArchiveMemberByExtension(const vela::io::IFileList& files, const char* ext1,
                                                     const char* ext2, const char* ext3);
-    // Given to onInstantTrackingEvent for a SLAM configuration.
-    static const Path& instantTrackingSentinelPath();
-    static const std::string& instantTrackingSentinelText();
     virtual bool setCameraParametersFromText(const stlcompat::String& text, bool isFile, int cameraType);
     ImageStruct* getScreenshotImage() override;
     bool loadShaderMaterialsInternal(const stlcompat::String& text, bool readFromFile) override;

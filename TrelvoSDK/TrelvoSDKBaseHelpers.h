@@ -19,10 +19,6 @@ namespace sdkbase {
 
 typedef std::lock_guard<common::Mutex> Lock;
 
-// Handed to onInstantTrackingEvent for a running SLAM sensor and refused
-// when an application loads it.
-inline const char* const kInstantTrackingSentinel = "?*INSTANT_3D does not pass path to onInstantTrackingEvent anymore!";
-
 // The text after the last '.', empty without one.
 inline std::string fileExtension(const std::string& name)
 {

@@ -272,7 +272,7 @@ bool TrelvoSDKBase::setTrackingConfiguration(const stlcompat::String& text, bool
 bool TrelvoSDKBase::setTrackingConfigurationInternal(const Path& file, const stlcompat::String& text, bool isFile)
 {
     const std::string configuration = isFile ? std::string(file.asUTF8() ? file.asUTF8() : "") : toStd(text);
-    if (configuration == instantTrackingSentinelText()) {
+    if (configuration == INSTANT_3D_NOTICE_PATH.asUTF8()) {
         trelvo::logWarning("Since SDK 6.0, the 3D SLAM instant tracking (\"INSTANT_3D\") does not require "
                            "onInstantTrackingEvent anymore (two phases). It will keep running when a instant tracking "
                            "target was successfully created. Calling setTrackingConfiguration with the returned path "
@@ -498,7 +498,7 @@ void TrelvoSDKBase::startInstantTrackingInternal(const Path& file, const stlcomp
     } else if (type == tracking::sensorTypeFromString("SLAMSensorSource")) {
         instantTrackingPending = false;
         if (receiver)
-            receiver->onInstantTrackingEvent(true, instantTrackingSentinelPath());
+            receiver->onInstantTrackingEvent(true, INSTANT_3D_NOTICE_PATH);
     } else {
         trelvo::logError("startInstantTracking called with invalid configuration");
         if (receiver)

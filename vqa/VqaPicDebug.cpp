@@ -447,4 +447,40 @@ const char* strFormatInto(char* buffer, int size, const char* format, ...)
 int32_t picShow(const tPic*, const char*) { return 0; }
 int32_t picWaitKey(int32_t) { return -1; }
 
+namespace {
+
+void checkSameSize(const tPic* pPic, const tPic* pE)
+{
+    VQA_CHECK(pPic->Dx == pE->Dx, "pPic->Dx!=pE->Dx: pPic->Dx=%x, pE->Dx=%x", pPic->Dx, pE->Dx);
+    VQA_CHECK(pPic->Dy == pE->Dy, "pPic->Dy!=pE->Dy: pPic->Dy=%x, pE->Dy=%x", pPic->Dy, pE->Dy);
+}
+
+}  // namespace
+
+int32_t picShowOverlay(const tPic* pPic, const tPic* pE, const char* title)
+{
+    checkSameSize(pPic, pE);
+    return picShow(pPic, title);
+}
+
+int32_t picUpdateOverlay(int32_t, const tPic* pPic, const tPic* pE)
+{
+    checkSameSize(pPic, pE);
+    return 0;
+}
+
+int32_t picShowRaw(uint8_t* pel, int32_t Dx, int32_t Dy, int32_t S, const char* title)
+{
+    tPic p;
+    picSetup(&p, pel, Dx, Dy, S);
+    return picShow(&p, title);
+}
+
+int32_t picUpdateRaw(int32_t, uint8_t* pel, int32_t Dx, int32_t Dy, int32_t S)
+{
+    tPic p;
+    picSetup(&p, pel, Dx, Dy, S);
+    return 0;
+}
+
 }  // namespace vqa

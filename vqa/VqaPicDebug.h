@@ -111,6 +111,12 @@ const char* strFormatInto(char* buffer, int size, const char* format, ...) __att
 // Window hooks of the picture display: nothing here (handles 0, keys -1).
 int32_t picShow(const tPic* pPic, const char* title);
 int32_t picWaitKey(int32_t ms);
+// A picture with its overlay pE, which must have the picture's size.
+int32_t picShowOverlay(const tPic* pPic, const tPic* pE, const char* title);
+int32_t picUpdateOverlay(int32_t window, const tPic* pPic, const tPic* pE);
+// A picture set up from a pixel pointer, size and row stride, then shown.
+int32_t picShowRaw(uint8_t* pel, int32_t Dx, int32_t Dy, int32_t S, const char* title);
+int32_t picUpdateRaw(int32_t window, uint8_t* pel, int32_t Dx, int32_t Dy, int32_t S);
 
 }  // namespace vqa
 

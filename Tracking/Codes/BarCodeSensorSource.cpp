@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 TRELVO_REGISTER_SENSOR(9, BarCodeSensorSource, new ::trelvo::tracking::BarCodeSensorSource())
 
@@ -33,10 +34,19 @@ math::FMatrix identity4()
 
 }  // namespace
 
+std::map<std::string, int> BARCODE_FORMAT_NAMES;
+
 BarCodeSensorSource::BarCodeSensorSource()
     : found(false), showRecognizedPoints(false), useCropBox(false), lastWidth(0), lastHeight(0), lastPointCount(0)
 {
     sensorType = 9;
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        if (BARCODE_FORMAT_NAMES.empty()) {
+            for (int n = 1; n <= BARCODE_FORMAT_COUNT; ++n)
+                BARCODE_FORMAT_NAMES[barcodeFormatName(n)] = n;
+        }
+    });
 }
 
 BarCodeSensorSource::~BarCodeSensorSource() {}
@@ -52,8 +62,9 @@ bool BarCodeSensorSource::readConfiguration(xml::IXml& xml, const std::string& x
     const std::string formats = xpath + "/Parameters/UsedFormats/Format";
     const int formatCount = xml.getInt(("count(" + formats + ")").c_str());
     for (int i = 1; i <= formatCount; ++i) {
-        const int number =
-            barcodeFormatFromName(xml.getString((formats + "[" + std::to_string(i) + "]/text()").c_str()));
+        const std::string name = xml.getString((formats + "[" + std::to_string(i) + "]/text()").c_str());
+        const auto named = BARCODE_FORMAT_NAMES.find(name);
+        const int number = named == BARCODE_FORMAT_NAMES.end() ? 0 : named->second;
         hints.formats |= barcodeFormatBit(number);
     }
     if (formatCount == 0) {

@@ -13,6 +13,7 @@
 
 #include "Common/Images/Image.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace trelvo {
 class VisualizationLines;
 
 namespace tracking {
+
+// Format name -> format number (1 .. BARCODE_FORMAT_COUNT); filled once by the
+// first sensor constructed, read-only afterwards.
+extern std::map<std::string, int> BARCODE_FORMAT_NAMES;
 
 struct CropBox {
     int left = 0;

@@ -11,17 +11,12 @@
 namespace trelvo {
 namespace tracking {
 
+const math::ValueRange<float> EDGE_SEARCH_THRESHOLD_RANGE(
+    0.1f, FLT_MAX, math::ValueRangeMethod<float>::MethodFactory<math::ValueRangeMethod<float>::Clamp>());
+const math::ValueRange<float> EDGE_SEARCH_ANGLE_RANGE(
+    0.f, FLT_MAX, math::ValueRangeMethod<float>::MethodFactory<math::ValueRangeMethod<float>::Clamp>());
+
 namespace {
-
-const math::ValueRange<float>& gradientThresholdRange() {
-    static const math::ValueRange<float> range(0.1f, FLT_MAX);
-    return range;
-}
-
-const math::ValueRange<float>& angleThresholdRange() {
-    static const math::ValueRange<float> range(0.f, FLT_MAX);
-    return range;
-}
 
 int roundPixel(float v) { return static_cast<int>(v + 0.5f); }
 
@@ -195,8 +190,8 @@ int32_t EdgeCorrespondenceSearch::searchEdges(const graphics::const_Image& image
     found = 0;
     const int32_t count = points.size();
     if (count <= 0 || !camera || maxCandidates <= 0) return 0;
-    gradientThresholdRange().apply(gradientThreshold);
-    angleThresholdRange().apply(angleThreshold);
+    EDGE_SEARCH_THRESHOLD_RANGE.apply(gradientThreshold);
+    EDGE_SEARCH_ANGLE_RANGE.apply(angleThreshold);
     reserveCandidates(maxCandidates);
     reservePoints(count);
     const int32_t flags = debugFlags ? *debugFlags : 0;
@@ -266,8 +261,8 @@ int32_t EdgeCorrespondenceSearch::countEdgeSupport(const graphics::const_Image& 
                                                    const Vector4d* debugColour) {
     const int32_t count = points.size();
     if (count <= 0) return 0;
-    gradientThresholdRange().apply(gradientThreshold);
-    angleThresholdRange().apply(angleThreshold);
+    EDGE_SEARCH_THRESHOLD_RANGE.apply(gradientThreshold);
+    EDGE_SEARCH_ANGLE_RANGE.apply(angleThreshold);
     if (maxPossible == 0) maxPossible = count;
     if (debugImage && debugColour) {
         const unsigned char colour[4] = {static_cast<unsigned char>(debugColour->x),

@@ -13,12 +13,18 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Images/Image.h"
+#include "Common/Math/ValueRange.h"
 #include "Common/Types/VisualizationLines.h"
 #include "Tracking/EdgeBased/ControlPointSet.h"
 #include "Tracking/EdgeBased/CorrespondenceQualities.h"
 
 namespace trelvo {
 namespace tracking {
+
+// The edge search clamps its gradient threshold into [0.1, FLT_MAX] and its
+// angle (radians) into [0, FLT_MAX] before it searches.
+extern const math::ValueRange<float> EDGE_SEARCH_THRESHOLD_RANGE;
+extern const math::ValueRange<float> EDGE_SEARCH_ANGLE_RANGE;
 
 enum EEdgeMatchingMethod : int32_t {
     ESM_POINT_MAGNITUDE_BASED = 0,

@@ -12,10 +12,10 @@ namespace {
 
 const float DEGREES_TO_RADIANS = 0.01745329238474369f;
 
-// The folder part of the training set's parameter file.
-const char DEFAULT_PARAMETER_FILE[] = "../FaceTrackingTrainingData/zup_db_seq_1_26_2p3n/train_param_01.par";
-
 }  // namespace
+
+const Path DEFAULT_FOREST_PARAMETERS_PATH =
+    Path::fromUTF8Format("../FaceTrackingTrainingData/zup_db_seq_1_26_2p3n/train_param_01.par");
 
 ForestHeadPoseEstimator::ForestHeadPoseEstimator(std::shared_ptr<MeanShift> m,
                                                  std::shared_ptr<ClassificationRegressionForest> f)
@@ -87,7 +87,7 @@ const Path& getDefaultForestFolder()
 {
     static const Path folder = [] {
         Path base;
-        Path::fromUTF8Format("%s", DEFAULT_PARAMETER_FILE).getBasePath(base);
+        DEFAULT_FOREST_PARAMETERS_PATH.getBasePath(base);
         return base;
     }();
     return folder;

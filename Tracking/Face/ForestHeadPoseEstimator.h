@@ -45,6 +45,9 @@ MeanShiftParameters forestMeanShiftParameters();
 // An estimator with the forest of the folder (train_params.par and the tree
 // files); empty when the forest does not load.
 std::shared_ptr<IHeadPoseEstimator> createForestHeadPoseEstimator(const Path& folder);
+// The built-in parameter file location, relative to the working folder; the
+// default forest is read from its folder part.
+extern const Path DEFAULT_FOREST_PARAMETERS_PATH;
 // The same for the default folder, "../FaceTrackingTrainingData/zup_db_seq_1_26_2p3n/"
 // relative to the working folder.
 std::shared_ptr<IHeadPoseEstimator> createDefaultForestHeadPoseEstimator();

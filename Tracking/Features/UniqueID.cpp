@@ -2,24 +2,19 @@
 
 #include <mutex>
 
-#include "Common/System/Mutex.h"
-
 namespace trelvo {
 namespace tracking {
 namespace detail {
 
 namespace {
-common::Mutex& idMutex()
-{
-    static common::Mutex mutex;
-    return mutex;
-}
+// Both constant-initialised: usable before any dynamic initialisation runs.
+std::mutex g_uniqueIDMutex;
 std::uint64_t g_nextUniqueID = 1;
 }  // namespace
 
 std::uint64_t drawUniqueIDValue()
 {
-    std::lock_guard<common::Mutex> lock(idMutex());
+    std::lock_guard<std::mutex> lock(g_uniqueIDMutex);
     return g_nextUniqueID++;
 }
 

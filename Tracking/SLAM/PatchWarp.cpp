@@ -10,7 +10,12 @@ namespace tracking {
 namespace {
 
 const float EPSILON = 1.1920929e-7f;
-const float EPSILON_SQUARED = 1.4210855e-14f;
+
+}  // namespace
+
+const float EPSILON_SQUARED = EPSILON * EPSILON;
+
+namespace {
 
 // Camera-frame point and rotated axes from a column-major pose.
 void transform(const float* pose, const float* point, const Vector3d& a1, const Vector3d& a2, float* pc, float* d1,

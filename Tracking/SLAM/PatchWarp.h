@@ -14,6 +14,10 @@ class ICameraModel;
 
 namespace tracking {
 
+// Square of the single-precision machine epsilon (2^-46): below it a length is
+// taken as (e + s / e) / 2 instead of the square root of its square s.
+extern const float EPSILON_SQUARED;
+
 // c0 + c1 x + c2 x^2 + ... with a running float power; at least one
 // coefficient. The omnidirectional camera model evaluates the same way.
 float evaluatePolynomial(float x, const std::vector<float>& coefficients);

@@ -76,6 +76,8 @@ inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 2
 
 }  // namespace
 
+const dshow::Guid MEDIA_SUBTYPE_RGB24 = dshow::MEDIASUBTYPE_RGB24;
+
 void convertYUY2ToBottomUpBGR(const uint8_t* src, size_t srcLength, int width, int height, uint8_t* dst,
                               int dstStride)
 {
@@ -204,10 +206,10 @@ dshow::HResult ImageCaptureComponentDirectShow::CallbackHandler::sampleCB(double
     }
     if (!known) {
         logError("DirectShow capture component: No sample media type given, assuming RGB24");
-        subtype = dshow::MEDIASUBTYPE_RGB24;
+        subtype = MEDIA_SUBTYPE_RGB24;
     }
     const bool yuy2 = subtype == dshow::MEDIASUBTYPE_YUY2;
-    if (!yuy2 && subtype != dshow::MEDIASUBTYPE_RGB24)
+    if (!yuy2 && subtype != MEDIA_SUBTYPE_RGB24)
         return dshow::kOk;
 
     Frame* frame = m_owner->nextWriteFrame();

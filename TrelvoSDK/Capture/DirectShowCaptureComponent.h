@@ -21,6 +21,10 @@
 namespace trelvo {
 namespace capture {
 
+// The DirectShow RGB24 video subtype: accepted by the sample callback beside
+// YUY2 and assumed when a sample carries no media type.
+extern const dshow::Guid MEDIA_SUBTYPE_RGB24;
+
 class ImageCaptureComponentDirectShow : public ImageCaptureComponentBase {
 public:
     // A capture format a device offers.

@@ -3,6 +3,8 @@
 namespace vela {
 namespace io {
 
+const path EmptyFileListEntry;
+
 namespace {
 
 inline u32 foldAZ(wchar_t c) {
@@ -67,10 +69,12 @@ CFileList::~CFileList() { Files.clear(); }
 
 u32 CFileList::getFileCount() const { return Files.size(); }
 
-const path& CFileList::getFileName(u32 index) const { return index < Files.size() ? Files[index].Name : Empty; }
+const path& CFileList::getFileName(u32 index) const {
+  return index < Files.size() ? Files[index].Name : EmptyFileListEntry;
+}
 
 const path& CFileList::getFullFileName(u32 index) const {
-  return index < Files.size() ? Files[index].FullName : Empty;
+  return index < Files.size() ? Files[index].FullName : EmptyFileListEntry;
 }
 
 u32 CFileList::getFileSize(u32 index) const { return index < Files.size() ? Files[index].Size : 0; }

@@ -7,6 +7,9 @@
 namespace vela {
 namespace io {
 
+// Name and full name of an index outside a file list.
+extern const path EmptyFileListEntry;
+
 struct SFileListEntry {
   path Name;      // part after the last separator
   path FullName;  // '/' separators; the bare name when paths are ignored
@@ -43,9 +46,6 @@ class CFileList : public virtual IFileList {
   bool IgnoreCase;
   path Path;
   core::array<SFileListEntry> Files;
-
- private:
-  path Empty;
 };
 
 }  // namespace io

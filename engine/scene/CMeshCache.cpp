@@ -5,7 +5,7 @@
 namespace vela {
 namespace scene {
 
-const io::SNamedPath CMeshCache::EmptyNamedPath;
+const io::SNamedPath EmptyNamedPath;
 
 CMeshCache::CMeshCache() { VELA_SET_DEBUG_NAME("CMeshCache"); }
 

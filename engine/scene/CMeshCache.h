@@ -7,6 +7,9 @@
 namespace vela {
 namespace scene {
 
+// Path and name of a null mesh or of a mesh not in the cache.
+extern const io::SNamedPath EmptyNamedPath;
+
 // Entries kept sortable by internal name; a lookup sorts once after additions.
 class CMeshCache : public IMeshCache {
  public:
@@ -45,7 +48,6 @@ class CMeshCache : public IMeshCache {
   bool renameAt(s32 index, const io::path& name);
 
   core::array<MeshEntry> Meshes;
-  static const io::SNamedPath EmptyNamedPath;
 };
 
 }  // namespace scene

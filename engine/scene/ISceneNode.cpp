@@ -132,8 +132,9 @@ void ISceneNode::removeAnimators() {
 }
 
 video::SMaterial& ISceneNode::getMaterial(u32) {
-  static video::SMaterial sharedDefault;
-  return sharedDefault;
+  // A caller may have changed it since it was last handed out.
+  video::FallbackMaterial = video::SMaterial();
+  return video::FallbackMaterial;
 }
 
 void ISceneNode::setParent(ISceneNode* newParent) {
@@ -223,4 +224,12 @@ void ISceneNode::cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager)
 }
 
 }  // namespace scene
+}  // namespace vela
+
+namespace vela {
+namespace video {
+
+SMaterial FallbackMaterial;
+
+}  // namespace video
 }  // namespace vela

@@ -12,6 +12,10 @@
 namespace vela {
 namespace scene {
 
+// The take name of a model without animation; the writer writes no animation
+// loop for it.
+static const core::stringc DUMMY_TAKE_FOR_STATIC_MESH("trelvoDummyTakeForStaticMesh");
+
 // Loop names ordered by their characters read as signed bytes.
 struct SAnimationLoopNameLess {
   bool operator()(const std::string& a, const std::string& b) const {

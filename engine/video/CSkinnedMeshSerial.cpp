@@ -28,7 +28,6 @@ namespace pb = trelvo::skinnedmesh;
 
 namespace {
 
-const char* const StaticMeshTake = "trelvoDummyTakeForStaticMesh";
 // Decompressed message data accepted from a tfbx file.
 const int MaxTfbxMessageBytes = 524288000;
 const u32 MaxIndexValue = 65536;
@@ -117,7 +116,7 @@ bool CSkinnedMesh::writeSkinnedMeshMessage(io::IAttributes* attributes, io::SAtt
   bool isStaticMesh = false;
   pb::AnimationLoops* loops = message.mutable_loops();
   for (AnimationLoopMap::const_iterator it = AnimationLoops.begin(); it != AnimationLoops.end(); ++it) {
-    if (it->first == StaticMeshTake) {
+    if (it->first == DUMMY_TAKE_FOR_STATIC_MESH.c_str()) {
       isStaticMesh = true;
       continue;
     }

@@ -414,11 +414,9 @@ class SMaterial {
   bool operator==(const SMaterial& b) const { return !(b != *this); }
 };
 
-// A material with default values, for read-only use.
-inline const SMaterial& IdentityMaterial() {
-  static const SMaterial m;
-  return m;
-}
+// What a scene node returns for a material index it does not have; it holds
+// the default values whenever a node hands it out.
+extern SMaterial FallbackMaterial;
 
 }  // namespace video
 }  // namespace vela

@@ -488,6 +488,7 @@ TEST_F(DirectShowCaptureTest, SamplesFlowThroughTheRing)
 
 TEST_F(DirectShowCaptureTest, RGB24SamplesAreCopiedAndBounded)
 {
+    EXPECT_EQ(trelvo::capture::MEDIA_SUBTYPE_RGB24.toString(), "{E436EB7D-524F-11CE-9F53-0020AF0BA770}");
     auto e = std::make_shared<FakeEnumerator>();
     std::shared_ptr<FakeDevice> dev = e->add("Cam", "/dev/video0", {rgb(2, 2)});
     ImageCaptureComponentDirectShow component(e);

@@ -141,7 +141,7 @@ TEST_F(FacadeInstantTrackingTest, SlamReportsTheSentinelWhichCannotBeLoaded)
     sdk.startInstantTracking(stlcompat::String(text.c_str()));
     ASSERT_EQ(callback.events.size(), 1u);
     EXPECT_TRUE(callback.events[0].first);
-    EXPECT_EQ(callback.events[0].second, TrelvoSDKBase::instantTrackingSentinelText());
+    EXPECT_EQ(callback.events[0].second, "?*INSTANT_3D does not pass path to onInstantTrackingEvent anymore!");
     EXPECT_TRUE(g_commands.empty());
     // Handing the path back loads nothing and keeps the SLAM sensor.
     EXPECT_FALSE(sdk.setTrackingConfiguration(Path::fromUTF8(callback.events[0].second.c_str())));

@@ -234,7 +234,7 @@ TEST_F(FacadeTrackingConfigurationTest, SentinelPathIsRefusedAndChangesNothing)
 {
     trackDummy();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sdk.setTrackingConfiguration(TrelvoSDKBase::instantTrackingSentinelPath()));
+    EXPECT_FALSE(sdk.setTrackingConfiguration(INSTANT_3D_NOTICE_PATH));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Warning: Since SDK 6.0"), std::string::npos);
     EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "DummySensorSource");

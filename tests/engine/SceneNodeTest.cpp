@@ -123,6 +123,9 @@ TEST_F(SceneNodeTest, DefaultMaterialAndTypes) {
   TestNode* n = add(nullptr, "n");
   EXPECT_EQ(n->getMaterialCount(), 0u);
   EXPECT_EQ(&n->getMaterial(5), &n->getMaterial(0));
+  EXPECT_EQ(&n->getMaterial(0), &video::FallbackMaterial);
+  n->getMaterial(3).Shininess = 7.f;  // a caller's change does not stay
+  EXPECT_TRUE(n->getMaterial(3) == video::SMaterial());
   EXPECT_EQ(n->getType(), ESNT_UNKNOWN);
   EXPECT_EQ(static_cast<u32>(ESNT_UNKNOWN), 0x6E6B6E75u);
   EXPECT_EQ(static_cast<u32>(ESNT_ANY), 0x5F796E61u);

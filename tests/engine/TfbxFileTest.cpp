@@ -206,6 +206,14 @@ TEST_F(TfbxFileTest, StaticMeshTakeIsNotWritten) {
   ASSERT_EQ(m.loops().loops_size(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_NE(m.loops().loops(i).name(), "trelvoDummyTakeForStaticMesh");
   mesh->drop();
+
+  // A mesh whose only take is the static-mesh take is written with no loop.
+  CSkinnedMesh* still = buildMesh();
+  still->getAnimationLoops().clear();
+  still->getAnimationLoops()[vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str()] = std::make_pair(0, 1);
+  ASSERT_TRUE(write(still, "only.tfbx"));
+  EXPECT_EQ(parseWritten("only.tfbx").loops().loops_size(), 0);
+  still->drop();
 }
 
 TEST_F(TfbxFileTest, UncompressedFileLoadsLikeGzip) {

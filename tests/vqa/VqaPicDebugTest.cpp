@@ -281,3 +281,21 @@ TEST(VqaPicOps, ComparisonsShiftsKeysAndYuv)
     picFreeSemiPlanar(&direct);
     std::remove(f.c_str());
 }
+
+TEST(VqaPicOpsDeathTest, WindowHooksCheckOverlaySizesAndShowNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    uint8_t pixels[4 * 3] = {};
+    tPic pic{}, same{}, wide{}, tall{};
+    picSetup(&pic, pixels, 4, 3, 4);
+    picSetup(&same, pixels, 4, 3, 4);
+    picSetup(&wide, pixels, 0x1a, 3, 32);
+    picSetup(&tall, pixels, 4, 0x11, 4);
+    EXPECT_EQ(picShowOverlay(&pic, &same, "overlay"), 0);
+    EXPECT_EQ(picUpdateOverlay(0, &pic, &same), 0);
+    EXPECT_EQ(picShowRaw(pixels, 4, 3, 4, "raw"), 0);
+    EXPECT_EQ(picUpdateRaw(0, pixels, 4, 3, 4), 0);
+    EXPECT_EQ(picWaitKey(10), -1);
+    EXPECT_VQA_REPORT(picShowOverlay(&pic, &wide, "t"), "pPic->Dx!=pE->Dx: pPic->Dx=4, pE->Dx=1a");
+    EXPECT_VQA_REPORT(picUpdateOverlay(0, &pic, &tall), "pPic->Dy!=pE->Dy: pPic->Dy=3, pE->Dy=11");
+}

@@ -15,8 +15,6 @@
 
 namespace meshpress {
 
-const char* const staticTakeName = "trelvoDummyTakeForStaticMesh";
-
 namespace {
 
 // One frame at 24 frames per second: a reference start some exporters write
@@ -219,9 +217,9 @@ void CFBXMeshFileLoaderWorking::collectAnimationTakes(FbxScene* scene, std::vect
 {
     ensureSkinnedMesh();
     if (takeNames.empty()) {
-        takeNames.push_back(staticTakeName);
+        takeNames.push_back(vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str());
         keyTimes.push_back(std::vector<FbxTime>{FbxTime(0)});
-        registerLoop(staticTakeName, 0, 1);
+        registerLoop(vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str(), 0, 1);
         staticTakeFlag = true;
         return;
     }
@@ -262,7 +260,7 @@ void CFBXMeshFileLoaderWorking::collectAnimationTakes(FbxScene* scene, std::vect
             while (keyTimes.size() <= i)
                 keyTimes.emplace_back();
             keyTimes[i].push_back(FbxTime(0));
-            registerLoop(staticTakeName, 0, 1);
+            registerLoop(vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str(), 0, 1);
             staticTakeFlag = true;
             return;
         }

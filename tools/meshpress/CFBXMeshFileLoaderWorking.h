@@ -30,9 +30,6 @@ class IVideoDriver;
 
 namespace meshpress {
 
-// The single animation loop (frames 0 to 1) of a model without usable animation.
-extern const char* const staticTakeName;
-
 class CFBXMeshFileLoaderWorking : public vela::scene::IMeshLoader {
 public:
     explicit CFBXMeshFileLoaderWorking(vela::video::IVideoDriver* driver);

@@ -48,7 +48,7 @@ bool sameIgnoringCase(const std::string& a, const char* b)
 // Letters A to Z compared without regard to case.
 bool isStaticTake(const std::string& name)
 {
-    return sameIgnoringCase(name, staticTakeName);
+    return sameIgnoringCase(name, vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str());
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ int runConverter(int argc, const char* const* argv, DeviceFactory makeDevice)
     if (mesh->getMeshType() == vela::scene::EAMT_SKINNED) {
         vela::scene::CSkinnedMesh* skinned = static_cast<vela::scene::CSkinnedMesh*>(mesh);
         unsigned loops = skinned->getAnimationLoopCount();
-        if (loops == 1 && std::string(skinned->getAnimationLoopName(0).c_str()) == staticTakeName)
+        if (loops == 1 && std::string(skinned->getAnimationLoopName(0).c_str()) == vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str())
             loops = 0;
         else if (loops > 0)
             writeLog("\nfound following animation name(s) during import:");

@@ -121,6 +121,10 @@ TEST(BarcodeConfiguration, UsedFormatsAndPresenceSwitches)
         EXPECT_EQ(s->showsRecognizedPoints(), c.points);
         EXPECT_EQ(s->usesCropBox(), c.crop);
     }
+    // The constructors filled the shared name table once, name -> number.
+    ASSERT_EQ(BARCODE_FORMAT_NAMES.size(), size_t(BARCODE_FORMAT_COUNT));
+    for (int n = 1; n <= BARCODE_FORMAT_COUNT; ++n)
+        EXPECT_EQ(BARCODE_FORMAT_NAMES.at(barcodeFormatName(n)), n);
 }
 
 TEST(BarcodeConfiguration, CoordinateSystemsTypeAndCommands)

@@ -295,6 +295,8 @@ TEST(ForestHeadPoseEstimator, FramesWithoutADepthImageLeaveThePoses)
 
 TEST(ForestHeadPoseEstimator, DefaultFolderIsTheTrainingSetFolder)
 {
+    EXPECT_STREQ(DEFAULT_FOREST_PARAMETERS_PATH.asUTF8(),
+                 "../FaceTrackingTrainingData/zup_db_seq_1_26_2p3n/train_param_01.par");
     EXPECT_STREQ(getDefaultForestFolder().asUTF8(), "../FaceTrackingTrainingData/zup_db_seq_1_26_2p3n/");
     std::shared_ptr<IHeadPoseEstimator> estimator;
     const std::string log = codetest::capturedLog([&] { estimator = createDefaultForestHeadPoseEstimator(); });
