@@ -19,15 +19,10 @@
 
 namespace vela {
 
-namespace {
-
-struct SEnvMapper {
-  void* hWnd;
-  CEngineDeviceWin32* device;
-};
-
 // Every device with its window, in creation order; one thread uses it.
-std::vector<SEnvMapper> EnvMap;
+core::list<SEnvMapper> DeviceWindowList;
+
+namespace {
 
 Window toWindow(void* hwnd) { return static_cast<Window>(reinterpret_cast<uintptr_t>(hwnd)); }
 
@@ -100,7 +95,7 @@ CEngineDeviceWin32::CEngineDeviceWin32(const SDeviceCreationParameters& params)
   createDriver();
   if (VideoDriver) createSceneManager();
 
-  EnvMap.push_back({HWnd, this});
+  DeviceWindowList.push_back({HWnd, this});
 
   // The own window takes the keyboard focus; a caller's window is left as it is.
   if (OwnWindow) {
@@ -111,9 +106,9 @@ CEngineDeviceWin32::CEngineDeviceWin32(const SDeviceCreationParameters& params)
 }
 
 CEngineDeviceWin32::~CEngineDeviceWin32() {
-  for (size_t i = 0; i < EnvMap.size(); ++i) {
-    if (EnvMap[i].hWnd == HWnd && EnvMap[i].device == this) {
-      EnvMap.erase(EnvMap.begin() + static_cast<std::ptrdiff_t>(i));
+  for (core::list<SEnvMapper>::Iterator it = DeviceWindowList.begin(); it != DeviceWindowList.end(); ++it) {
+    if ((*it).hWnd == HWnd && (*it).device == this) {
+      DeviceWindowList.erase(it);
       break;
     }
   }
@@ -126,7 +121,7 @@ CEngineDeviceWin32::~CEngineDeviceWin32() {
 }
 
 CEngineDeviceWin32* CEngineDeviceWin32::getDeviceFromHWnd(void* window) {
-  for (const SEnvMapper& m : EnvMap)
+  for (const SEnvMapper& m : DeviceWindowList)
     if (m.hWnd == window) return m.device;
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "engine/CEngineDeviceStub.h"
 #include "engine/ICursorControl.h"
 #include "engine/video/IImagePresenter.h"
+#include "engine/core/velaList.h"
 
 typedef union _XEvent XEvent;
 
@@ -110,6 +111,16 @@ class CEngineDeviceWin32 : public CEngineDeviceStub, public video::IImagePresent
   int SavedSizeIndex;
   unsigned short SavedRotation;
 };
+
+// A device and its window.
+struct SEnvMapper {
+  void* hWnd;
+  CEngineDeviceWin32* device;
+};
+
+// The window of every desktop device, added and removed by the device itself;
+// its window procedure finds a window's device here.
+extern core::list<SEnvMapper> DeviceWindowList;
 
 }  // namespace vela
 

@@ -116,9 +116,11 @@ class WindowDeviceX11 : public ::testing::Test {
 };
 
 TEST_F(WindowDeviceX11, OwnWindowPresentsTheClearColour) {
+  const u32 listed = DeviceWindowList.size();
   createDevice(video::EDT_OPENGL);
   ASSERT_NE(device->getWindow(), nullptr);
   EXPECT_EQ(CEngineDeviceWin32::getDeviceFromHWnd(device->getWindow()), device);
+  EXPECT_EQ(DeviceWindowList.size(), listed + 1);
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, window(), &attributes));
   EXPECT_EQ(attributes.width, 96);
@@ -156,6 +158,7 @@ TEST_F(WindowDeviceX11, OwnWindowPresentsTheClearColour) {
   device->drop();
   device = nullptr;
   EXPECT_EQ(CEngineDeviceWin32::getDeviceFromHWnd(const_cast<void*>(handle)), nullptr);
+  EXPECT_EQ(DeviceWindowList.size(), listed);
 }
 
 TEST_F(WindowDeviceX11, CallersWindowIsDrawnIntoAndItsInputLeftAlone) {
