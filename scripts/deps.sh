@@ -15,12 +15,13 @@ set -euo pipefail
 
 # Build tools, the libraries the SDK links and what it uses at run time
 # (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources,
-# OpenCV's face cascades in opencv-data for face detection); meshpress
+# OpenCV's face cascades in opencv-data for face detection, the CA
+# certificates HTTPS requests are verified against); meshpress
 # imports models through Assimp.
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
-  libcurl4-openssl-dev libjsoncpp-dev
+  libcurl4-openssl-dev libjsoncpp-dev ca-certificates
   libpng-dev libjpeg62-turbo-dev
   libeigen3-dev libprotobuf-dev protobuf-compiler
   libx11-dev
