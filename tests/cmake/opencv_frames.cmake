@@ -1,6 +1,6 @@
 # Frames made with OpenCV (warps of Debian's opencv-doc sample photos and of
-# marker prints) for the planar and marker detection-limit tests; OpenCV is a
-# test-only dependency. Without it those tests skip.
+# marker prints) for the planar and marker detection-limit tests. Without
+# OpenCV's imgcodecs, aruco and calib3d those tests skip.
 if(TARGET tests_Tracking)
   find_package(OpenCV QUIET COMPONENTS core imgproc imgcodecs aruco calib3d)
   if(OpenCV_FOUND)
