@@ -35,6 +35,19 @@ TEST(AndroidEntry, LoadStoresTheVmAndEnvironmentsArePerThread)
     std::thread([&] { EXPECT_EQ(g_javaVM->GetEnv(&env, JNI_VERSION_1_4), JNI_EDETACHED); }).join();
 }
 
+// The Android build's log lines: plain text on standard error, no prefix and
+// no line end, information only at level 0.
+TEST(AndroidEntry, LogLinesArePlainTextOnStandardError)
+{
+    jvm();
+    testing::internal::CaptureStderr();
+    logError("code %d", 7);
+    logWarning("careful");
+    logInfo("hidden");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "code 7careful");
+}
+
 TEST(AndroidEntry, FactoryRefusesANullActivity)
 {
     jvm();

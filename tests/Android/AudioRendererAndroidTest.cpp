@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -170,6 +171,26 @@ TEST_F(AudioRendererAndroidTest, EngineFailuresAreRetriedByTheNextConstruction)
     EXPECT_NE(AudioRendererAndroid::getEngine(), nullptr);
     ASSERT_TRUE(audio.play());
     EXPECT_TRUE(audio.queueBuffer(block.data(), static_cast<int>(block.size())));
+}
+
+// A movie's float blocks reach the ring as 16-bit PCM; each block is free
+// again for the movie once the ring holds its copy or drops it.
+TEST_F(AudioRendererAndroidTest, MovieSoundGoesThroughTheRing)
+{
+    struct Listener : platform::audio::IAudioOutputListener {
+        int done = 0;
+        void onAudioBlockDone() override { ++done; }
+    } listener;
+    std::unique_ptr<platform::audio::IAudioOutput> output(android::createAndroidMovieAudioOutput());
+    ASSERT_TRUE(output->open(22050, 2, &listener));
+    EXPECT_STREQ(output->getDeviceName(), "opensles");
+    EXPECT_EQ(sles::liveObjects("player"), 1);
+    std::vector<float> samples(22050 * 2 / 2, 0.5f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(output->write(samples.data(), samples.size() * sizeof(float)));
+    EXPECT_EQ(listener.done, 5);
+    output->close();
+    EXPECT_EQ(sles::liveObjects("player"), 0);
 }
 
 }  // namespace
