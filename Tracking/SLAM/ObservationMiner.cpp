@@ -243,7 +243,8 @@ void ObservationMiner::mineKeyframe(SLAMRawMap& map, int frameIndex,
 
 int32_t ObservationMiner::mineAllKeyframes(SLAMRawMap& map)
 {
-    clearPending();
+    // The patches of all known references are sought: the queued changes
+    // are applied, the cache is kept.
     flushPending();
     const std::vector<SLAMRawMap::KeyframeRecord> keyframes = map.getKeyframeRecords();
 
