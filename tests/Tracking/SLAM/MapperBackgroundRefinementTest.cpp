@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/SLAM/MapRefiner.h"
 #include "Tracking/SLAM/ObservationMiner.h"
 #include "tests/Tracking/SLAM/RefinementFixtures.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
+#include "tests/support/MapPointScene.h"
+#include "tests/support/SlamSceneGenerator.h"
 
 namespace trelvo {
 namespace tracking {
@@ -157,6 +160,72 @@ TEST(MapperBackgroundRefinement, AGrowingMapRefinedInTheBackgroundEndsWithALower
     EXPECT_TRUE(mapper.refiner().firstPhaseDone());
     EXPECT_TRUE(mapper.refiner().secondPhaseDone());
     mapper.shutdown();
+}
+
+TEST(MapperBackgroundRefinement, KeyframesOfARenderedSceneGainMinedObservationsWhileTheMapGrows)
+{
+    trelvo::testsupport::SlamSceneGenerator scene;
+    ASSERT_TRUE(scene.ready()) << scene.error();
+    const MobileCamera camera = scene.camera();
+    Mapper mapper;
+    mapper.setCameraModel(*camera.getCameraModel());
+    SLAMRawMap tracking(SLAMRawMap::TRACKING_MAP);
+    tracking.setSynchronizationSource(&mapper.getMap());
+    mapper.getMap().setSynchronizationSource(&tracking);
+    AnchoredContext context(mapper.getMap().graph());
+    mapper.setRefinementContext(&context);
+    ASSERT_TRUE(mapper.start());
+
+    std::atomic<bool> growing(true);
+    std::thread processing([&] {
+        while (growing) {
+            tracking.synchronize();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // The first keyframe brings references at the true surface points of its
+    // features; the later ones (true poses) bring none of their own.
+    std::vector<FrameID> keyframes;
+    for (int k = 0; k < 6; ++k) {
+        const Eigen::Matrix4f pose = trelvo::testsupport::mapPointPathPose(3 * k);
+        graphics::Image image;
+        ASSERT_TRUE(trelvo::testsupport::renderColumnMajor(scene, pose, image));
+        auto pyramid = trelvo::testsupport::slamPyramid(image);
+        std::vector<SLAMRawMap::LocatedPoint> points;
+        if (k == 0) {
+            FeatureExtractor extractor(3, 0);
+            FeatureContainer<Feature2D> features(3, 300);
+            extractor.extractFeaturesPerLevel(*pyramid, features, 300, nullptr, 0.1f, 1);
+            const Eigen::Matrix<float, 4, 4, Eigen::RowMajor> rowMajor = pose;
+            auto lock = tracking.lockForWriting();
+            for (const Feature2D& f : features) {
+                float world[3], depth;
+                if (points.size() < 150 && scene.castRay(rowMajor.data(), f.x, f.y, world, &depth))
+                    points.push_back({f.x, f.y, f.level, lock->getReference(lock->addReference(world))});
+            }
+        }
+        tracking.addCameraPoseAndLocated3dPointsToGraph(pyramid, pose, 1.0 + k, points, camera, nullptr);
+        keyframes.push_back(tracking.getLastKeyframeID());
+        if (k < 2)
+            context.fix(keyframes.back());
+        mapper.wakeUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(mapper.isIdle() && mapper.isWaiting()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    growing = false;
+    processing.join();
+    ASSERT_TRUE(mapper.isIdle());
+    tracking.synchronize();
+
+    auto lock = tracking.lockForReading();
+    for (size_t k = 1; k < keyframes.size(); ++k) {
+        const int frame = lock->findFrameIndex(keyframes[k]);
+        ASSERT_GE(frame, 0);
+        // Nearer keyframes see more of the first one's points.
+        EXPECT_GT(lock->getObservationCount(frame), k < 3 ? 60 : 20) << "keyframe " << k;
+    }
 }
 
 }  // namespace
