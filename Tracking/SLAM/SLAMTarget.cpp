@@ -32,6 +32,15 @@ void SLAMTarget::replacePointTracker(std::unique_ptr<Slam3dPointTracker> tracker
         trackingMap.addListener(now);
 }
 
+void SLAMTarget::configurePointTracker(Slam3dPointTracker& tracker)
+{
+    tracker.setMinCorrelation(status.trackingSimilarityThreshold);
+    tracker.setMaxNumberOfPoints(status.maxNumberOfFeaturesToTrack);
+    tracker.setMaxReprojectionError(status.maximumReprojectionError);
+    tracker.setFeatureExtractor(trackingState.getFeatureExtractor());
+    tracker.setAlignWithGravity(status.alignZAxisWithGravity);
+}
+
 void SLAMTarget::createTrackers(int option)
 {
     if (Slam3dPointTracker* old = trackingState.getPointTracker())

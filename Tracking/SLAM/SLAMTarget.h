@@ -18,7 +18,6 @@
 
 #include "Common/Images/Image.h"
 #include "Common/Images/ImagePyramid.h"
-#include "Tracking/Features/FeatureMatcher.h"
 #include "Tracking/SLAM/InitialMapHandler.h"
 #include "Tracking/SLAM/KeyframeSelector.h"
 #include "Tracking/SLAM/MapRefinementContext.h"
@@ -27,11 +26,10 @@
 #include "Tracking/SLAM/SLAMRawMapGraph.h"
 #include "Tracking/SLAM/SLAMTracking.h"
 #include "Tracking/SLAM/SLAMTrackingState.h"
+#include "Tracking/SLAM/SlamInitializer.h"
 
 namespace trelvo {
 namespace tracking {
-
-class SlamInitializer;
 
 class alignas(16) SLAMTarget
 {
@@ -51,7 +49,6 @@ public:
         float referenceImageHeightMM = 0.f;
         float initializationSimilarityThreshold = 0.7f;
         std::shared_ptr<graphics::Image> referenceImage;
-        std::unique_ptr<FeatureMatcher> matcher;
         Path mapPath;
         int initializationFrameCount = 0;
     };
@@ -67,6 +64,9 @@ public:
     void createTrackers(int option);
     // Replaces the point tracker, keeping exactly one registered with the map.
     void replacePointTracker(std::unique_ptr<Slam3dPointTracker> tracker);
+
+    // The point tracker's settings from the target's configuration.
+    void configurePointTracker(Slam3dPointTracker& tracker);
 
     bool isIdle() const { return !initializing && !tracking && !relocalizing; }
 
