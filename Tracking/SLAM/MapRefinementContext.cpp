@@ -49,13 +49,13 @@ void MapRefinementContext::setFixedFrames(std::vector<int> frames)
     m_fixedFrames.swap(frames);
 }
 
-std::vector<int> MapRefinementContext::getFixedReferences() const
+std::vector<int> MapRefinementContext::fixedReferences() const
 {
     std::lock_guard<std::mutex> lock(m_referencesMutex);
     return m_fixedReferences;
 }
 
-std::vector<int> MapRefinementContext::getFixedFrames() const
+std::vector<int> MapRefinementContext::fixedFrames() const
 {
     std::lock_guard<std::mutex> lock(m_framesMutex);
     return m_fixedFrames;

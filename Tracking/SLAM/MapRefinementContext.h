@@ -30,8 +30,9 @@ public:
     void setFixedReferences(const ObservationGraph& graph, int from, int to);
     void setFixedReferences(std::vector<int> references);
     void setFixedFrames(std::vector<int> frames);
-    std::vector<int> getFixedReferences() const;
-    std::vector<int> getFixedFrames() const;
+    std::vector<int> fixedReferences() const;
+    // Frame indices of the mapper map that refinement must keep fixed.
+    virtual std::vector<int> fixedFrames() const;
     // Empties both lists (the frames' mutex first).
     void clearLists();
 
