@@ -57,8 +57,10 @@ int64_t sadAt(const ImageU8& im, const ImageU8& t, int32_t u, int32_t v, int32_t
     }
     __m128i sums = zero;
     for (int32_t r = 0; r < t.height; ++r) {
-        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixelAt(im, u, v + r))), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixelAt(t, 0, r))), zero);
+        const __m128i* rowA = reinterpret_cast<const __m128i*>(pixelAt(im, u, v + r));
+        const __m128i* rowB = reinterpret_cast<const __m128i*>(pixelAt(t, 0, r));
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(rowA), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(rowB), zero);
         const __m128i d = _mm_subs_epi16(_mm_sub_epi16(a, b), shift);
         const __m128i magnitude = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
         const __m128i extra = _mm_srli_epi16(_mm_cmpeq_epi16(d, lowest), 15);

@@ -215,7 +215,8 @@ bool SlamSceneGenerator::writeModels()
         printed.setOriginIsUpperLeft(true);
         for (int y = 0; y < ph; ++y)
             std::copy(picturePixels.begin() + static_cast<long>(y) * pw,
-                      picturePixels.begin() + static_cast<long>(y + 1) * pw, printed.getData() + y * printed.getStride());
+                      picturePixels.begin() + static_cast<long>(y + 1) * pw,
+                      printed.getData() + y * printed.getStride());
         m_pictures.push_back(std::move(printed));
         if (!savePicture(m_folder + "/" + name + ".png", picturePixels, pw, ph, 1.0f)) {
             m_error = "cannot write a picture texture";

@@ -299,7 +299,11 @@ TEST(SLAMConfiguration, ParseBoolRecognisesOnlyTrueAndFalse)
         const char* text;
         bool recognised;
         bool value;
-    } cases[] = {{"true", true, true}, {"false", true, false}, {"TRUE", false, true}, {"1", false, true}, {"", false, true}};
+    } cases[] = {{"true", true, true},
+                 {"false", true, false},
+                 {"TRUE", false, true},
+                 {"1", false, true},
+                 {"", false, true}};
     for (const auto& c : cases) {
         bool value = true;
         EXPECT_EQ(SLAMConfiguration::parseBool(c.text, value), c.recognised) << c.text;

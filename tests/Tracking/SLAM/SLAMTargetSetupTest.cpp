@@ -154,7 +154,8 @@ TEST(SLAMTargetSetup, ImageInitialisationTwiceLeavesOnePointTrackerOnTheMap)
 {
     SLAMTarget target;
     target.initialization.initializationType = "image";
-    target.initialization.referenceImage = std::make_shared<graphics::Image>(testsupport::makeSyntheticTexture(320, 240, 4));
+    target.initialization.referenceImage =
+        std::make_shared<graphics::Image>(testsupport::makeSyntheticTexture(320, 240, 4));
     target.status.trackingSimilarityThreshold = 0.62f;
     target.trackingState.setCamera(camera());
     target.createTrackers(0);
