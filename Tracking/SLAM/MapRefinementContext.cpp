@@ -49,7 +49,7 @@ void MapRefinementContext::setFixedFrames(std::vector<int> frames)
     m_fixedFrames.swap(frames);
 }
 
-std::vector<int> MapRefinementContext::fixedReferences() const
+std::vector<int> MapRefinementContext::getFixedReferences() const
 {
     std::lock_guard<std::mutex> lock(m_referencesMutex);
     return m_fixedReferences;

@@ -30,9 +30,11 @@ public:
     void setFixedReferences(const ObservationGraph& graph, int from, int to);
     void setFixedReferences(std::vector<int> references);
     void setFixedFrames(std::vector<int> frames);
-    std::vector<int> fixedReferences() const;
-    // Frame indices of the mapper map that refinement must keep fixed.
+    std::vector<int> getFixedReferences() const;
+    // Frame indices of the mapper map that refinement must keep fixed (the
+    // refiner reads them through this one).
     virtual std::vector<int> fixedFrames() const;
+    std::vector<int> getFixedFrames() const { return fixedFrames(); }
     // Empties both lists (the frames' mutex first).
     void clearLists();
 

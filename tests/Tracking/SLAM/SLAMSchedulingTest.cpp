@@ -195,7 +195,7 @@ TEST(MapRefinementContext, FlagsAndListsAreSharedWithAnotherThread)
     std::thread mapper([&] {
         while (!done) {
             const std::vector<int> frames = context.fixedFrames();
-            const std::vector<int> references = context.fixedReferences();
+            const std::vector<int> references = context.getFixedReferences();
             // Lists are replaced whole: never a mix of two writes.
             if (!frames.empty()) {
                 EXPECT_EQ(frames.size(), static_cast<size_t>(frames.front()));

@@ -199,7 +199,7 @@ TEST(SLAMTargetSetup, ImageInitialMapWriterFixesTheInsertedReferences)
     std::vector<int> frames;
     writer.insert(camera(), keyframes, points, graph, frames);
     ASSERT_EQ(frames.size(), 1u);
-    std::vector<int> fixed = context.fixedReferences();
+    std::vector<int> fixed = context.getFixedReferences();
     std::sort(fixed.begin(), fixed.end());
     std::vector<int> all;
     for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r))
@@ -211,7 +211,7 @@ TEST(SLAMTargetSetup, ImageInitialMapWriterFixesTheInsertedReferences)
 
     context.setFixedFrames({1, 2});
     context.clearLists();
-    EXPECT_TRUE(context.fixedReferences().empty());
+    EXPECT_TRUE(context.getFixedReferences().empty());
     EXPECT_TRUE(context.fixedFrames().empty());
 }
 
