@@ -183,8 +183,9 @@ private:
     CachingManager* m_cachingManager;
     std::deque<DatasourceChannelSearchResult> m_channelSearchResults;
     LLACoordinate m_lastSearchPosition;
-    // Set while a document from the network is applied (its references are checked).
-    bool m_networkDocument;
+    // Set while a local results file is applied (documents from the network
+    // have their references checked).
+    bool m_localDocument;
     // The scene folder the current local scene came from (empty when none).
     Path m_localSceneFolder;
 };
