@@ -7,6 +7,8 @@
 #include "World/Content/TrelvoWorldPOI.h"
 #include "World/DORV/IDORVEngine.h"
 
+#include <trelvo/ITrelvoWorldPOIManagerDelegate.h>
+
 #include <trelvo/IAnnotatedGeometriesGroup.h>
 #include <trelvo/IDORVObject.h>
 #include <trelvo/IGeometry.h>
@@ -25,48 +27,6 @@ class ITrelvoSDK;
 namespace world {
 
 class IBeaconService;
-
-// Alert sounds the host may play.
-enum TrelvoWorldAlertType {
-    TrelvoWorldAlertTypeDefault = 0,
-    TrelvoWorldAlertTypeLocation = 1,
-    TrelvoWorldAlertTypeScan = 2,
-    TrelvoWorldAlertTypePick = 3
-};
-
-class ITrelvoWorldPOIManagerDelegate {
-public:
-    virtual ~ITrelvoWorldPOIManagerDelegate() {}
-
-    virtual void playVideo(const std::string& url, const PathOrURL& video) = 0;
-    virtual void playSound(const std::string& soundKey, const PathOrURL& sound, const Path& localFile) = 0;
-    virtual void stopSound(const std::string& soundKey, const PathOrURL& sound, const Path& localFile,
-                           bool pauseOnly) = 0;
-    virtual void textToSpeech(const std::string& text) = 0;
-    virtual void openWebsite(const std::string& url, const std::string& target, bool external = false) = 0;
-    virtual void openPOIDetail(IDORVObject* object) = 0;
-    virtual IGeometry* loadPOIAnnotationForAnnotatedGeometriesGroup(IDORVObject* object, const Path& thumbnail,
-                                                                    ITrelvoSDK* sdk) = 0;
-    virtual IGeometry* loadPOIGeometryForAnnotatedGeometriesGroup(ITrelvoSDK* sdk) = 0;
-    virtual void onPOIGeometryInAnnotatedGeometriesGroupChangedState(IGeometry* geometry, IDORVObject* object,
-                                                                     EGEOMETRY_FOCUS_STATE oldState,
-                                                                     EGEOMETRY_FOCUS_STATE newState) = 0;
-    virtual void playAlert(TrelvoWorldAlertType type = TrelvoWorldAlertTypeDefault) = 0;
-    virtual void setMapListVisibility(bool visible) = 0;
-    virtual void onRadarVisibilityChanged(bool) {}
-    virtual void onNewCameraFrame(ImageStruct* image) = 0;
-    virtual void onDidUpdatePosition(const LLACoordinate& location) = 0;
-    virtual void executeJavaScript(const std::string& script) = 0;
-    virtual void setTorchEnabled(bool enabled) = 0;
-    virtual void onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE) {}
-    virtual void shareScreenshot(ByteBuffer*, bool) {}
-    virtual void onRadarPicked() {}
-    virtual void onSDKReady() {}
-    virtual void onRenderEvent(const RenderEvent&) {}
-    virtual void onTrackingEvent(const stlcompat::Vector<TrackingValues>&) {}
-    virtual void createCalendarEvent(long start, long end, const std::string& title, const std::string& location,
-                                     const std::string& description) = 0;
-};
 
 class ITrelvoWorldPOIManager {
 public:
