@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace trelvo {
 
@@ -33,8 +34,8 @@ public:
 
     void onTouchStarted(TrelvoWorldPOI* object) override;
     void onTouchEnded(TrelvoWorldPOI*) override {}
-    void onRenderEvent(const RenderEvent&) override {}
-    void onTrackingEvent(stlcompat::Vector<TrackingValues> values) override;
+    void onRenderEvent(RenderEvent) override {}
+    void onTrackingEvent(std::vector<TrackingValues> values) override;
     void onSceneReady() override;
     bool handleCalls(const std::string&) override { return false; }
     void onAnimationEnd(TrelvoWorldPOI* object, const std::string& animationName) override;
@@ -44,7 +45,7 @@ public:
     void onWillRemoveObject(TrelvoWorldPOI* object) override;
     void reset() override { m_lossTimes.clear(); }
     void onMediaEvent(const std::string& media, EDORV_MEDIA_EVENT kind) override;
-    bool onScreenshot(ImageStruct*) override { return false; }
+    bool onScreenshot(const ImageStruct*) override { return false; }
     void onLocationUpdate(LLACoordinate) override {}
     void setReady(bool ready) override;
 
