@@ -192,11 +192,9 @@ std::string formatTrackingValues(const TrackingValues& v)
             if (sep != std::string::npos)
                 text = text.substr(sep + 2);
         }
-        std::string literal;
-        common::toJSONString(text, literal);
-        os << literal;
+        os << toScriptString(text);
     }
-    os << ",\"" << v.cosName << "\")";
+    os << "," << toScriptString(std::string(v.cosName)) << ")";
     return os.str();
 }
 

@@ -352,5 +352,32 @@ std::string formatMovieTextureStatus(int status, float position)
     return os.str();
 }
 
+std::string scriptSafeJSON(const std::string& json)
+{
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '<' && i + 1 < json.size() && json[i + 1] == '/') {
+            out += "<\\/";
+            ++i;
+        } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+                   (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string toScriptString(const std::string& text)
+{
+    std::string literal;
+    common::toJSONString(text, literal);
+    return scriptSafeJSON(literal);
+}
+
 }  // namespace dorv
 }  // namespace trelvo

@@ -74,6 +74,13 @@ std::string formatLLA(const LLACoordinate& location);
 std::string formatMovieTextureStatus(int status, float position);
 std::string formatTrackingValues(const TrackingValues& values);
 
+// A text as a string literal of the page's script: JSON-escaped, with "</"
+// and the two Unicode line separators escaped as well, so that no text can
+// end the literal or the script element around it.
+std::string toScriptString(const std::string& text);
+// The same escapes over JSON text (they only occur inside its strings).
+std::string scriptSafeJSON(const std::string& json);
+
 }  // namespace dorv
 }  // namespace trelvo
 

@@ -49,9 +49,9 @@ public:
     virtual bool onScreenshot(const ImageStruct* image) = 0;
     virtual void onLocationUpdate(LLACoordinate location) = 0;
     virtual void setReady(bool ready) = 0;
-    virtual void onVisualSearchResult(const std::vector<VisualSearchResponse>& results, int errorCode) {}
-    virtual void reportError(int code, const stlcompat::String& message) {}
-    virtual void reportWarning(int code, const stlcompat::String& message) {}
+    virtual void onVisualSearchResult(const std::vector<VisualSearchResponse>& /*results*/, int /*errorCode*/) {}
+    virtual void reportError(int /*code*/, const stlcompat::String& /*message*/) {}
+    virtual void reportWarning(int /*code*/, const stlcompat::String& /*message*/) {}
 };
 
 }  // namespace world

@@ -57,6 +57,8 @@ public:
     // With externalFirst "extpoi-<channel>-<id>" is tried before the plain id.
     virtual TrelvoWorldPOI* getObject(const std::string& id, bool externalFirst) = 0;
     virtual TrelvoWorldPOI* findObjectByGeometry(IGeometry* geometry) = 0;
+    // Pushes the object's stored state to its geometry (nothing without one).
+    virtual void updateGeometry(TrelvoWorldPOI& object) = 0;
     // Every object, in id order.
     virtual std::vector<TrelvoWorldPOI*> getObjects() = 0;
     // Takes ownership and starts loading the object's content.
@@ -77,6 +79,8 @@ public:
     virtual void loadTrackingConfiguration(const std::string& pathOrURL) = 0;
     virtual void loadEnvironmentMap(const std::string& pathOrURL) = 0;
     virtual CachingManager* getCachingManager() = 0;
+    // The folder of the scene in use; empty without one.
+    virtual Path getSceneFolder() = 0;
     // Ownership of the request passes.
     virtual void sendRequest(TrelvoWorldRequest* request) = 0;
 };

@@ -51,19 +51,19 @@ public:
                                                                      EGEOMETRY_FOCUS_STATE newState) = 0;
     virtual void playAlert(TrelvoWorldAlertType type = TrelvoWorldAlertTypeDefault) = 0;
     virtual void setMapListVisibility(bool visible) = 0;
-    virtual void onRadarVisibilityChanged(bool visible) {}
+    virtual void onRadarVisibilityChanged(bool /*visible*/) {}
     virtual void onNewCameraFrame(ImageStruct* image) = 0;
     virtual void onDidUpdatePosition(LLACoordinate location) = 0;
     /// Runs one script text in the scene page.
     virtual void executeJavaScript(const std::string& script) = 0;
     virtual void setTorchEnabled(bool enabled) = 0;
-    virtual void onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE state) {}
+    virtual void onVisualSearchStatusChanged(EVISUAL_SEARCH_STATE /*state*/) {}
     /// image: JPEG data, or null when no picture could be taken; not owned.
-    virtual void shareScreenshot(ByteBuffer* image, bool saveToGalleryOnly) {}
+    virtual void shareScreenshot(ByteBuffer* /*image*/, bool /*saveToGalleryOnly*/) {}
     virtual void onRadarPicked() {}
     virtual void onSDKReady() {}
-    virtual void onRenderEvent(RenderEvent event) {}
-    virtual void onTrackingEvent(const stlcompat::Vector<TrackingValues>& values) {}
+    virtual void onRenderEvent(RenderEvent /*event*/) {}
+    virtual void onTrackingEvent(const stlcompat::Vector<TrackingValues>& /*values*/) {}
     /// start and end in seconds since 1970.
     virtual void createCalendarEvent(long start, long end, const std::string& title, const std::string& location,
                                      const std::string& description) = 0;
