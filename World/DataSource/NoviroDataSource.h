@@ -129,6 +129,8 @@ public:
     const std::vector<LoadCameraCalibration>& getCameraCalibrations() const { return m_cameraCalibrations; }
     const Path& getPendingTrackingConfiguration() const { return m_pendingTrackingConfiguration; }
     const PathOrURL& getCurrentScene() const { return m_currentScene; }
+    // The folder of the local scene last loaded (empty when none).
+    const Path& getLocalSceneFolder() const { return m_localSceneFolder; }
 
     // Scenes.
     bool loadPOIsFromFile(const Path& file, const Path& basePath);
