@@ -106,6 +106,17 @@ void TrelvoWorldPOIManager::rgbToHsv(unsigned char r8, unsigned char g8, unsigne
     *hue = h;
 }
 
+EPOI_PREDOMINANT_COLOR TrelvoWorldPOIManager::colorClassForHSV(float h, float s, float v)
+{
+    const bool dark = v < 0.5f;
+    if (v < 0.15f || s < 0.6f)
+        return dark ? EPPC_DEFAULT_DARK : EPPC_DEFAULT;
+    for (const HueRange& r : kRanges)
+        if (inRange(r, h))
+            return dark ? r.dark : r.light;
+    return dark ? EPPC_DEFAULT_DARK : EPPC_DEFAULT;
+}
+
 EPOI_PREDOMINANT_COLOR TrelvoWorldPOIManager::classifyPixels(const unsigned char* rgba, int width, int height)
 {
     int counters[17] = {0};
@@ -115,21 +126,8 @@ EPOI_PREDOMINANT_COLOR TrelvoWorldPOIManager::classifyPixels(const unsigned char
             continue;
         float h, s, v;
         rgbToHsv(p[0], p[1], p[2], &h, &s, &v);
-        const bool dark = v < 0.5f;
-        if (v < 0.15f || s < 0.6f) {
-            ++counters[dark ? EPPC_DEFAULT_DARK : EPPC_DEFAULT];
-            continue;
-        }
-        bool found = false;
-        for (const HueRange& r : kRanges) {
-            if (inRange(r, h)) {
-                counters[dark ? r.dark : r.light] += 2;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            ++counters[dark ? EPPC_DEFAULT_DARK : EPPC_DEFAULT];
+        const EPOI_PREDOMINANT_COLOR c = colorClassForHSV(h, s, v);
+        counters[c] += (c == EPPC_DEFAULT || c == EPPC_DEFAULT_DARK) ? 1 : 2;
     }
     int best = EPPC_DEFAULT;
     for (int c = EPPC_DEFAULT + 1; c <= EPPC_PURPLE_DARK; ++c)

@@ -72,14 +72,14 @@ void TrelvoWorldPOIManager::onDrawFrame()
         }
     }
     processQueues();
-    if (!m_sdk)
-        return;
-    Vector2di size = m_sdk->getRenderSize();
-    if (size.x != m_renderSize.x || size.y != m_renderSize.y)
-        m_renderSize = size;
-    m_sdk->render();
-    if (m_continuousVisualSearch)
-        continuousVisualSearchStep();
+    if (m_sdk) {
+        Vector2di size = m_sdk->getRenderSize();
+        if (size.x != m_renderSize.x || size.y != m_renderSize.y)
+            m_renderSize = size;
+        m_sdk->render();
+        if (m_continuousVisualSearch)
+            continuousVisualSearchStep();
+    }
 
     if (!m_sensors)
         return;

@@ -151,6 +151,8 @@ public:
     // The size a thumbnail of width x height is analysed at (16 on the longer
     // side when both sides are larger).
     static Vector2di predominantColorWorkingSize(int width, int height);
+    // The class of one pixel (grey pixels give a default class).
+    static EPOI_PREDOMINANT_COLOR colorClassForHSV(float hue, float saturation, float value);
     // The class of one RGBA pixel buffer (rows of width * 4 bytes).
     static EPOI_PREDOMINANT_COLOR classifyPixels(const unsigned char* rgba, int width, int height);
     static void rgbToHsv(unsigned char r, unsigned char g, unsigned char b, float* hue, float* saturation,
