@@ -338,6 +338,54 @@ struct EngineDoubleScope {
     }
 };
 
+// A sensors component with a location the test sets.
+class FakeSensors : public ISensorsComponent {
+public:
+    int start(int sensors) override { return sensors; }
+    int stop(int sensors) override { return sensors; }
+    void setManualLocation(const LLACoordinate& l) override { manual = l; }
+    void resetManualLocation() override { manual.setNull(); }
+    LLACoordinate getLocation() override { return manual.isNull() ? location : manual; }
+    Vector3d getGravity() override { return Vector3d(0, 0, -1); }
+    float getHeading() override { return heading; }
+    SensorValues getSensorValues() override { return values; }
+    SensorValues getLastSensorValues() const override { return values; }
+
+    LLACoordinate location;
+    LLACoordinate manual;
+    float heading = -1;
+    SensorValues values;
+};
+
+// A manager over a data source, recording delegates and an engine double;
+// the SDK is optional.
+struct ManagerFixture {
+    explicit ManagerFixture(ITrelvoSDK* sdk = nullptr)
+        : manager(&delegate, &forward, &source, &sensors, nullptr, sdk), engine(lastEngine())
+    {
+    }
+    ~ManagerFixture() { lastEngine() = nullptr; }
+
+    world::TrelvoWorldPOI* add(const std::string& id, world::EPOI_TYPE type = world::EPT_POI)
+    {
+        world::TrelvoWorldPOI* o = new world::TrelvoWorldPOI();
+        o->id = id;
+        o->type = type;
+        std::vector<world::TrelvoWorldPOI*> batch{o};
+        source.addObjects(batch, false);
+        return o;
+    }
+
+    EngineDoubleScope scope;
+    RecordingDelegate delegate;
+    RecordingForward forward;
+    FakeSensors sensors;
+    world::NoviroDataSource source;
+    world::TrelvoWorldPOIManager manager;
+    RecordingEngine* engine;
+};
+
+
 }  // namespace poitest
 }  // namespace trelvo
 
