@@ -256,6 +256,7 @@ inline world::IDORVEngine* makeRecordingEngine(world::TrelvoWorldPOIManager*, wo
 // The desktop SDK recording what the manager sets.
 class RecordingSDK : public facadetest::TestSDK {
 public:
+    using TestSDK::setCameraParameters;
     bool setTrackingConfiguration(const stlcompat::String& text, bool readFromFile) override
     {
         add("trackingText " + std::string(text));
