@@ -171,6 +171,16 @@ TEST_F(DORVObjectCommands, TextureFromADataURIIsNamedAfterTheObjectOrTheValue)
     ASSERT_TRUE(call("dorv://object/settexture/?id=w&value=red&imagedata=" + dataURI()));
     EXPECT_FALSE(call("dorv://object/settexture/?id=w&imagedata=data%3Atext%2Fplain%2Cx"));
     EXPECT_EQ(object("w")->geometry, geometry);
+    // By URL the object is replaced under its id and keeps its geometry.
+    services.log.clear();
+    ASSERT_TRUE(call("dorv://object/settexture/?id=w&value=red.png"));
+    ASSERT_TRUE(object("w"));
+    ASSERT_GE(services.log.size(), 2u);
+    EXPECT_EQ(services.log[0], "removeObject w");
+    EXPECT_EQ(services.log[1], "addObject w");
+    EXPECT_EQ(object("w")->geometry, geometry);
+    EXPECT_EQ(object("w")->textureURL, "red.png");
+    EXPECT_EQ(sdk->getLoadedGeometries().size(), 1u);
 }
 
 TEST_F(DORVObjectCommands, NewModelReplacesTheObjectUnderTheSameId)
