@@ -298,6 +298,7 @@ void DORVEngine::onVisualSearchResult(const std::vector<VisualSearchResponse>& r
         Json::Value root;
         Json::CharReaderBuilder builder;
         builder["collectComments"] = false;
+        builder["failIfExtra"] = true;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         const std::string text(results[i].metadata);
         std::string errors;

@@ -38,7 +38,8 @@ bool readRenderOption(const std::string& text, int& option, int& value)
     std::string errors;
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
         return false;
-    if (!root.isArray() || root.size() != 2 || !root[0].isInt() || !root[1].isIntegral())
+    if (!root.isArray() || root.size() != 2 || !root[0].isInt() ||
+        !(root[1].isIntegral() || root[1].isBool()))
         return false;
     option = root[0].asInt();
     value = root[1].isBool() ? (root[1].asBool() ? 1 : 0) : root[1].asInt();

@@ -49,6 +49,9 @@ void DORVEngine::replaceObject(TrelvoWorldPOI& object, bool keepGeometry)
         object.geometry = nullptr;
     }
     replacement->geometry = kept;
+    // The old object's renderer objects go with it; the copy loads its own.
+    replacement->light = nullptr;
+    replacement->annotationGeometry = nullptr;
     const std::string id = object.id;
     services->removeObject(id);
     services->addObject(replacement);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace trelvo {
 namespace {
 
@@ -138,6 +140,33 @@ TEST(DORVEngineQueue, DeliveryMayReenterTheEngine)
     f.engine.onTouchStarted(&a);
     ASSERT_EQ(f.host.scripts.size(), 2u);
     EXPECT_EQ(f.host.scripts[1], "dorv.CallbackInterface.callCallbackFunction(\"7\",\"0\");");
+}
+
+// Errors and warnings come from whichever thread logs; the queue stays whole.
+TEST(DORVEngineQueue, ErrorsFromOtherThreadsQueueAndDeliverWhole)
+{
+    EngineFixture f(false);
+    const int threads = 4;
+    const int each = 50;
+    auto report = [&](int t) {
+        for (int i = 0; i < each; ++i)
+            f.engine.reportError(t, "e" + std::to_string(i));
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(report, t);
+    for (std::thread& w : workers)
+        w.join();
+    ASSERT_TRUE(f.engine.handleCalls("dorv://dorvready/?apilevel=18"));
+    EXPECT_EQ(f.host.scripts.size(), static_cast<std::size_t>(threads * each));
+    workers.clear();
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(report, t);
+    for (int i = 0; i < each; ++i)
+        f.engine.reportWarning(9, "main");
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(f.host.scripts.size(), static_cast<std::size_t>(2 * threads * each + each));
 }
 
 TEST(DORVEngineQueue, CallCallbackNeedsAnId)
