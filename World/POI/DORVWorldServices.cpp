@@ -3,6 +3,7 @@
 
 #include "World/DORV/DORVEngine.h"
 #include "World/DORV/IDORVEngineServices.h"
+#include "World/Client/TrelvoWorldRequest.h"
 #include "World/DataSource/NoviroDataSource.h"
 #include "World/POI/BeaconCallback.h"
 #include "World/POI/TrelvoWorldPOIManager.h"

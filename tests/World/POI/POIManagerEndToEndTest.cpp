@@ -141,12 +141,7 @@ TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked
     const std::string config = root + "/examples/data/recording/recording.config";
 
     platform::egl::PbufferContext context;
-    platform::egl::PbufferRequest request;
-    request.width = 96;
-    request.height = 72;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    ASSERT_TRUE(context.create(request));
+    ASSERT_TRUE(poitest::makePbuffer(context, 96, 72));
     {
         poitest::RecordingSDK sdk;
         sdk.initializeRenderer(96, 72, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);

@@ -31,12 +31,7 @@ struct RenderingFixture : ::testing::Test {
     void SetUp() override
     {
         setGlobalLogLevel(1);
-        platform::egl::PbufferRequest request;
-        request.width = 64;
-        request.height = 48;
-        request.alphaBits = 8;
-        request.depthBits = 16;
-        ASSERT_TRUE(context.create(request));
+        ASSERT_TRUE(poitest::makePbuffer(context, 64, 48));
         sdk.reset(new RecordingSDK());
         sdk->initializeRenderer(64, 48, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
         ASSERT_EQ(3, static_cast<int>(sdk->getRendererType()));

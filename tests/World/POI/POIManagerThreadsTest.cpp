@@ -42,12 +42,7 @@ TEST(POIManagerThreads, DownloadsFinishWhileFramesLoadAndUnload)
     ASSERT_TRUE(server.running());
 
     platform::egl::PbufferContext context;
-    platform::egl::PbufferRequest request;
-    request.width = 32;
-    request.height = 24;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    ASSERT_TRUE(context.create(request));
+    ASSERT_TRUE(poitest::makePbuffer(context, 32, 24));
     {
         poitest::RecordingSDK sdk;
         sdk.initializeRenderer(32, 24, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);

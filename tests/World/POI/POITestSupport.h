@@ -9,6 +9,7 @@
 #include "World/POI/NoviroAPI1Engine.h"
 #include "World/POI/TrelvoWorldPOIManager.h"
 
+#include "platform/egl/EglContext.h"
 #include "tests/TrelvoSDK/FacadeTestSupport.h"
 
 #include <trelvo/ITrelvoWorldPOIManagerDelegate.h>
@@ -20,6 +21,26 @@
 
 namespace trelvo {
 namespace poitest {
+
+// Lines that begin with the prefix.
+inline int countPrefix(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    int n = 0;
+    for (const std::string& c : lines)
+        n += c.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+// A width x height pbuffer context with alpha and depth, made current.
+inline bool makePbuffer(platform::egl::PbufferContext& context, int width, int height)
+{
+    platform::egl::PbufferRequest request;
+    request.width = width;
+    request.height = height;
+    request.alphaBits = 8;
+    request.depthBits = 16;
+    return context.create(request);
+}
 
 inline std::string text(const PathOrURL& v)
 {
@@ -80,13 +101,7 @@ public:
     void createCalendarEvent(long, long, const std::string&, const std::string&, const std::string&) override {}
 
     void add(const std::string& line) { calls.push_back(line); }
-    int count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const std::string& c : calls)
-            n += c.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
+    int count(const std::string& prefix) const { return countPrefix(calls, prefix); }
     std::vector<std::string> calls;
     std::function<IGeometry*(IDORVObject*, ITrelvoSDK*)> annotationMaker;
     std::function<IGeometry*(ITrelvoSDK*)> billboardMaker;
@@ -172,13 +187,7 @@ public:
                 return true;
         return false;
     }
-    int count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const std::string& c : calls)
-            n += c.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
+    int count(const std::string& prefix) const { return countPrefix(calls, prefix); }
     std::vector<std::string> calls;
     float lastProgress = -1;
     float lastSeconds = -1;
@@ -229,13 +238,7 @@ public:
     void sendCallback(const std::string& script) override { add("callback " + script); }
 
     void add(const std::string& line) { calls.push_back(line); }
-    int count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const std::string& c : calls)
-            n += c.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
+    int count(const std::string& prefix) const { return countPrefix(calls, prefix); }
     std::vector<std::string> calls;
     bool consumeScreenshots = false;
 };
@@ -315,13 +318,7 @@ public:
     }
 
     void add(const std::string& line) { log.push_back(line); }
-    int count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const std::string& c : log)
-            n += c.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
+    int count(const std::string& prefix) const { return countPrefix(log, prefix); }
     std::vector<std::string> log;
     bool trackingResult = true;
     int possiblePoints = 0;
