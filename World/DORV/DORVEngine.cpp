@@ -296,13 +296,8 @@ void DORVEngine::onVisualSearchResult(const std::vector<VisualSearchResponse>& r
         // Metadata that is JSON goes in as its value, anything else as a string.
         std::string metadata;
         Json::Value root;
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        builder["failIfExtra"] = true;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         const std::string text(results[i].metadata);
-        std::string errors;
-        if (reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+        if (dorv::parseJSONText(text, root, nullptr, true))
             metadata = dorv::scriptSafeJSON(dorv::toJSON(root));
         else
             metadata = toScriptString(text);

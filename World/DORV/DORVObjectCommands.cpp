@@ -32,11 +32,7 @@ bool partialVector(const ParameterMap& p, const std::string& prefix, Vector3d& t
 bool readRenderOption(const std::string& text, int& option, int& value)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+    if (!parseJSONText(text, root, nullptr))
         return false;
     if (!root.isArray() || root.size() != 2 || !root[0].isInt() ||
         !(root[1].isIntegral() || root[1].isBool()))
@@ -256,12 +252,7 @@ bool DORVEngine::handleObjectProperty(TrelvoWorldPOI& object, const ParameterMap
         return true;
     case 36: {  // setlocation
         LLACoordinate location;
-        if (const std::string* lat = findParameter(p, "lat"))
-            location.latitude = streamDouble(*lat);
-        if (const std::string* lng = findParameter(p, "lng"))
-            location.longitude = streamDouble(*lng);
-        if (const std::string* alt = findParameter(p, "alt"))
-            location.altitude = streamDouble(*alt);
+        readLocation(p, location);
         object.location = location;
         if (services)
             services->updateGeometry(object);

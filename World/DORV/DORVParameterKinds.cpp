@@ -62,17 +62,16 @@ float streamFloat(const std::string& value) { return extract<float>(value); }
 
 double streamDouble(const std::string& value) { return extract<double>(value); }
 
-bool strictInt(const std::string& value, int& out)
+bool strictInt(const std::string& value, int& out) { return common::stringToInt(value, out); }
+
+void readLocation(const ParameterMap& map, LLACoordinate& location)
 {
-    std::istringstream is(value);
-    is.imbue(std::locale::classic());
-    int v = 0;
-    if (!(is >> v)) {
-        out = 0;
-        return false;
-    }
-    out = v;
-    return true;
+    if (const std::string* lat = findParameter(map, "lat"))
+        location.latitude = streamDouble(*lat);
+    if (const std::string* lng = findParameter(map, "lng"))
+        location.longitude = streamDouble(*lng);
+    if (const std::string* alt = findParameter(map, "alt"))
+        location.altitude = streamDouble(*alt);
 }
 
 }  // namespace dorv

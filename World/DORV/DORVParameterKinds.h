@@ -5,6 +5,8 @@
 
 #include "World/DORV/DORVValueTexts.h"
 
+#include <trelvo/TrelvoTypes.h>
+
 #include <string>
 
 namespace trelvo {
@@ -29,6 +31,8 @@ float streamFloat(const std::string& value);
 double streamDouble(const std::string& value);
 // Stream integer that must read.
 bool strictInt(const std::string& value, int& out);
+// "lat", "lng" and "alt", each optional, as doubles into the location.
+void readLocation(const ParameterMap& map, LLACoordinate& location);
 
 }  // namespace dorv
 }  // namespace trelvo

@@ -139,12 +139,7 @@ bool DORVEngine::handleSceneCamera(ITrelvoSDK& sdk, const ParameterMap& p, int c
     case 82: {  // setlocation
         LLACoordinate location;
         location.accuracy = 1;
-        if (const std::string* lat = findParameter(p, "lat"))
-            location.latitude = streamDouble(*lat);
-        if (const std::string* lng = findParameter(p, "lng"))
-            location.longitude = streamDouble(*lng);
-        if (const std::string* alt = findParameter(p, "alt"))
-            location.altitude = streamDouble(*alt);
+        readLocation(p, location);
         ISensorsComponent* sensors = sdk.getRegisteredSensorsComponent();
         if (!sensors)
             return false;

@@ -58,17 +58,43 @@ std::ostringstream& classic(std::ostringstream& os)
 ParameterMap parseCallParameters(const std::string& url)
 {
     ParameterMap map;
-    std::size_t q = url.find('?');
+    const std::size_t q = url.find('?');
     if (q == std::string::npos)
         return map;
-    std::vector<std::string> pieces;
-    common::split(url.substr(q + 1), "&", &pieces);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        std::vector<std::string> parts;
-        common::split(pieces[i], "=", &parts);
-        if (parts.size() != 2 || parts[0].empty())
-            continue;
-        map[common::toLower(parts[0])] = common::urlDecode(parts[1]);
+    const char* const text = url.data();
+    const std::size_t size = url.size();
+    std::size_t at = q + 1;
+    while (at <= size) {
+        std::size_t end = url.find('&', at);
+        if (end == std::string::npos)
+            end = size;
+        // The pieces between "=" signs, empty ones dropped but for the last.
+        std::size_t begins[3];
+        std::size_t ends[3];
+        int parts = 0;
+        std::size_t start = at;
+        for (std::size_t i = at; i <= end && parts <= 2; ++i) {
+            if (i < end && text[i] != '=')
+                continue;
+            if (i > start || i == end) {
+                if (parts < 3) {
+                    begins[parts] = start;
+                    ends[parts] = i;
+                }
+                ++parts;
+            }
+            start = i + 1;
+        }
+        if (parts == 2 && ends[0] > begins[0]) {
+            std::string key(text + begins[0], ends[0] - begins[0]);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            std::string value(ends[1] - begins[1] + 1, '\0');
+            value.resize(common::percentDecode(&value[0], text + begins[1], ends[1] - begins[1]));
+            map[std::move(key)] = std::move(value);
+        }
+        at = end + 1;
     }
     return map;
 }

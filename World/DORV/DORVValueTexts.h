@@ -54,6 +54,9 @@ Json::Value makeVectorJSON(const Vector4d& q);
 Json::Value makeVectorJSON(double lat, double lng, double alt, double acc);
 Json::Value rotationToJSON(const Rotation& rotation);
 
+// Reads JSON text (comments not kept); with wholeText nothing may follow the value.
+bool parseJSONText(const std::string& text, Json::Value& root, std::string* errors, bool wholeText = false);
+
 // Compact text, numbers with "." whatever the numeric locale, no line end.
 std::string toJSON(const Json::Value& value);
 

@@ -130,11 +130,7 @@ protected:
         for (int i = 0; i < max; ++i) {
             if (done())
                 return true;
-            TrackingValues values;
-            values.state = ETS_TRACKING;
-            values.coordinateSystemID = 1;
-            values.translation = Vector3d(0, 0, -1000);
-            sdk->pushResult({{1, values}});
+            trackInFront();
             manager->onDrawFrame();
         }
         return done();

@@ -11,16 +11,15 @@
 #include "tests/Rendering/GeometryFixtures.h"
 #include "tests/TrelvoSDK/FacadeContentSupport.h"
 
+#include "tests/support/ScratchDir.h"
+
 #include "Common/System/Logging.h"
 #include "platform/egl/EglContext.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace trelvo {
 namespace dorvtest {
@@ -36,10 +35,8 @@ protected:
         request.alphaBits = 8;
         request.depthBits = 16;
         ASSERT_TRUE(context.create(request));
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvo-dorv-scene-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(&pattern[0]));
-        folder = pattern;
+        ASSERT_TRUE(scratch.ok());
+        folder = scratch.path;
         geomtest::writeText(folder + "/walker.md2",
                             geomtest::md2Bytes(200.0f, {"stand01", "stand02", "run01", "run02", "run03", "run04"}));
         geomtest::writeSolidImage(folder + "/walker.png", geomtest::RGBA{255, 255, 255, 255});
@@ -63,8 +60,6 @@ protected:
         services.objects.clear();
         sdk.reset();
         context.release();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // The content loading of the data source and the POI manager, in small.
@@ -98,14 +93,18 @@ protected:
         o.light = nullptr;
     }
 
-    // One frame with coordinate system 1 tracked a metre in front of the camera.
-    void frame()
+    // Coordinate system 1 tracked a metre in front of the camera for the next frame.
+    void trackInFront()
     {
         TrackingValues values;
         values.state = ETS_TRACKING;
         values.coordinateSystemID = 1;
         values.translation = Vector3d(0, 0, -1000);
         sdk->pushResult({{1, values}});
+    }
+    void frame()
+    {
+        trackInFront();
         sdk->render();
     }
     bool call(const std::string& calls) { return engine->handleCalls(calls); }
@@ -114,6 +113,7 @@ protected:
 
     facadetest::LogLevelGuard guard;
     platform::egl::PbufferContext context;
+    testsupport::ScratchDir scratch{"trelvo-dorv-scene"};
     std::string folder;
     std::unique_ptr<RecordingSDK> sdk;
     FakeServices services;
