@@ -34,6 +34,7 @@ pkg_check_modules(TRELVO_TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(TRELVO_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 pkg_check_modules(OPENNI2 REQUIRED IMPORTED_TARGET libopenni2)
 pkg_check_modules(ALSA QUIET IMPORTED_TARGET alsa)
+find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia WebKit WebKitWidgets)
 
 # Further link items to replace in twins: "from=to" entries (to empty: dropped).
 set(TRELVO_DEBUG_LINK_MAP "")

@@ -17,7 +17,8 @@ set -euo pipefail
 # (Mesa's EGL and GL drivers, the ffmpeg program that plays movie sources,
 # OpenCV's face cascades in opencv-data for face detection, the CA
 # certificates HTTPS requests are verified against); meshpress
-# imports models through Assimp.
+# imports models through Assimp; the desktop DORV host is a Qt WebKit
+# view with Qt Multimedia sounds.
 BASE=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libminizip-dev libssl-dev libxml2-dev
@@ -34,6 +35,7 @@ BASE=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libasound2-dev
   libassimp-dev
   opencl-c-headers libsimde-dev
+  qtbase5-dev libqt5webkit5-dev qtmultimedia5-dev
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -161,6 +161,14 @@ TrelvoWorldPOIManager::~TrelvoWorldPOIManager()
     m_loadingQueue.clear();
 }
 
+void TrelvoWorldPOIManager::releaseSDKCallbacks()
+{
+    if (!m_sdk || m_sdk->getRegisteredCallback() != static_cast<ITrelvoSDKCallback*>(this))
+        return;
+    m_sdk->registerCallback(nullptr);
+    m_sdk->registerVisualSearchCallback(nullptr);
+}
+
 IDORVEngine* TrelvoWorldPOIManager::currentEngine() const
 {
     return m_useDORVEngine ? m_dorvEngine : static_cast<IDORVEngine*>(m_legacyEngine);

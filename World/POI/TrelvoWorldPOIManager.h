@@ -128,6 +128,10 @@ public:
     std::string gestureEventScript(EGESTURE_STATE state, const stlcompat::Vector<IGeometry*>& geometries,
                                    int group);
 
+    // Takes this manager out of the SDK's callbacks (when it is still the
+    // registered one), before its owner deletes it with the SDK living on.
+    void releaseSDKCallbacks();
+
     IDORVEngine* getDORVEngine() const { return m_dorvEngine; }
     NoviroAPI1Engine* getLegacyEngine() const { return m_legacyEngine; }
     IDORVEngine* currentEngine() const;

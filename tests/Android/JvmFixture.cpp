@@ -3,6 +3,7 @@
 #include "Android/AndroidFlavour.h"
 #include "Android/AndroidJNI.h"
 #include "Android/BindingNatives.h"
+#include "Android/DORVInterpreterNatives.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,27 @@ void start()
     registerNatives(env, "com/trelvo/tools/SystemInfo",
                     {{const_cast<char*>("getDeviceABI"), const_cast<char*>("()Ljava/lang/String;"),
                       reinterpret_cast<void*>(Java_com_trelvo_tools_SystemInfo_getDeviceABI)}});
+    registerNatives(env, "com/trelvo/sdk/DORVInterpreterAndroid",
+                    {{const_cast<char*>("nativeNew"), const_cast<char*>("()J"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeNew)},
+                     {const_cast<char*>("nativeDelete"), const_cast<char*>("(J)V"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeDelete)},
+                     {const_cast<char*>("nativeInitialize"), const_cast<char*>("(JJJ)V"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeInitialize)},
+                     {const_cast<char*>("nativeUpdate"), const_cast<char*>("(J)V"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeUpdate)},
+                     {const_cast<char*>("nativeLoadDORVFile"), const_cast<char*>("(JLjava/lang/String;)Z"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeLoadDORVFile)},
+                     {const_cast<char*>("nativeLoadFinished"), const_cast<char*>("(J)V"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeLoadFinished)},
+                     {const_cast<char*>("nativeOnDetailViewClosed"), const_cast<char*>("(J)V"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeOnDetailViewClosed)},
+                     {const_cast<char*>("nativeProcessURL"), const_cast<char*>("(JLjava/lang/String;)Z"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeProcessURL)},
+                     {const_cast<char*>("nativeGetBasePath"), const_cast<char*>("(J)Ljava/lang/String;"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeGetBasePath)},
+                     {const_cast<char*>("nativeCallMediaEvent"), const_cast<char*>("(JLjava/lang/String;I)V"),
+                      reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeCallMediaEvent)}});
     EXPECT_EQ(JNI_OnLoad(g_vm, nullptr), 0x10004);
 }
 
