@@ -1,0 +1,134 @@
+// A real scene in the desktop host: the scene folder's page runs in Qt WebKit
+// (offscreen) and drives the desktop SDK, which draws with its engine
+// renderer on an EGL pbuffer. Its object is loaded as a geometry of the
+// renderer, the screenshot the page asks for is saved and reads back, a touch
+// reaches the page, and the page's call moves the object.
+#include "tests/TrelvoSDK/DORVInterpreter/QtHostFixture.h"
+
+#include "tests/TrelvoSDK/FacadeTestSupport.h"
+#include "tests/support/DORVTestScene.h"
+
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "World/DataSource/NoviroDataSource.h"
+#include "World/POI/TrelvoWorldPOIManager.h"
+#include "platform/egl/EglContext.h"
+
+#include <QDir>
+
+namespace trelvo {
+namespace {
+
+using qthosttest::waitFor;
+
+class DORVQtScene : public qthosttest::QtHostTest {
+protected:
+    void SetUp() override
+    {
+        qthosttest::QtHostTest::SetUp();
+        setGlobalLogLevel(5);
+        platform::egl::PbufferRequest request;
+        request.width = 64;
+        request.height = 48;
+        request.alphaBits = 8;
+        request.depthBits = 16;
+        ASSERT_TRUE(context.create(request));
+        sdk.reset(new facadetest::TestSDK());
+        auto* capture = new facadetest::FakeCapture(std::make_shared<facadetest::EventLog>());
+        capture->produce = false;
+        sdk->install(capture);
+        sdk->initializeRenderer(64, 48, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
+        ASSERT_EQ(static_cast<int>(sdk->getRendererType()), 3);
+        testsupport::writeDORVTestScene(folder);
+        host->initialize(sdk.get());
+
+        ASSERT_TRUE(home.ok());
+        savedHome = getenv("HOME") ? getenv("HOME") : "";
+        setenv("HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home.path + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", savedHome.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        host.reset();
+        sdk->registerSensorsComponent(nullptr);
+        sdk.reset();
+        context.release();
+        qthosttest::QtHostTest::TearDown();
+    }
+    // One rendered frame: coordinate system 1 tracked a metre in front of the camera.
+    void frame()
+    {
+        TrackingValues values;
+        values.state = ETS_TRACKING;
+        values.coordinateSystemID = 1;
+        values.translation = Vector3d(0, 0, -1000);
+        sdk->pushResult({{1, values}});
+        sdk->render();
+        host->update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool frames(const std::function<bool()>& done, int max = 200)
+    {
+        for (int i = 0; i < max && !done(); ++i)
+            frame();
+        return done();
+    }
+    world::TrelvoWorldPOI* walker() { return host->getDataSource()->getPOIForID("walker", true); }
+    bool pageSaw(const std::string& event)
+    {
+        return js("dorv.events.indexOf('" + QString::fromStdString(event) + "') >= 0") == "true";
+    }
+    QStringList screenshots() { return QDir(QString::fromStdString(home.path + "/Pictures")).entryList(QDir::Files); }
+
+    facadetest::LogLevelGuard guard;
+    platform::egl::PbufferContext context;
+    std::unique_ptr<facadetest::TestSDK> sdk;
+    testsupport::ScratchDir home{"trelvo-dorv-qt-home"};
+    std::string savedHome;
+};
+
+TEST_F(DORVQtScene, TheScenePageAddsShowsTouchesAndMovesItsObject)
+{
+    bool loaded = false;
+    QObject::connect(QtHostTest::frame(), &QWebFrame::loadFinished, [&loaded](bool ok) { loaded = ok; });
+    ASSERT_TRUE(host->loadDORVFile(Path::fromUTF8((folder + "/index.xml").c_str())));
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    host->loadFinished();
+
+    // The page's two queued calls came in one flush; the square appears.
+    ASSERT_TRUE(waitFor([&] { return !host->flushed.empty(); }));
+    EXPECT_EQ(host->flushed[0], std::string(testsupport::dorvTestSceneReadyCall()) + ";" +
+                                    testsupport::dorvTestSceneAddCall());
+    ASSERT_TRUE(frames([&] { return walker() && walker()->geometry; }));
+    IGeometry* geometry = walker()->geometry;
+    EXPECT_EQ(sdk->getLoadedGeometries().size(), 1u);
+    ASSERT_TRUE(frames([&] { return pageSaw("walker:ONREADY"); }));
+
+    // The page asks for a screenshot; the host saves the SDK's picture of the
+    // frame to the pictures folder, where it reads back as the frame drawn.
+    sdk->setSeeThroughColor(0, 0, 255, 255);
+    js(QString("dorv.queue('dorv://scene/sharescreenshot/')"));
+    ASSERT_TRUE(frames([&] { return screenshots().size() == 1; }, 100));
+    std::unique_ptr<graphics::Image> shot(ImageIO::loadImage(
+        Path::fromUTF8((home.path + "/Pictures/" + screenshots()[0].toStdString()).c_str()), common::ECF_RGB8));
+    ASSERT_TRUE(shot && shot->getData());
+    ASSERT_EQ(shot->getWidth(), 64);
+    ASSERT_EQ(shot->getHeight(), 48);
+    const unsigned char* corner = shot->getData() + shot->getStride() + 3;
+    EXPECT_LT(corner[0], 30);
+    EXPECT_LT(corner[1], 30);
+    EXPECT_GT(corner[2], 220);
+
+    // A touch on the square reaches the page, whose handler moves it.
+    world::TrelvoWorldPOI* touched = host->getPOIManager()->getPOIFromViewport(0.5f, 0.5f);
+    ASSERT_EQ(touched, walker());
+    host->getPOIManager()->onObjectPicked(touched, true);
+    ASSERT_TRUE(frames([&] { return pageSaw("walker:ONTOUCHENDED"); }, 50));
+    ASSERT_TRUE(frames([&] { return geometry->getTranslation().x == 600.0f; }, 100));
+    EXPECT_EQ(host->flushed.back(), testsupport::dorvTestSceneMoveCall());
+}
+
+}  // namespace
+}  // namespace trelvo
