@@ -6,8 +6,14 @@ if(TARGET tests_Android)
   get_target_property(_android_stubs_jar trelvo_android_stubs JAR_FILE)
   get_target_property(_android_java_jar trelvo_android_java JAR_FILE)
   add_dependencies(tests_Android trelvo_android_stubs trelvo_android_java)
+  # The Java side of the DORV interpreter's scene test.
+  include(UseJava)
+  add_jar(tests_android_scene SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Android/java/ScenePageInterpreter.java
+          INCLUDE_JARS trelvo_android_stubs trelvo_android_java OUTPUT_NAME android-scene-page)
+  get_target_property(_android_scene_jar tests_android_scene JAR_FILE)
+  add_dependencies(tests_Android tests_android_scene)
   target_compile_definitions(tests_Android PRIVATE
-    TRELVO_ANDROID_CLASSPATH="${_android_stubs_jar}:${_android_java_jar}")
+    TRELVO_ANDROID_CLASSPATH="${_android_stubs_jar}:${_android_java_jar}:${_android_scene_jar}")
 
   # The Android interface compiles on its own with the JDK's JNI headers.
   add_test(NAME packaging.header_alone.android.ITrelvoSDKAndroid
@@ -19,7 +25,6 @@ if(TARGET tests_Android)
   if(TRELVO_SANITIZE)
     return()
   endif()
-  include(UseJava)
   add_jar(tests_android_java SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Android/java/LoadCheck.java
           INCLUDE_JARS trelvo_android_stubs trelvo_android_java OUTPUT_NAME android-load-check)
   get_target_property(_android_check_jar tests_android_java JAR_FILE)
