@@ -156,6 +156,15 @@ TEST(SLAMSerializerTest, RoundTripKeepsTheMap)
     const std::string path = dir.file("sample.slam");
     ASSERT_TRUE(original.save(path));
 
+    // The plaintext of saved maps seeds the map-file fuzz target: run with
+    // TRELVO_FUZZ_SEED_DIR=tests/fuzz/corpus/fuzz_slam_map to refresh them.
+    if (const char* seeds = std::getenv("TRELVO_FUZZ_SEED_DIR")) {
+        testsupport::writeBytes(std::string(seeds) + "/sample_map.bin", testsupport::plaintextOf(path));
+        MapWithTables empty;
+        ASSERT_TRUE(empty.save(dir.file("empty.slam")));
+        testsupport::writeBytes(std::string(seeds) + "/empty_map.bin", testsupport::plaintextOf(dir.file("empty.slam")));
+    }
+
     MapWithTables loaded;
     ASSERT_TRUE(loaded.load(path));
     // A load adds nodes at the head of the lists: walk the copy as saved again.
