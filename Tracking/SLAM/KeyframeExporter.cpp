@@ -8,6 +8,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Files/FileReader.h"
+#include "Common/Files/FileSystem.h"
 #include "Common/Images/ImageGeometry.h"
 #include "Common/Images/ImageIO.h"
 #include "Common/System/Logging.h"
@@ -87,6 +88,10 @@ void KeyframeExporter::exportKeyframes(SLAMRawMap& map)
 void KeyframeExporter::saveKeyframeImages(SLAMRawMap& map)
 {
     const std::vector<SLAMRawMap::KeyframeRecord> records = map.getKeyframeRecords();
+    // The pictures come first: their folder is made for them as for the scene.
+    Path folder;
+    if (!records.empty() && baseOf(path).getBasePath(folder))
+        common::createFolder(folder, true);
     for (std::size_t k = 0; k < records.size(); ++k) {
         const graphics::const_Image* level = records[k].pyramid ? records[k].pyramid->getLevel(0) : nullptr;
         if (!level) {
