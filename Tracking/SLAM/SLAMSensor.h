@@ -101,6 +101,11 @@ private:
     SLAMSensorCandidates& candidatesOf(const SLAMTarget& target);
     static std::vector<TrackedPointID> promotedCandidates(const SLAMTarget& target,
                                                           const std::vector<NewPoint>& points);
+    // Promoted candidates: no longer followed as candidates; their
+    // descriptors from the frame go to the point tracker.
+    void describePromoted(SLAMTarget& target, const graphics::ImagePyramid& pyramid, const TrackedFeatures& features,
+                          const std::vector<TrackedPointID>& ids,
+                          const std::vector<ObservationGraph::Reference>& references);
     void addReferencePatches(SLAMTarget& target, const std::vector<ObservationGraph::Reference>& references);
     void removeOutliersOfNewestKeyframe(SLAMTarget& target);
     void drawMapPoints(SLAMTarget& target, Frame* frame, const Eigen::Matrix4f& pose);

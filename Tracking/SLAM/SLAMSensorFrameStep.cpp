@@ -369,7 +369,7 @@ void SLAMSensor::growMap(SLAMTarget& target, Frame* frame, const Eigen::Matrix4f
                                                    frame);
         addFrameObservations(map, features, cam, target.candidateGraph);
         promoteTriangulatedPoints(map, features, newPoints, target.candidateGraph, promoted, nullptr, frame);
-        candidates.forget(promotedCandidates(target, newPoints));
+        describePromoted(target, *pyramid, features, promotedCandidates(target, newPoints), promoted);
         addReferencePatches(target, promoted);
         removeOutliersOfNewestKeyframe(target);
         if (target.synchronous) {
@@ -388,8 +388,32 @@ void SLAMSensor::growMap(SLAMTarget& target, Frame* frame, const Eigen::Matrix4f
         }
     } else {
         promoteTriangulatedPoints(map, features, newPoints, target.candidateGraph, promoted, nullptr, frame);
-        candidates.forget(promotedCandidates(target, newPoints));
+        describePromoted(target, *pyramid, features, promotedCandidates(target, newPoints), promoted);
         addReferencePatches(target, promoted);
+    }
+}
+
+void SLAMSensor::describePromoted(SLAMTarget& target, const graphics::ImagePyramid& pyramid,
+                                  const TrackedFeatures& features, const std::vector<TrackedPointID>& ids,
+                                  const std::vector<ObservationGraph::Reference>& references)
+{
+    // ids and references name the promoted points in the same order.
+    candidatesOf(target).forget(ids);
+    Slam3dPointTracker* tracker = target.trackingState.getPointTracker();
+    FeatureExtractor* extractor = target.trackingState.getFeatureExtractor();
+    if (!tracker || !extractor)
+        return;
+    for (std::size_t k = 0; k < ids.size() && k < references.size(); ++k) {
+        const auto found = features.find(ids[k]);
+        if (found == features.end())
+            continue;
+        Feature2D feature(3);
+        feature.x = found->second.x;
+        feature.y = found->second.y;
+        feature.level = found->second.level;
+        // A point too near the border for a descriptor is still tracked by its patch.
+        if (extractor->computeDescriptor(pyramid, feature))
+            tracker->setReferenceDescriptor(references[k].index, *feature.descriptor, feature.polarity ? 1 : 0);
     }
 }
 

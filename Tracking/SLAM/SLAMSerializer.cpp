@@ -77,7 +77,9 @@ bool decodeMapFile(std::vector<unsigned char>& bytes, proto::SLAM& message)
     if (!cryptMapFileData(bytes.data(), static_cast<int>(bytes.size())))
         return false;
     message.Clear();
-    return message.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+    // Partial parse and our own check: a missing required field fails the
+    // same way without a line from the protobuf library.
+    return message.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())) && message.IsInitialized();
 }
 
 SLAMSerializer::SLAMSerializer() : m_validated(false), m_violation(false) {}
