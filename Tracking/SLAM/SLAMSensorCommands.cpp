@@ -44,6 +44,35 @@ std::string lowerCase(std::string text)
 
 const char kNoCosParameter[] = "Please provide a sensor cos id as parameter.";
 
+// The three tables of a map file, attached to a map's graph for one save or
+// load (attached and detached under the graph's write lock).
+struct MapFileTables {
+    explicit MapFileTables(SLAMRawMap& map) : m_map(map)
+    {
+        SharedObservationGraph::WriteHandle lock = map.lockForWriting();
+        BipartiteGraph& structure = map.graph().graph();
+        fixedFrames.reset(new SLAMSerializer::FixedFrameMap(structure, false));
+        fixedReferences.reset(new SLAMSerializer::FixedReferenceMap(structure, false));
+        descriptors.reset(new SLAMSerializer::DescriptorMap(structure, nullptr));
+    }
+    ~MapFileTables()
+    {
+        SharedObservationGraph::WriteHandle lock = m_map.lockForWriting();
+        descriptors.reset();
+        fixedReferences.reset();
+        fixedFrames.reset();
+    }
+    MapFileTables(const MapFileTables&) = delete;
+    MapFileTables& operator=(const MapFileTables&) = delete;
+
+    std::unique_ptr<SLAMSerializer::FixedFrameMap> fixedFrames;
+    std::unique_ptr<SLAMSerializer::FixedReferenceMap> fixedReferences;
+    std::unique_ptr<SLAMSerializer::DescriptorMap> descriptors;
+
+private:
+    SLAMRawMap& m_map;
+};
+
 }  // namespace
 
 std::string SLAMSensor::sensorCommand(const std::string& command, const std::string& parameter)
@@ -239,16 +268,10 @@ bool SLAMSensor::saveTargetMap(SLAMTarget& target, const Path& path)
     target.mapper.pause();
 
     SLAMRawMap& map = target.trackingMap;
-    BipartiteGraph& structure = map.graph().graph();
-    std::unique_ptr<SLAMSerializer::FixedFrameMap> fixedFrames;
-    std::unique_ptr<SLAMSerializer::FixedReferenceMap> fixedReferences;
-    std::unique_ptr<SLAMSerializer::DescriptorMap> descriptors;
-    {
-        SharedObservationGraph::WriteHandle lock = map.lockForWriting();
-        fixedFrames.reset(new SLAMSerializer::FixedFrameMap(structure, false));
-        fixedReferences.reset(new SLAMSerializer::FixedReferenceMap(structure, false));
-        descriptors.reset(new SLAMSerializer::DescriptorMap(structure, nullptr));
-    }
+    MapFileTables tables(map);
+    SLAMSerializer::DescriptorMap* descriptors = tables.descriptors.get();
+    SLAMSerializer::FixedReferenceMap* fixedReferences = tables.fixedReferences.get();
+    SLAMSerializer::FixedFrameMap* fixedFrames = tables.fixedFrames.get();
     std::vector<std::unique_ptr<SignedDescriptor>> owned;
     {
         SharedObservationGraph::ReadHandle lock = map.lockForReading();
@@ -271,15 +294,8 @@ bool SLAMSensor::saveTargetMap(SLAMTarget& target, const Path& path)
             if (graph.isValidFrameIndex(f))
                 (*fixedFrames)[f] = true;
     }
-    const bool saved = serializer.serialize(map.sharedGraph(), map.getKeyframeRecords(), *descriptors,
-                                            *fixedReferences, *fixedFrames);
-    {
-        SharedObservationGraph::WriteHandle lock = map.lockForWriting();
-        descriptors.reset();
-        fixedReferences.reset();
-        fixedFrames.reset();
-    }
-    return saved;
+    return serializer.serialize(map.sharedGraph(), map.getKeyframeRecords(), *descriptors, *fixedReferences,
+                                *fixedFrames);
 }
 
 bool SLAMSensor::loadTargetMap(SLAMTarget& target, const Path& path)
@@ -315,16 +331,10 @@ bool SLAMSensor::loadTargetMap(SLAMTarget& target, const Path& path)
     mapperMap.setSynchronizationSource(&map);
     map.setSynchronizationSource(&mapperMap);
 
-    BipartiteGraph& structure = map.graph().graph();
-    std::unique_ptr<SLAMSerializer::FixedFrameMap> fixedFrames;
-    std::unique_ptr<SLAMSerializer::FixedReferenceMap> fixedReferences;
-    std::unique_ptr<SLAMSerializer::DescriptorMap> descriptors;
-    {
-        SharedObservationGraph::WriteHandle lock = map.lockForWriting();
-        fixedFrames.reset(new SLAMSerializer::FixedFrameMap(structure, false));
-        fixedReferences.reset(new SLAMSerializer::FixedReferenceMap(structure, false));
-        descriptors.reset(new SLAMSerializer::DescriptorMap(structure, nullptr));
-    }
+    MapFileTables tables(map);
+    SLAMSerializer::DescriptorMap* descriptors = tables.descriptors.get();
+    SLAMSerializer::FixedReferenceMap* fixedReferences = tables.fixedReferences.get();
+    SLAMSerializer::FixedFrameMap* fixedFrames = tables.fixedFrames.get();
     std::vector<SLAMRawMap::KeyframeRecord> records;
     const bool loaded =
         serializer.applyMessage(map.sharedGraph(), records, *descriptors, *fixedReferences, *fixedFrames);
@@ -354,12 +364,6 @@ bool SLAMSensor::loadTargetMap(SLAMTarget& target, const Path& path)
     }
     target.refinementContext.setFixedReferences(fixedReferenceList);
     target.refinementContext.setFixedFrames(fixedFrameList);
-    {
-        SharedObservationGraph::WriteHandle lock = map.lockForWriting();
-        descriptors.reset();
-        fixedReferences.reset();
-        fixedFrames.reset();
-    }
     return loaded;
 }
 

@@ -17,13 +17,14 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/SLAM/SLAMSensor.h"
 #include "tests/support/SlamSensorRun.h"
+#include "tests/Tracking/SLAM/SlamMapFileFixtures.h"
 #include "tests/support/ScratchDir.h"
 
 namespace trelvo {
 namespace tracking {
 namespace {
 
-using testsupport::SlamSensorRun;
+using trelvo::testsupport::SlamSensorRun;
 
 TEST(SLAMSensorSceneTest, TracksGrowsAndRelocalisesAfterABlackout)
 {
@@ -34,7 +35,7 @@ TEST(SLAMSensorSceneTest, TracksGrowsAndRelocalisesAfterABlackout)
     const int blackoutStart = 150;
     const int blackoutEnd = 170;
     run.runFrames(0, 300, blackoutStart, blackoutEnd);
-    const testsupport::SlamRunStats stats = run.stats(blackoutStart, blackoutEnd);
+    const trelvo::testsupport::SlamRunStats stats = run.stats(blackoutStart, blackoutEnd);
     std::printf("[ SLAM run ] tracked %.1f %% of frames, ATE %.2f mm, max rotation error %.3f deg, max position "
                 "error %.2f mm, %d keyframes, %d points (start %d), relocalised after %d frames\n",
                 100.0 * stats.trackedShare, stats.ate, stats.maxRotationErrorDeg, stats.maxPositionError,
@@ -61,7 +62,7 @@ TEST(SLAMSensorSceneTest, SynchronousMappingStartsNoThread)
     run.runFrames(0, 120, -1, -1);
     const SLAMTarget& target = *run.sensor->getTargets()[0];
     EXPECT_FALSE(target.mapper.isRunning());
-    const testsupport::SlamRunStats stats = run.stats(-1, -1);
+    const trelvo::testsupport::SlamRunStats stats = run.stats(-1, -1);
     EXPECT_GT(stats.trackedShare, 0.9);
     EXPECT_LT(stats.maxRotationErrorDeg, 1.0);
     EXPECT_GE(stats.keyframes, 2);
@@ -75,16 +76,19 @@ TEST(SLAMSensorSceneTest, SavedMapRelocalisesInAFreshSensor)
         GTEST_SKIP() << first.scene.error();
     ASSERT_TRUE(first.configure(false, dir.path));
     first.runFrames(0, 90, -1, -1);
-    EXPECT_EQ("", first.sensor->sensorCommand("saveMap", "scene.slam"));
     SLAMTarget& saved = *first.sensor->getTargets()[0];
     saved.mapper.pause();
+    EXPECT_EQ("", first.sensor->sensorCommand("saveMap", "scene.slam"));
     const int references = saved.trackingMap.graph().getNumberOfReferences();
+    const std::string before = tracking::testsupport::describeTarget(saved);
 
     SlamSensorRun second(90);
     ASSERT_TRUE(second.configure(false, dir.path));
     EXPECT_EQ("", second.sensor->sensorCommand("loadMap", "scene.slam"));
     SLAMTarget& loaded = *second.sensor->getTargets()[0];
     EXPECT_EQ(references, loaded.trackingMap.graph().getNumberOfReferences());
+    // Positions bit for bit, descriptors, signs and fixed flags.
+    EXPECT_EQ(before, tracking::testsupport::describeTarget(loaded));
     EXPECT_TRUE(loaded.relocalizing);
     // The loaded map is found again within a few frames of the same path.
     second.runFrames(30, 60, -1, -1);

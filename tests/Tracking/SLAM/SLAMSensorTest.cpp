@@ -258,6 +258,38 @@ TEST(SLAMSensorTest, NoTargetReportsNothing)
     EXPECT_TRUE(poses.empty());
 }
 
+// A target without initializer reports the failure (identity, quality 8)
+// from its first frame on.
+TEST(SLAMSensorTest, MissingInitializerReportsTheFailureEveryFrame)
+{
+    Configured c = configure("Version=\"2\"", cos("A", baseline()));
+    ASSERT_TRUE(c.ok);
+    c.sensor->getTargets()[0]->initialization.initializer.reset();
+    EXPECT_EQ("?", c.sensor->sensorCommand("requestErrorStatus", ""));
+    trelvo::testsupport::ScratchDir dir;
+    graphics::Image grey = testsupport::greyPicture(320, 240, 1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        testsupport::DepthFrame holder(320, 240, 1000);
+        ImageStruct captured;
+        captured.timestamp = 1.0 + i;
+        holder.frame.capturedImage = &captured;
+        holder.frame.setTrackingImage(new graphics::Image(grey.clone()));
+        testing::internal::CaptureStderr();
+        c.sensor->processFrame(&holder.frame);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (i == 0)
+            EXPECT_NE(std::string::npos, log.find("ERROR: Failed to initialize SLAM: Initializer is 0\n")) << log;
+        math::FMatrix pose;
+        ASSERT_TRUE(c.sensor->getPose(1, pose));
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(r == k ? 1.f : 0.f, pose(r, k));
+        EXPECT_EQ(8.0f, (*c.sensor->getQualities())[1]);
+        holder.frame.capturedImage = nullptr;
+    }
+}
+
 // Fills a target's map with the sample map, its descriptors through the point
 // tracker and its fixed lists.
 void fillTarget(SLAMTarget& target)
@@ -296,45 +328,6 @@ void fillTarget(SLAMTarget& target)
     target.refinementContext.setFixedFrames(fixedFrameList);
 }
 
-// What two targets' maps must share after a save and a load.
-std::string describeTarget(SLAMTarget& target)
-{
-    std::ostringstream out;
-    out.precision(17);
-    const ObservationGraph& g = target.trackingMap.graph();
-    const std::vector<int> fixedRefs = target.refinementContext.getFixedReferences();
-    const std::vector<int> fixedFrames = target.refinementContext.getFixedFrames();
-    std::vector<std::string> lines;
-    for (int r = g.firstReference(); r != -1; r = g.nextReference(r)) {
-        std::ostringstream line;
-        line.precision(17);
-        const auto& p = g.getReferencePosition(r);
-        line << "R " << p.x() << "," << p.y() << "," << p.z()
-             << " fixed=" << (std::find(fixedRefs.begin(), fixedRefs.end(), r) != fixedRefs.end());
-        std::unique_ptr<SignedDescriptor> d = target.trackingState.getPointTracker()->getReferenceDescriptor(r);
-        if (d && d->descriptor) {
-            line << " d" << d->descriptor->getType() << " s" << int(d->sign) << " ";
-            for (int i = 0; i < d->descriptor->length(); ++i)
-                line << int(d->descriptor->data()[i]) << ".";
-        }
-        lines.push_back(line.str());
-    }
-    for (int f = g.firstFrame(); f != -1; f = g.nextFrame(f)) {
-        std::ostringstream line;
-        line.precision(17);
-        line << "F " << g.getFrameTimestamp(f)
-             << " fixed=" << (std::find(fixedFrames.begin(), fixedFrames.end(), f) != fixedFrames.end());
-        for (int i = 0; i < 16; ++i)
-            line << " " << g.getFramePose(f).data()[i];
-        lines.push_back(line.str());
-    }
-    std::sort(lines.begin(), lines.end());
-    for (const std::string& l : lines)
-        out << l << "\n";
-    out << "keyframes " << target.trackingMap.getNumKeyframes();
-    return out.str();
-}
-
 TEST(SLAMSensorTest, SaveAndLoadMapKeepPointsDescriptorsAndFlags)
 {
     trelvo::testsupport::ScratchDir dir;
@@ -342,19 +335,19 @@ TEST(SLAMSensorTest, SaveAndLoadMapKeepPointsDescriptorsAndFlags)
     ASSERT_TRUE(saver.ok);
     SLAMTarget& source = *saver.sensor->getTargets()[0];
     fillTarget(source);
-    const std::string before = describeTarget(source);
+    const std::string before = testsupport::describeTarget(source);
     ASSERT_NE(std::string::npos, before.find(" d4 "));
 
     EXPECT_EQ("", saver.sensor->sensorCommand("saveMap", "maps/one.slam"));
     ASSERT_TRUE(std::filesystem::exists(dir.file("maps/one.slam")));
-    EXPECT_EQ(before, describeTarget(source));
+    EXPECT_EQ(before, testsupport::describeTarget(source));
 
     Configured loader = configure("Version=\"2\"", cos("A", baseline()), dir.path);
     SLAMTarget& target = *loader.sensor->getTargets()[0];
     testing::internal::CaptureStderr();
     EXPECT_EQ("", loader.sensor->sensorCommand("loadMap", "maps/one.slam"));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(before, describeTarget(target));
+    EXPECT_EQ(before, testsupport::describeTarget(target));
     EXPECT_TRUE(target.relocalizing);
     EXPECT_FALSE(target.initializing);
     EXPECT_FALSE(target.tracking);
@@ -378,7 +371,7 @@ TEST(SLAMSensorTest, SaveAndLoadMapKeepPointsDescriptorsAndFlags)
         EXPECT_EQ("", loader.sensor->sensorCommand("loadMap", name));
         const std::string failure = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, failure.find("ERROR: the map of COS 'A' was not loaded")) << failure;
-        EXPECT_EQ(before, describeTarget(target));
+        EXPECT_EQ(before, testsupport::describeTarget(target));
         EXPECT_FALSE(target.relocalizing);
     }
 }

@@ -34,6 +34,17 @@ bool contains(const std::vector<unsigned char>& haystack, const std::vector<unsi
 
 std::string shellQuote(const std::string& s) { return "'" + s + "'"; }
 
+// The plaintext message of the saved sample map (also left as good.slam).
+bool sampleMessage(const trelvo::testsupport::ScratchDir& dir, proto::SLAM& message)
+{
+    MapWithTables source;
+    testsupport::buildSampleMap(source);
+    if (!source.save(dir.file("good.slam")))
+        return false;
+    const std::vector<unsigned char> plain = testsupport::plaintextOf(dir.file("good.slam"));
+    return message.ParseFromArray(plain.data(), static_cast<int>(plain.size()));
+}
+
 TEST(SLAMSerializerTest, EmptyMapIsTwoBytesThatDecipherToTheVersion)
 {
     trelvo::testsupport::ScratchDir dir;
@@ -197,18 +208,14 @@ TEST(SLAMSerializerTest, RoundTripKeepsTheMap)
 TEST(SLAMSerializerTest, RefusedFilesLogTheirMessageAndLeaveTheMap)
 {
     trelvo::testsupport::ScratchDir dir;
-    MapWithTables source;
-    testsupport::buildSampleMap(source);
-    ASSERT_TRUE(source.save(dir.file("good.slam")));
-    std::vector<unsigned char> plain = testsupport::plaintextOf(dir.file("good.slam"));
     proto::SLAM message;
-    ASSERT_TRUE(message.ParseFromArray(plain.data(), static_cast<int>(plain.size())));
+    ASSERT_TRUE(sampleMessage(dir, message));
 
     proto::SLAM version1 = message;
     version1.set_formatversion(1);
     testsupport::writeMessage(dir.file("version1.slam"), version1);
 
-    std::vector<unsigned char> otherKey = plain;
+    std::vector<unsigned char> otherKey = testsupport::plaintextOf(dir.file("good.slam"));
     const unsigned char key[5] = {1, 2, 3, 4, 5};
     RC4Cipher cipher;
     ASSERT_TRUE(cipher.crypt(key, 5, otherKey.data(), static_cast<int>(otherKey.size())));
@@ -247,12 +254,8 @@ TEST(SLAMSerializerTest, RefusedFilesLogTheirMessageAndLeaveTheMap)
 TEST(SLAMSerializerTest, FilesBreakingTheFormatAreRefusedWhole)
 {
     trelvo::testsupport::ScratchDir dir;
-    MapWithTables source;
-    testsupport::buildSampleMap(source);
-    ASSERT_TRUE(source.save(dir.file("good.slam")));
-    std::vector<unsigned char> plain = testsupport::plaintextOf(dir.file("good.slam"));
     proto::SLAM good;
-    ASSERT_TRUE(good.ParseFromArray(plain.data(), static_cast<int>(plain.size())));
+    ASSERT_TRUE(sampleMessage(dir, good));
     const int unknownId = 9999;
 
     using Mutation = std::function<void(proto::SLAM&)>;
@@ -325,12 +328,8 @@ TEST(SLAMSerializerTest, FilesBreakingTheFormatAreRefusedWhole)
 TEST(SLAMSerializerTest, JpegThatDoesNotDecodeFailsWithALine)
 {
     trelvo::testsupport::ScratchDir dir;
-    MapWithTables source;
-    testsupport::buildSampleMap(source);
-    ASSERT_TRUE(source.save(dir.file("good.slam")));
-    std::vector<unsigned char> plain = testsupport::plaintextOf(dir.file("good.slam"));
     proto::SLAM message;
-    ASSERT_TRUE(message.ParseFromArray(plain.data(), static_cast<int>(plain.size())));
+    ASSERT_TRUE(sampleMessage(dir, message));
     message.mutable_keyframepyramid(1)->mutable_image(0)->set_pixels(std::string(64, '\xFF'));
     testsupport::writeMessage(dir.file("bad.slam"), message);
     MapWithTables target;
@@ -373,12 +372,8 @@ TEST(SLAMSerializerTest, FrameWithoutPictureIsNotSaved)
 TEST(SLAMSerializerTest, LoadWithAFrameWithoutPictureKeepsTheNewGraph)
 {
     trelvo::testsupport::ScratchDir dir;
-    MapWithTables source;
-    testsupport::buildSampleMap(source);
-    ASSERT_TRUE(source.save(dir.file("good.slam")));
-    std::vector<unsigned char> plain = testsupport::plaintextOf(dir.file("good.slam"));
     proto::SLAM message;
-    ASSERT_TRUE(message.ParseFromArray(plain.data(), static_cast<int>(plain.size())));
+    ASSERT_TRUE(sampleMessage(dir, message));
     const int frameId = message.keyframepyramid(0).frame_id();
     message.mutable_keyframepyramid()->DeleteSubrange(0, 1);
     testsupport::writeMessage(dir.file("nopicture.slam"), message);

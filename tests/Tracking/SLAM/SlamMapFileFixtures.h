@@ -6,6 +6,7 @@
 // fixed flags; and a description of a map in graph order that two maps must
 // share after a save and a load.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "Tracking/Features/Descriptor.h"
 #include "Tracking/SLAM/SLAMRawMap.h"
 #include "Tracking/SLAM/SLAMSerializer.h"
+#include "Tracking/SLAM/SLAMTarget.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 
 namespace trelvo {
@@ -182,6 +184,45 @@ inline void writeMessage(const std::string& path, const proto::SLAM& message)
     std::vector<unsigned char> bytes;
     encodeMapFile(message, bytes);
     writeBytes(path, bytes);
+}
+
+// What two targets' maps must share after a save and a load.
+inline std::string describeTarget(SLAMTarget& target)
+{
+    std::ostringstream out;
+    out.precision(17);
+    const ObservationGraph& g = target.trackingMap.graph();
+    const std::vector<int> fixedRefs = target.refinementContext.getFixedReferences();
+    const std::vector<int> fixedFrames = target.refinementContext.getFixedFrames();
+    std::vector<std::string> lines;
+    for (int r = g.firstReference(); r != -1; r = g.nextReference(r)) {
+        std::ostringstream line;
+        line.precision(17);
+        const auto& p = g.getReferencePosition(r);
+        line << "R " << p.x() << "," << p.y() << "," << p.z()
+             << " fixed=" << (std::find(fixedRefs.begin(), fixedRefs.end(), r) != fixedRefs.end());
+        std::unique_ptr<SignedDescriptor> d = target.trackingState.getPointTracker()->getReferenceDescriptor(r);
+        if (d && d->descriptor) {
+            line << " d" << d->descriptor->getType() << " s" << int(d->sign) << " ";
+            for (int i = 0; i < d->descriptor->length(); ++i)
+                line << int(d->descriptor->data()[i]) << ".";
+        }
+        lines.push_back(line.str());
+    }
+    for (int f = g.firstFrame(); f != -1; f = g.nextFrame(f)) {
+        std::ostringstream line;
+        line.precision(17);
+        line << "F " << g.getFrameTimestamp(f)
+             << " fixed=" << (std::find(fixedFrames.begin(), fixedFrames.end(), f) != fixedFrames.end());
+        for (int i = 0; i < 16; ++i)
+            line << " " << g.getFramePose(f).data()[i];
+        lines.push_back(line.str());
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& l : lines)
+        out << l << "\n";
+    out << "keyframes " << target.trackingMap.getNumKeyframes();
+    return out.str();
 }
 
 }  // namespace testsupport
