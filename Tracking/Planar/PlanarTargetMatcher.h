@@ -29,7 +29,7 @@ class PlanarTargetMatcher
 {
 public:
     PlanarTargetMatcher();
-    ~PlanarTargetMatcher();
+    virtual ~PlanarTargetMatcher();
     PlanarTargetMatcher(const PlanarTargetMatcher&) = delete;
     PlanarTargetMatcher& operator=(const PlanarTargetMatcher&) = delete;
 
@@ -45,14 +45,15 @@ public:
 
     // Matches the picture's features (level-0 pixels, rows from the bottom)
     // against the reference and refines the pose; needs more than 4 matches.
-    bool detect(const graphics::const_Image& grey, const FeatureContainer<Feature2D>& features, math::FMatrix& pose);
+    virtual bool detect(const graphics::const_Image& grey, const FeatureContainer<Feature2D>& features,
+                        math::FMatrix& pose);
     // From the last pose.
-    bool track(const graphics::const_Image& grey, math::FMatrix& pose);
+    virtual bool track(const graphics::const_Image& grey, math::FMatrix& pose);
     // Similarity of the last detection or track; -1 before any.
-    float getLastScore() const { return m_lastScore; }
+    virtual float getLastScore() const { return m_lastScore; }
     // The reference's corners under the last pose, pixels with rows from
     // the bottom, x and y each: bottom-right, bottom-left, top-left, top-right.
-    void getProjectedCorners(float* corners) const;
+    virtual void getProjectedCorners(float* corners) const;
 
 private:
     const graphics::Image& upright(const graphics::const_Image& grey);

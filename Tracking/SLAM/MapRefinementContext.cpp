@@ -55,7 +55,7 @@ std::vector<int> MapRefinementContext::getFixedReferences() const
     return m_fixedReferences;
 }
 
-std::vector<int> MapRefinementContext::getFixedFrames() const
+std::vector<int> MapRefinementContext::fixedFrames() const
 {
     std::lock_guard<std::mutex> lock(m_framesMutex);
     return m_fixedFrames;

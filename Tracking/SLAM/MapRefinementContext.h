@@ -31,7 +31,10 @@ public:
     void setFixedReferences(std::vector<int> references);
     void setFixedFrames(std::vector<int> frames);
     std::vector<int> getFixedReferences() const;
-    std::vector<int> getFixedFrames() const;
+    // Frame indices of the mapper map that refinement must keep fixed (the
+    // refiner reads them through this one).
+    virtual std::vector<int> fixedFrames() const;
+    std::vector<int> getFixedFrames() const { return fixedFrames(); }
     // Empties both lists (the frames' mutex first).
     void clearLists();
 

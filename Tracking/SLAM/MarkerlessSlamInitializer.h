@@ -48,8 +48,10 @@ public:
     const math::FMatrix& currentPose() const { return m_poseMatrix; }
 
 private:
-    bool updatePose(Frame& frame);
-    bool detect(Frame& frame, const graphics::const_Image& grey);
+    bool updatePose(Frame& frame, const graphics::const_Image& grey);
+    void detectFeatures(const graphics::const_Image& grey, double timestamp);
+    void storePose(const math::FMatrix& pose);
+    void alignWithGravity(const Vector3d& gravity);
     bool cornersInsideImage() const;
 
     std::unique_ptr<PlanarTargetMatcher> m_matcher;
@@ -58,6 +60,8 @@ private:
     double m_lastDetectionTime;
     std::unique_ptr<ICameraModel> m_cameraModel;
     std::shared_ptr<graphics::ImagePyramid> m_pyramid;
+    // Built from the frame when no shared pyramid was given.
+    std::unique_ptr<graphics::ImagePyramid> m_ownPyramid;
     bool m_provisionalOutput;
     int32_t m_featuresPerDetection;
     float m_similarityThreshold;

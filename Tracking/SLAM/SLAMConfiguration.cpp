@@ -16,6 +16,21 @@ std::string lowerText(xml::IXml& xml, const std::string& xpath)
     return common::toLower(xml.getString(xpath.c_str()));
 }
 
+// The number at prefix + path replaces the value when it is above the floor.
+void takeIfAbove(xml::IXml& xml, const std::string& prefix, const char* path, float& value, float floor = 0.f)
+{
+    const float read = xml.getFloat(prefix, path);
+    if (read > floor)
+        value = read;
+}
+
+void takeIfAbove(xml::IXml& xml, const std::string& prefix, const char* path, int& value, int floor = 0)
+{
+    const int read = xml.getInt(prefix, path);
+    if (read > floor)
+        value = read;
+}
+
 bool isLearningType(const std::string& type)
 {
     return type == "baseline" || type == "rgbd" || type == "markerless2d";
@@ -93,12 +108,9 @@ void SLAMConfiguration::getTrackingParameters(TrackingParameters& parameters) co
 bool SLAMConfiguration::parseObjectLimits(xml::IXml& xml, const std::string& sensorPath,
                                           TrackingParameters& parameters)
 {
-    const int detect = xml.getInt(sensorPath, "/Parameters/MaxObjectsToDetectPerFrame/text()");
-    if (detect > 0)
-        parameters.maxObjectsToDetectPerFrame = detect;
-    const int track = xml.getInt(sensorPath, "/Parameters/MaxObjectsToTrackInParallel/text()");
-    if (track > 0)
-        parameters.maxObjectsToTrackInParallel = track;
+    const std::string limits = sensorPath + "/Parameters";
+    takeIfAbove(xml, limits, "/MaxObjectsToDetectPerFrame/text()", parameters.maxObjectsToDetectPerFrame);
+    takeIfAbove(xml, limits, "/MaxObjectsToTrackInParallel/text()", parameters.maxObjectsToTrackInParallel);
     parameters.cosPaths = SensorParameterParser(xml, sensorPath).getSensorCOSPaths();
     return true;
 }
@@ -153,12 +165,8 @@ bool SLAMConfiguration::parseReferenceImage(xml::IXml& xml, const std::string& p
         return false;
     cos.referenceImageXPath = prefix + "/ReferenceImage/";
     cos.referenceImagePath = Path::fromUTF8(text.c_str());
-    const float width = xml.getFloat(prefix, "/ReferenceImage/@WidthMM");
-    if (width > 0.f)
-        cos.referenceImageWidthMM = width;
-    const float height = xml.getFloat(prefix, "/ReferenceImage/@HeightMM");
-    if (height > 0.f)
-        cos.referenceImageHeightMM = height;
+    takeIfAbove(xml, prefix, "/ReferenceImage/@WidthMM", cos.referenceImageWidthMM);
+    takeIfAbove(xml, prefix, "/ReferenceImage/@HeightMM", cos.referenceImageHeightMM);
     return true;
 }
 
@@ -177,17 +185,13 @@ bool SLAMConfiguration::parseCosV2(xml::IXml& xml, const std::string& cosPath, S
         cos.initializationType = type;
         if (type == "image") {
             parseReferenceImage(xml, init, cos);
-            const float threshold = xml.getFloat(init, "/SimilarityThreshold/text()");
-            if (threshold > 0.f)
-                cos.initializationSimilarityThreshold = threshold;
+            takeIfAbove(xml, init, "/SimilarityThreshold/text()", cos.initializationSimilarityThreshold);
         } else if (type == "map") {
             cos.mapPath = Path::fromUTF8(xml.getString(init, "/Map/text()").c_str());
         } else if (type == "rgbd") {
         } else if (type == "baseline") {
             parseBool(lowerText(xml, init + "/DrawFeatures/text()"), cos.drawFeaturesDuringInitialization);
-            const float angle = xml.getFloat(init, "/MinTriangulationAngle/text()");
-            if (angle > 0.f)
-                cos.baselineMinTriangulationAngle = angle;
+            takeIfAbove(xml, init, "/MinTriangulationAngle/text()", cos.baselineMinTriangulationAngle);
         } else {
             return false;
         }
@@ -203,36 +207,20 @@ bool SLAMConfiguration::parseCosV2(xml::IXml& xml, const std::string& cosPath, S
         parseBool(lowerText(xml, tracking + "/AlignZAxisWithGravity/text()"), cos.alignZAxisWithGravity);
         parseBool(lowerText(xml, tracking + "/UseAttitudeForMotionPrediction/text()"),
                   cos.useAttitudeForMotionPrediction);
-        const float similarity = xml.getFloat(tracking, "/SimilarityThreshold/text()");
-        if (similarity > 0.f)
-            cos.trackingSimilarityThreshold = similarity;
-        const float reprojection = xml.getFloat(tracking, "/MaximumReprojectionError/text()");
-        if (reprojection > 0.f)
-            cos.maximumReprojectionError = reprojection;
+        takeIfAbove(xml, tracking, "/SimilarityThreshold/text()", cos.trackingSimilarityThreshold);
+        takeIfAbove(xml, tracking, "/MaximumReprojectionError/text()", cos.maximumReprojectionError);
         parseBool(lowerText(xml, tracking + "/DrawFeatures/text()"), cos.drawFeatures);
-        const int toTrack = xml.getInt(tracking, "/MaxNumberOfFeaturesToTrack/text()");
-        if (toTrack > 0)
-            cos.maxNumberOfFeaturesToTrack = toTrack;
-        const int toRelocate = xml.getInt(tracking, "/MaxNumberOfFeaturesToRelocate/text()");
-        if (toRelocate > 0)
-            cos.maxNumberOfFeaturesToRelocate = toRelocate;
+        takeIfAbove(xml, tracking, "/MaxNumberOfFeaturesToTrack/text()", cos.maxNumberOfFeaturesToTrack);
+        takeIfAbove(xml, tracking, "/MaxNumberOfFeaturesToRelocate/text()", cos.maxNumberOfFeaturesToRelocate);
     }
 
     const std::string learning = cosPath + "/Parameters/Learning";
     if (xml.getNodeCount(learning) > 0) {
         parseBool(lowerText(xml, learning + "/@Enabled"), cos.learningEnabled);
-        const int observations = xml.getInt(learning, "/MinNumberOfObservations/text()");
-        if (observations > 0)
-            cos.minNumberOfObservations = observations;
-        const float angle = xml.getFloat(learning, "/MinTriangulationAngle/text()");
-        if (angle > 0.f)
-            cos.minTriangulationAngle = angle;
-        const float similarity = xml.getFloat(learning, "/SimilarityThreshold/text()");
-        if (similarity > 0.f)
-            cos.learningSimilarityThreshold = similarity;
-        const int toLearn = xml.getInt(learning, "/MaxNumberOfFeaturesToLearn/text()");
-        if (toLearn > 0)
-            cos.maxNumberOfFeaturesToLearn = toLearn;
+        takeIfAbove(xml, learning, "/MinNumberOfObservations/text()", cos.minNumberOfObservations);
+        takeIfAbove(xml, learning, "/MinTriangulationAngle/text()", cos.minTriangulationAngle);
+        takeIfAbove(xml, learning, "/SimilarityThreshold/text()", cos.learningSimilarityThreshold);
+        takeIfAbove(xml, learning, "/MaxNumberOfFeaturesToLearn/text()", cos.maxNumberOfFeaturesToLearn);
     }
     return true;
 }
@@ -263,15 +251,9 @@ bool SLAMConfiguration::parseSensorV1(xml::IXml& xml, const std::string& sensorP
         SensorParameterParser(xml, sensorPath).getUseAttitudeForMotionPrediction(cos.useAttitudeForMotionPrediction);
     if (xml.getString(parameters, "/AlignZAxisWithGravity/text()") == "true")
         cos.alignZAxisWithGravity = true;
-    const float similarity = xml.getFloat(parameters, "/SimilarityThreshold/text()");
-    if (similarity > 0.f)
-        cos.trackingSimilarityThreshold = similarity;
-    const int observations = xml.getInt(parameters, "/MinNumberOfObservations/text()");
-    if (observations >= 2)
-        cos.minNumberOfObservations = observations;
-    const float angle = xml.getFloat(parameters, "/MinTriangulationAngle/text()");
-    if (angle > 1.0f)
-        cos.minTriangulationAngle = angle;
+    takeIfAbove(xml, parameters, "/SimilarityThreshold/text()", cos.trackingSimilarityThreshold);
+    takeIfAbove(xml, parameters, "/MinNumberOfObservations/text()", cos.minNumberOfObservations, 1);
+    takeIfAbove(xml, parameters, "/MinTriangulationAngle/text()", cos.minTriangulationAngle, 1.0f);
     if (xml.getString(parameters, "/ShowFeaturesDuringInitialization/text()") == "false")
         cos.drawFeaturesDuringInitialization = false;
     const std::string draw = xml.getString(parameters, "/DrawFeatures/text()");
@@ -318,9 +300,7 @@ bool SLAMConfiguration::parseCosV1(xml::IXml& xml, const std::string& cosPath, S
         cos.learningEnabled = true;
     }
 
-    const float similarity = xml.getFloat(parameters, "/SimilarityThreshold/text()");
-    if (similarity > 0.f)
-        cos.initializationSimilarityThreshold = similarity;
+    takeIfAbove(xml, parameters, "/SimilarityThreshold/text()", cos.initializationSimilarityThreshold);
 
     const std::string align = xml.getString(parameters, "/AlignZAxisWithGravity/text()");
     if (!align.empty())
@@ -335,9 +315,7 @@ bool SLAMConfiguration::parseCosV1(xml::IXml& xml, const std::string& cosPath, S
     const float angle = SensorCOSParameterParser(xml, cosPath).getMinTriangulationAngle(-1.f);
     if (angle > 0.f)
         cos.minTriangulationAngle = angle;
-    const int observations = xml.getInt(parameters, "/MinNumberOfObservations/text()");
-    if (observations > 0)
-        cos.minNumberOfObservations = observations;
+    takeIfAbove(xml, parameters, "/MinNumberOfObservations/text()", cos.minNumberOfObservations);
     return true;
 }
 

@@ -1,10 +1,9 @@
 // Setting a SLAM target up from its coordinate system's configuration
 // record: its settings, its reference picture and its initializer.
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
+#include "Common/Images/ImageGeometry.h"
 #include "Common/System/Logging.h"
 #include "Tracking/Framework/TrackingHelpers.h"
 #include "Tracking/Planar/PlanarTargetMatcher.h"
@@ -74,15 +73,7 @@ graphics::Image topDownGrey(const graphics::const_Image& source)
     graphics::Image grey;
     grey.convertToGray(source, false);
     if (!grey.isOriginUpperLeft() && grey.getData()) {
-        const int32_t stride = grey.getStride();
-        std::vector<unsigned char> row(static_cast<size_t>(stride));
-        unsigned char* data = grey.getData();
-        for (int32_t top = 0, bottom = grey.getHeight() - 1; top < bottom; ++top, --bottom) {
-            std::copy(data + top * stride, data + (top + 1) * stride, row.begin());
-            std::copy(data + bottom * stride, data + (bottom + 1) * stride, data + top * stride);
-            std::copy(row.begin(), row.end(), data + bottom * stride);
-        }
-        grey.setOriginIsUpperLeft(true);
+        graphics::flipVertically(grey);
     }
     return grey;
 }

@@ -69,7 +69,9 @@ Parsed readAll(const std::string& sensorAttributes, const std::string& body)
 
 TEST(SLAMConfiguration, Layout2DefaultsOfACosWithoutSections)
 {
-    const Parsed p = readAll("Version=\"2\"", cos("A", ""));
+    const Parsed p = readAll("Version=\"2\"",
+                             "<Parameters><MaxObjectsToDetectPerFrame>0</MaxObjectsToDetectPerFrame></Parameters>" +
+                                 cos("A", ""));
     ASSERT_TRUE(p.valid && p.parsed) << p.errors;
     ASSERT_EQ(p.records.size(), 1u);
     const SLAMCosConfiguration& c = p.records[0];
@@ -299,7 +301,11 @@ TEST(SLAMConfiguration, ParseBoolRecognisesOnlyTrueAndFalse)
         const char* text;
         bool recognised;
         bool value;
-    } cases[] = {{"true", true, true}, {"false", true, false}, {"TRUE", false, true}, {"1", false, true}, {"", false, true}};
+    } cases[] = {{"true", true, true},
+                 {"false", true, false},
+                 {"TRUE", false, true},
+                 {"1", false, true},
+                 {"", false, true}};
     for (const auto& c : cases) {
         bool value = true;
         EXPECT_EQ(SLAMConfiguration::parseBool(c.text, value), c.recognised) << c.text;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,43 @@ TEST(SLAMSensorParameters, SingleCosInitialisationTypesAreReportedInMultiCosMode
         EXPECT_EQ(err, expected) << c.type << " x" << c.targets;
     }
     setGlobalLogLevel(level);
+}
+
+TEST(MapRefinementContext, FlagsAndListsAreSharedWithAnotherThread)
+{
+    MapRefinementContext context;
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread mapper([&] {
+        while (!done) {
+            const std::vector<int> frames = context.fixedFrames();
+            const std::vector<int> references = context.getFixedReferences();
+            // Lists are replaced whole: never a mix of two writes.
+            if (!frames.empty()) {
+                EXPECT_EQ(frames.size(), static_cast<size_t>(frames.front()));
+            }
+            if (!references.empty()) {
+                EXPECT_EQ(references.size(), static_cast<size_t>(references.front()));
+            }
+            (void)context.isRefinementActive();
+            ++reads;
+        }
+    });
+    for (int i = 1; i <= 300; ++i) {
+        context.setRefinementEnabled(i % 2 == 0);
+        context.setRefinementActive(i % 3 == 0);
+        context.setFixedFrames(std::vector<int>(static_cast<size_t>(i % 7 + 1), i % 7 + 1));
+        context.setFixedReferences(std::vector<int>(static_cast<size_t>(i % 5 + 1), i % 5 + 1));
+        if (i % 50 == 0)
+            context.clearLists();
+    }
+    while (reads < 10)
+        std::this_thread::yield();
+    done = true;
+    mapper.join();
+    EXPECT_TRUE(context.isRefinementEnabled());
+    EXPECT_TRUE(context.isRefinementActive());
+    EXPECT_TRUE(context.fixedFrames().empty());
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TEST(SLAMTargetSetup, ImageInitialisationTwiceLeavesOnePointTrackerOnTheMap)
 {
     SLAMTarget target;
     target.initialization.initializationType = "image";
-    target.initialization.referenceImage = std::make_shared<graphics::Image>(testsupport::makeSyntheticTexture(320, 240, 4));
+    target.initialization.referenceImage =
+        std::make_shared<graphics::Image>(testsupport::makeSyntheticTexture(320, 240, 4));
     target.status.trackingSimilarityThreshold = 0.62f;
     target.trackingState.setCamera(camera());
     target.createTrackers(0);
@@ -211,7 +212,7 @@ TEST(SLAMTargetSetup, ImageInitialMapWriterFixesTheInsertedReferences)
     context.setFixedFrames({1, 2});
     context.clearLists();
     EXPECT_TRUE(context.getFixedReferences().empty());
-    EXPECT_TRUE(context.getFixedFrames().empty());
+    EXPECT_TRUE(context.fixedFrames().empty());
 }
 
 }  // namespace
