@@ -72,7 +72,8 @@ public:
         return std::hypot(scene.options().planeWidth, scene.options().planeHeight);
     }
 
-    bool configure(bool synchronous, const std::string& base = std::string())
+    // groundTruth false: the configured initializer (baseline) starts the map.
+    bool configure(bool synchronous, const std::string& base = std::string(), bool groundTruth = true)
     {
         const std::string text =
             "<TrackingData><Sensors><Sensor Type=\"SLAMSensorSource\" Version=\"2\"><SensorID>SLAM</SensorID>"
@@ -95,7 +96,8 @@ public:
                                "Map refinement is synchronous now.")
             return false;
         initializer = std::make_shared<GroundTruthSlamInitializer>(scene, 250);
-        sensor->setExternalInitializer(initializer);
+        if (groundTruth)
+            sensor->setExternalInitializer(initializer);
         return true;
     }
 

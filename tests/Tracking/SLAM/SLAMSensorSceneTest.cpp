@@ -53,6 +53,68 @@ TEST(SLAMSensorSceneTest, TracksGrowsAndRelocalisesAfterABlackout)
         EXPECT_FALSE(run.tracked[static_cast<std::size_t>(i)]) << i;
 }
 
+// The configured baseline initializer starts the map from the camera's own
+// sideways move; poses are compared after aligning the map frame (its
+// rotation error stays below 2 degrees here, above the 1 degree of a map
+// started from ground truth).
+TEST(SLAMSensorSceneTest, BaselineInitialisationTracksTheRenderedPath)
+{
+    SlamSensorRun run(300);
+    if (!run.scene.ready())
+        GTEST_SKIP() << run.scene.error();
+    ASSERT_TRUE(run.configure(false, std::string(), false));
+    run.runFrames(0, 300, -1, -1);
+    int first = -1;
+    for (int i = 0; i < 300 && first == -1; ++i)
+        if (run.tracked[static_cast<std::size_t>(i)])
+            first = i;
+    ASSERT_NE(-1, first);
+    const trelvo::testsupport::SlamRunStats stats = run.stats(-1, -1);
+    // Rotation error after aligning the start: the rotation since the first
+    // pose, estimated against true.
+    int trackedAfter = 0;
+    double maxRotation = 0.0;
+    const Eigen::Matrix3f e0 = run.estimated[static_cast<std::size_t>(first)].topLeftCorner<3, 3>();
+    const Eigen::Matrix3f t0 = run.truePose(first).topLeftCorner<3, 3>();
+    for (int i = first; i < 300; ++i) {
+        if (!run.tracked[static_cast<std::size_t>(i)])
+            continue;
+        ++trackedAfter;
+        const Eigen::Matrix3f e = run.estimated[static_cast<std::size_t>(i)].topLeftCorner<3, 3>() * e0.transpose();
+        const Eigen::Matrix3f t = run.truePose(i).topLeftCorner<3, 3>() * t0.transpose();
+        maxRotation = std::max(maxRotation, static_cast<double>(Eigen::AngleAxisf(e * t.transpose()).angle()) *
+                                                180.0 / M_PI);
+    }
+    // The same with the map's frame aligned by the mean rotation over the run.
+    Eigen::Matrix3f sum = Eigen::Matrix3f::Zero();
+    for (int i = first; i < 300; ++i)
+        if (run.tracked[static_cast<std::size_t>(i)])
+            sum += run.truePose(i).topLeftCorner<3, 3>().transpose() *
+                   run.estimated[static_cast<std::size_t>(i)].topLeftCorner<3, 3>();
+    Eigen::JacobiSVD<Eigen::Matrix3f> svd(sum, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    Eigen::Matrix3f align = svd.matrixU() * svd.matrixV().transpose();
+    if (align.determinant() < 0)
+        align = -align;
+    double maxAligned = 0.0;
+    for (int i = first; i < 300; ++i)
+        if (run.tracked[static_cast<std::size_t>(i)]) {
+            const Eigen::Matrix3f d = run.estimated[static_cast<std::size_t>(i)].topLeftCorner<3, 3>() *
+                                      (run.truePose(i).topLeftCorner<3, 3>() * align).transpose();
+            maxAligned = std::max(maxAligned, static_cast<double>(Eigen::AngleAxisf(d).angle()) * 180.0 / M_PI);
+        }
+    const double share = static_cast<double>(trackedAfter) / (300 - first);
+    std::printf("[ SLAM baseline ] first pose at frame %d, then %.1f %% of frames tracked, max rotation error %.3f "
+                "deg after aligning the start (%.3f deg after aligning the mean rotation), ATE %.2f mm after a "
+                "similarity alignment, %d keyframes, %d points\n",
+                first, 100.0 * share, maxRotation, maxAligned, stats.ate, stats.keyframes, stats.points);
+    EXPECT_LT(first, 150);
+    EXPECT_GT(share, 0.9);
+    EXPECT_LT(maxRotation, 2.0);
+    EXPECT_LT(maxAligned, 2.0);
+    EXPECT_LT(stats.ate, 0.02 * run.sceneSize());
+    EXPECT_GT(stats.keyframes, 2);
+}
+
 TEST(SLAMSensorSceneTest, SynchronousMappingStartsNoThread)
 {
     SlamSensorRun run(120);
