@@ -23,6 +23,7 @@
     TRELVO_SENSOR_HOOK(MarkerbasedCameraCalibrationSensor) \
     TRELVO_SENSOR_HOOK(MapBuildingSensor) \
     TRELVO_SENSOR_HOOK(SLAMInitializationSensor) \
+    TRELVO_SENSOR_HOOK(SLAMSensor) \
     TRELVO_SENSOR_HOOK(FaceTrackingSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
