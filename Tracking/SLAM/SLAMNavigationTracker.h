@@ -88,6 +88,7 @@ public:
         List::const_iterator begin() const { return list.begin(); }
         List::const_iterator end() const { return list.end(); }
         const List& items() const { return list; }
+        List& mutableItems() { return list; }
         void clear() { list.clear(); }
 
         void addCorrespondence(const Feature2D& feature, const TrackedFeatureID& featureId, const Feature3D& mapFeature,
