@@ -128,7 +128,7 @@ std::map<int32_t, int32_t> MultiTargetTracker::detectionCounts() const
         FeatureExtractor::distributeFeatureCount(static_cast<int32_t>(featureBudget), kLevels, 1);
     for (auto& entry : counts) {
         const int32_t held = keypointTracker.getNumTrackedPoints(entry.first);
-        entry.second = entry.second > held ? entry.second - held / 2 : 0;
+        entry.second = wantedCount(entry.second, held);
     }
     return counts;
 }

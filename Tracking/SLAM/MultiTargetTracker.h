@@ -80,6 +80,9 @@ public:
 
     // Per-level counts the next detection asks for, given the keypoints held.
     std::map<int32_t, int32_t> detectionCounts() const;
+    // A level's share of the budget less half the keypoints it holds; 0 once
+    // it holds the share.
+    static int32_t wantedCount(int32_t share, int32_t held) { return share > held ? share - held / 2 : 0; }
 
     const graphics::ImagePyramid* getMaskPyramid() const { return maskPyramid.get(); }
     const KeypointTracker& getKeypointTracker() const { return keypointTracker; }
