@@ -26,6 +26,7 @@
     TRELVO_SENSOR_HOOK(FaceTrackingSensor) \
     TRELVO_SENSOR_HOOK(NaturalFeature3DSensor) \
     TRELVO_SENSOR_HOOK(Robust2DSensor) \
+    TRELVO_SENSOR_HOOK(FeatureExtensionSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 
