@@ -218,7 +218,9 @@ TEST(FeatureExtensionSensorScene, AMarkerExtendedIntoItsSurroundingsKeepsTrackin
     ASSERT_GT(framesAfterLeaving, 10);
     EXPECT_GE(extensionAfterLeaving, framesAfterLeaving - 1);
     EXPECT_LT(worstTranslation, 0.02 * 420.0);
-    EXPECT_LT(worstAngle, 1.0);
+    // The map is made in the frame of the marker's own poses, whose tilt a
+    // 60 mm marker at 420 mm pins only to a degree or two.
+    EXPECT_LT(worstAngle, 3.0);
 }
 
 }  // namespace
