@@ -56,8 +56,9 @@ TEST(SilhouetteMask, TrianglesReachingBehindTheNearPlaneAreClipped)
         int onPlane = 0;
         for (const Eigen::Vector3f& p : clipped)
             onPlane += std::abs(p.z() + 0.1f) < 1e-5f ? 1 : 0;
-        if (c.behind == 1 || c.behind == 2)
+        if (c.behind == 1 || c.behind == 2) {
             EXPECT_GE(onPlane, 2);
+        }
     }
 }
 

@@ -61,8 +61,9 @@ TEST(FeaturePointTracker, DetectsOnceThenFollowsAndRefillsWhereTracksWereLost)
         const int cx = static_cast<int>(now->second.corner.x * s + 0.5f);
         const int cy = static_cast<int>(now->second.corner.y * s + 0.5f);
         const graphics::const_Image* level = mask->getLevel(l);
-        if (cx >= 0 && cy >= 0 && cx < level->getWidth() && cy < level->getHeight())
+        if (cx >= 0 && cy >= 0 && cx < level->getWidth() && cy < level->getHeight()) {
             EXPECT_EQ(level->getData()[cy * level->getStride() + cx], 0);
+        }
     }
 }
 

@@ -68,8 +68,9 @@ TEST(FeatureExtensionSensor, TheTwoCoordinateSystemsAreTheConfigurationAndTheExt
         testing::internal::CaptureStderr();
         EXPECT_EQ(configure(sensor, extensible(c.first, c.second, kExtension)), c.ok) << c.first;
         const std::string log = testing::internal::GetCapturedStderr();
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(log, c.message);
+        }
         EXPECT_EQ(sensor.getConfigurationCosIndex(), c.configuration);
         EXPECT_EQ(sensor.getExtensionCosIndex(), c.extensionIndex);
         if (c.ok) {

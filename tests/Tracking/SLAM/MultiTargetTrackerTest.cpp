@@ -85,8 +85,9 @@ TEST_F(MultiTargetTrackerTest, HeldFeaturesBlockTheirBoxOnTheirLevelAndAgeByOneE
         // The box from (cx - 4, cy - 4), 8 by 8, clipped to the level.
         for (int y = cy - 4; y < cy + 4; ++y)
             for (int x = cx - 4; x < cx + 4; ++x)
-                if (x >= 0 && y >= 0 && x < level->getWidth() && y < level->getHeight())
+                if (x >= 0 && y >= 0 && x < level->getWidth() && y < level->getHeight()) {
                     ASSERT_EQ(maskAt(*masks, l, x, y), 0) << "level " << l;
+                }
         ++checkedLevel[l];
     }
     EXPECT_GT(checkedLevel[0], 10);
