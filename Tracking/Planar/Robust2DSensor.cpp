@@ -62,7 +62,7 @@ void Robust2DSensor::InitDetectionThread::run()
 
 Robust2DSensor::Robust2DSensor()
     : maxObjectsToDetectPerFrame(5), maxObjectsToTrackInParallel(1), detectionCursor(0), asynchronousInitUsed(false),
-      featureOrientationAssignment(0), initThread(new InitDetectionThread(this)), workerActive(false),
+      featureOrientationAssignment(0), initExtractorMode(0), initThread(new InitDetectionThread(this)), workerActive(false),
       abortInit(false)
 {
     sensorType = 26;
@@ -121,10 +121,12 @@ bool Robust2DSensor::readConfiguration(xml::IXml& xml, const std::string& xpath,
 
     targets.clear();
     FeatureExtractor extractor(kDescriptorType, mode);
-    if (!initFeatureExtractor || initFeatureExtractor->getOrientationMode() != mode) {
-        // The worker reads the extractor: it stops before the extractor goes.
+    // The worker uses the extractor (and switches its mode while it extracts):
+    // it stops before the extractor goes, and the mode is read from our copy.
+    if (!initFeatureExtractor || initExtractorMode != mode) {
         stopInitThread();
         initFeatureExtractor.reset(new FeatureExtractor(kDescriptorType, mode));
+        initExtractorMode = mode;
     }
     multiTargetTracker.reset(new MultiTargetTracker(kDescriptorType, mode));
     multiTargetTracker->setCamera(camera);

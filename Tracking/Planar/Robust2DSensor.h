@@ -24,6 +24,7 @@
 #include "Common/System/Thread.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Framework/Sensor.h"
+#include "Tracking/Planar/Markerless2DSensor.h"
 #include "Tracking/SLAM/MultiTargetTracker.h"
 #include "Tracking/SLAM/SLAMNavigationTracker.h"
 
@@ -38,19 +39,10 @@ public:
     static constexpr int32_t kDefaultMinMatches = 15;
     static constexpr float kGrowthRatio = 0.3f;
 
-    struct InitDetectionJob {
-        graphics::Image image;  // shares the reference's pixels
-        int32_t generation = 0;
-        int32_t requestedFeatures = 0;
-        bool optimize = false;
-    };
-
-    struct InitDetectionResult {
-        std::vector<Feature2D> features;
-        int32_t capacity = 0;
-        int32_t descriptorType = 0;
-        int32_t generation = 0;
-    };
+    // The jobs and results of the reference-feature worker, as the markerless
+    // 2D sensor's.
+    using InitDetectionJob = Markerless2DSensor::InitDetectionJob;
+    using InitDetectionResult = Markerless2DSensor::InitDetectionResult;
 
     class InitDetectionThread : public common::Thread {
     public:
@@ -127,6 +119,8 @@ private:
     std::map<int, int32_t> generation;
     std::unique_ptr<FeatureExtractor> initFeatureExtractor;
     int32_t featureOrientationAssignment;
+    // The orientation mode initFeatureExtractor was made with.
+    int32_t initExtractorMode;
     std::unique_ptr<InitDetectionThread> initThread;
     std::map<unsigned int, InitDetectionJob> initJobs;
     common::Mutex jobMutex;

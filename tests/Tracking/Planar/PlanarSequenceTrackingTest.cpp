@@ -68,16 +68,8 @@ TEST(PlanarSequenceTracking, TracksThroughTheTrackingManager)
         it->second.rotation.getRotationMatrix(R);
         const float pose[12] = {R[0], R[1], R[2], it->second.translation.x, R[3], R[4], R[5],
                                 it->second.translation.y, R[6], R[7], R[8], it->second.translation.z};
-        const float X[4] = {o.targetWidth / 2, -o.targetWidth / 2, -o.targetWidth / 2, o.targetWidth / 2};
-        const float Y[4] = {o.targetHeight / 2, o.targetHeight / 2, -o.targetHeight / 2, -o.targetHeight / 2};
-        const float Z = 0.f;
-        float c[8], g[8];
-        bool projected = true;
-        for (int i = 0; i < 4; ++i)
-            projected = projected && seq.camera().projectWithPose(&c[2 * i], &c[2 * i + 1], &X[i], &Y[i], &Z, pose);
-        ASSERT_TRUE(projected) << k;
-        seq.cornersFromBottom(k, g);
-        const double e = ts::maxCornerError(c, g);
+        const double e = ts::poseCornerError(seq, k, pose);
+        ASSERT_GE(e, 0.0) << k;
         errors.push_back(e);
         (k < seq.size() / 2 ? early : late).push_back(e);
     }

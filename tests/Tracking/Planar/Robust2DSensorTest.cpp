@@ -88,16 +88,9 @@ TEST(Robust2DSensorSequence, TracksTheSyntheticSequenceThroughTheManagerWithTheP
         it->second.rotation.getRotationMatrix(R);
         const float pose[12] = {R[0], R[1], R[2], it->second.translation.x, R[3], R[4], R[5],
                                 it->second.translation.y, R[6], R[7], R[8], it->second.translation.z};
-        const float X[4] = {o.targetWidth / 2, -o.targetWidth / 2, -o.targetWidth / 2, o.targetWidth / 2};
-        const float Y[4] = {o.targetHeight / 2, o.targetHeight / 2, -o.targetHeight / 2, -o.targetHeight / 2};
-        const float Z = 0.f;
-        float c[8], g[8];
-        bool projected = true;
-        for (int i = 0; i < 4; ++i)
-            projected = projected && seq.camera().projectWithPose(&c[2 * i], &c[2 * i + 1], &X[i], &Y[i], &Z, pose);
-        ASSERT_TRUE(projected) << k;
-        seq.cornersFromBottom(k, g);
-        errors.push_back(ts::maxCornerError(c, g));
+        const double e = ts::poseCornerError(seq, k, pose);
+        ASSERT_GE(e, 0.0) << k;
+        errors.push_back(e);
     }
     const double median = percentile(errors, 0.5), p95 = percentile(errors, 0.95);
     std::printf("robust 2D sensor on the planar sequence: corner error median %.3f px, 95th percentile %.3f px, "
@@ -122,21 +115,15 @@ TEST(Robust2DSensorSequence, GrowsTheMapOnTheTargetWhileTracking)
     ASSERT_TRUE(sensor);
     const int references = static_cast<int>(sensor->getTargets()[0].referenceFeatureIds.size());
     std::vector<double> errors;
-    const auto& o = seq.options();
     for (int k = 0; k < 150; ++k) {
         ts::PictureFrame f(seq.render(k), 1.0 + k / 30.0);
         sensor->processFrame(&f.frame);
         math::FMatrix pose;
         if (!sensor->getPose(1, pose))
             continue;
-        const float X[4] = {o.targetWidth / 2, -o.targetWidth / 2, -o.targetWidth / 2, o.targetWidth / 2};
-        const float Y[4] = {o.targetHeight / 2, o.targetHeight / 2, -o.targetHeight / 2, -o.targetHeight / 2};
-        const float Z = 0.f;
-        float c[8], g[8];
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(seq.camera().projectWithPose(&c[2 * i], &c[2 * i + 1], &X[i], &Y[i], &Z, pose.data));
-        seq.cornersFromBottom(k, g);
-        errors.push_back(ts::maxCornerError(c, g));
+        const double e = ts::poseCornerError(seq, k, pose.data);
+        ASSERT_GE(e, 0.0) << k;
+        errors.push_back(e);
         EXPECT_EQ((*sensor->getQualities())[1], 1.0f);
     }
     const FeatureMap3D& map = sensor->getTargets()[0].tracker->getFeatureContainer();
