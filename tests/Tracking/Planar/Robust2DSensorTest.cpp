@@ -20,14 +20,6 @@ namespace {
 
 namespace ts = trelvo::testsupport;
 
-double percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 1e9;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
-}
-
 std::string referenceCos(const ts::PlanarSequence& seq, const std::string& name, const std::string& extra = "")
 {
     return ts::planarCos(name, ts::embeddedReference(seq.reference(),
@@ -62,37 +54,19 @@ TEST(Robust2DSensorSequence, TracksTheSyntheticSequenceThroughTheManagerWithTheP
     const std::string connections =
         "<Connections><COS><Name>Target</Name><Fuser Type=\"Fuser\"><Parameters/></Fuser><SensorSource>"
         "<SensorID>Planar</SensorID><SensorCosID>Target</SensorCosID></SensorSource></COS></Connections>";
-    const std::string text = ts::planarDocument(ts::planarSensor("", referenceCos(seq, "Target", "<NumExtensibleFeatures>0</NumExtensibleFeatures>"), "Robust"), connections);
+    const std::string text = ts::planarDocument(
+        ts::planarSensor("", referenceCos(seq, "Target", "<NumExtensibleFeatures>0</NumExtensibleFeatures>"), "Robust"),
+        connections);
     ASSERT_TRUE(manager.setTrackingConfiguration(text.c_str()));
     EXPECT_EQ(manager.getSensorType(), 26);
     manager.setCamera(seq.camera());
-    std::vector<double> errors;
-    int firstFound = -1, refound = -1, posesAway = 0;
-    for (int k = 0; k < seq.size(); ++k) {
-        ts::PictureFrame f(seq.render(k), 1.0 + k / 30.0);
-        manager.processFrame(&f.frame);
-        const auto& values = f.frame.getTrackingValues();
-        auto it = values.find(1);
-        if (it == values.end() || !it->second.isTrackingState())
-            continue;
-        EXPECT_EQ(it->second.quality, 1.0f);
-        if (!seq.targetTouchesView(k))
-            ++posesAway;
-        if (firstFound < 0)
-            firstFound = k;
-        if (refound < 0 && k >= o.awayEnd)
-            refound = k;
-        if (!seq.targetInView(k))
-            continue;
-        float R[9];
-        it->second.rotation.getRotationMatrix(R);
-        const float pose[12] = {R[0], R[1], R[2], it->second.translation.x, R[3], R[4], R[5],
-                                it->second.translation.y, R[6], R[7], R[8], it->second.translation.z};
-        const double e = ts::poseCornerError(seq, k, pose);
-        ASSERT_GE(e, 0.0) << k;
-        errors.push_back(e);
-    }
-    const double median = percentile(errors, 0.5), p95 = percentile(errors, 0.95);
+    const ts::SequenceRun run = ts::runSequence(manager, seq);
+    ASSERT_TRUE(run.projected);
+    for (float q : run.qualities)
+        EXPECT_EQ(q, 1.0f);
+    const std::vector<double>& errors = run.errors;
+    const int firstFound = run.firstFound, refound = run.refound, posesAway = run.posesAway;
+    const double median = ts::percentile(errors, 0.5), p95 = ts::percentile(errors, 0.95);
     std::printf("robust 2D sensor on the planar sequence: corner error median %.3f px, 95th percentile %.3f px, "
                 "%zu of %d frames\n",
                 median, p95, errors.size(), seq.size());
@@ -130,8 +104,8 @@ TEST(Robust2DSensorSequence, GrowsTheMapOnTheTargetWhileTracking)
     EXPECT_GT(map.size(), references);
     EXPECT_LE(map.size(), references + 500);
     EXPECT_GE(errors.size(), 148u);
-    EXPECT_LT(percentile(errors, 0.5), 1.0);
-    EXPECT_LT(percentile(errors, 0.95), 3.0);
+    EXPECT_LT(ts::percentile(errors, 0.5), 1.0);
+    EXPECT_LT(ts::percentile(errors, 0.95), 3.0);
 }
 
 TEST(Robust2DSensor, UntrackedTargetsAreTriedInTurnStartingWithTheSecond)
