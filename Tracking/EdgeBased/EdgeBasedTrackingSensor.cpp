@@ -395,7 +395,7 @@ bool EdgeBasedTrackingSensor::readConfiguration(xml::IXml& xml, const std::strin
     triangleMeshPath = triangleMeshFileName.empty() ? Path() : configuredPath(base, triangleMeshFileName);
     if (!triangleMeshPath.empty()) {
         RefCountedPtr<IFileReader> reader = createArchiveFileReader(triangleMeshPath);
-        if (!reader) {
+        if (!reader || !reader->isOpen()) {
             logError("Loading failed, could not open file '%s'", triangleMeshPath.asUTF8());
             return false;
         }
