@@ -358,11 +358,18 @@ bool EdgeBasedTrackingSensor::readConfiguration(xml::IXml& xml, const std::strin
     }
 
     // Nested configuration supplying the initial pose.
+    // Its text (keyword, XML text or file name) or an embedded TrackingData
+    // element, whose text is its XML.
+    auto nestedConfiguration = [&](const std::string& key) {
+        std::string text = r.text(key);
+        if (text.empty() && r.exists(key + "/TrackingData")) text = xml.getXml(xpath + key, false);
+        return text;
+    };
     std::string nestedKey = "/Parameters/TrackingConfiguration";
-    std::string nestedText = r.text(nestedKey);
+    std::string nestedText = nestedConfiguration(nestedKey);
     if (nestedText.empty()) {
         nestedKey = "/Parameters/InitialPose";
-        nestedText = r.text(nestedKey);
+        nestedText = nestedConfiguration(nestedKey);
     }
     if (!nestedText.empty()) {
         innerTrackingManager.reset();
