@@ -24,16 +24,19 @@ class MapRefinementContext
 public:
     virtual ~MapRefinementContext() = default;
     virtual bool isRefinementActive() const = 0;
+    // Frame indices of the mapper map that refinement must keep fixed.
+    virtual std::vector<int> fixedFrames() const { return {}; }
 };
 
 class IMapRefiner
 {
 public:
     virtual ~IMapRefiner() = default;
-    // First phase: one pass over the newest keyframes, under the map's
-    // keyframe mutex; converged at once with fewer than 7 keyframes.
+    // First phase: one pass over all keyframes with the context's fixed
+    // frames held; done at once with fewer than 7 keyframes.
     virtual void refineLocked(SLAMRawMap& map, MapRefinementContext& context) = 0;
-    // Second phase: one pass over the map; the references judged outliers.
+    // Second phase: one pass over the map with the first keyframe and the
+    // fixed frames held; the references judged outliers.
     virtual std::vector<ObservationGraph::Reference> refine(SLAMRawMap& map, MapRefinementContext& context) = 0;
     // Costs to the largest float, convergence and cancel flags cleared.
     virtual void reset() = 0;

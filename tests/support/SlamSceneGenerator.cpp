@@ -348,6 +348,22 @@ bool SlamSceneGenerator::project(const float* pose, const float* p, float* u, fl
     return true;
 }
 
+void SlamSceneGenerator::renderDepth(const float* pose, graphics::Image& depth, float unitsPerMillimetre) const
+{
+    depth = graphics::Image(m_options.width, m_options.height, common::ECF_D16);
+    depth.setOriginIsUpperLeft(false);
+    for (int v = 0; v < m_options.height; ++v) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(depth.getData() + v * depth.getStride());
+        for (int u = 0; u < m_options.width; ++u) {
+            float world[3], d = 0.0f;
+            const float value = castRay(pose, static_cast<float>(u), static_cast<float>(v), world, &d)
+                                    ? std::round(d * unitsPerMillimetre)
+                                    : 0.0f;
+            row[u] = value > 0.0f && value < 65536.0f ? static_cast<uint16_t>(value) : 0;
+        }
+    }
+}
+
 bool SlamSceneGenerator::castRay(const float* pose, float u, float v, float* world, float* depth) const
 {
     // Camera centre and ray direction in the world: R^T (x, y, -1).

@@ -117,6 +117,11 @@ public:
     // The first surface points (world x, y, z triples) the pose sees through
     // a grid of pixels of the given spacing, margin pixels inside the image.
     std::vector<float> visiblePoints(const float* pose16, int spacing, int margin) const;
+    // The depth image seen with the pose, by ray casting every pixel: 16-bit
+    // (ECF_D16) in the tracking layout, unitsPerMillimetre x the camera-frame
+    // depth rounded, 0 where the ray misses the scene (or the value does not
+    // fit). Does not need the renderer.
+    void renderDepth(const float* pose16, graphics::Image& depth, float unitsPerMillimetre = 1.0f) const;
     // Projection with the pose and the scene camera; false behind the camera.
     bool project(const float* pose16, const float* world, float* u, float* v) const;
     // Whether a world point lies on the ground plane and not under a box.
