@@ -18,6 +18,7 @@
 #include "Common/Types/Frame.h"
 #include "Tracking/Configuration/MapConfigurationWriters.h"
 #include "Tracking/Configuration/SensorParameterParser.h"
+#include "Tracking/EdgeBased/EdgeBasedSlamInitializer.h"
 #include "Tracking/EdgeBased/EdgeBasedSnapping.h"
 #include "Tracking/EdgeBased/SnappingOptions.h"
 #include "Tracking/Features/FeatureExtractor.h"
@@ -348,8 +349,8 @@ std::string EdgeBasedTrackingSensor::writeDefaultConfiguration(const EdgeBasedTr
 }
 
 std::shared_ptr<SlamInitializer> EdgeBasedTrackingSensor::createSlamInitializer(EdgeBasedTrackingSensor* sensor) {
-    (void)sensor;
-    return nullptr;
+    if (sensor != this) return nullptr;
+    return std::make_shared<EdgeBasedSlamInitializer>(this);
 }
 
 }  // namespace tracking

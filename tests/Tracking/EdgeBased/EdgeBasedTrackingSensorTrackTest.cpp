@@ -4,15 +4,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <Eigen/Geometry>
 
 #include "Common/Math/RandomUtils.h"
+#include "Tracking/EdgeBased/EdgeBasedSlamInitializer.h"
 #include "Tracking/EdgeBased/EdgeBasedSnapping.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "Tracking/Framework/TrackingManager.h"
+#include "Tracking/SLAM/ImageBuffers.h"
 #include "tests/Tracking/EdgeBased/EdgeSensorTestSupport.h"
 
 using namespace trelvo;
@@ -210,6 +213,80 @@ TEST_F(EdgeSensorMap, SavesOnlyAnExtractedMap) {
     EXPECT_EQ(c->sensor->sensorCommand("requestMapStatus", ""), "Not Done");
     c->sensor->saveMapConfiguration = false;
     EXPECT_EQ(c->sensor->sensorCommand("VQA_CreateMapFromCurrentView", ""), "Dynamic");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EdgeSensorMap, SlamInitializerStartsFromTheCurrentView) {
+    auto c = trackedSensor(true);
+    EdgeBasedTrackingSensor& sensor = *c->sensor;
+    EdgeBasedTrackingSensor other(3);
+    EXPECT_EQ(sensor.createSlamInitializer(&other), nullptr);
+    const std::shared_ptr<SlamInitializer> initializer = sensor.createSlamInitializer(&sensor);
+    ASSERT_TRUE(initializer);
+
+    std::vector<InitialKeyframe> keyframes;
+    std::vector<InitialMapPoint> points;
+    const int32_t firstKeyframe = EdgeBasedSlamInitializer::keyframeCounter + 1;
+    const int32_t firstId = EdgeBasedSlamInitializer::pointCounter;
+    ASSERT_TRUE(initializer->initialize(17, &frame->frame, keyframes, points));
+    ASSERT_EQ(keyframes.size(), 1u);
+    const InitialKeyframe& k = keyframes[0];
+    EXPECT_EQ(k.frameNumber, firstKeyframe);
+    EXPECT_DOUBLE_EQ(k.timestamp, 1.0);
+    ASSERT_TRUE(k.image);
+    EXPECT_EQ(k.image->width, 640);
+    EXPECT_EQ(k.image->stride, 640);
+    // Column-major pose.
+    EXPECT_FLOAT_EQ(k.pose[12], sensor.currentPose(0, 3));
+    EXPECT_FLOAT_EQ(k.pose[1], sensor.currentPose(1, 0));
+    ASSERT_EQ(k.observations.size(), points.size());
+    ASSERT_GT(points.size(), 20u);
+    const float* P = sensor.currentPose.data;
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].id, firstId + int32_t(i));
+        EXPECT_EQ(k.observations[i].pointId, points[i].id);
+        // The observation is the re-projection of the point.
+        const float* X = points[i].position;
+        const Eigen::Vector3f cam(P[0] * X[0] + P[1] * X[1] + P[2] * X[2] + P[3],
+                                  P[4] * X[0] + P[5] * X[1] + P[6] * X[2] + P[7],
+                                  P[8] * X[0] + P[9] * X[1] + P[10] * X[2] + P[11]);
+        Eigen::Vector2f pixel;
+        ASSERT_TRUE(camera.project(cam, pixel));
+        EXPECT_NEAR(k.observations[i].position[0], pixel.x(), 1e-3f);
+        EXPECT_NEAR(k.observations[i].position[1], pixel.y(), 1e-3f);
+    }
+    // The picture keeps its first row at the bottom: the frame's last row.
+    const std::shared_ptr<graphics::Image> grey = sensor.getImageBuffers()->getImage();
+    ASSERT_TRUE(grey->isOriginUpperLeft());
+    EXPECT_EQ(0, std::memcmp(k.image->pixels.data(), grey->getData() + 479 * grey->getStride(), 640));
+
+    // A second start continues both counters.
+    std::vector<InitialKeyframe> more;
+    std::vector<InitialMapPoint> morePoints;
+    ASSERT_TRUE(initializer->initialize(18, &frame->frame, more, morePoints));
+    EXPECT_EQ(more[0].frameNumber, firstKeyframe + 1);
+    EXPECT_EQ(morePoints.front().id, points.back().id + 1);
+}
+
+TEST_F(EdgeSensorMap, SlamInitializerWithoutAMapAnswersFalse) {
+    // No surface model: no map, and no stale one used.
+    std::unique_ptr<ConfiguredEdgeSensor> c(new ConfiguredEdgeSensor(
+        edgeSensorConfiguration("<EdgeAlignment><LineModel>box.txt</LineModel></EdgeAlignment>"), files.dir.path));
+    ASSERT_TRUE(c->configured);
+    EdgeBasedTrackingSensor& sensor = *c->sensor;
+    const std::shared_ptr<SlamInitializer> initializer = sensor.createSlamInitializer(&sensor);
+    std::vector<InitialKeyframe> keyframes;
+    std::vector<InitialMapPoint> points;
+    EXPECT_FALSE(initializer->initialize(1, nullptr, keyframes, points));
+    sensor.setCamera(camera);
+    PictureFrame seen(renderEdgeBox(files.box, truth, camera), 1.0);
+    sensor.processFrame(&seen.frame);
+    EXPECT_FALSE(initializer->initialize(1, &seen.frame, keyframes, points));
+    EXPECT_TRUE(keyframes.empty());
+    EXPECT_TRUE(points.empty());
 }
 
 }  // namespace
