@@ -83,6 +83,22 @@ void writeExportRangeElement(std::ostream& out, int n, const std::string& name, 
     out << "/>\n";
 }
 
+namespace {
+
+void writeSearchRangeBounds(std::ostream& out, int b, const OptionalRange& imageSize, const OptionalRange& pixel) {
+    writeExportLine(out, b, "<SearchRangeBounds>");
+    writeExportLine(out, b + 1,
+                    "<!-- \"min\"/\"max\" search range (attribute) in relative image size [0.0, 1.0]. Default: "
+                    "[0.05, 0.5] -->");
+    writeExportRangeElement(out, b + 1, "ImageSize", imageSize);
+    writeExportLine(out, b + 1,
+                    "<!-- \"min\"/\"max\" search range (attribute) in pixels [0, inf[. Default: [5.0, inf[ -->");
+    writeExportRangeElement(out, b + 1, "Pixel", pixel);
+    writeExportLine(out, b, "</SearchRangeBounds>");
+}
+
+}  // namespace
+
 void writeEdgeBlock(std::ostream& out, int b, const EdgeBasedTrackingParameters& p,
                     const FeatureTrackingExportParameters* featureTracking) {
     writeExportLine(out, b, "<!-- Basic edge parameters -->");
@@ -231,15 +247,7 @@ void writeEdgeAlignmentBlock(std::ostream& out, int b, const EdgeAlignmentParame
                     "\"6\" (use \"4\" only for gravity aligned cases like buildings) -->");
     writeExportElement(out, b, "PoseOptimization", p.poseOptimization);
     writeExportLine(out, b, "<!-- Boundaries for SearchRange in different scales -->");
-    writeExportLine(out, b, "<SearchRangeBounds>");
-    writeExportLine(out, b + 1,
-                    "<!-- \"min\"/\"max\" search range (attribute) in relative image size [0.0, 1.0]. Default: "
-                    "[0.05, 0.5] -->");
-    writeExportRangeElement(out, b + 1, "ImageSize", p.imageSizeBounds);
-    writeExportLine(out, b + 1,
-                    "<!-- \"min\"/\"max\" search range (attribute) in pixels [0, inf[. Default: [5.0, inf[ -->");
-    writeExportRangeElement(out, b + 1, "Pixel", p.pixelBounds);
-    writeExportLine(out, b, "</SearchRangeBounds>");
+    writeSearchRangeBounds(out, b, p.imageSizeBounds, p.pixelBounds);
     writeExportEmptyLine(out);
     writeExportLine(out, b, "<!-- How to match point correspondences: ");
     writeExportLine(out, b + 1,
@@ -320,15 +328,7 @@ void writeEdgeTrackingBlock(std::ostream& out, int b, const EdgeTrackingParamete
     writeExportLine(out, b,
                     "<!-- Boundaries for SearchRange in different scales. Should be smaller than for "
                     "initialization. -->");
-    writeExportLine(out, b, "<SearchRangeBounds>");
-    writeExportLine(out, b + 1,
-                    "<!-- \"min\"/\"max\" search range (attribute) in relative image size [0.0, 1.0]. Default: "
-                    "[0.05, 0.5] -->");
-    writeExportRangeElement(out, b + 1, "ImageSize", p.imageSizeBounds);
-    writeExportLine(out, b + 1,
-                    "<!-- \"min\"/\"max\" search range (attribute) in pixels [0, inf[. Default: [5.0, inf[ -->");
-    writeExportRangeElement(out, b + 1, "Pixel", p.pixelBounds);
-    writeExportLine(out, b, "</SearchRangeBounds>");
+    writeSearchRangeBounds(out, b, p.imageSizeBounds, p.pixelBounds);
 }
 
 void writeFeatureTrackingBlock(std::ostream& out, int b, const FeatureTrackingExportParameters& p) {
