@@ -59,7 +59,7 @@ TEST(FacadeEdgeTracking, TracksTheBox)
     const MobileCamera camera = testsupport::edgeBoxCamera();
     sdk.setCameraParameters(Vector2di(640, 480), Vector2d(camera.getCalibFx(), camera.getCalibFy()),
                             Vector2d(camera.getCalibCx(), camera.getCalibCy()), Vector4d(0, 0, 0, 0));
-    ASSERT_TRUE(sdk.setTrackingConfiguration(stlcompat::String(path.c_str()), false));
+    ASSERT_TRUE(sdk.setTrackingConfiguration(Path::fromUTF8(path.c_str())));
     int tracked = 0;
     for (int k = 0; k < 30; ++k) {
         float pose[16];
