@@ -34,23 +34,6 @@ const int MASK_LEVELS = 4;
 const float MASK_SCALE = 1.5f;
 const float NEAR_DEPTH = 0.1f;
 
-// Camera-frame polygon of a triangle with the part nearer than the near
-// depth cut away (visible points have z <= -NEAR_DEPTH).
-std::vector<Eigen::Vector3f> clipNear(const Eigen::Vector3f* c) {
-    std::vector<Eigen::Vector3f> out;
-    for (int i = 0; i < 3; ++i) {
-        const Eigen::Vector3f& a = c[i];
-        const Eigen::Vector3f& b = c[(i + 1) % 3];
-        const bool aIn = a.z() <= -NEAR_DEPTH, bIn = b.z() <= -NEAR_DEPTH;
-        if (aIn) out.push_back(a);
-        if (aIn != bIn) {
-            const float t = (-NEAR_DEPTH - a.z()) / (b.z() - a.z());
-            out.push_back(a + t * (b - a));
-        }
-    }
-    return out;
-}
-
 IntrusivePointer<scene::IMesh> meshOf(const IntrusivePointer<scene::IModel>& model) {
     if (model->getType() == scene::TriangleModelType)
         return static_cast<scene::TriangleModel*>(model.get())->getMesh();
@@ -114,40 +97,16 @@ bool EdgeBasedTrackingSensor::extractFeaturesWith3DCoordinatesFromCurrentView() 
         for (int y = 0; y < l->getHeight(); ++y)
             std::fill_n(l->getData() + std::ptrdiff_t(y) * l->getStride(), l->getWidth(), 0);
     }
-    const float fx = camera.getFx(), fy = camera.getFy(), cx = camera.getCx(), cy = camera.getCy();
-    const float* P = currentPose.data;
-    for (const auto& buffer : mesh->getMeshBuffers()) {
-        if (!buffer) continue;
-        const auto* vertices = buffer->getVertices();
-        const uint32_t* indices = buffer->getIndices();
-        const uint32_t vertexCount = buffer->getVertexCount(), indexCount = buffer->getIndexCount();
-        for (uint32_t t = 0; t + 2 < indexCount; t += 3) {
-            Eigen::Vector3f c[3];
-            bool valid = true;
-            for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t index = indices[t + k];
-                if (index >= vertexCount) {
-                    valid = false;
-                    break;
-                }
-                const Eigen::Vector3f v(vertices[index][0], vertices[index][1], vertices[index][2]);
-                c[k] = Eigen::Vector3f(P[0] * v.x() + P[1] * v.y() + P[2] * v.z() + P[3],
-                                       P[4] * v.x() + P[5] * v.y() + P[6] * v.z() + P[7],
-                                       P[8] * v.x() + P[9] * v.y() + P[10] * v.z() + P[11]);
-            }
-            if (!valid) continue;
-            const std::vector<Eigen::Vector3f> polygon = clipNear(c);
-            if (polygon.size() < 3) continue;
-            std::vector<float> us, vs;
-            for (const Eigen::Vector3f& q : polygon) {
-                us.push_back(cx + fx * q.x() / q.z());
-                vs.push_back(toRow(cy + fy * q.y() / q.z()));
-            }
-            for (size_t k = 1; k + 1 < polygon.size(); ++k) {
-                const float corners[6] = {us[0], us[k], us[k + 1], vs[0], vs[k], vs[k + 1]};
-                mask.fillTriangle(corners, 255, -1, 0.f);
-            }
-        }
+    // The mesh's triangles clipped at depth 0.1 and projected.
+    scene::TriangleModel triangles;
+    triangles.setMesh(mesh);
+    std::vector<Eigen::Vector2f> points;
+    std::vector<Eigen::Vector3f> clipped;
+    triangles.projectModelTriangles(camera, -NEAR_DEPTH, points, clipped);
+    for (size_t i = 0; i + 2 < points.size(); i += 3) {
+        const float corners[6] = {points[i].x(),        points[i + 1].x(),        points[i + 2].x(),
+                                  toRow(points[i].y()), toRow(points[i + 1].y()), toRow(points[i + 2].y())};
+        mask.fillTriangle(corners, 255, -1, 0.f);
     }
 
     if (!imageBuffers->updatePyramid(currentFrame) || !imageBuffers->getPyramid()) {
