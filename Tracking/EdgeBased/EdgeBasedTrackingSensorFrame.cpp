@@ -69,7 +69,9 @@ void EdgeBasedTrackingSensor::processFrame(Frame* frame) {
     if (!frame->isRenderable()) return;
 
     currentFrame = frame;
-    const graphics::Image* source = frame->getTrackingImage();
+    // The frame's grey picture, as the other trackers sharing the buffers use it.
+    const graphics::Image* source = frame->getGrayImage();
+    if (!source || !source->getData()) source = frame->getTrackingImage();
     if (!source || !source->getData()) source = frame->getRenderingImage();
     bool grey = source && source->getData();
     if (grey) {

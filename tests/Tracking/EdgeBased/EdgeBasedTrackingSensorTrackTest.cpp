@@ -258,10 +258,10 @@ TEST_F(EdgeSensorMap, SlamInitializerStartsFromTheCurrentView) {
         EXPECT_NEAR(k.observations[i].position[0], pixel.x(), 1e-3f);
         EXPECT_NEAR(k.observations[i].position[1], pixel.y(), 1e-3f);
     }
-    // The picture keeps its first row at the bottom: the frame's last row.
-    const std::shared_ptr<graphics::Image> grey = sensor.getImageBuffers()->getImage();
-    ASSERT_TRUE(grey->isOriginUpperLeft());
-    EXPECT_EQ(0, std::memcmp(k.image->pixels.data(), grey->getData() + 479 * grey->getStride(), 640));
+    // The picture keeps its first row at the bottom: the drawn view's last row.
+    const graphics::Image drawn = renderEdgeBox(files.box, truth, camera);
+    EXPECT_EQ(0, std::memcmp(k.image->pixels.data(), drawn.getData() + 479 * drawn.getStride(), 640));
+    EXPECT_EQ(0, std::memcmp(k.image->pixels.data() + 479 * 640, drawn.getData(), 640));
 
     // A second start continues both counters.
     std::vector<InitialKeyframe> more;
@@ -287,6 +287,43 @@ TEST_F(EdgeSensorMap, SlamInitializerWithoutAMapAnswersFalse) {
     EXPECT_FALSE(initializer->initialize(1, &seen.frame, keyframes, points));
     EXPECT_TRUE(keyframes.empty());
     EXPECT_TRUE(points.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EdgeSensorMap, SavedConfigurationTracksWithTheFeatureMapSensor) {
+    auto c = trackedSensor(true);
+    const std::string path = c->sensor->sensorCommand("getMapPath", "");
+    ASSERT_FALSE(path.empty());
+    TrackingManager manager;
+    manager.setCamera(camera);
+    ASSERT_TRUE(manager.setTrackingConfiguration(PathOrString(Path::fromUTF8(path.c_str()))));
+    EXPECT_EQ(manager.getSensorType(), 15);
+    int found = 0;
+    for (int k = 0; k < 5; ++k) {
+        float pose[16];
+        const float axis[3] = {0, 1, 0}, offset[3] = {0.2f * float(k), 0.f, 0.f};
+        perturbEdgeBoxPose(truth, axis, 0.3f * float(k), offset, pose);
+        PictureFrame view(renderEdgeBox(files.box, pose, camera), 10.0 + k);
+        manager.processFrame(&view.frame);
+        const TrackingValues values = manager.getTrackingValues(1);
+        if (!values.isTrackingState()) continue;
+        ++found;
+        math::FMatrix reported;
+        std::string extra;
+        ASSERT_TRUE(manager.getCosPose(1, reported, extra));
+        std::printf("feature map sensor frame %d: %.3f deg, %.3f mm\n", k, poseRotationErrorDegrees(reported.data, pose),
+                    poseTranslationError(reported.data, pose));
+        EXPECT_LT(poseTranslationError(reported.data, pose), 10.0) << k;
+        // The view the map was made from is found where the edges put it.
+        if (k == 0) {
+            EXPECT_LT(poseRotationErrorDegrees(reported.data, pose), 0.5);
+            EXPECT_LT(poseTranslationError(reported.data, pose), 1.0);
+        }
+    }
+    EXPECT_GE(found, 3);
 }
 
 }  // namespace
