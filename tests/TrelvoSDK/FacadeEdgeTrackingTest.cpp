@@ -11,7 +11,9 @@
 
 #ifdef TRELVO_TESTS_WITH_OPENCV
 
-#include "tests/support/EdgeBoxScene.h"
+// The box frames are drawn with OpenCV, which the debug twin of this program
+// does not link: the drawing code comes in with the test itself.
+#include "tests/support/EdgeBoxScene.cpp"
 #include "tests/support/ScratchDir.h"
 
 namespace trelvo {

@@ -6,11 +6,3 @@ if(TARGET tests_Tracking)
   target_include_directories(tests_Tracking PRIVATE ${OpenCV_INCLUDE_DIRS})
   target_link_libraries(tests_Tracking PRIVATE ${OpenCV_LIBS})
 endif()
-# The facade tracks the same box frames (OpenCV comes with the cross-sensor
-# tests' settings).
-if(TARGET tests_TrelvoSDK)
-  find_package(OpenCV QUIET COMPONENTS core imgproc)
-  if(OpenCV_FOUND)
-    target_sources(tests_TrelvoSDK PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/EdgeBoxScene.cpp)
-  endif()
-endif()
