@@ -13,20 +13,12 @@
 #include "Common/Camera/CameraModel.h"
 #include "Common/Images/ImagePyramid.h"
 #include "Tracking/Graph/ObservationGraph.h"
+#include "Tracking/SLAM/MapRefinementContext.h"
 #include "Tracking/SLAM/SLAMRawMap.h"
 #include "Tracking/SLAM/SharedObservationGraph.h"
 
 namespace trelvo {
 namespace tracking {
-
-class MapRefinementContext
-{
-public:
-    virtual ~MapRefinementContext() = default;
-    virtual bool isRefinementActive() const = 0;
-    // Frame indices of the mapper map that refinement must keep fixed.
-    virtual std::vector<int> fixedFrames() const { return {}; }
-};
 
 class IMapRefiner
 {

@@ -69,17 +69,7 @@ void ObservationMiner::referenceAddedWithPyramid(int observation,
                                                  const std::shared_ptr<graphics::ImagePyramid>& pyramid,
                                                  int levelIndex, int x, int y, int patchWidth, int patchHeight)
 {
-    AddedPatch patch{observation, {}, pyramid, nullptr, levelIndex, {x, y}, {patchWidth, patchHeight}};
-    if (m_map) {
-        auto lock = m_map->lockForReading();
-        if (lock->isValidObservation(observation))
-            patch.reference = lock->getObservationReference(observation);
-        std::lock_guard<std::mutex> pending(m_pendingMutex);
-        m_addedPatches.push_back(std::move(patch));
-        return;
-    }
-    std::lock_guard<std::mutex> pending(m_pendingMutex);
-    m_addedPatches.push_back(std::move(patch));
+    queue(AddedPatch{observation, {}, pyramid, nullptr, levelIndex, {x, y}, {patchWidth, patchHeight}});
 }
 
 void ObservationMiner::referenceAdded(int observation, const graphics::const_Image& level, int levelIndex, int x,
@@ -89,14 +79,17 @@ void ObservationMiner::referenceAdded(int observation, const graphics::const_Ima
     auto copy = std::make_shared<graphics::Image>(level.getData(), level.getWidth(), level.getHeight(),
                                                   level.getStride(), level.getColorFormat(), 0);
     copy->setOriginIsUpperLeft(level.isOriginUpperLeft());
-    AddedPatch patch{observation, {}, nullptr, copy, levelIndex, {x, y}, {patchWidth, patchHeight}};
+    queue(AddedPatch{observation, {}, nullptr, copy, levelIndex, {x, y}, {patchWidth, patchHeight}});
+}
+
+void ObservationMiner::queue(AddedPatch patch)
+{
+    // The graph's read lock (for the observation's reference), then the queue's.
+    std::unique_ptr<SharedObservationGraph::ReadHandle> lock;
     if (m_map) {
-        auto lock = m_map->lockForReading();
-        if (lock->isValidObservation(observation))
-            patch.reference = lock->getObservationReference(observation);
-        std::lock_guard<std::mutex> pending(m_pendingMutex);
-        m_addedPatches.push_back(std::move(patch));
-        return;
+        lock.reset(new SharedObservationGraph::ReadHandle(m_map->lockForReading()));
+        if (lock->graph().isValidObservation(patch.observation))
+            patch.reference = lock->graph().getObservationReference(patch.observation);
     }
     std::lock_guard<std::mutex> pending(m_pendingMutex);
     m_addedPatches.push_back(std::move(patch));

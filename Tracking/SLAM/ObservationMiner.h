@@ -86,6 +86,7 @@ public:
 private:
     using LocatedPoints = std::vector<MultiPointLocator::LocatedPoint>;
 
+    void queue(AddedPatch patch);
     void locateInKeyframe(int frameIndex, const graphics::ImagePyramid& pyramid, LocatedPoints& results);
     // false when the frame is gone (the loop ends) or a cancel stopped it.
     bool addObservations(SLAMRawMap& map, int frameIndex, const LocatedPoints& results);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,34 +27,10 @@ namespace trelvo {
 namespace tracking {
 namespace {
 
-graphics::Image noisePicture(int width, int height, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    graphics::Image image(width, height, common::ECF_GRAY8);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.getData()[y * image.getStride() + x] = static_cast<unsigned char>(rng() & 0xff);
-    return image;
-}
+using testsupport::noisePicture;
+using testsupport::reprojectionError;
 
-// RMS of the normalised reprojection residuals of a map, under its read lock.
-double reprojectionError(const SLAMRawMap& map)
-{
-    auto lock = map.lockForReading();
-    const ObservationGraph& g = lock.graph();
-    double sum = 0;
-    int n = 0;
-    for (int r = g.firstReference(); r != -1; r = g.nextReference(r)) {
-        const Eigen::Vector3d X = g.getReferencePosition(r);
-        for (int h = g.firstObservationOf(r); h != -1; h = g.nextObservationOf(h)) {
-            const Eigen::Matrix4d& P = g.getFramePose(g.observationFrameIndex(h));
-            const Eigen::Vector3d c = P.topLeftCorner<3, 3>() * X + P.topRightCorner<3, 1>();
-            sum += (Eigen::Vector2d(c.x() / c.z(), c.y() / c.z()) - g.getObservationMeasurement(h)).squaredNorm();
-            ++n;
-        }
-    }
-    return n ? std::sqrt(sum / n) : 0.0;
-}
+
 
 // The first two keyframes stay fixed, which fixes the map's scale too; the
 // refiner asks on the mapper thread, the test sets them on its own.
@@ -81,6 +58,42 @@ private:
     mutable std::mutex m_mutex;
     std::vector<FrameID> m_ids;
 };
+
+// The processing side's part: it keeps pulling the mapper's changes into the
+// tracking map on its own thread until stopped.
+class SynchronizingThread
+{
+public:
+    explicit SynchronizingThread(SLAMRawMap& map)
+        : m_thread([this, &map] {
+              while (m_running) {
+                  map.synchronize();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~SynchronizingThread() { stop(); }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_running{true};
+    std::thread m_thread;
+};
+
+// Until the mapper has nothing more to do and sleeps (at most a minute).
+bool waitUntilIdle(Mapper& mapper)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(mapper.isIdle() && mapper.isWaiting()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return mapper.isIdle();
+}
 
 TEST(MapperBackgroundRefinement, AGrowingMapRefinedInTheBackgroundEndsWithALowerReprojectionError)
 {
@@ -113,15 +126,9 @@ TEST(MapperBackgroundRefinement, AGrowingMapRefinedInTheBackgroundEndsWithALower
     }
     ASSERT_TRUE(mapper.start());
 
-    // The processing side: keyframes arrive one by one while it keeps pulling
-    // the mapper's changes in.
-    std::atomic<bool> growing(true);
-    std::thread processing([&] {
-        while (growing) {
-            tracking.synchronize();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    // Keyframes arrive one by one while the processing side keeps pulling the
+    // mapper's changes in.
+    SynchronizingThread processing(tracking);
     // The map as it would be without refinement.
     const double startError = testsupport::ProblemMap(problem).reprojectionError();
     for (int k = 0; k < options.frames; ++k) {
@@ -143,13 +150,8 @@ TEST(MapperBackgroundRefinement, AGrowingMapRefinedInTheBackgroundEndsWithALower
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    // Until the mapper has converged and gone idle.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(mapper.isIdle() && mapper.isWaiting()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    growing = false;
-    processing.join();
-    EXPECT_TRUE(mapper.isIdle());
+    EXPECT_TRUE(waitUntilIdle(mapper));
+    processing.stop();
     tracking.synchronize();
 
     const double endError = reprojectionError(tracking);
@@ -176,13 +178,7 @@ TEST(MapperBackgroundRefinement, KeyframesOfARenderedSceneGainMinedObservationsW
     mapper.setRefinementContext(&context);
     ASSERT_TRUE(mapper.start());
 
-    std::atomic<bool> growing(true);
-    std::thread processing([&] {
-        while (growing) {
-            tracking.synchronize();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    SynchronizingThread processing(tracking);
     // The first keyframe brings references at the true surface points of its
     // features; the later ones (true poses) bring none of their own.
     std::vector<FrameID> keyframes;
@@ -211,12 +207,8 @@ TEST(MapperBackgroundRefinement, KeyframesOfARenderedSceneGainMinedObservationsW
         mapper.wakeUp();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(mapper.isIdle() && mapper.isWaiting()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    growing = false;
-    processing.join();
-    ASSERT_TRUE(mapper.isIdle());
+    ASSERT_TRUE(waitUntilIdle(mapper));
+    processing.stop();
     tracking.synchronize();
 
     auto lock = tracking.lockForReading();

@@ -8,6 +8,7 @@
 #include <Eigen/Core>
 
 #include "Tracking/Features/FeatureExtractor.h"
+#include "tests/Tracking/SLAM/RefinementFixtures.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 #include "tests/support/MapPointScene.h"
 #include "tests/support/SlamSceneGenerator.h"
@@ -17,18 +18,10 @@ namespace tracking {
 namespace {
 
 using testsupport::LinkedMaps;
+using testsupport::noisePicture;
 using testsupport::poseAt;
 using testsupport::testCamera;
 
-graphics::Image noisePicture(int width, int height, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    graphics::Image image(width, height, common::ECF_GRAY8);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.getData()[y * image.getStride() + x] = static_cast<unsigned char>(rng() & 0xff);
-    return image;
-}
 
 // A tracking map whose first keyframe observes a few references (noise
 // pictures), and a miner listening to the mapper map.
