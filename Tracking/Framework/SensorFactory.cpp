@@ -24,6 +24,7 @@
     TRELVO_SENSOR_HOOK(MapBuildingSensor) \
     TRELVO_SENSOR_HOOK(SLAMInitializationSensor) \
     TRELVO_SENSOR_HOOK(FaceTrackingSensor) \
+    TRELVO_SENSOR_HOOK(RGBDFaceSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 
