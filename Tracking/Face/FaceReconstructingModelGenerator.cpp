@@ -78,7 +78,8 @@ bool FaceReconstructingModelGenerator::initialize(const math::FMatrix& headPose)
         for (float v : projection)
             norm += v * v;
         float p[16];
-        if (std::sqrt(norm) == 0.0f)
+        // A camera without a usable projection counts as none.
+        if (!(std::sqrt(norm) > 0.0f) || !std::isfinite(norm))
             defaultReconstructionProjection(p);
         else
             std::memcpy(p, projection, sizeof(p));

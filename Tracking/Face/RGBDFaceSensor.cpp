@@ -89,7 +89,6 @@ bool RGBDFaceSensor::readConfiguration(xml::IXml& xml, const std::string& xpath,
     estimator = forest;
     showDebugVisualization = show;
     generator = made;
-    generator->setCamera(camera);
     return generator != nullptr;
 }
 

@@ -24,7 +24,7 @@ public:
     OffscreenMapRenderer(const OffscreenMapRenderer&) = delete;
     OffscreenMapRenderer& operator=(const OffscreenMapRenderer&) = delete;
 
-    // Host colour (3 bytes per pixel, may be null: black) and depth images.
+    // Host colour (3 bytes per pixel; null: grey) and depth images.
     void preprocessDepth(const uint8_t* rgb, const uint16_t* depth, const ImageRegion& region);
     void renderFrameMesh(const ImageRegion& region);
     void renderFrameMeshForModel(const ImageRegion& region);

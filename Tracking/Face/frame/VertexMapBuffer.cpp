@@ -179,10 +179,11 @@ void VertexMapBuffer::clear()
 void VertexMapBuffer::uploadFrame(const uint8_t* rgb, const uint16_t* depth)
 {
     const size_t n = pixelCount();
+    // Without a colour image the frame is grey: black would read back as no point.
     if (rgb)
         checkCudaError(backend().copy(deviceRgb, rgb, n * 3, gpu::HOST_TO_DEVICE));
     else
-        checkCudaError(backend().fill(deviceRgb, 0, n * 3));
+        checkCudaError(backend().fill(deviceRgb, 128, n * 3));
     checkCudaError(backend().copy(deviceRawDepth, depth, n * 2, gpu::HOST_TO_DEVICE));
 }
 
