@@ -91,6 +91,7 @@ HeadReconstructor::HeadReconstructor(int w, int h, int scale, const float* proje
       modelExists_(false),
       trackingValid_(false),
       applyOffset(false),
+      clearMapsPending(false),
       width(w),
       height(h)
 {
@@ -218,9 +219,18 @@ void HeadReconstructor::renderModelMaps()
                                           boxes.modelBox);
 }
 
+void HeadReconstructor::clearMapsIfPending()
+{
+    if (!clearMapsPending)
+        return;
+    renderer->clearAll();
+    clearMapsPending = false;
+}
+
 bool HeadReconstructor::generationPass(const uint16_t* depth, const uint8_t* rgb, const float* position,
                                        const float* angles)
 {
+    clearMapsIfPending();
     float centre[3];
     if (trackingValid_) {
         centreFromTrackedPose(centre);
@@ -273,6 +283,7 @@ bool HeadReconstructor::generationPass(const uint16_t* depth, const uint8_t* rgb
 bool HeadReconstructor::trackingPass(const uint16_t* depth, const uint8_t* rgb, const float* position,
                                      const float* angles)
 {
+    clearMapsIfPending();
     float centre[3];
     if (!trackingValid_) {
         buildInitialPose(position, angles, initialPose, initialPoseInverse);
@@ -318,7 +329,9 @@ bool HeadReconstructor::trackingPass(const uint16_t* depth, const uint8_t* rgb, 
 
 void HeadReconstructor::reset()
 {
-    renderer->clearAll();
+    // The map sets are OpenGL buffers: they are cleared by the next pass, on
+    // the thread that holds the context (reset may come from another one).
+    clearMapsPending = true;
     model->reset();
     icp->resetPose();
     updateRequested = false;

@@ -43,6 +43,7 @@ public:
 
     bool generationPass(const uint16_t* depth, const uint8_t* rgb, const float* position, const float* angles);
     bool trackingPass(const uint16_t* depth, const uint8_t* rgb, const float* position, const float* angles);
+    // Needs no OpenGL context: the map sets are cleared by the next pass.
     void reset();
     void renderModel(bool colourSetA);
     void resetIcp(bool tracking);
@@ -67,6 +68,7 @@ private:
     void loadCurrentPoseFromIcp();
     void invertIcpIntoCurrentPose();
     void renderModelMaps();
+    void clearMapsIfPending();
 
     std::unique_ptr<OffscreenMapRenderer> renderer;
     std::unique_ptr<HeadModelStore> model;
@@ -81,6 +83,7 @@ private:
     bool modelExists_;
     bool trackingValid_;
     bool applyOffset;
+    bool clearMapsPending;
     float trackingOffset[3];
     int width;
     int height;

@@ -293,29 +293,39 @@ void HeadModelStore::reset()
 
 void HeadModelStore::buildMesh(HeadMesh& mesh, HeadMeshFormat format)
 {
+    // The mesh vertices are made again from the cells into device memory of
+    // their own (the same values the vertex buffer holds), so that no OpenGL
+    // buffer is mapped: the export may run on a thread without the context.
     SphereBumpModel& b = *bumpModel;
     const size_t N = b.cells();
     checkCudaError(backend().synchronize());
     b.copyToHost();
     std::vector<float> positions(3 * N), normals(3 * N);
-    {
-        MappedResources m({b.vertexResource});
-        float* vertices = gpu::mappedPointer<float>(b.vertexResource);
-        float* temp = nullptr;
-        void* p = nullptr;
-        checkCudaError(backend().allocate(&p, 12 * N));
-        temp = static_cast<float*>(p);
-        struct Free {
-            float* p;
-            ~Free() { backend().release(p); }
-        } freeTemp{temp};
-        const ImageRegion all = {0, 0, static_cast<uint16_t>(b.columns()), static_cast<uint16_t>(b.rows())};
-        cuda::launchNormal(temp, vertices, static_cast<uint16_t>(b.rows()), static_cast<uint16_t>(b.columns()), all,
-                           false);
-        checkCudaError(backend().copy(positions.data(), vertices, 12 * N, gpu::DEVICE_TO_HOST));
-        checkCudaError(backend().copy(normals.data(), temp, 12 * N, gpu::DEVICE_TO_HOST));
-        m.unmap();
-    }
+    struct Scratch {
+        std::vector<void*> blocks;
+        float* take(size_t bytes)
+        {
+            void* p = nullptr;
+            checkCudaError(backend().allocate(&p, bytes));
+            blocks.push_back(p);
+            return static_cast<float*>(p);
+        }
+        ~Scratch()
+        {
+            for (void* p : blocks)
+                backend().release(p);
+        }
+    } scratch;
+    float* vertices = scratch.take(12 * N);
+    float* setA = scratch.take(16 * N);
+    float* setB = scratch.take(16 * N);
+    float* temp = scratch.take(12 * N);
+    cuda::launchVertexFromSphereBump(vertices, setA, setB, b.bumpA, b.bumpB, b.counts, b.rows(), b.columns(),
+                                     b.scale());
+    const ImageRegion all = {0, 0, static_cast<uint16_t>(b.columns()), static_cast<uint16_t>(b.rows())};
+    cuda::launchNormal(temp, vertices, static_cast<uint16_t>(b.rows()), static_cast<uint16_t>(b.columns()), all, false);
+    checkCudaError(backend().copy(positions.data(), vertices, 12 * N, gpu::DEVICE_TO_HOST));
+    checkCudaError(backend().copy(normals.data(), temp, 12 * N, gpu::DEVICE_TO_HOST));
     checkCudaError(backend().synchronize());
     float worldToLocal[16];
     cuda::downloadWorldToLocal(worldToLocal);

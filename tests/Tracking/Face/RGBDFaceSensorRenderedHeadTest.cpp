@@ -35,6 +35,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace trelvo;
@@ -353,6 +356,77 @@ TEST_F(RenderedHeadReconstruction, PoseFromTheLargestFaceTheFirstOfEqualOnes)
         sensor->getPoses(poses);
         EXPECT_EQ(poses.count(1) == 1, c.pose) << c.what;
     }
+}
+
+TEST_F(RenderedHeadReconstruction, ADeviceFailureDuringGenerationReturnsToPoseEstimation)
+{
+    math::FMatrix pose;
+    ASSERT_EQ(sensor->sensorCommand("startGeneratingModel", ""), "SUCCESS");
+    for (size_t i = 2; i < 5; ++i)
+        ASSERT_TRUE(run(i, pose)) << i;
+    for (int call : {1, 30, 200}) {
+        gpu::injectCpuFailure(call, 719);
+        bool found = true;
+        const std::string log = codetest::capturedLog([&] { found = run(5, pose); });
+        gpu::injectCpuFailure(0, 0);
+        EXPECT_FALSE(found) << call;
+        EXPECT_NE(log.find("ERROR: CUDA error code=719\n"), std::string::npos) << call;
+        EXPECT_EQ(sensor->sensorCommand("getState", ""), "estimatingPose") << call;
+        EXPECT_EQ(sensor->sensorCommand("saveModel", "string"), "") << call;
+        // The process runs on: estimation, and a new generation from scratch.
+        EXPECT_TRUE(run(0, pose)) << call;
+        ASSERT_EQ(sensor->sensorCommand("startGeneratingModel", ""), "SUCCESS");
+        for (size_t i = 2; i < 9; ++i)
+            ASSERT_TRUE(run(i, pose)) << call << " " << i;
+        EXPECT_FALSE(sensor->sensorCommand("saveModel", "string").empty()) << call;
+    }
+}
+
+TEST_F(RenderedHeadReconstruction, CommandsDuringFramesOnAnotherThread)
+{
+    ASSERT_EQ(sensor->sensorCommand("startGeneratingModel", ""), "SUCCESS");
+    // The frames run on a thread of their own with the context, as on the
+    // processing thread; the commands come from this one.
+    ASSERT_TRUE(eglMakeCurrent(context.getDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    std::atomic<bool> done(false);
+    int withPose = 0;
+    std::thread frames([&] {
+        if (!context.makeCurrent()) {
+            done = true;
+            return;
+        }
+        math::FMatrix pose;
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 2; i < 10; ++i)
+                withPose += run(i, pose) ? 1 : 0;
+        eglMakeCurrent(context.getDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        done = true;
+    });
+    int commands = 0;
+    int exported = 0;
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    testing::internal::CaptureStderr();
+    while (!done) {
+        const std::string state = sensor->sensorCommand("getState", "");
+        EXPECT_TRUE(state == "generatingModel" || state == "estimatingPose") << state;
+        if (++commands % 50 == 0) {
+            EXPECT_EQ(sensor->sensorCommand("reset", ""), "SUCCESS");
+            EXPECT_EQ(sensor->sensorCommand("startGeneratingModel", ""), "SUCCESS");
+        } else if (commands % 10 == 0) {
+            // The export needs no OpenGL context on this thread.
+            exported += sensor->sensorCommand("saveModel", "string").empty() ? 0 : 1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    frames.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    setGlobalLogLevel(level);
+    EXPECT_EQ(log.find("CUDA error"), std::string::npos) << log;
+    ASSERT_TRUE(context.makeCurrent());
+    EXPECT_GT(exported, 0);
+    EXPECT_GT(withPose, 0);
+    EXPECT_GT(commands, 0);
 }
 
 }  // namespace
