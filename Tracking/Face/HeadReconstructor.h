@@ -59,6 +59,7 @@ public:
     bool icpTracking() const;
     HeadModelStore& getModel() { return *model; }
     OffscreenMapRenderer& getRenderer() { return *renderer; }
+    ICPPoseTracker& getIcp() { return *icp; }
     const HeadBoxes& getBoxes() const { return boxes; }
     const float* getCurrentPose() const { return currentPose; }
 
