@@ -104,6 +104,15 @@ cv::Mat metres(const graphics::Image& image)
     return m;
 }
 
+// The depth camera, the depth range of our filter (0.4 to 2.5 m), the ICP's
+// distance bound 0.2 m, all pixels, and our iteration counts (finest first).
+cv::rgbd::ICPOdometry icpOdometry()
+{
+    const cv::Mat K = (cv::Mat_<float>(3, 3) << 525, 0, 319.5f, 0, 525, 239.5f, 0, 0, 1);
+    const std::vector<int> iterations = {5, 6, 10};
+    return cv::rgbd::ICPOdometry(K, 0.4f, 2.5f, 0.2f, 1.0f, iterations);
+}
+
 void BM_FrameStep_Ours(benchmark::State& state)
 {
     Scene& s = scene();
@@ -135,9 +144,7 @@ void BM_FrameStep_OpenCVFilterAndOdometry(benchmark::State& state)
         return;
     }
     cv::ocl::setUseOpenCL(false);
-    const cv::Mat K = (cv::Mat_<float>(3, 3) << 525, 0, 319.5f, 0, 525, 239.5f, 0, 0, 1);
-    std::vector<int> iterations = {5, 6, 10};
-    cv::rgbd::ICPOdometry odometry(K, 0.4f, 2.5f, 0.2f, 1.0f, iterations);
+    const cv::rgbd::ICPOdometry odometry = icpOdometry();
     std::vector<cv::Mat> frames;
     for (const graphics::Image& d : s.depth)
         frames.push_back(metres(d));
@@ -193,9 +200,7 @@ void BM_IcpUpdate_OpenCVICPOdometry(benchmark::State& state)
         return;
     }
     cv::ocl::setUseOpenCL(false);
-    const cv::Mat K = (cv::Mat_<float>(3, 3) << 525, 0, 319.5f, 0, 525, 239.5f, 0, 0, 1);
-    std::vector<int> iterations = {5, 6, 10};
-    cv::rgbd::ICPOdometry odometry(K, 0.4f, 2.5f, 0.2f, 1.0f, iterations);
+    const cv::rgbd::ICPOdometry odometry = icpOdometry();
     cv::Ptr<cv::rgbd::OdometryFrame> a = cv::makePtr<cv::rgbd::OdometryFrame>(cv::Mat(), metres(s.depth[3]));
     cv::Ptr<cv::rgbd::OdometryFrame> b = cv::makePtr<cv::rgbd::OdometryFrame>(cv::Mat(), metres(s.depth[4]));
     odometry.prepareFrameCache(a, cv::rgbd::OdometryFrame::CACHE_ALL);

@@ -227,6 +227,25 @@ void HeadReconstructor::clearMapsIfPending()
     clearMapsPending = false;
 }
 
+bool HeadReconstructor::trackAndMerge(bool selectHead)
+{
+    VertexMapBuffer& current = renderer->getCurrentMaps();
+    if (selectHead)
+        current.detectHead(model->radius() + radiusMargin, boxes.modelBox);
+    renderer->getModelMaps().transformMaps(currentPose, true, boxes.modelBox);
+    renderer->getMaskMaps().transformMaps(currentPose, false, boxes.modelBox);
+    if (!icp->track(current, renderer->getModelMaps(), boxes.modelBox, ICPParameters())) {
+        icp->resetPose();
+        return false;
+    }
+    invertIcpIntoCurrentPose();
+    std::memcpy(lastTrackedPose, currentPose, sizeof(lastTrackedPose));
+    trackingValid_ = true;
+    renderModelMaps();
+    renderer->getModelMaps().mergeDepth(current, renderer->getMaskMaps(), boxes.modelBox);
+    return true;
+}
+
 bool HeadReconstructor::generationPass(const uint16_t* depth, const uint8_t* rgb, const float* position,
                                        const float* angles)
 {
@@ -262,19 +281,8 @@ bool HeadReconstructor::generationPass(const uint16_t* depth, const uint8_t* rgb
     loadCurrentPoseFromIcp();
     if (!icp->isTracking())
         return true;
-    if (model->calibrated())
-        current.detectHead(model->radius() + radiusMargin, boxes.modelBox);
-    renderer->getModelMaps().transformMaps(currentPose, true, boxes.modelBox);
-    renderer->getMaskMaps().transformMaps(currentPose, false, boxes.modelBox);
-    if (!icp->track(current, renderer->getModelMaps(), boxes.modelBox, ICPParameters())) {
-        icp->resetPose();
+    if (!trackAndMerge(model->calibrated()))
         return false;
-    }
-    invertIcpIntoCurrentPose();
-    std::memcpy(lastTrackedPose, currentPose, sizeof(lastTrackedPose));
-    trackingValid_ = true;
-    renderModelMaps();
-    renderer->getModelMaps().mergeDepth(current, renderer->getMaskMaps(), boxes.modelBox);
     loadCurrentPoseFromIcp();
     model->update(renderer->getModelMaps(), renderer->getMaskMaps(), currentPose, boxes.modelBox);
     return true;
@@ -312,19 +320,8 @@ bool HeadReconstructor::trackingPass(const uint16_t* depth, const uint8_t* rgb, 
     }
     if (!icp->isTracking())
         return true;
-    current.detectHead(model->radius() + radiusMargin, boxes.modelBox);
-    renderer->getModelMaps().transformMaps(currentPose, true, boxes.modelBox);
-    renderer->getMaskMaps().transformMaps(currentPose, false, boxes.modelBox);
-    if (!icp->track(current, renderer->getModelMaps(), boxes.modelBox, ICPParameters())) {
-        icp->resetPose();
-        return false;
-    }
-    invertIcpIntoCurrentPose();
-    std::memcpy(lastTrackedPose, currentPose, sizeof(lastTrackedPose));
-    trackingValid_ = true;
-    renderModelMaps();
-    renderer->getModelMaps().mergeDepth(current, renderer->getMaskMaps(), boxes.modelBox);
-    return true;
+    // Head selection here without the calibration test.
+    return trackAndMerge(true);
 }
 
 void HeadReconstructor::reset()

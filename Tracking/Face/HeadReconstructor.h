@@ -70,6 +70,9 @@ private:
     void invertIcpIntoCurrentPose();
     void renderModelMaps();
     void clearMapsIfPending();
+    // Head selection (when asked), map transforms, ICP, and on success the
+    // new pose, the model maps and the fusion of the frame into them.
+    bool trackAndMerge(bool selectHead);
 
     std::unique_ptr<OffscreenMapRenderer> renderer;
     std::unique_ptr<HeadModelStore> model;

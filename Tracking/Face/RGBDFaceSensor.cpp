@@ -57,13 +57,7 @@ bool RGBDFaceSensor::readConfiguration(xml::IXml& xml, const std::string& xpath,
 {
     if (!Sensor::readConfiguration(xml, xpath, base))
         return false;
-    autoConnectionNames.clear();
-    const int cosCount = xml.getNodeCount(xpath + "/SensorCOS");
-    for (int i = 1; i <= cosCount; ++i) {
-        const int id =
-            SensorCosParameters::addCoordinateSystem(*this, xml, xpath + "/SensorCOS[" + std::to_string(i) + "]");
-        autoConnectionNames[id] = getCoordinateSystemName(id);
-    }
+    SensorCosParameters::addCoordinateSystems(*this, xml, xpath, autoConnectionNames);
 
     const std::string forestNode = xpath + "/Parameters/NoseTipTrainedDataPath/text()";
     std::shared_ptr<IHeadPoseEstimator> forest;

@@ -21,22 +21,6 @@ using gpu::MappedResources;
 namespace {
 const int PIXELS = 640 * 480;
 
-template <class T>
-T* allocZeroed(size_t bytes)
-{
-    void* p = nullptr;
-    checkCudaError(backend().allocate(&p, bytes));
-    checkCudaError(backend().fill(p, 0, bytes));
-    return static_cast<T*>(p);
-}
-
-template <class T>
-void freeDevice(T*& p)
-{
-    if (p)
-        backend().release(p);
-    p = nullptr;
-}
 }  // namespace
 
 SphereBumpModel::SphereBumpModel(int scale)
@@ -63,26 +47,12 @@ SphereBumpModel::~SphereBumpModel() { releaseAll(); }
 
 void SphereBumpModel::releaseAll()
 {
-    freeDevice(bumpA);
-    freeDevice(bumpB);
-    freeDevice(counts);
-    if (vertexResource)
-        backend().unregister(vertexResource);
-    vertexResource = nullptr;
-    if (vertexBufferId && glBindBuffer && glDeleteBuffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDeleteBuffers(1, &vertexBufferId);
-    }
-    vertexBufferId = 0;
+    gpu::releaseDevice(bumpA);
+    gpu::releaseDevice(bumpB);
+    gpu::releaseDevice(counts);
+    gpu::deleteRegisteredBuffer(*this, GL_ARRAY_BUFFER, vertexBufferId, vertexResource);
     vertices = normals = attributesA = attributesB = nullptr;
-    if (indexResource)
-        backend().unregister(indexResource);
-    indexResource = nullptr;
-    if (indexBufferId && glBindBuffer && glDeleteBuffers) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glDeleteBuffers(1, &indexBufferId);
-    }
-    indexBufferId = 0;
+    gpu::deleteRegisteredBuffer(*this, GL_ELEMENT_ARRAY_BUFFER, indexBufferId, indexResource);
     indices = nullptr;
     hostBumpA.clear();
     hostBumpB.clear();
@@ -106,9 +76,9 @@ void SphereBumpModel::allocate()
         return;
     const size_t N = cells();
     try {
-        bumpA = allocZeroed<float>(12 * N);
-        bumpB = allocZeroed<float>(12 * N);
-        counts = allocZeroed<int>(4 * N);
+        bumpA = gpu::allocateDevice<float>(12 * N, true);
+        bumpB = gpu::allocateDevice<float>(12 * N, true);
+        counts = gpu::allocateDevice<int>(4 * N, true);
         hostBumpA.assign(3 * N, 0.0f);
         hostBumpB.assign(3 * N, 0.0f);
         hostCounts.assign(N, 0);
@@ -204,9 +174,9 @@ HeadModelStore::HeadModelStore(int scale)
       constantsAllocated(false)
 {
     try {
-        distances = allocZeroed<float>(PIXELS * sizeof(float));
-        keys = allocZeroed<int>(PIXELS * sizeof(int));
-        count = allocZeroed<int>(sizeof(int));
+        distances = gpu::allocateDevice<float>(PIXELS * sizeof(float), true);
+        keys = gpu::allocateDevice<int>(PIXELS * sizeof(int), true);
+        count = gpu::allocateDevice<int>(sizeof(int), true);
         cuda::allocModelConstants();
         constantsAllocated = true;
     } catch (...) {
@@ -221,9 +191,9 @@ void HeadModelStore::releaseAll()
 {
     bumpModel.reset();
     calibrationValues.clear();
-    freeDevice(distances);
-    freeDevice(keys);
-    freeDevice(count);
+    gpu::releaseDevice(distances);
+    gpu::releaseDevice(keys);
+    gpu::releaseDevice(count);
     if (constantsAllocated)
         cuda::freeModelConstants();
     constantsAllocated = false;

@@ -35,6 +35,15 @@ TRELVO_HD_INLINE bool sphereCell(const Vec3& p, int s, float* bump, int& cell)
     return true;
 }
 
+// The sample of a cell: its bump values and its colour on a 0 .. 255 scale.
+TRELVO_HD_INLINE void storeCell(float* bumpA, float* bumpB, int cell, const float* bump, const float* attribute)
+{
+    for (int k = 0; k < 3; ++k) {
+        gpu::storeShared(bumpA + 3 * cell + k, bump[k]);
+        gpu::storeShared(bumpB + 3 * cell + k, attribute[k] * 255.0f);
+    }
+}
+
 struct HeadDetectorKernel {
     float* vertices;
     float* attributes;
@@ -129,10 +138,7 @@ struct CreateBumpMapForSphKernel {
             return;
         if (gpu::atomicExchangeInt(counts + cell, 1) != 0)
             return;
-        for (int k = 0; k < 3; ++k) {
-            gpu::storeShared(bumpA + 3 * cell + k, bump[k]);
-            gpu::storeShared(bumpB + 3 * cell + k, frameAttributes[4 * i + k] * 255.0f);
-        }
+        storeCell(bumpA, bumpB, cell, bump, frameAttributes + 4 * i);
     }
 };
 
@@ -174,10 +180,7 @@ struct UpdateBumpKernel {
         const int old = gpu::atomicMaxInt(counts + cell, w);
         if (old >= w)
             return;
-        for (int k = 0; k < 3; ++k) {
-            gpu::storeShared(bumpA + 3 * cell + k, bump[k]);
-            gpu::storeShared(bumpB + 3 * cell + k, attributes[4 * i + k] * 255.0f);
-        }
+        storeCell(bumpA, bumpB, cell, bump, attributes + 4 * i);
     }
 };
 

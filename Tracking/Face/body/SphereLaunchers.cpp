@@ -2,6 +2,7 @@
 
 #include "Tracking/Face/body/SphereKernels.h"
 #include "Tracking/Face/frame/FrameLaunchers.h"
+#include "Tracking/Face/gpu/MappedResources.h"
 
 #include <cstdio>
 
@@ -22,40 +23,26 @@ float* d_pWorldToLocal = nullptr;
 
 const Dim3 BLOCK_8x8 = {8, 8, 1};
 
-float* allocFloats(size_t n)
-{
-    void* p = nullptr;
-    checkCudaError(backend().allocate(&p, n * sizeof(float)));
-    checkCudaError(backend().fill(p, 0, n * sizeof(float)));
-    return static_cast<float*>(p);
-}
-
-void freeFloats(float*& p)
-{
-    if (p)
-        backend().release(p);
-    p = nullptr;
-}
 }  // namespace
 
 void allocModelConstants()
 {
     if (!d_pModelView)
-        d_pModelView = allocFloats(16);
+        d_pModelView = gpu::allocateDevice<float>(16 * sizeof(float), true);
     if (!d_pSphereCentre)
-        d_pSphereCentre = allocFloats(3);
+        d_pSphereCentre = gpu::allocateDevice<float>(3 * sizeof(float), true);
     if (!d_pLocalToWorld)
-        d_pLocalToWorld = allocFloats(16);
+        d_pLocalToWorld = gpu::allocateDevice<float>(16 * sizeof(float), true);
     if (!d_pWorldToLocal)
-        d_pWorldToLocal = allocFloats(16);
+        d_pWorldToLocal = gpu::allocateDevice<float>(16 * sizeof(float), true);
 }
 
 void freeModelConstants()
 {
-    freeFloats(d_pModelView);
-    freeFloats(d_pSphereCentre);
-    freeFloats(d_pLocalToWorld);
-    freeFloats(d_pWorldToLocal);
+    gpu::releaseDevice(d_pModelView);
+    gpu::releaseDevice(d_pSphereCentre);
+    gpu::releaseDevice(d_pLocalToWorld);
+    gpu::releaseDevice(d_pWorldToLocal);
 }
 
 void uploadModelView(const float* matrix)

@@ -210,6 +210,17 @@ TRELVO_HD_INLINE Vec3 glVertex(int x, int y, int rows, int columns, float d, con
                       2.0f * (y - (rows / 2 - 0.5f)) / (gl[1] * rows) * d, -d);
 }
 
+// A texel without colour is no point: the pixel's depth, vertex and attribute are cleared.
+TRELVO_HD_INLINE bool emptyTexel(const gpu::Texel& c, int i, float* depthMap, float* vertices, float* attributes)
+{
+    if (c.r != 0.0f || c.g != 0.0f || c.b != 0.0f)
+        return false;
+    depthMap[i] = 0.0f;
+    gpu::store3(vertices + 3 * i, gpu::make3(0, 0, 0));
+    attributes[4 * i + 0] = attributes[4 * i + 1] = attributes[4 * i + 2] = attributes[4 * i + 3] = 0.0f;
+    return true;
+}
+
 struct ReadKernel {
     float* depthMap;
     float* vertices;
@@ -228,12 +239,8 @@ struct ReadKernel {
             return;
         const int i = y * columns + x;
         const gpu::Texel c = gpu::fetchTexel(texture, x, y);
-        if (c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) {
-            depthMap[i] = 0.0f;
-            gpu::store3(vertices + 3 * i, gpu::make3(0, 0, 0));
-            attributes[4 * i + 0] = attributes[4 * i + 1] = attributes[4 * i + 2] = attributes[4 * i + 3] = 0.0f;
+        if (emptyTexel(c, i, depthMap, vertices, attributes))
             return;
-        }
         const float d = 3.0f * c.a;
         depthMap[i] = d;
         gpu::store3(vertices + 3 * i, glVertex(x, y, rows, columns, d, glIntrinsics));
@@ -262,12 +269,8 @@ struct ReadVtxMaskKernel {
             return;
         const int i = y * columns + x;
         const gpu::Texel c = gpu::fetchTexel(texture, x, y);
-        if (c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) {
-            depthMap[i] = 0.0f;
-            gpu::store3(vertices + 3 * i, gpu::make3(0, 0, 0));
-            attributes[4 * i + 0] = attributes[4 * i + 1] = attributes[4 * i + 2] = attributes[4 * i + 3] = 0.0f;
+        if (emptyTexel(c, i, depthMap, vertices, attributes))
             return;
-        }
         const Vec3 p = gpu::make3(static_cast<float>(20.0 * c.r - 10.0), static_cast<float>(20.0 * c.g - 10.0),
                                   static_cast<float>(20.0 * c.b - 10.0));
         const Vec3 v = gpu::transformColumnMajor(transform, p);

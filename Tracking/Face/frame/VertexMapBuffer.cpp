@@ -13,20 +13,6 @@ using gpu::checkCudaError;
 using gpu::MappedResources;
 
 namespace {
-template <class T>
-T* allocDevice(size_t bytes)
-{
-    void* p = nullptr;
-    checkCudaError(backend().allocate(&p, bytes));
-    return static_cast<T*>(p);
-}
-
-void freeDevice(void* p)
-{
-    if (p)
-        backend().release(p);
-}
-
 void copyDevice(void* to, const void* from, size_t bytes)
 {
     checkCudaError(backend().copy(to, from, bytes, gpu::DEVICE_TO_DEVICE));
@@ -52,11 +38,10 @@ VertexMapBuffer::VertexMapBuffer(uint16_t r, uint16_t c)
     load(EGL_NO_DISPLAY);
     const size_t n = pixelCount();
     try {
-        deviceRgb = allocDevice<uint8_t>(n * 3);
-        deviceRawDepth = allocDevice<uint16_t>(n * 2);
-        deviceFilteredDepth = allocDevice<uint16_t>(n * 2);
-        deviceDepthMap = allocDevice<float>(n * 4);
-        checkCudaError(backend().fill(deviceDepthMap, 0, n * 4));
+        deviceRgb = gpu::allocateDevice<uint8_t>(n * 3, false);
+        deviceRawDepth = gpu::allocateDevice<uint16_t>(n * 2, false);
+        deviceFilteredDepth = gpu::allocateDevice<uint16_t>(n * 2, false);
+        deviceDepthMap = gpu::allocateDevice<float>(n * 4, true);
 
         glGenBuffers(1, &vertexBufferId);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
@@ -96,29 +81,12 @@ VertexMapBuffer::~VertexMapBuffer() { releaseAll(); }
 
 void VertexMapBuffer::releaseAll()
 {
-    freeDevice(deviceRgb);
-    freeDevice(deviceRawDepth);
-    freeDevice(deviceFilteredDepth);
-    freeDevice(deviceDepthMap);
-    deviceRgb = nullptr;
-    deviceRawDepth = deviceFilteredDepth = nullptr;
-    deviceDepthMap = nullptr;
-    if (vertexResource)
-        backend().unregister(vertexResource);
-    vertexResource = nullptr;
-    if (vertexBufferId && glBindBuffer && glDeleteBuffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDeleteBuffers(1, &vertexBufferId);
-    }
-    vertexBufferId = 0;
-    if (indexResource)
-        backend().unregister(indexResource);
-    indexResource = nullptr;
-    if (indexBufferId && glBindBuffer && glDeleteBuffers) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glDeleteBuffers(1, &indexBufferId);
-    }
-    indexBufferId = 0;
+    gpu::releaseDevice(deviceRgb);
+    gpu::releaseDevice(deviceRawDepth);
+    gpu::releaseDevice(deviceFilteredDepth);
+    gpu::releaseDevice(deviceDepthMap);
+    gpu::deleteRegisteredBuffer(*this, GL_ARRAY_BUFFER, vertexBufferId, vertexResource);
+    gpu::deleteRegisteredBuffer(*this, GL_ELEMENT_ARRAY_BUFFER, indexBufferId, indexResource);
     rows = columns = 0;
 }
 

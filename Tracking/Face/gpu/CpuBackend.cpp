@@ -74,6 +74,7 @@ common::ThreadPool& CpuBackend::pool()
 
 unsigned CpuBackend::threadCount() const
 {
+    std::lock_guard<std::mutex> lock(poolMutex);
     return threads ? threads->threadCount() : configuredThreads();
 }
 

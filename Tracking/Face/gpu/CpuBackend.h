@@ -63,7 +63,7 @@ public:
 private:
     Status tick();
 
-    std::mutex poolMutex;
+    mutable std::mutex poolMutex;
     std::unique_ptr<common::ThreadPool> threads;
     std::atomic<int> failCountdown;
     std::atomic<int> failStatus;

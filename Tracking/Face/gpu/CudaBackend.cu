@@ -26,6 +26,18 @@ struct IsZero {
     __host__ __device__ bool operator()(float v) const { return v == 0.0f; }
 };
 
+// Calls a map or unmap function of the runtime with the handles of up to 8 resources.
+Status withHandles(int count, GraphicsResource** resources,
+                   cudaError_t (*call)(int, cudaGraphicsResource_t*, cudaStream_t))
+{
+    cudaGraphicsResource_t handles[8];
+    if (count > 8)
+        return cudaErrorInvalidValue;
+    for (int i = 0; i < count; ++i)
+        handles[i] = resources[i]->handle;
+    return call(count, handles, 0);
+}
+
 class CudaBackend : public Backend {
 public:
     const char* name() const override { return "cuda"; }
@@ -99,21 +111,11 @@ public:
     }
     Status map(int count, GraphicsResource** resources) override
     {
-        cudaGraphicsResource_t handles[8];
-        if (count > 8)
-            return cudaErrorInvalidValue;
-        for (int i = 0; i < count; ++i)
-            handles[i] = resources[i]->handle;
-        return cudaGraphicsMapResources(count, handles, 0);
+        return withHandles(count, resources, cudaGraphicsMapResources);
     }
     Status unmap(int count, GraphicsResource** resources) override
     {
-        cudaGraphicsResource_t handles[8];
-        if (count > 8)
-            return cudaErrorInvalidValue;
-        for (int i = 0; i < count; ++i)
-            handles[i] = resources[i]->handle;
-        return cudaGraphicsUnmapResources(count, handles, 0);
+        return withHandles(count, resources, cudaGraphicsUnmapResources);
     }
     Status mappedPointer(void** pointer, size_t* size, GraphicsResource* resource) override
     {

@@ -6,6 +6,7 @@
 // way, by the destructor.
 
 #include "Tracking/Face/gpu/GpuRuntime.h"
+#include "Tracking/GraphicsContext/OpenGLExtensionLoader.h"
 
 #include <initializer_list>
 #include <vector>
@@ -49,6 +50,40 @@ T* mappedPointer(GraphicsResource* resource)
     size_t size = 0;
     checkCudaError(backend().mappedPointer(&p, &size, resource));
     return static_cast<T*>(p);
+}
+
+// Device memory of the given size, optionally zeroed, under the error policy.
+template <class T>
+T* allocateDevice(size_t bytes, bool zeroed)
+{
+    void* p = nullptr;
+    checkCudaError(backend().allocate(&p, bytes));
+    if (zeroed)
+        checkCudaError(backend().fill(p, 0, bytes));
+    return static_cast<T*>(p);
+}
+
+// Frees device memory (statuses ignored: also used while unwinding) and clears the pointer.
+template <class T>
+void releaseDevice(T*& p)
+{
+    if (p)
+        backend().release(p);
+    p = nullptr;
+}
+
+// Unregisters a buffer from the device, then unbinds and deletes it.
+inline void deleteRegisteredBuffer(OpenGLExtensionLoader& gl, GLenum target, GLuint& buffer,
+                                   GraphicsResource*& resource)
+{
+    if (resource)
+        backend().unregister(resource);
+    resource = nullptr;
+    if (buffer && gl.glBindBuffer && gl.glDeleteBuffers) {
+        gl.glBindBuffer(target, 0);
+        gl.glDeleteBuffers(1, &buffer);
+    }
+    buffer = 0;
 }
 
 }  // namespace gpu
