@@ -39,6 +39,7 @@
 
 #include <libxml/parser.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -165,6 +166,10 @@ TrelvoSDKBase::TrelvoSDKBase()
     processingThread = new ProcessingThread(this);
 }
 
+namespace {
+std::atomic<void (*)()> g_teardownHook{nullptr};
+}
+
 TrelvoSDKBase::~TrelvoSDKBase()
 {
     state = STATE_DESTROYING;
@@ -218,9 +223,15 @@ TrelvoSDKBase::~TrelvoSDKBase()
     delete rendererHook;
     rendererHook = nullptr;
 
-    Lock lock(visualSearchMutex);
-    pendingVisualSearchResponses.clear();
+    {
+        Lock lock(visualSearchMutex);
+        pendingVisualSearchResponses.clear();
+    }
+    if (void (*hook)() = g_teardownHook.load())
+        hook();
 }
+
+void TrelvoSDKBase::setTeardownHook(void (*hook)()) { g_teardownHook.store(hook); }
 
 // ---------------------------------------------------------------------------
 // Coded messages

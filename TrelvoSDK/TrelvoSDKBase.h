@@ -86,6 +86,10 @@ public:
     TrelvoSDKBase(const TrelvoSDKBase&) = delete;
     TrelvoSDKBase& operator=(const TrelvoSDKBase&) = delete;
 
+    // Run at the very end of every SDK's destruction, once its renderer and
+    // movies are gone (the Android build ends its audio engine there).
+    static void setTeardownHook(void (*hook)());
+
     // ITrelvoSDK
     bool setTrackingConfiguration(const Path& file) override;
     bool setTrackingConfiguration(const stlcompat::String& text, bool readFromFile = true) override;
@@ -330,6 +334,10 @@ protected:
     void applyCaptureHints();
     // The camera model for the camera-type bits; false when no bit applied.
     bool applyCameraModel(const MobileCamera& camera, int cameraType);
+    // Reads a hand-eye calibration file, applies both stereo eyes and gives
+    // the device it names ("untitled device" when none); false, with an
+    // error line, for an unreadable file or invalid content.
+    bool loadHandEyeCalibrationFile(const Path& file, std::string& device);
     bool readCamera(int cameraType, MobileCamera& camera);
     void serveCameraImageRequest(ImageStruct& image);
     void serveScreenshotRequest();

@@ -263,6 +263,17 @@ bool TrelvoSDKBase::setHandEyeCalibrationByDevice()
 
 bool TrelvoSDKBase::setHandEyeCalibrationFromFile(const Path& file)
 {
+    std::string device;
+    if (!loadHandEyeCalibrationFile(file, device))
+        return false;
+    trelvo::logInfo("setHandEyeCalibrationFromFile: Applied stereo hand-eye calibration for device '%s', loaded from "
+                    "file '%s'",
+                    device.c_str(), file.asStringForLogging());
+    return true;
+}
+
+bool TrelvoSDKBase::loadHandEyeCalibrationFile(const Path& file, std::string& device)
+{
     FILE* opened = common::openFile(file, "rb");
     if (!opened)
         return false;
@@ -285,12 +296,9 @@ bool TrelvoSDKBase::setHandEyeCalibrationFromFile(const Path& file)
     setHandEyeCalibration(leftTranslation, Rotation(leftRotation), ECT_RENDERING_STEREO_LEFT);
     setHandEyeCalibration(rightTranslation, Rotation(rightRotation), ECT_RENDERING_STEREO_RIGHT);
 
-    std::string device = document->getString("/HandEyeCalibration/Metadata/Device");
+    device = document->getString("/HandEyeCalibration/Metadata/Device");
     if (device.empty())
         device = "untitled device";
-    trelvo::logInfo("setHandEyeCalibrationFromFile: Applied stereo hand-eye calibration for device '%s', loaded from "
-                    "file '%s'",
-                    device.c_str(), file.asStringForLogging());
     return true;
 }
 

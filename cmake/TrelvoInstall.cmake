@@ -10,7 +10,9 @@ install(TARGETS ${_trelvo_installed} EXPORT TrelvoSDKTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trelvo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The Android interface (include/trelvo/android) belongs to libtrelvosdk.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trelvo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        PATTERN android EXCLUDE)
 install(EXPORT TrelvoSDKTargets NAMESPACE TrelvoSDK::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/TrelvoSDK)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TrelvoSDKConfig.cmake.in

@@ -45,6 +45,7 @@ TEST=(
   libceres-dev libembree-dev
   ocl-icd-libopencl1 pocl-opencl-icd
   libcpp-httplib-dev openssl
+  openjdk-17-jdk-headless
 )
 
 case "${1:-}" in

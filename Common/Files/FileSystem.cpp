@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -424,8 +425,35 @@ Path getTempDirectory()
     return result;
 }
 
+namespace {
+
+std::mutex& tempPathMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Path& g_tempPath()
+{
+    static Path path;
+    return path;
+}
+
+}  // namespace
+
+void setTempPath(const Path& folder)
+{
+    std::lock_guard<std::mutex> lock(tempPathMutex());
+    g_tempPath() = folder;
+}
+
 Path getTempPath()
 {
+    {
+        std::lock_guard<std::mutex> lock(tempPathMutex());
+        if (!g_tempPath().empty())
+            return g_tempPath();
+    }
     return getTempDirectory();
 }
 

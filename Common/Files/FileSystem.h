@@ -80,7 +80,11 @@ std::vector<Path> listDirectory(const Path& folder, bool includeFiles, bool incl
 // mode 0700, created on first use, with a trailing "/". Empty when it cannot
 // be made or is not safe (a symbolic link, or not owned by this user).
 Path getTempDirectory();
+// The SDK's temporary folder: the one a platform layer set (the Android
+// activity's cache folder), else getTempDirectory().
 Path getTempPath();
+// Sets that folder; the empty path goes back to getTempDirectory().
+void setTempPath(const Path& folder);
 
 // The Path's wide form as the engine's string, for the engine's file system.
 vela::core::stringw toEngineString(const Path& path);

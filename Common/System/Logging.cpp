@@ -9,9 +9,11 @@ namespace trelvo {
 namespace {
 
 std::atomic<int> g_logLevel{1};
+std::atomic<LogSink> g_logSink{nullptr};
 
-// Formats "prefix" + text and writes it, then the newline, to the stream.
-void emit(FILE* stream, const char* prefix, const char* format, va_list args)
+// Formats "prefix" + text and writes it, then the newline, to the stream; an
+// installed sink gets the text alone.
+void emit(FILE* stream, const char* prefix, const char* format, va_list args, LogSeverity severity)
 {
     va_list copy;
     va_copy(copy, args);
@@ -27,6 +29,10 @@ void emit(FILE* stream, const char* prefix, const char* format, va_list args)
         big.resize(static_cast<size_t>(n));
         text += big;
     }
+    if (LogSink sink = g_logSink.load()) {
+        sink(severity, text.c_str() + std::char_traits<char>::length(prefix));
+        return;
+    }
     std::fputs(text.c_str(), stream);
     std::fputs("\n", stream);
 }
@@ -37,12 +43,16 @@ int getLogLevel() { return g_logLevel.load(std::memory_order_relaxed); }
 
 void setGlobalLogLevel(int level) { g_logLevel.store(level, std::memory_order_relaxed); }
 
+void setLogSink(LogSink sink) { g_logSink.store(sink); }
+
+LogSink getLogSink() { return g_logSink.load(); }
+
 void logError(const char* format, ...)
 {
     if (getLogLevel() > 1) return;
     va_list args;
     va_start(args, format);
-    emit(stderr, "ERROR: ", format, args);
+    emit(stderr, "ERROR: ", format, args, LOG_SEVERITY_ERROR);
     va_end(args);
 }
 
@@ -51,7 +61,7 @@ void logErrorText(const char* format, ...)
     if (getLogLevel() > 1) return;
     va_list args;
     va_start(args, format);
-    emit(stderr, "", format, args);
+    emit(stderr, "", format, args, LOG_SEVERITY_ERROR);
     va_end(args);
 }
 
@@ -60,7 +70,7 @@ void logWarning(const char* format, ...)
     if (getLogLevel() > 1) return;
     va_list args;
     va_start(args, format);
-    emit(stderr, "Warning: ", format, args);
+    emit(stderr, "Warning: ", format, args, LOG_SEVERITY_WARNING);
     va_end(args);
 }
 
@@ -69,7 +79,7 @@ void logInfo(const char* format, ...)
     if (getLogLevel() > 0) return;
     va_list args;
     va_start(args, format);
-    emit(stdout, "", format, args);
+    emit(stdout, "", format, args, LOG_SEVERITY_INFO);
     va_end(args);
     std::fflush(stdout);
 }

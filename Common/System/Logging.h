@@ -22,6 +22,15 @@ void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Error-stream text without a prefix (for texts that carry their own).
 void logErrorText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Where a platform layer takes the lines instead (the Android build): once a
+// sink is installed, every message the level lets through goes to it as its
+// severity and its text without prefix and without line end; null restores
+// the streams. Install it before other threads log.
+enum LogSeverity { LOG_SEVERITY_INFO = 0, LOG_SEVERITY_WARNING = 1, LOG_SEVERITY_ERROR = 2 };
+typedef void (*LogSink)(LogSeverity severity, const char* text);
+void setLogSink(LogSink sink);
+LogSink getLogSink();
+
 }  // namespace trelvo
 
 #endif

@@ -15,6 +15,24 @@ namespace {
 
 const float kDefaultDensity = 96.0f;
 
+std::mutex& overridesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+SystemInfo::Overrides& overrides()
+{
+    static SystemInfo::Overrides value;
+    return value;
+}
+
+SystemInfo::Overrides currentOverrides()
+{
+    std::lock_guard<std::mutex> lock(overridesMutex());
+    return overrides();
+}
+
 std::mutex& proxyMutex()
 {
     static std::mutex mutex;
@@ -57,8 +75,16 @@ float queryScreenDensity()
 
 }  // namespace
 
+void SystemInfo::setOverrides(const Overrides& value)
+{
+    std::lock_guard<std::mutex> lock(overridesMutex());
+    overrides() = value;
+}
+
 int SystemInfo::getDeviceType()
 {
+    if (auto answer = currentOverrides().deviceType)
+        return answer();
     return 28;
 }
 
@@ -71,6 +97,8 @@ float SystemInfo::acceptedDisplayDensity(float dotsPerInch)
 
 float SystemInfo::getDisplayDensity()
 {
+    if (auto answer = currentOverrides().displayDensity)
+        return answer();
     return acceptedDisplayDensity(queryScreenDensity());
 }
 
@@ -95,6 +123,8 @@ std::string SystemInfo::getProxySettingsHTTP()
         if (!proxySetting().empty())
             return proxySetting();
     }
+    if (auto answer = currentOverrides().proxySettingsHTTP)
+        return answer();
     // An automatic-configuration (PAC) address is not a proxy and is never
     // taken from here.
     static const char* const kVariables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"};

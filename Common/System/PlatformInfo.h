@@ -28,6 +28,15 @@ public:
 
     // 'dotsPerInch' when it lies within 72..480, else 96.
     static float acceptedDisplayDensity(float dotsPerInch);
+
+    // A platform layer's answers (the Android build asks its Java side);
+    // a null member keeps this platform's own.
+    struct Overrides {
+        int (*deviceType)() = nullptr;
+        float (*displayDensity)() = nullptr;
+        std::string (*proxySettingsHTTP)() = nullptr;
+    };
+    static void setOverrides(const Overrides& overrides);
 };
 
 }  // namespace trelvo

@@ -5,6 +5,7 @@
 #include "Common/Types/Frame.h"
 #include "platform/facekit/Shore.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -242,8 +243,16 @@ void FaceDetectorWin32::convert(Shore::Engine* engine, const unsigned char* grey
     }
 }
 
+namespace {
+std::atomic<IFaceDetector* (*)()> g_factory{nullptr};
+}
+
+void setFaceDetectorFactory(IFaceDetector* (*factory)()) { g_factory.store(factory); }
+
 IFaceDetector* createFaceDetector()
 {
+    if (IFaceDetector* (*factory)() = g_factory.load())
+        return factory();
     try {
         return new FaceDetectorWin32();
     } catch (...) {

@@ -25,6 +25,10 @@ public:
 // owns it. Null when it cannot be created.
 IFaceDetector* createFaceDetector();
 
+// Puts another platform's detector in place of the face-kit one (the Android
+// layer's Java detector); null restores it.
+void setFaceDetectorFactory(IFaceDetector* (*factory)());
+
 }  // namespace face
 }  // namespace tracking
 }  // namespace trelvo

@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,13 +77,17 @@ int transferProgress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_androidFlavour{false};
+}
+
+void setAndroidFlavour(bool android) { g_androidFlavour.store(android); }
+
+bool isAndroidFlavour() { return g_androidFlavour.load(); }
+
 int clientAPILevel()
 {
-#ifdef TRELVO_WORLD_ANDROID_FLAVOUR
-    return TRELVOWORLDCLIENT_API_LEVEL;
-#else
-    return 18;
-#endif
+    return isAndroidFlavour() ? TRELVOWORLDCLIENT_API_LEVEL : 18;
 }
 
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
@@ -136,9 +142,8 @@ std::string TrelvoWorldClientCURL::getRequestAsString(TrelvoWorldRequest*) { ret
 
 std::string TrelvoWorldClientCURL::getCurrentRFC1123Date() const
 {
-#ifdef TRELVO_WORLD_ANDROID_FLAVOUR
-    return date;
-#else
+    if (isAndroidFlavour())
+        return date;
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -150,7 +155,6 @@ std::string TrelvoWorldClientCURL::getCurrentRFC1123Date() const
     std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
                   months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return text;
-#endif
 }
 
 std::string TrelvoWorldClientCURL::buildQuery(TrelvoWorldRequest& request)

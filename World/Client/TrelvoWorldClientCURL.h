@@ -21,8 +21,15 @@ struct curl_mime;
 namespace trelvo {
 namespace world {
 
-// The API level sent in X-Noviro-Level by this build.
+// The API level sent in X-Noviro-Level: TRELVOWORLDCLIENT_API_LEVEL in the
+// Android flavour, 18 otherwise.
 int clientAPILevel();
+
+// The Android flavour of the content clients (set by the Android layer when
+// it loads): API level 19, the Date header from setDate, the Android SDK
+// version in the visual-search user agent.
+void setAndroidFlavour(bool android);
+bool isAndroidFlavour();
 
 class TrelvoWorldClientCURL : public ITrelvoWorldClient {
 public:

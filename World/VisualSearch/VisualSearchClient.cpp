@@ -9,8 +9,11 @@
 #include "Common/System/Timer.h"
 #include "Common/Text/StringUtils.h"
 #include "Common/Types/Frame.h"
+#include "World/Client/TrelvoWorldClientCURL.h"
 #include "Tracking/Configuration/VisualSearchConfiguration.h"
 #include "World/Client/CurlSetup.h"
+
+#include "World/Client/TrelvoWorldClientCURL.h"
 
 #include <curl/curl.h>
 
@@ -23,11 +26,10 @@ namespace trelvo {
 
 namespace {
 
-#ifdef TRELVO_WORLD_ANDROID_FLAVOUR
-const char* const kUserAgentSuffix = "/trelvo SDK v6.0.2";
-#else
-const char* const kUserAgentSuffix = "/trelvo SDK v6.0.1";
-#endif
+const char* userAgentSuffix()
+{
+    return world::isAndroidFlavour() ? "/trelvo SDK v6.0.2" : "/trelvo SDK v6.0.1";
+}
 
 std::string programName()
 {
@@ -262,7 +264,7 @@ void VisualSearchClient::send(const std::string& body)
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(requestBody.size()));
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &VisualSearchClient::readBody);
     curl_easy_setopt(curl, CURLOPT_READDATA, this);
-    const std::string agent = applicationId + kUserAgentSuffix;
+    const std::string agent = applicationId + userAgentSuffix();
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
     world::applyTransferSafety(curl);
     world::applyProxy(curl, useProxy ? world::configuredProxy() : std::string());

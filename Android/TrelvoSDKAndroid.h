@@ -1,0 +1,44 @@
+#ifndef TRELVO_ANDROID_TRELVOSDKANDROID_H
+#define TRELVO_ANDROID_TRELVOSDKANDROID_H
+
+// The SDK on Android: the temporary folder from the activity's cache folder,
+// built-in calibrations chosen by the device model, the stereo hand-eye
+// calibration of known glasses, cameras and the face detector from the Java
+// side.
+
+#include <trelvo/android/ITrelvoSDKAndroid.h>
+
+#include "TrelvoSDK/TrelvoSDKBase.h"
+
+namespace trelvo {
+
+class TrelvoSDKAndroid : public TrelvoSDKBase, public ITrelvoSDKAndroid {
+public:
+    TrelvoSDKAndroid();
+    ~TrelvoSDKAndroid() override;
+
+    bool setCameraParameters(const stlcompat::String& fileOrXml, int cameraType = ECT_ALL) override;
+    using TrelvoSDKBase::setCameraParameters;
+    bool startCamera(Camera& camera) override;
+    using TrelvoSDKBase::startCamera;
+    stlcompat::Vector<Camera> getCameraList() override;
+    bool setHandEyeCalibrationByDevice() override;
+    bool setHandEyeCalibrationFromFile(const Path& file) override;
+    bool isAdvancedRenderingSupported() override;
+    void reloadOpenGLResources() override;
+
+    Vector2di getCameraResolution() const { return m_cameraResolution; }
+
+protected:
+    capture::IImageCaptureComponent* createCaptureComponent(bool dummy, int cameraIndex) override;
+
+private:
+    // 0, or 1 to 5 for the step that failed.
+    int determineCacheDirectory();
+
+    Vector2di m_cameraResolution;
+};
+
+}  // namespace trelvo
+
+#endif
