@@ -32,14 +32,6 @@ public:
     std::vector<Face> faces;
 };
 
-Face faceAt(float x, float y, float w, float h)
-{
-    Face f;
-    f.bounds = Face::Bounds{x, y, w, h};
-    f.hasBounds = true;
-    return f;
-}
-
 struct ForestSensor {
     ts::ForestFolder folder;
     std::shared_ptr<ScriptedDetector> detector = std::make_shared<ScriptedDetector>();
