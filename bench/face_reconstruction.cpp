@@ -113,20 +113,29 @@ cv::rgbd::ICPOdometry icpOdometry()
     return cv::rgbd::ICPOdometry(K, 0.4f, 2.5f, 0.2f, 1.0f, iterations);
 }
 
+// The generator on the scene's context, started at the head; false (the
+// benchmark skipped) without a context or device.
+bool startGenerator(benchmark::State& state, Scene& s, FaceReconstructingModelGenerator& g, math::FMatrix& pose)
+{
+    if (!s.ok) {
+        state.SkipWithError("no OpenGL pbuffer");
+        return false;
+    }
+    s.context.makeCurrent();
+    if (!g.initialize(pose)) {
+        state.SkipWithError("generator did not start");
+        return false;
+    }
+    return true;
+}
+
 void BM_FrameStep_Ours(benchmark::State& state)
 {
     Scene& s = scene();
-    if (!s.ok) {
-        state.SkipWithError("no OpenGL pbuffer");
-        return;
-    }
-    s.context.makeCurrent();
     FaceReconstructingModelGenerator g(1.0f);
     math::FMatrix pose = startPose();
-    if (!g.initialize(pose)) {
-        state.SkipWithError("generator did not start");
+    if (!startGenerator(state, s, g, pose))
         return;
-    }
     g.setMode(0);
     int i = 0;
     for (auto _ : state) {
@@ -168,17 +177,10 @@ void BM_FrameStep_OpenCVFilterAndOdometry(benchmark::State& state)
 void BM_IcpUpdate_Ours(benchmark::State& state)
 {
     Scene& s = scene();
-    if (!s.ok) {
-        state.SkipWithError("no OpenGL pbuffer");
-        return;
-    }
-    s.context.makeCurrent();
     FaceReconstructingModelGenerator g(1.0f);
     math::FMatrix pose = startPose();
-    if (!g.initialize(pose)) {
-        state.SkipWithError("generator did not start");
+    if (!startGenerator(state, s, g, pose))
         return;
-    }
     for (int i = 0; i < 4; ++i)
         process(g, s.depth[static_cast<size_t>(i)], pose);
     HeadReconstructor& engine = *g.getEngine();
