@@ -213,12 +213,16 @@ void HeadModelStore::calibrateSphere(VertexMapBuffer& frame)
         checkCudaError(backend().copy(&samples, count, sizeof(int), gpu::DEVICE_TO_HOST));
         checkCudaError(backend().compactNonZeroAndSort(distances, PIXELS, samples));
         checkCudaError(backend().copy(calibrationValues.data(), distances, PIXELS * sizeof(float), gpu::DEVICE_TO_HOST));
-        int index = static_cast<int>(samples * 0.5 + 0.5);
-        if (index > PIXELS - 1)
-            index = PIXELS - 1;
-        bumpModel->radius = calibrationValues[static_cast<size_t>(index)];
-        if (0.2f >= bumpModel->radius)
-            bumpModel->calibrated = true;
+        // The sample just above the middle, never past the last sample; without
+        // samples there is no radius and the sphere is not calibrated by this frame.
+        if (samples > 0) {
+            int index = static_cast<int>(samples * 0.5 + 0.5);
+            if (index > samples - 1)
+                index = samples - 1;
+            bumpModel->radius = calibrationValues[static_cast<size_t>(index)];
+            if (0.2f >= bumpModel->radius)
+                bumpModel->calibrated = true;
+        }
         m.unmap();
     }
     if (!allocated) {

@@ -74,9 +74,9 @@ TEST_F(ReconstructionGL, BufferSizesOfMapSetsAndModel)
         const GLint indexBytes = bufferSize(maps, GL_ELEMENT_ARRAY_BUFFER, m.indexBufferId);
         EXPECT_EQ(indexBytes, scale == 1 ? 1028176 : 4129936);
         EXPECT_EQ(m.indexCount(), scale == 1 ? 257044u : 1032484u);
-        // No samples: radius 0, calibrated.
+        // No samples: no radius, not calibrated.
         EXPECT_EQ(store.radius(), 0.0f);
-        EXPECT_TRUE(store.calibrated());
+        EXPECT_FALSE(store.calibrated());
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(ReconstructionGL, CalibrationTakesTheSampleAboveTheMiddle)
     const Case cases[] = {
         {{0.09f, 0.05f, 0.07f, 0.06f, 0.08f}, 0.08f},  // index 3 of 5: the fourth smallest
         {{0.09f, 0.05f, 0.07f, 0.06f}, 0.07f},         // index 2 of 4: the third smallest
-        {{0.05f, 0.25f, 0.3f}, 0.0f},                  // one sample below 0.2: the entry after it
+        {{0.05f, 0.25f, 0.3f}, 0.05f},                 // one sample below 0.2: that sample, not the entry after it
     };
     for (const Case& c : cases) {
         maps.clear();
