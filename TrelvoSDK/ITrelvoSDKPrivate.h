@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 namespace trelvo {
 
@@ -44,6 +45,15 @@ public:
     virtual std::map<int32_t, TrackingValues> getCurrentTrackingValues() = 0;
     // The frame loop has moved past its first step (ready pending or signalled).
     virtual bool isReady() = 0;
+    // A visual search of the next camera image within a channel (-1 for none).
+    virtual void requestVisualSearchWithChannel(const std::string& databaseID, bool returnFullTrackingConfig,
+                                                const std::string& serverURL, int channelID)
+    {
+        (void)databaseID;
+        (void)returnFullTrackingConfig;
+        (void)serverURL;
+        (void)channelID;
+    }
 
     // Geometry creation workers. Kind 0 a model, 1 a billboard, 2 a plane.
     virtual IGeometry* loadGeometry(const Path& file, int kind, bool isMovie, bool transparentMovie) = 0;

@@ -234,6 +234,12 @@ public:
     tracking::TrackingManager* getTrackingManager() override;
     SensorValues getLastSensorValues() override;
     bool isTrackingConfigurationLoaded() override;
+    void requestVisualSearchWithChannel(const std::string& databaseID, bool returnFullTrackingConfig,
+                                        const std::string& serverURL, int channelID) override
+    {
+        startVisualSearch(stlcompat::String(databaseID), returnFullTrackingConfig, stlcompat::String(serverURL),
+                          channelID);
+    }
     std::map<int32_t, TrackingValues> getCurrentTrackingValues() override;
     bool isReady() override;
     IGeometry* loadGeometry(const Path& file, int kind, bool isMovie, bool transparentMovie) override;

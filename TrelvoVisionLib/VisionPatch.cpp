@@ -31,21 +31,44 @@ inline int32_t truncToInt(float v)
     return static_cast<int32_t>(v);
 }
 
+// Sum over the template of |image - template - offset|, each difference
+// first clamped to the 16-bit range. SSE2 on 8-pixel rows: the saturating
+// 16-bit subtraction is that clamp; a clamped -32768 counts 32768.
 int64_t sadAt(const ImageU8& im, const ImageU8& t, int32_t u, int32_t v, int32_t offset)
 {
-    int64_t total = 0;
-    for (int32_t r = 0; r < t.height; ++r) {
-        const uint8_t* __restrict a = pixelAt(im, u, v + r);
-        const uint8_t* __restrict b = pixelAt(t, 0, r);
-        int32_t rowSum = 0;
-        for (int k = 0; k < kPatchWidth; ++k) {
-            int32_t d = static_cast<int32_t>(a[k]) - b[k] - offset;
-            d = d < -32768 ? -32768 : (d > 32767 ? 32767 : d);
-            rowSum += d < 0 ? -d : d;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i lowest = _mm_set1_epi16(-32768);
+    const __m128i shift = _mm_set1_epi16(static_cast<int16_t>(std::max(-32768, std::min(32767, offset))));
+    // An offset beyond 16 bits would need a second clamp, and a template of
+    // thousands of rows could overflow the 32-bit lanes: the plain loop.
+    if (offset < -32768 || offset > 32767 || t.height > 4096) {
+        int64_t total = 0;
+        for (int32_t r = 0; r < t.height; ++r) {
+            const uint8_t* a = pixelAt(im, u, v + r);
+            const uint8_t* b = pixelAt(t, 0, r);
+            for (int k = 0; k < kPatchWidth; ++k) {
+                int32_t d = static_cast<int32_t>(a[k]) - b[k] - offset;
+                d = d < -32768 ? -32768 : (d > 32767 ? 32767 : d);
+                total += d < 0 ? -d : d;
+            }
         }
-        total += rowSum;
+        return total;
     }
-    return total;
+    __m128i sums = zero;
+    for (int32_t r = 0; r < t.height; ++r) {
+        const __m128i* rowA = reinterpret_cast<const __m128i*>(pixelAt(im, u, v + r));
+        const __m128i* rowB = reinterpret_cast<const __m128i*>(pixelAt(t, 0, r));
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(rowA), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(rowB), zero);
+        const __m128i d = _mm_subs_epi16(_mm_sub_epi16(a, b), shift);
+        const __m128i magnitude = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+        const __m128i extra = _mm_srli_epi16(_mm_cmpeq_epi16(d, lowest), 15);
+        sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_madd_epi16(magnitude, ones), _mm_madd_epi16(extra, ones)));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    return static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
 }
 
 int64_t rowSum8(const ImageU8& im, int32_t u, int32_t v)

@@ -239,6 +239,11 @@ int ZipArchive::extractCurrentFile(const Path& destination)
         logError("Not extracting %s: absolute names and \"..\" are not allowed in an archive", nameBytes.c_str());
         return ZIP_ERROR_UNSAFE_NAME;
     }
+    // A symbolic link stored by a Unix archiver: never made, never followed.
+    if ((info.version >> 8) == 3 && ((info.external_fa >> 16) & 0170000) == 0120000) {
+        logError("Not extracting %s: the member is a symbolic link", nameBytes.c_str());
+        return ZIP_ERROR_UNSAFE_NAME;
+    }
 
     Path name;
     if (info.flag & 0x800) {

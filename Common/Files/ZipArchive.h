@@ -72,7 +72,8 @@ public:
     int closeHandles();
 
     // Writes the reader's current member below the destination folder.
-    // Members named absolutely or with a ".." component are skipped (26);
+    // Members named absolutely or with a ".." component, and symbolic-link
+    // members, are skipped (26);
     // members of a method other than stored or deflated, and encrypted ones,
     // are refused before anything is written for them (27). Folders and the
     // file below the destination are opened one component at a time without

@@ -61,7 +61,7 @@ BundleAdjuster::BundleAdjuster()
     : maxIterations(20), initialDamping(static_cast<double>(1e-4f)), minCostDecrease(static_cast<double>(1e-8f)),
       singularityThreshold(static_cast<double>(1e-23f)), robust(true), reprojectionScale(0.004f),
       depthScale(0.004f), levelWeights{1.0f, 0.44444445f, 0.19753087f, 0.087791495f}, cancelRequested(false),
-      depthMeasurements(nullptr), cost(0.0), finalDamping(0.0), m_graph(nullptr), appliedDamping(0.0),
+      depthMeasurements(nullptr), writeBackLock(nullptr), cost(0.0), finalDamping(0.0), m_graph(nullptr), appliedDamping(0.0),
       freeObservationCount(0), depthObservationCount(0)
 {
 }
@@ -169,7 +169,12 @@ void BundleAdjuster::run(Graph& graph)
         }
     }
     finalDamping = lambda;
-    writeBack();
+    if (writeBackLock) {
+        SharedObservationGraph::WriteHandle lock = writeBackLock->lockForWriting();
+        writeBack();
+    } else {
+        writeBack();
+    }
 }
 
 void BundleAdjuster::setUp()

@@ -18,6 +18,7 @@
 #include <Eigen/Core>
 
 #include "Tracking/Graph/BipartiteGraph.h"
+#include "Tracking/SLAM/SharedObservationGraph.h"
 
 namespace trelvo {
 namespace tracking {
@@ -56,6 +57,9 @@ public:
     std::atomic<bool> cancelRequested;
     // Measured depth per observation (0: none), on the same graph; may be null.
     BipartiteGraph::EdgeMap<double>* depthMeasurements;
+    // When set, the results are written back under its write lock (other
+    // threads may read the graph while a run reads it).
+    const SharedObservationGraph* writeBackLock;
 
     // --- Results ----------------------------------------------------------
     double cost;

@@ -2,10 +2,23 @@
 
 #include <cmath>
 
+#include "Tracking/Features/FeatureExtractor.h"
+
 namespace trelvo {
 namespace tracking {
 
 namespace {
+
+// Level l to full resolution: 1.5^l, and back: (2/3)^l.
+float upscale(int32_t level)
+{
+    return level < 8 ? kLevelScale[level] : std::pow(1.5f, static_cast<float>(level));
+}
+
+float downscale(int32_t level)
+{
+    return level < 8 ? kInverseLevelScale[level] : std::pow(2.0f / 3.0f, static_cast<float>(level));
+}
 
 int32_t roundHalfAway(float v)
 {
@@ -45,7 +58,7 @@ bool KeypointTracker::addKeypoint(const graphics::ImagePyramid& pyramid, const T
     const graphics::const_Image* image = pyramid.getLevel(level);
     if (!image)
         return false;
-    const float scale = std::pow(1.0f / pyramid.getScaleFactor(), static_cast<float>(level));
+    const float scale = downscale(level);
     const int32_t x = static_cast<int32_t>(keypoint.x * scale + 0.5f);
     const int32_t y = static_cast<int32_t>(keypoint.y * scale + 0.5f);
     return tracker.addPoint(*image, x, y, key);
@@ -70,7 +83,7 @@ bool KeypointTracker::findTrack(const TrackedPointKey& key, TrackedKeypoint& out
         if (tracker.slotOfKey.find(key) == tracker.slotOfKey.end())
             continue;
         const Vector2di p = tracker.getPosition(key);
-        const float scale = std::pow(1.5f, static_cast<float>(level));
+        const float scale = upscale(static_cast<int32_t>(level));
         out.x = p.x * scale;
         out.y = p.y * scale;
         out.level = static_cast<int32_t>(level);

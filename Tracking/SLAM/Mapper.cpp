@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "Tracking/SLAM/MapRefiner.h"
+#include "Tracking/SLAM/ObservationMiner.h"
+
 namespace trelvo {
 namespace tracking {
 
@@ -10,36 +13,11 @@ namespace {
 constexpr int kMinKeyframesToRefine = 4;
 constexpr int kMinObservationsToJudgeOutliers = 100;
 
-class NullMapRefiner : public IMapRefiner
-{
-public:
-    void refineLocked(SLAMRawMap&, MapRefinementContext&) override {}
-    std::vector<ObservationGraph::Reference> refine(SLAMRawMap&, MapRefinementContext&) override { return {}; }
-    void reset() override {}
-    void cancel() override {}
-    bool firstPhaseDone() const override { return true; }
-    bool secondPhaseDone() const override { return true; }
-};
-
-class NullExtensionWorker : public IMapExtensionWorker
-{
-public:
-    void referenceAdded(int, const graphics::const_Image&, int, int, int, int, int) override {}
-    void referenceRemoved(const ObservationGraph::Reference&) override {}
-    void setMap(const SharedObservationGraph&) override {}
-    void setCameraModel(const ICameraModel&) override {}
-    void cancel() override {}
-    void clearCancel() override {}
-    void clearPending() override {}
-    void addKeyframe(SLAMRawMap&, int, const std::shared_ptr<graphics::ImagePyramid>&) override {}
-    void extend(SLAMRawMap&) override {}
-};
-
 }  // namespace
 
 Mapper::Mapper(std::unique_ptr<IMapRefiner> refiner, std::unique_ptr<IMapExtensionWorker> extensionWorker)
-    : m_refiner(refiner ? std::move(refiner) : std::make_unique<NullMapRefiner>()), m_map(SLAMRawMap::MAPPER_MAP),
-      m_extensionWorker(extensionWorker ? std::move(extensionWorker) : std::make_unique<NullExtensionWorker>()),
+    : m_map(SLAMRawMap::MAPPER_MAP), m_refiner(refiner ? std::move(refiner) : std::make_unique<MapRefiner>()),
+      m_extensionWorker(extensionWorker ? std::move(extensionWorker) : std::make_unique<ObservationMiner>()),
       m_referenceMiner(std::make_unique<ReferenceMiner>()), m_refinementContext(nullptr), m_lastProcessedKeyframeId(FrameID::fromValue(0)), m_resetRequested(false),
       m_waiting(false), m_idle(true), m_stopRequested(false)
 {

@@ -30,8 +30,8 @@ namespace tracking {
 class Mapper : public common::Thread
 {
 public:
-    // Null collaborators are replaced by ones that do nothing (their phases
-    // count as converged at once).
+    // Null collaborators are replaced by the map refiner and the
+    // observation miner.
     explicit Mapper(std::unique_ptr<IMapRefiner> refiner = nullptr,
                     std::unique_ptr<IMapExtensionWorker> extensionWorker = nullptr);
     // Stops and joins a running thread; owners call shutdown() first.
@@ -76,8 +76,9 @@ private:
     void removeOutlierReferences(const std::vector<ObservationGraph::Reference>& outliers);
     void setWaiting(bool waiting);
 
-    std::unique_ptr<IMapRefiner> m_refiner;
+    // The map outlives the collaborators, whose storage observes its graph.
     SLAMRawMap m_map;
+    std::unique_ptr<IMapRefiner> m_refiner;
     std::unique_ptr<IMapExtensionWorker> m_extensionWorker;
     std::unique_ptr<ReferenceMiner> m_referenceMiner;
     MapRefinementContext* m_refinementContext;

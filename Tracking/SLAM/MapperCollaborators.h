@@ -13,27 +13,22 @@
 #include "Common/Camera/CameraModel.h"
 #include "Common/Images/ImagePyramid.h"
 #include "Tracking/Graph/ObservationGraph.h"
+#include "Tracking/SLAM/MapRefinementContext.h"
 #include "Tracking/SLAM/SLAMRawMap.h"
 #include "Tracking/SLAM/SharedObservationGraph.h"
 
 namespace trelvo {
 namespace tracking {
 
-class MapRefinementContext
-{
-public:
-    virtual ~MapRefinementContext() = default;
-    virtual bool isRefinementActive() const = 0;
-};
-
 class IMapRefiner
 {
 public:
     virtual ~IMapRefiner() = default;
-    // First phase: one pass over the newest keyframes, under the map's
-    // keyframe mutex; converged at once with fewer than 7 keyframes.
+    // First phase: one pass over all keyframes with the context's fixed
+    // frames held; done at once with fewer than 7 keyframes.
     virtual void refineLocked(SLAMRawMap& map, MapRefinementContext& context) = 0;
-    // Second phase: one pass over the map; the references judged outliers.
+    // Second phase: one pass over the map with the first keyframe and the
+    // fixed frames held; the references judged outliers.
     virtual std::vector<ObservationGraph::Reference> refine(SLAMRawMap& map, MapRefinementContext& context) = 0;
     // Costs to the largest float, convergence and cancel flags cleared.
     virtual void reset() = 0;

@@ -16,6 +16,7 @@
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/SLAM/MapAlignment.h"
+#include "Tracking/SLAM/RegionOfInterestMask.h"
 
 TRELVO_REGISTER_SENSOR(16, SLAMInitializationSensor, new ::trelvo::tracking::SLAMInitializationSensor())
 
@@ -211,25 +212,12 @@ void SLAMInitializationSensor::clearRegionOfInterest()
     roiEnabled = false;
 }
 
-void SLAMInitializationSensor::resetMask()
-{
-    for (int l = 0; l < maskPyramid->getNumberOfLevels(); ++l) {
-        graphics::Image* level = maskPyramid->getLevel(l);
-        for (int y = 0; y < level->getHeight(); ++y)
-            std::fill_n(level->getData() + y * level->getStride(), level->getWidth(), static_cast<unsigned char>(255));
-    }
-}
+void SLAMInitializationSensor::resetMask() { clearDetectionMask(*maskPyramid); }
 
 void SLAMInitializationSensor::applyRegionOfInterest()
 {
-    if (!roiEnabled)
-        return;
-    const float H = static_cast<float>(maskPyramid->getLevel(0)->getHeight());
-    const float x0 = static_cast<float>(roiX), x1 = static_cast<float>(roiX + roiWidth);
-    const float y0 = H - roiY - roiHeight, y1 = H - roiY;
-    const float corners[8] = {x0, x1, x1, x0, y0, y0, y1, y1};
-    // Only the outside is painted.
-    maskPyramid->fillQuad(corners, -1, 0, 0.0f);
+    if (roiEnabled)
+        maskOutsideRegion(*maskPyramid, roiX, roiY, roiWidth, roiHeight);
 }
 
 int SLAMInitializationSensor::startInitialization(const graphics::ImagePyramid& current)

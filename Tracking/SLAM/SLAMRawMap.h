@@ -139,6 +139,7 @@ public:
 
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
+    int listenerCount() const { return static_cast<int>(m_listeners.size()); }
 
 private:
     bool isKeyframeListCurrent() const;

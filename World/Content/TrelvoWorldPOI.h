@@ -21,12 +21,16 @@ namespace trelvo {
 
 class IGeometry;
 class ILight;
+class ITrelvoSDK;
 
 namespace xml {
 class IXml;
 }
 
 namespace world {
+
+class CachingManager;
+class ITrelvoWorldPOIManagerDelegate;
 
 enum EPOI_TYPE {
     EPT_MODEL = 0,
@@ -52,7 +56,23 @@ enum EPOI_PARAMETER {
 
 // Colour class of an object's thumbnail, cached for the POI manager.
 enum EPOI_PREDOMINANT_COLOR {
-    EPPC_UNKNOWN = 0
+    EPPC_UNKNOWN = 0,
+    EPPC_DEFAULT = 1,
+    EPPC_DEFAULT_DARK = 2,
+    EPPC_RED = 3,
+    EPPC_RED_DARK = 4,
+    EPPC_BROWN = 5,
+    EPPC_BROWN_DARK = 6,
+    EPPC_YELLOW = 7,
+    EPPC_YELLOW_DARK = 8,
+    EPPC_GREEN = 9,
+    EPPC_GREEN_DARK = 10,
+    EPPC_CYAN = 11,
+    EPPC_CYAN_DARK = 12,
+    EPPC_BLUE = 13,
+    EPPC_BLUE_DARK = 14,
+    EPPC_PURPLE = 15,
+    EPPC_PURPLE_DARK = 16
 };
 
 // Legacy behaviour of a Poi element.
@@ -129,6 +149,19 @@ public:
     bool hasDetails() const;
     // Same JSON description (the distance and renderer handles play no part).
     bool equals(const TrelvoWorldPOI& other) const;
+
+    // Renderer side. URLs to download, in order (a URL listed twice stays twice).
+    std::vector<std::string> getAssetURLs() const;
+    // Rebuilds localFiles from the cache.
+    void resolveLocalFiles(const CachingManager& manager);
+    // Creates (or re-textures) the geometry or light; true when the object
+    // has what it needs.
+    bool loadGeometry(ITrelvoSDK* sdk, ITrelvoWorldPOIManagerDelegate* delegate);
+    // Pushes the state to an existing geometry.
+    void updateGeometry();
+    // Re-places a screen-positioned geometry for the screen rotation 0..3.
+    void setScreenRotation(int rotation);
+    bool isBillboard() const;
 
     // Compact JSON for the scene script; strippedId chooses getIDString.
     std::string toJSON(bool strippedId) const;

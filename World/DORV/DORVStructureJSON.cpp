@@ -21,10 +21,7 @@ bool number(const Json::Value& v) { return v.isNumeric() || v.isBool(); }
 
 bool parseText(const std::string& text, Json::Value& root, std::string& errors)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    return parseJSONText(text, root, &errors);
 }
 
 bool pairOf(const Json::Value& v) { return (v.isObject() || v.isNull()) && number(v["x"]) && number(v["y"]); }
@@ -32,6 +29,17 @@ bool pairOf(const Json::Value& v) { return (v.isObject() || v.isNull()) && numbe
 double noNaN(double v) { return std::isnan(v) ? 0.0 : v; }
 
 }  // namespace
+
+bool parseJSONText(const std::string& text, Json::Value& root, std::string* errors, bool wholeText)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    if (wholeText)
+        builder["failIfExtra"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string ignored;
+    return reader->parse(text.data(), text.data() + text.size(), &root, errors ? errors : &ignored);
+}
 
 bool parseCamera(const std::string& json, Camera& camera)
 {
@@ -192,11 +200,9 @@ std::string formatTrackingValues(const TrackingValues& v)
             if (sep != std::string::npos)
                 text = text.substr(sep + 2);
         }
-        std::string literal;
-        common::toJSONString(text, literal);
-        os << literal;
+        os << toScriptString(text);
     }
-    os << ",\"" << v.cosName << "\")";
+    os << "," << toScriptString(std::string(v.cosName)) << ")";
     return os.str();
 }
 

@@ -58,17 +58,43 @@ std::ostringstream& classic(std::ostringstream& os)
 ParameterMap parseCallParameters(const std::string& url)
 {
     ParameterMap map;
-    std::size_t q = url.find('?');
+    const std::size_t q = url.find('?');
     if (q == std::string::npos)
         return map;
-    std::vector<std::string> pieces;
-    common::split(url.substr(q + 1), "&", &pieces);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        std::vector<std::string> parts;
-        common::split(pieces[i], "=", &parts);
-        if (parts.size() != 2 || parts[0].empty())
-            continue;
-        map[common::toLower(parts[0])] = common::urlDecode(parts[1]);
+    const char* const text = url.data();
+    const std::size_t size = url.size();
+    std::size_t at = q + 1;
+    while (at <= size) {
+        std::size_t end = url.find('&', at);
+        if (end == std::string::npos)
+            end = size;
+        // The pieces between "=" signs, empty ones dropped but for the last.
+        std::size_t begins[3];
+        std::size_t ends[3];
+        int parts = 0;
+        std::size_t start = at;
+        for (std::size_t i = at; i <= end && parts <= 2; ++i) {
+            if (i < end && text[i] != '=')
+                continue;
+            if (i > start || i == end) {
+                if (parts < 3) {
+                    begins[parts] = start;
+                    ends[parts] = i;
+                }
+                ++parts;
+            }
+            start = i + 1;
+        }
+        if (parts == 2 && ends[0] > begins[0]) {
+            std::string key(text + begins[0], ends[0] - begins[0]);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            std::string value(ends[1] - begins[1] + 1, '\0');
+            value.resize(common::percentDecode(&value[0], text + begins[1], ends[1] - begins[1]));
+            map[std::move(key)] = std::move(value);
+        }
+        at = end + 1;
     }
     return map;
 }
@@ -350,6 +376,33 @@ std::string formatMovieTextureStatus(int status, float position)
     os.precision(5);
     os << position << ")";
     return os.str();
+}
+
+std::string scriptSafeJSON(const std::string& json)
+{
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '<' && i + 1 < json.size() && json[i + 1] == '/') {
+            out += "<\\/";
+            ++i;
+        } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+                   (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string toScriptString(const std::string& text)
+{
+    std::string literal;
+    common::toJSONString(text, literal);
+    return scriptSafeJSON(literal);
 }
 
 }  // namespace dorv

@@ -54,6 +54,9 @@ Json::Value makeVectorJSON(const Vector4d& q);
 Json::Value makeVectorJSON(double lat, double lng, double alt, double acc);
 Json::Value rotationToJSON(const Rotation& rotation);
 
+// Reads JSON text (comments not kept); with wholeText nothing may follow the value.
+bool parseJSONText(const std::string& text, Json::Value& root, std::string* errors, bool wholeText = false);
+
 // Compact text, numbers with "." whatever the numeric locale, no line end.
 std::string toJSON(const Json::Value& value);
 
@@ -73,6 +76,13 @@ std::string formatLLA(double latitude, double longitude, double altitude, double
 std::string formatLLA(const LLACoordinate& location);
 std::string formatMovieTextureStatus(int status, float position);
 std::string formatTrackingValues(const TrackingValues& values);
+
+// A text as a string literal of the page's script: JSON-escaped, with "</"
+// and the two Unicode line separators escaped as well, so that no text can
+// end the literal or the script element around it.
+std::string toScriptString(const std::string& text);
+// The same escapes over JSON text (they only occur inside its strings).
+std::string scriptSafeJSON(const std::string& json);
 
 }  // namespace dorv
 }  // namespace trelvo

@@ -96,6 +96,32 @@ TEST(VisionSearchPatch, InitialWindowOnlyWhenNoRoom)
     }
 }
 
+TEST(VisionSearchPatch, DifferenceSumMatchesTheScalarRuleForAnyOffset)
+{
+    Gray im(40, 40);
+    im.randomise(8);
+    Gray t(8, 8);
+    t.randomise(9);
+    const int patchSum = sumOf(t);
+    // Window sums fed in give offsets from small through the 16-bit limits
+    // (the offset is the 16-bit truncation of their difference per pixel).
+    const int sums[] = {patchSum, patchSum + 640, patchSum - 5000, 0, 2097152 + patchSum, 2097088 + patchSum,
+                        4194304 + patchSum, 3000000};
+    for (int sumIn : sums) {
+        const int offset = static_cast<int16_t>((sumIn - patchSum) / 64);
+        int expected = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 8; ++k) {
+                int d = im.at(16 + k, 16 + r) - t.at(k, r) - offset;
+                d = d < -32768 ? -32768 : (d > 32767 ? 32767 : d);
+                expected += std::abs(d);
+            }
+        int x = 20, y = 20, sum = sumIn, sad = -1;
+        ASSERT_EQ(searchPatch(&im.image, &t.image, patchSum, 0, &x, &y, &sum, &sad), 0);
+        EXPECT_EQ(sad, expected) << sumIn;
+    }
+}
+
 TEST(VisionSearchPatch, TiesKeepTheEarlierSpiralPosition)
 {
     // I(x, y) = f(x + y) with period 4: the windows at offsets (-1, -1) and

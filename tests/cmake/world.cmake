@@ -9,3 +9,8 @@ if(TARGET tests_World)
   target_sources(tests_World PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
   target_link_libraries(tests_World PRIVATE PkgConfig::TRELVO_TEST_HTTPLIB OpenSSL::SSL OpenSSL::Crypto CURL::libcurl)
 endif()
+# The DORV engine's tests drive the desktop SDK (and its engine renderer on an
+# EGL pbuffer) through scene calls.
+if(TARGET tests_World AND TARGET trelvo_facade)
+  target_link_libraries(tests_World PRIVATE trelvo_facade)
+endif()

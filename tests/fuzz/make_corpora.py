@@ -520,7 +520,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
            "fuzz_terrain_attributes", "fuzz_custom_animation_xml", "fuzz_face_forest", "fuzz_content_documents",
-           "fuzz_cache_header_store")
+           "fuzz_cache_header_store", "fuzz_dorv_calls")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
@@ -558,12 +558,29 @@ def cache_header_stores():
     write(t, "date_line.txt", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n")
 
 
+def dorv_calls():
+    t = "fuzz_dorv_calls"
+    write(t, "ready_and_object.txt", "dorv://dorvready/?apilevel=18;dorv://object/settranslation/?id=a&transx=1;"
+          "dorv://object/setrenderoption/?id=a&param=%5B5%2Ctrue%5D;")
+    write(t, "scene.txt", "dorv://scene/addobject/?id=c&type=3d&model=m.obj&transx=1;"
+          "dorv://scene/getid/?callbackid=7;dorv://scene/gesturehandler/?action=get&callbackid=g;"
+          "dorv://scene/setseethroughcolor/?seethroughcolorx=0.5&seethroughcolory=-2&seethroughcolorz=1&"
+          "seethroughcolorw=0")
+    write(t, "camera.txt", "dorv://scene/startcamera/?callbackid=c&camera=%7B%22index%22%3A1%7D;"
+          "dorv://scene/sensorcommand/?command=saveMap%3A%2Ftmp%2Fx&parameter=;"
+          "dorv://scene/triggerservercall/?sendscreenshot=true&q=x")
+    write(t, "media.txt", "dorv://media/sound/?action=PLAY&url=s.mp3;dorv://navigate/routeonmap/?lat=1&lng=2;"
+          "dorv://beacon/isbeaconsupported/?callbackid=b;dorv://object/setcustomanimation/?id=a&name=n&"
+          "animation=%7B%22keyframes%22%3A%5B%7B%7D%5D%7D")
+
+
 def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
                  observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs, shader_materials,
-                 terrain_inputs, custom_animations, face_forest_inputs, content_documents, cache_header_stores):
+                 terrain_inputs, custom_animations, face_forest_inputs, content_documents, cache_header_stores,
+                 dorv_calls):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))

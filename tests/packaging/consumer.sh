@@ -89,13 +89,14 @@ for n in 1 2 3; do
 done
 
 # The usage text, and a clear failure without data.
-LD_LIBRARY_PATH="$prefix/lib" "$exe" --help | grep -q '^usage: '
+# grep reads to the end: with pipefail, an early exit would fail the writer.
+LD_LIBRARY_PATH="$prefix/lib" "$exe" --help | grep '^usage: ' >/dev/null
 if LD_LIBRARY_PATH="$prefix/lib" "$exe" "$work/no-such-folder" >/dev/null 2>"$work/missing"; then
   echo "the sample succeeded without its data folder" >&2
   exit 1
 fi
 grep -q 'no sample data' "$work/missing"
-if ! ldd "$exe" | grep -q "lib${target#TrelvoSDK::}\.so"; then
+if ! ldd "$exe" | grep "lib${target#TrelvoSDK::}\.so" >/dev/null; then
   echo "the sample does not load lib${target#TrelvoSDK::}.so" >&2
   exit 1
 fi

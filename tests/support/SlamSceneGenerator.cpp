@@ -204,6 +204,36 @@ bool SlamSceneGenerator::writeModels()
     writeText(m_folder + "/ground.obj", plane.str());
     writeText(m_folder + "/ground.mtl", "newmtl ground\nKd 1 1 1\nmap_Kd ground.png\n");
 
+    // Pictures: one textured quad each, 1 mm above the plane.
+    for (size_t i = 0; i < m_options.pictures.size(); ++i) {
+        const ScenePicture& picture = m_options.pictures[i];
+        const std::string name = "picture" + std::to_string(i);
+        const int pw = std::max(16, static_cast<int>(2.0f * picture.width + 0.5f));
+        const int ph = std::max(16, static_cast<int>(2.0f * picture.height + 0.5f));
+        const std::vector<uint8_t> picturePixels = syntheticTexturePixels(pw, ph, picture.seed);
+        graphics::Image printed(pw, ph, common::ECF_GRAY8);
+        printed.setOriginIsUpperLeft(true);
+        for (int y = 0; y < ph; ++y)
+            std::copy(picturePixels.begin() + static_cast<long>(y) * pw,
+                      picturePixels.begin() + static_cast<long>(y + 1) * pw,
+                      printed.getData() + y * printed.getStride());
+        m_pictures.push_back(std::move(printed));
+        if (!savePicture(m_folder + "/" + name + ".png", picturePixels, pw, ph, 1.0f)) {
+            m_error = "cannot write a picture texture";
+            return false;
+        }
+        const float x0 = picture.centerX - 0.5f * picture.width, x1 = picture.centerX + 0.5f * picture.width;
+        const float y0 = picture.centerY - 0.5f * picture.height, y1 = picture.centerY + 0.5f * picture.height;
+        std::ostringstream obj;
+        obj << "mtllib " << name << ".mtl\n"
+            << "v " << x0 << " " << y0 << " 1\nv " << x1 << " " << y0 << " 1\nv " << x1 << " " << y1 << " 1\nv " << x0
+            << " " << y1 << " 1\n"
+            << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nusemtl " << name << "\n"
+            << "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+        writeText(m_folder + "/" + name + ".obj", obj.str());
+        writeText(m_folder + "/" + name + ".mtl", "newmtl " + name + "\nKd 1 1 1\nmap_Kd " + name + ".png\n");
+    }
+
     // Boxes: five faces each (no bottom), every face a textured quad whose
     // brightness differs by its direction so that the edges show.
     for (size_t b = 0; b < m_options.boxes.size(); ++b) {
@@ -277,6 +307,8 @@ bool SlamSceneGenerator::build()
     std::vector<std::string> models = {"ground.obj"};
     for (size_t b = 0; b < m_options.boxes.size(); ++b)
         models.push_back("box" + std::to_string(b) + ".obj");
+    for (size_t i = 0; i < m_options.pictures.size(); ++i)
+        models.push_back("picture" + std::to_string(i) + ".obj");
     for (const std::string& model : models) {
         IGeometry* geometry = m_renderer->createGeometry(Path::fromUTF8((m_folder + "/" + model).c_str()), Path());
         if (!geometry) {
@@ -346,6 +378,22 @@ bool SlamSceneGenerator::project(const float* pose, const float* p, float* u, fl
     *u = -m_options.focal * c[0] / c[2] + 0.5f * m_options.width;
     *v = -m_options.focal * c[1] / c[2] + 0.5f * m_options.height;
     return true;
+}
+
+void SlamSceneGenerator::renderDepth(const float* pose, graphics::Image& depth, float unitsPerMillimetre) const
+{
+    depth = graphics::Image(m_options.width, m_options.height, common::ECF_D16);
+    depth.setOriginIsUpperLeft(false);
+    for (int v = 0; v < m_options.height; ++v) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(depth.getData() + v * depth.getStride());
+        for (int u = 0; u < m_options.width; ++u) {
+            float world[3], d = 0.0f;
+            const float value = castRay(pose, static_cast<float>(u), static_cast<float>(v), world, &d)
+                                    ? std::round(d * unitsPerMillimetre)
+                                    : 0.0f;
+            row[u] = value > 0.0f && value < 65536.0f ? static_cast<uint16_t>(value) : 0;
+        }
+    }
 }
 
 bool SlamSceneGenerator::castRay(const float* pose, float u, float v, float* world, float* depth) const

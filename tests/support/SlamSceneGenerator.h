@@ -45,6 +45,16 @@ struct SceneBox {
     float height;
 };
 
+// A printed picture lying on the plane (1 mm above it), its texture upright
+// when seen from above with x to the right and y up.
+struct ScenePicture {
+    float centerX;
+    float centerY;
+    float width;
+    float height;
+    uint32_t seed;
+};
+
 struct SlamSceneOptions {
     int width = 640;
     int height = 480;
@@ -58,6 +68,8 @@ struct SlamSceneOptions {
     std::vector<SceneBox> boxes = {{-160.0f, 90.0f, 110.0f, 90.0f, 70.0f},
                                    {150.0f, -80.0f, 90.0f, 120.0f, 50.0f},
                                    {40.0f, 180.0f, 80.0f, 80.0f, 40.0f}};
+    // Pictures on the plane; none by default.
+    std::vector<ScenePicture> pictures;
     // Camera path: the centre moves on a straight line from start to end
     // while looking at a target that moves by the same offset. Up is the
     // world's +y (the camera's y axis stays in the plane through +y).
@@ -113,10 +125,16 @@ public:
     // The first surface point hit by the ray through pixel (u, v) (tracking
     // layout) seen with the pose: world point and camera-frame depth (a
     // positive distance along -z). False when the ray misses the scene.
+    // Pictures count as the plane they lie on (1 mm below them).
     bool castRay(const float* pose16, float u, float v, float* world, float* depth) const;
     // The first surface points (world x, y, z triples) the pose sees through
     // a grid of pixels of the given spacing, margin pixels inside the image.
     std::vector<float> visiblePoints(const float* pose16, int spacing, int margin) const;
+    // The depth image seen with the pose, by ray casting every pixel: 16-bit
+    // (ECF_D16) in the tracking layout, unitsPerMillimetre x the camera-frame
+    // depth rounded, 0 where the ray misses the scene (or the value does not
+    // fit). Does not need the renderer.
+    void renderDepth(const float* pose16, graphics::Image& depth, float unitsPerMillimetre = 1.0f) const;
     // Projection with the pose and the scene camera; false behind the camera.
     bool project(const float* pose16, const float* world, float* u, float* v) const;
     // Whether a world point lies on the ground plane and not under a box.
@@ -126,6 +144,10 @@ public:
     // and the grey value it shows at a world point of the plane.
     const graphics::Image& planeTexture() const { return m_texture; }
     float planeTextureAt(float x, float y) const;
+
+    // Picture p as printed: 8-bit grey, first row at the top (the picture's
+    // +y edge), 2 pixels per millimetre.
+    const graphics::Image& pictureImage(size_t p) const { return m_pictures[p]; }
 
     // Scratch folder of the model files.
     const std::string& folder() const { return m_folder; }
@@ -139,6 +161,7 @@ private:
     std::string m_error;
     std::string m_folder;
     graphics::Image m_texture;
+    std::vector<graphics::Image> m_pictures;
     std::unique_ptr<platform::egl::PbufferContext> m_context;
     std::unique_ptr<IRenderer> m_renderer;
     std::vector<IGeometry*> m_geometries;

@@ -59,6 +59,33 @@ TEST(KeypointTracker, StoresPointsAtTheirLevelAndFindsThemOnTheFirstLevel)
     EXPECT_FALSE(tracker.addKeypoint(p, k, TrackedPointKey()));
 }
 
+TEST(KeypointTracker, LevelPositionsUseTheFixedLevelScalesWhateverThePyramid)
+{
+    // A pyramid of factor 2 still gets level positions of (2/3)^level.
+    graphics::ImagePyramid p(320, 240, 4, 2.0f, 0);
+    p.build(testsupport::makeSyntheticTexture(320, 240, 5));
+    KeypointTracker tracker(4);
+    const struct {
+        float x, y;
+        int level;
+        float foundX, foundY;
+    } cases[] = {{10.2f, 7.7f, 1, 7 * 1.5f, 5 * 1.5f}, {30.f, 30.f, 2, 13 * 2.25f, 13 * 2.25f},
+                 {12.f, 15.f, 0, 12.f, 15.f}};
+    for (const auto& c : cases) {
+        const TrackedPointKey key;
+        TrackedKeypoint k;
+        k.x = c.x;
+        k.y = c.y;
+        k.level = c.level;
+        ASSERT_TRUE(tracker.addKeypoint(p, k, key)) << c.x;
+        TrackedKeypoint found;
+        ASSERT_TRUE(tracker.findTrack(key, found));
+        EXPECT_FLOAT_EQ(found.x, c.foundX);
+        EXPECT_FLOAT_EQ(found.y, c.foundY);
+        EXPECT_EQ(found.level, c.level);
+    }
+}
+
 TEST(KeypointTracker, AFullLevelRefusesWhileOthersAccept)
 {
     const graphics::ImagePyramid p = pyramidOf(testsupport::makeSyntheticTexture(640, 480, 5));
