@@ -29,6 +29,7 @@
     TRELVO_SENSOR_HOOK(NaturalFeature3DSensor) \
     TRELVO_SENSOR_HOOK(Robust2DSensor) \
     TRELVO_SENSOR_HOOK(FeatureExtensionSensor) \
+    TRELVO_SENSOR_HOOK(RGBDFaceSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 
