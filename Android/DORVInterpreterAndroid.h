@@ -7,7 +7,7 @@
 // the view or the device (pages, script texts, media, links, speech) has
 // empty bodies here, which the binding's Java subclass overrides.
 
-#include "World/DataSource/IDORVDatasourceDelegate.h"
+#include "World/DataSource/DORVDatasourceDelegateDefaults.h"
 #include "World/DORV/IDORVEngine.h"
 
 #include <trelvo/IDORVInterpreter.h>
@@ -25,7 +25,7 @@ class TrelvoWorldPOIManager;
 
 class DORVInterpreterAndroid : public IDORVInterpreter,
                                public world::ITrelvoWorldPOIManagerDelegate,
-                               public world::IDORVDatasourceDelegate {
+                               public world::DORVDatasourceDelegateDefaults {
 public:
     DORVInterpreterAndroid();
     ~DORVInterpreterAndroid() override;
@@ -80,33 +80,10 @@ public:
                              const std::string& description) override;
 
     // IDORVDatasourceDelegate
-    void clearLoadingQueue(world::LoadingQueueEntry) override {}
-    bool loadTrackingConfiguration(const PathOrString&) override { return false; }
-    void loadCameraCalibrationFromXMLFile(const Path&, ECAMERA_TYPE) override {}
-    void loadCameraCalibrationFromXMLString(const std::string&, ECAMERA_TYPE) override {}
-    void loadEnvMap(const Path&) override {}
-    void loadHandEyeCalibrationFromFile(const Path&) override {}
-    void loadShaderMaterials(const Path&) override {}
-    void onScanModeEnabled(bool) override {}
-    void loadDORVWebPage(const PathOrURL&) override {}
-    void onWillAddObject(IDORVObject*) override {}
-    void onDidAddObject(IDORVObject*) override {}
-    void onWillRemoveObject(IDORVObject*) override {}
-    void onWillRemoveContent() override {}
-    void onDidRemoveContent(bool) override {}
     void onSceneOptionsParsed(const stlcompat::Vector<DORVSceneOption>& options) override;
     void onSceneReady() override;
-    void onChannelDataLoaded(world::TrelvoWorldChannel) override {}
-    void onChannelsVisualSearchDone(const world::TrelvoWorldChannelVector&, ByteBuffer*, bool) override {}
-    void onActivityChanged(bool, bool, float) override {}
-    void logAPIUsage(int, const std::string&, const std::string&, float) override {}
-    void onDataSourceEvent(world::DataSourceEvent) override {}
-    void onChannelWillChange(unsigned int) override {}
-    void setUseDORVEngine(bool) override {}
     void triggerLoadShaderMaterialsCallback(const std::string& callbackID, bool success) override;
     void triggerSetHandEyeCalibrationFromFileCallback(const std::string& callbackID, bool success) override;
-    void onError(int, const stlcompat::String&) override {}
-    void onWarning(int, const stlcompat::String&) override {}
 
     world::NoviroDataSource* getDataSource() const { return m_dataSource; }
 

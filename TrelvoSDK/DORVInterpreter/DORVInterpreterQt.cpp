@@ -10,6 +10,7 @@
 
 #include <trelvo/ITrelvoSDK.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -395,6 +396,11 @@ void DORVInterpreterQt::triggerSetHandEyeCalibrationFromFileCallback(const std::
 
 IDORVInterpreter* CreateDORVInterpreterQT(QGraphicsScene* scene, QGraphicsWebView* view)
 {
+    // Web pages live in a widget application only.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        logError("CreateDORVInterpreterQT: no QApplication is running");
+        return nullptr;
+    }
     DORVInterpreterQt* interpreter = new (std::nothrow) DORVInterpreterQt(scene, view);
     return interpreter;
 }
