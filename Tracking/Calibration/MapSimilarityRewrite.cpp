@@ -20,15 +20,6 @@ namespace tracking {
 
 namespace {
 
-Eigen::Matrix4d toEigen(const math::FMatrix& m)
-{
-    Eigen::Matrix4d out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out(r, c) = m(r, c);
-    return out;
-}
-
 bool readFeatureMap(const Path& path, std::unique_ptr<UniqueFeatureContainer<Feature3D>>& map)
 {
     int version = 0;
@@ -94,7 +85,7 @@ bool transformSlamMapFile(const Path& path, const Path& baseFolder, const math::
         return false;
     }
 
-    const Eigen::Matrix4d M = toEigen(offset);
+    const Eigen::Matrix4d M = offset.toEigen().cast<double>();
     const Eigen::Matrix4d inverseM = M.inverse();
     for (int f = graph.firstFrame(); f != -1; f = graph.nextFrame(f)) {
         ObservationGraph::Pose& pose = graph.framePose(f);

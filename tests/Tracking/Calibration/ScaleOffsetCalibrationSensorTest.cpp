@@ -244,26 +244,7 @@ const float kFocal = 800.f;
 const double kTurnDeg = 30.0;
 const std::vector<ts::SheetMarker> kSheet = {{1, 0, 0, 0}, {2, 200, 0, kTurnDeg}};
 
-math::FMatrix toMatrix(const ts::SheetPose& p)
-{
-    math::FMatrix m(4, 4);
-    m.setDiagonal(1.f);
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            m(r, c) = static_cast<float>(p.R[3 * r + c]);
-        m(r, 3) = static_cast<float>(p.t[r]);
-    }
-    return m;
-}
-
-Eigen::Matrix4d toEigen(const math::FMatrix& m)
-{
-    Eigen::Matrix4d out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out(r, c) = m(r, c);
-    return out;
-}
+Eigen::Matrix4d toEigen(const math::FMatrix& m) { return m.toEigen().cast<double>(); }
 
 double angleDeg(const Eigen::Matrix3d& a)
 {
@@ -273,12 +254,7 @@ double angleDeg(const Eigen::Matrix3d& a)
 
 void track(ScaleOffsetCalibrationSensor& sensor, const graphics::Image& image)
 {
-    Frame frame;
-    graphics::Image* copy = new graphics::Image(image.clone());
-    copy->setOriginIsUpperLeft(true);
-    frame.setTrackingImage(copy);
-    sensor.processFrame(&frame);
-    frame.release();
+    ts::processSheetImage(image, [&](Frame* f) { sensor.processFrame(f); });
 }
 
 std::vector<double> numbers(const std::string& text)
@@ -354,7 +330,7 @@ TEST(ScaleOffsetCalibrationSensor, CalibratesAMapAtHalfScaleAgainstAMarker)
     track(sensor, scene.render(view, 0.7f, 2.f, seed++));
     sensor.getPoses(poses);
     ASSERT_EQ(1u, poses.count(3));
-    const Eigen::Matrix4d truth = toEigen(toMatrix(view)), P3 = toEigen(poses[3]);
+    const Eigen::Matrix4d truth = toEigen(ts::sheetPoseMatrix(view)), P3 = toEigen(poses[3]);
     EXPECT_LT(angleDeg(P3.topLeftCorner<3, 3>() * truth.topLeftCorner<3, 3>().transpose()), 0.5);
     EXPECT_LT((P3.topRightCorner<3, 1>() - truth.topRightCorner<3, 1>()).norm(), 3.0);
 
@@ -369,7 +345,7 @@ TEST(ScaleOffsetCalibrationSensor, CalibratesAMapAtHalfScaleAgainstAMarker)
     ASSERT_EQ(1u, poses.count(2));
     ASSERT_EQ(1u, poses.count(3));
     EXPECT_EQ(scale, sensor.getScale());
-    const Eigen::Matrix4d truth2 = toEigen(toMatrix(mapOnly)), P3b = toEigen(poses[3]);
+    const Eigen::Matrix4d truth2 = toEigen(ts::sheetPoseMatrix(mapOnly)), P3b = toEigen(poses[3]);
     EXPECT_LT(angleDeg(P3b.topLeftCorner<3, 3>() * truth2.topLeftCorner<3, 3>().transpose()), 0.5);
     EXPECT_LT((P3b.topRightCorner<3, 1>() - truth2.topRightCorner<3, 1>()).norm(), 3.0);
 
