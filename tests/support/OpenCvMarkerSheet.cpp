@@ -59,6 +59,28 @@ SheetPose lookAtSheet(double cx, double cy, double distance, double tiltDeg, dou
     return p;
 }
 
+math::FMatrix sheetPoseMatrix(const SheetPose& p)
+{
+    math::FMatrix m(4, 4);
+    m.setDiagonal(1.f);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m(r, c) = static_cast<float>(p.R[3 * r + c]);
+        m(r, 3) = static_cast<float>(p.t[r]);
+    }
+    return m;
+}
+
+void processSheetImage(const graphics::Image& image, const std::function<void(Frame*)>& step)
+{
+    Frame frame;
+    graphics::Image* copy = new graphics::Image(image.clone());
+    copy->setOriginIsUpperLeft(true);
+    frame.setTrackingImage(copy);
+    step(&frame);
+    frame.release();
+}
+
 MarkerSheetScene::MarkerSheetScene(const std::string& backgroundFile, const std::vector<SheetMarker>& list,
                                    double sideMM, double focal)
     : markers(list), side(sideMM), f(focal)

@@ -8,10 +8,13 @@
 // built where OpenCV is installed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Common/Images/Image.h"
+#include "Common/Math/Matrix.h"
+#include "Common/Types/Frame.h"
 
 namespace trelvo {
 namespace testsupport {
@@ -32,6 +35,12 @@ struct SheetPose {
 // A camera at distance mm from the sheet point (cx, cy, 0), tilted by tiltDeg
 // from the normal towards azimuth azimuthDeg, rolled by rollDeg about its axis.
 SheetPose lookAtSheet(double cx, double cy, double distance, double tiltDeg, double azimuthDeg, double rollDeg);
+
+// The pose as a 4 x 4 [R t; 0 0 0 1].
+math::FMatrix sheetPoseMatrix(const SheetPose& pose);
+
+// Runs step on a frame whose tracking image is a copy of the rendered picture.
+void processSheetImage(const graphics::Image& image, const std::function<void(Frame*)>& step);
 
 class MarkerSheetScene {
 public:

@@ -40,28 +40,6 @@ const float kFocal = 800.f;
 
 const std::vector<ts::SheetMarker> kSheet = {{1, 0, 0, 0}, {2, 200, 0, 0}, {3, 0, 150, 30}};
 
-void processImage(const graphics::Image& image, const std::function<void(Frame*)>& step)
-{
-    Frame frame;
-    graphics::Image* copy = new graphics::Image(image.clone());
-    copy->setOriginIsUpperLeft(true);
-    frame.setTrackingImage(copy);
-    step(&frame);
-    frame.release();
-}
-
-math::FMatrix toMatrix(const ts::SheetPose& p)
-{
-    math::FMatrix m(4, 4);
-    m.setDiagonal(1.f);
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            m(r, c) = static_cast<float>(p.R[3 * r + c]);
-        m(r, 3) = static_cast<float>(p.t[r]);
-    }
-    return m;
-}
-
 float rotationAngleDeg(const math::FMatrix& a, const math::FMatrix& b)
 {
     // Angle of a * transpose(b).
@@ -124,7 +102,7 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
         if (!scene.projectCorners(pose, corners, 12.0))
             continue;
         ++frames;
-        processImage(scene.render(pose, 0.7f, 2.f, seed++), [&](Frame* f) { sensor.processFrame(f); });
+        ts::processSheetImage(scene.render(pose, 0.7f, 2.f, seed++), [&](Frame* f) { sensor.processFrame(f); });
         std::map<int, math::FMatrix> poses;
         sensor.getPoses(poses);
         seen += poses.size() == 3 ? 1 : 0;
@@ -180,14 +158,14 @@ TEST(IntermarkerCalibrationFlight, CalibratesASheetOfThreeMarkersIntoOneCoordina
                 ASSERT_EQ(m == v.onlyMarker, scene.markerInView(pose, m, 1.0)) << "marker " << m;
         }
         std::map<int32_t, TrackingValues> values;
-        processImage(scene.render(pose, 0.7f, 2.f, seed++), [&](Frame* f) {
+        ts::processSheetImage(scene.render(pose, 0.7f, 2.f, seed++), [&](Frame* f) {
             manager.processFrame(f);
             values = f->getTrackingValues();
         });
         ASSERT_EQ(1u, values.count(1));
         const TrackingValues& tv = values[1];
         ASSERT_TRUE(tv.state == ETS_FOUND || tv.state == ETS_TRACKING);
-        const math::FMatrix truth = toMatrix(pose);
+        const math::FMatrix truth = ts::sheetPoseMatrix(pose);
         const double error = std::sqrt(std::pow(tv.translation.x - truth(0, 3), 2) +
                                        std::pow(tv.translation.y - truth(1, 3), 2) +
                                        std::pow(tv.translation.z - truth(2, 3), 2));
