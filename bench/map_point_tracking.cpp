@@ -29,9 +29,7 @@
 #include "tests/support/MapPointScene.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV
-#include <opencv2/calib3d.hpp>
-#include <opencv2/core.hpp>
-#include <opencv2/video/tracking.hpp>
+#include "bench/OpenCvLkPnPStep.h"
 #endif
 
 using namespace trelvo;
@@ -150,11 +148,6 @@ void BM_TrelvoMapPointTracker(benchmark::State& state)
 BENCHMARK(BM_TrelvoMapPointTracker)->Unit(benchmark::kMillisecond)->Iterations(3 * kSteps);
 
 #ifdef TRELVO_BENCH_WITH_OPENCV
-// OpenCV's camera looks along +z with y down; ours along -z with y up and
-// image rows counted from the bottom. With S = diag(1, 1, -1) the OpenCV
-// view of the same pixels is the world S X seen with S R S, S t.
-const Eigen::Matrix3f kMirror = Eigen::Vector3f(1.f, 1.f, -1.f).asDiagonal();
-
 void BM_OpenCvLkPnP(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -163,80 +156,20 @@ void BM_OpenCvLkPnP(benchmark::State& state)
         return;
     }
     cv::setNumThreads(1);
-    const float focal = std::fabs(f.camera.getFx());
-    const cv::Matx33d K(focal, 0, f.camera.getCx(), 0, std::fabs(f.camera.getFy()), f.camera.getCy(), 0, 0, 1);
-    const int w = static_cast<int>(f.camera.getWidth()), h = static_cast<int>(f.camera.getHeight());
     std::vector<double> times;
     double located = 0, rot = 0, trans = 0;
     long n = 0;
     int step = 0;
     for (auto _ : state) {
         const int i = 1 + step % kSteps;
-        const Eigen::Matrix4f& previous = f.truth[static_cast<std::size_t>(i - 1)];
-        const graphics::Image& a = f.frames[static_cast<std::size_t>(i - 1)];
-        const graphics::Image& b = f.frames[static_cast<std::size_t>(i)];
-        const cv::Mat prevImage(h, w, CV_8UC1, const_cast<unsigned char*>(a.getData()), a.getStride());
-        const cv::Mat nextImage(h, w, CV_8UC1, const_cast<unsigned char*>(b.getData()), b.getStride());
-        const Eigen::Matrix3f R = kMirror * previous.topLeftCorner<3, 3>() * kMirror;
-        const Eigen::Vector3f t = kMirror * previous.topRightCorner<3, 1>();
-
+        Eigen::Matrix4f pose;
+        int inliers = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        std::vector<cv::Point2f> prevPoints, nextPoints;
-        std::vector<cv::Point3f> objects;
-        for (const Eigen::Vector3f& X : f.mapPoints) {
-            const Eigen::Vector3f m = kMirror * X;
-            const Eigen::Vector3f c = R * m + t;
-            if (c.z() <= 1.f)
-                continue;
-            const float u = focal * c.x() / c.z() + f.camera.getCx();
-            const float v = std::fabs(f.camera.getFy()) * c.y() / c.z() + f.camera.getCy();
-            if (u < 8 || v < 8 || u >= w - 8 || v >= h - 8)
-                continue;
-            prevPoints.emplace_back(u, v);
-            objects.emplace_back(m.x(), m.y(), m.z());
-        }
-        std::vector<unsigned char> status;
-        std::vector<float> err;
-        cv::calcOpticalFlowPyrLK(prevImage, nextImage, prevPoints, nextPoints, status, err, cv::Size(21, 21), 3);
-        std::vector<cv::Point2f> image;
-        std::vector<cv::Point3f> world;
-        for (std::size_t k = 0; k < status.size(); ++k)
-            if (status[k]) {
-                image.push_back(nextPoints[k]);
-                world.push_back(objects[k]);
-            }
-        cv::Mat rm(3, 3, CV_64F);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                rm.at<double>(r, c) = R(r, c);
-        cv::Mat rvec, tvec = (cv::Mat_<double>(3, 1) << t.x(), t.y(), t.z());
-        cv::Rodrigues(rm, rvec);
-        std::vector<int> inliers;
-        bool ok = world.size() >= 6 && cv::solvePnPRansac(world, image, K, cv::noArray(), rvec, tvec, true, 100, 3.f,
-                                                          0.99, inliers);
-        if (ok && inliers.size() >= 6) {
-            std::vector<cv::Point2f> inImage;
-            std::vector<cv::Point3f> inWorld;
-            for (int k : inliers) {
-                inImage.push_back(image[static_cast<std::size_t>(k)]);
-                inWorld.push_back(world[static_cast<std::size_t>(k)]);
-            }
-            ok = cv::solvePnP(inWorld, inImage, K, cv::noArray(), rvec, tvec, true, cv::SOLVEPNP_ITERATIVE);
-        }
+        bench::openCvLkPnPStep(f.frames[static_cast<std::size_t>(i - 1)], f.frames[static_cast<std::size_t>(i)],
+                               f.camera, f.mapPoints, f.truth[static_cast<std::size_t>(i - 1)], pose, inliers);
         const auto t1 = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-
-        cv::Rodrigues(rvec, rm);
-        Eigen::Matrix3f Rcv;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                Rcv(r, c) = static_cast<float>(rm.at<double>(r, c));
-        Eigen::Matrix4f pose = Eigen::Matrix4f::Identity();
-        pose.topLeftCorner<3, 3>() = kMirror * Rcv * kMirror;
-        pose.topRightCorner<3, 1>() = kMirror * Eigen::Vector3f(static_cast<float>(tvec.at<double>(0)),
-                                                                static_cast<float>(tvec.at<double>(1)),
-                                                                static_cast<float>(tvec.at<double>(2)));
-        located += static_cast<double>(inliers.size());
+        located += static_cast<double>(inliers);
         rot += rotationError(pose, f.truth[static_cast<std::size_t>(i)]);
         trans += centreError(pose, f.truth[static_cast<std::size_t>(i)]);
         ++n;

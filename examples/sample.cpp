@@ -114,7 +114,8 @@ void printUsage(std::FILE* out, const char* program)
                  "\"GPS\" tracking configuration and prints the tracked coordinate system per frame,\n"
                  "the SDK's callbacks and the frame rates, then <data folder>/markers/recording.config\n"
                  "under \"MARKER ID=3 SIZE=60\" and prints the marker's pose per frame, then the\n"
-                 "planar sequence in <data folder>/planar. Last it draws <data folder>/drawing with the\n"
+                 "planar sequence in <data folder>/planar, then the SLAM sequence in <data folder>/slam\n"
+                 "from its saved map. Last it draws <data folder>/drawing with the\n"
                  "OpenGL renderer (on its own window when a display is set, else off screen), places\n"
                  "<data folder>/models/pyramid.obj on the tracked marker and saves a PNG screenshot per\n"
                  "second of replayed frames into the --screenshots folder (created when missing; by\n"
@@ -196,6 +197,25 @@ void trackPlanarSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     std::printf("tracking configuration %s: %s, sensor %s\n", config.c_str(), loaded ? "loaded" : "failed",
                 sdk->getSensorType().c_str());
     replayToTheLastFrame(sdk, data + "/planar/recording.imageTimestamps");
+}
+
+// Replays the shipped SLAM sequence (a textured plane with boxes, the camera
+// moving 1 mm a frame) under the SLAM configuration beside it, which starts
+// from the saved map scene.slam, and prints the camera pose per frame.
+void trackSlamSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
+{
+    const std::string recording = data + "/slam/recording.config";
+    const std::string config = data + "/slam/slam.xml";
+    const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(recording.c_str()));
+    std::printf("SLAM recording %s: %dx%d\n", recording.c_str(), size.x, size.y);
+    // The SLAM sensor reads its configuration before it is given the camera
+    // and warns about that; the load is quiet, its result is printed.
+    trelvo::ITrelvoSDK::setLogLevel(static_cast<trelvo::ELOG_LEVEL>(2));
+    const bool loaded = sdk->setTrackingConfiguration(trelvo::Path::fromUTF8(config.c_str()));
+    trelvo::ITrelvoSDK::setLogLevel(trelvo::ELL_WARNING);
+    std::printf("tracking configuration %s: %s, sensor %s\n", config.c_str(), loaded ? "loaded" : "failed",
+                sdk->getSensorType().c_str());
+    replayToTheLastFrame(sdk, data + "/slam/recording.imageTimestamps");
 }
 
 // The screenshot folder: the one given (made when missing), else a new private
@@ -418,6 +438,7 @@ int main(int argc, char** argv)
                 sdk->getRenderingFrameRate(), sdk->getCameraFrameRate(), sdk->getTrackingFrameRate());
     trackMarkerSequence(sdk, data);
     trackPlanarSequence(sdk, data);
+    trackSlamSequence(sdk, data);
 
     // Unload first so that unregistering leaves no sensor needs behind.
     sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);

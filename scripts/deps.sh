@@ -42,7 +42,7 @@ TEST=(
   assimp-utils
   xvfb libxtst-dev
   opencv-doc libzint-dev libzbar-dev
-  libceres-dev libembree-dev
+  libceres-dev libembree-dev libvisp-mbt-dev
   ocl-icd-libopencl1 pocl-opencl-icd
   libcpp-httplib-dev openssl
   openjdk-17-jdk-headless

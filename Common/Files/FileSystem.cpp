@@ -3,6 +3,7 @@
 #include "Common/Files/FileReader.h"
 #include "Common/System/Logging.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -460,6 +461,53 @@ Path getTempPath()
 vela::core::stringw toEngineString(const Path& path)
 {
     return vela::core::stringw(path.asFSEncodingW().c_str());
+}
+
+}  // namespace common
+}  // namespace trelvo
+
+namespace trelvo {
+namespace common {
+
+bool writeFileAtomically(const Path& path, const void* data, std::size_t length)
+{
+    if (path.empty() || (length > 0 && !data))
+        return false;
+    Path folder;
+    if (path.getBasePath(folder) && !createFolder(folder, true))
+        return false;
+    // A fresh name beside the target; the mode follows the umask as for any
+    // new file.
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = std::string(path.asUTF8()) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter.fetch_add(1));
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    std::size_t written = 0;
+    while (ok && written < length) {
+        const ssize_t n = ::write(fd, bytes + written, length - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temporary.c_str(), path.asUTF8()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
 }
 
 }  // namespace common

@@ -46,6 +46,12 @@ bool removeDirectory(const Path& folder);
 // untouched, when source and target are the same file.
 bool copyFile(const Path& source, const Path& target);
 
+// Writes the bytes into a new file beside the path and renames it over the
+// path once every byte is on disk, so the path holds either its old content
+// or all of the new. Creates missing folders. false (the path untouched, the
+// temporary file removed) when the file cannot be created or written.
+bool writeFileAtomically(const Path& path, const void* data, std::size_t length);
+
 // Whether the path names a regular file (after symbolic links); never blocks.
 bool isRegularFile(const Path& path);
 // Whether the path names something that is neither a regular file nor a

@@ -78,6 +78,11 @@ public:
     int32_t getOptimizationMethod() const { return optimizationMethod; }
     int32_t getWeightingMethod() const { return weightingMethod; }
     int32_t getCorrespondenceCount() const { return correspondences; }
+    int32_t getMaxIterations() const { return maxIterations; }
+    int32_t getMaxCandidatesPerModelPoint() const { return candidatesPerPoint; }
+    float getMedianCutOffInitial() const { return medianCutOffInitial; }
+    float getMedianCutOffRefinement() const { return medianCutOffRefinement; }
+    float getConvergenceThreshold() const { return convergenceThreshold; }
     ControlPointSampler& getControlPointSampler() { return sampler; }
     EdgeCorrespondenceSearch& getEdgeSearch() { return search; }
     CorrespondenceCostEstimator* getCostEstimator() const { return estimator.get(); }

@@ -1,10 +1,20 @@
 #ifndef TRELVO_TRACKING_EDGEBASED_SCENEMODEL_H
 #define TRELVO_TRACKING_EDGEBASED_SCENEMODEL_H
 
+#include <vector>
+
+#include <Eigen/Core>
+
 #include "Tracking/EdgeBased/Mesh.h"
 #include "Tracking/EdgeBased/Octree.h"
 
 namespace trelvo {
+
+class MobileCamera;
+namespace graphics {
+class ImagePyramid;
+}
+
 namespace tracking {
 namespace scene {
 
@@ -27,6 +37,19 @@ public:
 
     void setMesh(const IntrusivePointer<IMesh>& newMesh) { mesh = newMesh; }
     IntrusivePointer<IMesh> getMesh() const { return mesh; }
+    // Whether a mesh with at least one triangle is set.
+    bool hasGeometry() const;
+
+    // Every triangle projected with the camera's pose (three image points
+    // each, in storage order); triangles reaching behind the plane z = nearZ
+    // (camera frame, nearZ < 0) are clipped to its front part and follow the
+    // others. clipped3D receives the clipped triangles in camera coordinates.
+    // Answers the number of image triangles.
+    int projectModelTriangles(const MobileCamera& camera, float nearZ, std::vector<Eigen::Vector2f>& points2D,
+                              std::vector<Eigen::Vector3f>& clipped3D) const;
+    // Every level of the mask 0, the projected model 255. False, mask
+    // untouched, without geometry or mask.
+    bool renderSilhouetteMask(const MobileCamera& camera, graphics::ImagePyramid* mask, float nearZ) const;
 
 private:
     IntrusivePointer<IMesh> mesh;

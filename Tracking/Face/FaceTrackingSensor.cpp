@@ -23,13 +23,7 @@ bool FaceTrackingSensor::readConfiguration(xml::IXml& xml, const std::string& xp
     if (!Sensor::readConfiguration(xml, xpath, base))
         return false;
     // Configurations without connections name their coordinate systems after the sensor's.
-    autoConnectionNames.clear();
-    const int cosCount = xml.getNodeCount(xpath + "/SensorCOS");
-    for (int i = 1; i <= cosCount; ++i) {
-        const int id =
-            SensorCosParameters::addCoordinateSystem(*this, xml, xpath + "/SensorCOS[" + std::to_string(i) + "]");
-        autoConnectionNames[id] = getCoordinateSystemName(id);
-    }
+    SensorCosParameters::addCoordinateSystems(*this, xml, xpath, autoConnectionNames);
 
     const bool useRealTime = xml.getString(xpath, "/Parameters/UseRealTimeFaceDetection/text()") != "false";
     try {

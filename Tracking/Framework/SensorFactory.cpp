@@ -23,7 +23,13 @@
     TRELVO_SENSOR_HOOK(MarkerbasedCameraCalibrationSensor) \
     TRELVO_SENSOR_HOOK(MapBuildingSensor) \
     TRELVO_SENSOR_HOOK(SLAMInitializationSensor) \
+    TRELVO_SENSOR_HOOK(SLAMSensor) \
     TRELVO_SENSOR_HOOK(FaceTrackingSensor) \
+    TRELVO_SENSOR_HOOK(EdgeBasedTrackingSensor) \
+    TRELVO_SENSOR_HOOK(NaturalFeature3DSensor) \
+    TRELVO_SENSOR_HOOK(Robust2DSensor) \
+    TRELVO_SENSOR_HOOK(FeatureExtensionSensor) \
+    TRELVO_SENSOR_HOOK(RGBDFaceSensor) \
     TRELVO_FUSER_HOOK(BestQualityFuser) \
     TRELVO_FUSER_HOOK(SmoothingFuser)
 

@@ -266,6 +266,14 @@ std::vector<SLAMRawMap::KeyframeRecord> SLAMRawMap::getKeyframeRecords() const
     return m_keyframes;
 }
 
+void SLAMRawMap::setKeyframeRecords(std::vector<KeyframeRecord> records)
+{
+    auto lock = lockForReading();
+    std::lock_guard<std::mutex> keyframeLock(m_keyframeMutex);
+    m_keyframes = std::move(records);
+    rebuildKeyframeList();
+}
+
 bool SLAMRawMap::isKeyframeListCurrent() const
 {
     const std::size_t n = m_keyframes.size();

@@ -123,6 +123,9 @@ public:
     Eigen::Matrix4f getLastKeyframePose();
     std::vector<FrameID> getKeyframeIDs();
     std::vector<KeyframeRecord> getKeyframeRecords() const;
+    // Replaces the records (a loaded map's pictures) and orders the list anew.
+    // Takes the graph's read lock: call without holding it.
+    void setKeyframeRecords(std::vector<KeyframeRecord> records);
 
     // The observation's pixel in its keyframe's camera image.
     bool getObservationImagePosition(int observation, float out[2]) const;

@@ -38,6 +38,18 @@ public:
     int32_t getLevel() const override { return m_level; }
 
     FeatureID getFeatureID() const { return m_featureId; }
+    // The map point and the image point of the current frame.
+    void setPoint(float x, float y, float z)
+    {
+        m_x = x;
+        m_y = y;
+        m_z = z;
+    }
+    void setImagePoint(float x, float y)
+    {
+        m_imageX = x;
+        m_imageY = y;
+    }
     TrackedPointID getTrackedPointID() const { return m_trackedPointId; }
 
 private:

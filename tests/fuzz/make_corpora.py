@@ -367,6 +367,13 @@ def planar_inputs():
           "</ClassificationData></Parameters>" + cos + "</Sensor></Sensors></TrackingData>")
 
 
+def ml3d_inputs():
+    # The fuzz target writes map0.f3b into the folder the configurations name.
+    write("fuzz_ml3d_config", "two_maps.xml", '<?xml version="1.0"?>\n<TrackingData><Sensors><Sensor Type="FeatureBasedSensorSource" Subtype="ML3D"><SensorID>InstantTracker</SensorID><Parameters><FeatureOrientationAssignment>regular</FeatureOrientationAssignment><MaxObjectsToDetectPerFrame>2</MaxObjectsToDetectPerFrame></Parameters><SensorCOS><SensorCosID>Map3D</SensorCosID><Parameters><NumExtensibleFeatures>10</NumExtensibleFeatures><MinTriangulationAngle>6</MinTriangulationAngle><Map>map0.f3b</Map><GravityVector><X>0</X><Y>-1</Y><Z>0</Z></GravityVector></Parameters></SensorCOS><SensorCOS><SensorCosID>B</SensorCosID><Parameters><MinMatches>3</MinMatches><Map>map0.f3b</Map><MapExtensionMethod>wide</MapExtensionMethod></Parameters></SensorCOS></Sensor></Sensors></TrackingData>\n')
+    write("fuzz_ml3d_config", "no_cos.xml", "<TrackingData><Sensors><Sensor Type=\"ML3D\"><SensorID>S</SensorID>"
+          "<Parameters/></Sensor></Sensors></TrackingData>")
+
+
 def accelerator_inputs():
     for name, text in (("model", b"model"), ("model_checker", b"MODEL checker\n"), ("exp_checker", b"exp c"),
                        ("ocl", b"ocl\n")):
@@ -516,7 +523,7 @@ def face_forest_inputs():
 TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_zip", "fuzz_calibration",
            "fuzz_hand_eye_xml", "fuzz_tracking_config", "fuzz_xml_layer", "fuzz_xml_reader", "fuzz_obj_model", "fuzz_feature_map",
            "fuzz_attributes_xml", "fuzz_marker_config", "fuzz_marker_frames", "fuzz_observation_graph",
-           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config",
+           "fuzz_code_config", "fuzz_code_frames", "fuzz_ocr_variables", "fuzz_bbf_tree", "fuzz_markerless_config", "fuzz_ml3d_config",
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
            "fuzz_terrain_attributes", "fuzz_custom_animation_xml", "fuzz_face_forest", "fuzz_content_documents",
@@ -525,7 +532,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
 KEPT = ("fuzz_tfbx", "fuzz_billboard_light_text_attributes", "fuzz_geometry_obj", "fuzz_geometry_ply",
-        "fuzz_geometry_md2", "fuzz_geometry_tfbx", "fuzz_movie")
+        "fuzz_geometry_md2", "fuzz_geometry_tfbx", "fuzz_movie", "fuzz_slam_map")
 
 
 def content_documents():
@@ -578,9 +585,9 @@ def main():
     for target in TARGETS:
         shutil.rmtree(os.path.join(OUT, target), ignore_errors=True)
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
-                 observation_graphs, markers, codes, planar_inputs, accelerator_inputs, mesh_inputs, shader_materials,
-                 terrain_inputs, custom_animations, face_forest_inputs, content_documents, cache_header_stores,
-                 dorv_calls):
+                 observation_graphs, markers, codes, planar_inputs, ml3d_inputs, accelerator_inputs, mesh_inputs,
+                 shader_materials, terrain_inputs, custom_animations, face_forest_inputs, content_documents,
+                 cache_header_stores, dorv_calls):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))

@@ -97,8 +97,9 @@ inline std::vector<ForestNode> votingTree(int patchRows, int patchCols, const fl
 // of a patch tells how far left or right of the head centre the pixel lies
 // (a patch is 1000 / 525 of its size in millimetres at any depth), the top and
 // bottom halves the same for up and down. Each of 7 x 7 leaves votes for the
-// centre of a sphere from that place on its surface.
-inline std::vector<ForestNode> sphereTree(int patch, float radius, const float* angles)
+// centre of a sphere from that place on its surface, moved by shift (x, y
+// down, depth; millimetres) when one is given.
+inline std::vector<ForestNode> sphereTree(int patch, float radius, const float* angles, const float* shift = nullptr)
 {
     const unsigned n = static_cast<unsigned>(patch), h2 = n / 2;
     const unsigned whole[4] = {0, 0, n, n};
@@ -122,7 +123,9 @@ inline std::vector<ForestNode> sphereTree(int patch, float radius, const float* 
     std::vector<ForestNode> nodes;
     auto leafAt = [&](float x, float y) {
         const float q = radius * radius - x * x - y * y;
-        const float offset[3] = {-x, -y, q > 0.0f ? std::sqrt(q) : 0.1f * radius};
+        float offset[3] = {-x, -y, q > 0.0f ? std::sqrt(q) : 0.1f * radius};
+        for (int k = 0; shift && k < 3; ++k)
+            offset[k] += shift[k];
         nodes.push_back(leafNode(offset, angles));
     };
     auto yChain = [&](float x) {

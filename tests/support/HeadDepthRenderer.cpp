@@ -126,7 +126,18 @@ bool HeadDepthRenderer::init()
     return true;
 }
 
-graphics::Image HeadDepthRenderer::render(const float* centre, float radius)
+void HeadDepthRenderer::noseOffset(float radius, float yawDegrees, float* offset)
+{
+    // (0, 0.1 r, -0.95 r) turned about the vertical axis: x' = x cos + z sin, z' = -x sin + z cos.
+    const float a = yawDegrees * 3.14159265f / 180.0f;
+    offset[0] = -0.95f * radius * std::sin(a);
+    offset[1] = 0.1f * radius;
+    offset[2] = -0.95f * radius * std::cos(a);
+}
+
+graphics::Image HeadDepthRenderer::render(const float* centre, float radius) { return render(centre, radius, 0.0f); }
+
+graphics::Image HeadDepthRenderer::render(const float* centre, float radius, float yawDegrees)
 {
     graphics::Image image(WIDTH, HEIGHT, common::ECF_D16);
     image.setOriginIsUpperLeft(true);
@@ -136,9 +147,11 @@ graphics::Image HeadDepthRenderer::render(const float* centre, float radius)
     // The engine's camera looks along +z with y up: image rows grow downwards.
     const core::vector3df position(centre[0], -centre[1], centre[2]);
     state->head->setPosition(position);
-    state->head->setScale(core::vector3df(radius, radius * 1.15f, radius));
-    state->nose->setPosition(position + core::vector3df(0, -0.1f * radius, -0.95f * radius));
-    state->nose->setScale(core::vector3df(0.22f * radius));
+    state->head->setScale(core::vector3df(radius, radius * headHeightFactor(), radius));
+    float nose[3];
+    noseOffset(radius, yawDegrees, nose);
+    state->nose->setPosition(position + core::vector3df(nose[0], -nose[1], nose[2]));
+    state->nose->setScale(core::vector3df(noseRadius(radius)));
 
     state->driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
     state->smgr->drawAll();

@@ -27,6 +27,15 @@ public:
     bool init();
     // The head's centre and radius (the nose sticks out towards the camera).
     graphics::Image render(const float* centre, float radius);
+    // The same with the head turned by yaw degrees about the vertical axis
+    // through its centre: the nose sits at centre + noseOffset(radius, yaw).
+    graphics::Image render(const float* centre, float radius, float yawDegrees);
+    // Nose centre relative to the head centre (x right, y down, depth) and the
+    // nose radius.
+    static void noseOffset(float radius, float yawDegrees, float* offset);
+    static float noseRadius(float radius) { return 0.22f * radius; }
+    // The head is an ellipsoid of semi-axes radius, 1.15 radius (vertical), radius.
+    static float headHeightFactor() { return 1.15f; }
 
     static const int WIDTH = 640;
     static const int HEIGHT = 480;

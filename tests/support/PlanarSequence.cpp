@@ -264,5 +264,20 @@ double maxCornerError(const float* a, const float* b)
     return worst;
 }
 
+double poseCornerError(const PlanarSequence& sequence, int k, const float* pose12)
+{
+    const PlanarSequenceOptions& o = sequence.options();
+    const float X[4] = {o.targetWidth / 2, -o.targetWidth / 2, -o.targetWidth / 2, o.targetWidth / 2};
+    const float Y[4] = {o.targetHeight / 2, o.targetHeight / 2, -o.targetHeight / 2, -o.targetHeight / 2};
+    const float Z = 0.f;
+    float c[8], g[8];
+    for (int i = 0; i < 4; ++i) {
+        if (!sequence.camera().projectWithPose(&c[2 * i], &c[2 * i + 1], &X[i], &Y[i], &Z, pose12))
+            return -1.0;
+    }
+    sequence.cornersFromBottom(k, g);
+    return maxCornerError(c, g);
+}
+
 }  // namespace testsupport
 }  // namespace trelvo

@@ -87,6 +87,10 @@ private:
 
 // Largest distance between two corner sets of four points.
 double maxCornerError(const float* a, const float* b);
+// The target's corners projected with a row-major 3 x 4 model -> camera pose
+// against those of frame k (rows from the bottom); -1 when a corner does not
+// project.
+double poseCornerError(const PlanarSequence& sequence, int k, const float* pose12);
 
 }  // namespace testsupport
 }  // namespace trelvo

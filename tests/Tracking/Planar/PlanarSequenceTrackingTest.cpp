@@ -17,14 +17,6 @@ namespace ts = trelvo::testsupport;
 
 namespace {
 
-double percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 1e9;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
-}
-
 std::string planarSequenceConfiguration(const ts::PlanarSequence& seq)
 {
     const std::string cos = ts::planarCos(
@@ -46,42 +38,14 @@ TEST(PlanarSequenceTracking, TracksThroughTheTrackingManager)
     tracking::TrackingManager manager;
     ASSERT_TRUE(manager.setTrackingConfiguration(planarSequenceConfiguration(seq).c_str()));
     manager.setCamera(seq.camera());
-    std::vector<double> errors, early, late;
-    int firstFound = -1, refound = -1, posesAway = 0;
-    for (int k = 0; k < seq.size(); ++k) {
-        ts::PictureFrame f(seq.render(k), 1.0 + k / 30.0);
-        manager.processFrame(&f.frame);
-        const auto& values = f.frame.getTrackingValues();
-        auto it = values.find(1);
-        const bool tracked = it != values.end() && it->second.isTrackingState();
-        if (!tracked)
-            continue;
-        if (!seq.targetTouchesView(k))
-            ++posesAway;
-        if (firstFound < 0)
-            firstFound = k;
-        if (refound < 0 && k >= o.awayEnd)
-            refound = k;
-        if (!seq.targetInView(k))
-            continue;
-        float R[9];
-        it->second.rotation.getRotationMatrix(R);
-        const float pose[12] = {R[0], R[1], R[2], it->second.translation.x, R[3], R[4], R[5],
-                                it->second.translation.y, R[6], R[7], R[8], it->second.translation.z};
-        const float X[4] = {o.targetWidth / 2, -o.targetWidth / 2, -o.targetWidth / 2, o.targetWidth / 2};
-        const float Y[4] = {o.targetHeight / 2, o.targetHeight / 2, -o.targetHeight / 2, -o.targetHeight / 2};
-        const float Z = 0.f;
-        float c[8], g[8];
-        bool projected = true;
-        for (int i = 0; i < 4; ++i)
-            projected = projected && seq.camera().projectWithPose(&c[2 * i], &c[2 * i + 1], &X[i], &Y[i], &Z, pose);
-        ASSERT_TRUE(projected) << k;
-        seq.cornersFromBottom(k, g);
-        const double e = ts::maxCornerError(c, g);
-        errors.push_back(e);
-        (k < seq.size() / 2 ? early : late).push_back(e);
-    }
-    const double median = percentile(errors, 0.5), p95 = percentile(errors, 0.95);
+    const ts::SequenceRun run = ts::runSequence(manager, seq);
+    ASSERT_TRUE(run.projected);
+    const std::vector<double>& errors = run.errors;
+    std::vector<double> early, late;
+    for (size_t i = 0; i < errors.size(); ++i)
+        (run.errorFrames[i] < seq.size() / 2 ? early : late).push_back(errors[i]);
+    const int firstFound = run.firstFound, refound = run.refound, posesAway = run.posesAway;
+    const double median = ts::percentile(errors, 0.5), p95 = ts::percentile(errors, 0.95);
     std::printf("planar sequence through the manager: corner error median %.3f px, 95th percentile %.3f px, "
                 "%zu of %d frames in view and tracked\n",
                 median, p95, errors.size(), seq.size());
@@ -95,5 +59,5 @@ TEST(PlanarSequenceTracking, TracksThroughTheTrackingManager)
     EXPECT_GT(errors.size(), static_cast<size_t>(0.75 * seq.size()));
     EXPECT_LT(median, 1.0);
     EXPECT_LT(p95, 3.0);
-    EXPECT_LT(percentile(late, 0.5), percentile(early, 0.5) + 0.5);
+    EXPECT_LT(ts::percentile(late, 0.5), ts::percentile(early, 0.5) + 0.5);
 }

@@ -33,7 +33,9 @@ TEST(PatchWarper, ViewAngleOutsideZeroToNinetyAcceptsEveryFacingPlane)
         float degrees;
         float cosine;
         float sine;
-    } cases[] = {{95.f, 0.f, 1.f}, {-1.f, 0.f, 1.f}, {70.f, std::cos(70.f * M_PI / 180.f), std::cos(20.f * M_PI / 180.f)},
+    } cases[] = {{95.f, 0.f, 1.f},
+                 {-1.f, 0.f, 1.f},
+                 {70.f, static_cast<float>(std::cos(70.f * M_PI / 180.f)), static_cast<float>(std::cos(20.f * M_PI / 180.f))},
                  {0.f, 1.f, 0.f}};
     for (const auto& c : cases) {
         PatchWarper warper;

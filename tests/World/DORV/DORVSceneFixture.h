@@ -10,6 +10,7 @@
 
 #include "tests/Rendering/GeometryFixtures.h"
 #include "tests/TrelvoSDK/FacadeContentSupport.h"
+#include "tests/TrelvoSDK/FacadePbuffer.h"
 
 #include "tests/support/ScratchDir.h"
 
@@ -29,12 +30,7 @@ protected:
     void SetUp() override
     {
         setGlobalLogLevel(5);
-        platform::egl::PbufferRequest request;
-        request.width = 64;
-        request.height = 48;
-        request.alphaBits = 8;
-        request.depthBits = 16;
-        ASSERT_TRUE(context.create(request));
+        ASSERT_TRUE(facadetest::createPbuffer(context, 64, 48));
         ASSERT_TRUE(scratch.ok());
         folder = scratch.path;
         geomtest::writeText(folder + "/walker.md2",

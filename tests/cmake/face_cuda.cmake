@@ -1,0 +1,10 @@
+# The CUDA back-end of the face reconstruction, where the toolkit exists.
+if(TARGET trelvo_face_cuda)
+  add_executable(tests_face_cuda ${CMAKE_CURRENT_SOURCE_DIR}/cuda/FaceCudaBackendTest.cpp)
+  target_include_directories(tests_face_cuda PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  target_compile_definitions(tests_face_cuda PRIVATE TRELVO_HAVE_CUDA=1)
+  target_link_libraries(tests_face_cuda PRIVATE trelvo_face_cuda GTest::gtest_main)
+  gtest_discover_tests(tests_face_cuda)
+else()
+  message(STATUS "No CUDA toolkit: the face reconstruction's CUDA back-end test is skipped")
+endif()
