@@ -77,6 +77,9 @@ TRELVO_UNITY_EXPORT int getRequiredTextureSize();
 TRELVO_UNITY_EXPORT float getCameraPlaneScale();
 TRELVO_UNITY_EXPORT void getProjectionMatrixInternal(float* out, int cameraType);
 
+// 3D-map points.
+TRELVO_UNITY_EXPORT int get3DPointsFrom3DmapInternal(const char* path, float* points, unsigned int maxPoints);
+
 // Sensors component, location and movie textures.
 TRELVO_UNITY_EXPORT void startSensors(int sensors);
 TRELVO_UNITY_EXPORT void stopSensors(int sensors);

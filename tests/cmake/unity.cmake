@@ -8,5 +8,5 @@ if(TARGET tests_Unity AND TARGET trelvosdk AND NOT TRELVO_SANITIZE)
   add_test(NAME Unity.HostFindsEveryExportOfLibtrelvosdk
            COMMAND unity_plugin_host $<TARGET_FILE:trelvosdk>)
   set_tests_properties(Unity.HostFindsEveryExportOfLibtrelvosdk PROPERTIES TIMEOUT 60
-    PASS_REGULAR_EXPRESSION "exports=77 missing=0 version=trelvo SDK v6.0.1 event=0 internals-hidden=1")
+    PASS_REGULAR_EXPRESSION "exports=78 missing=0 version=trelvo SDK v6.0.1 event=0 internals-hidden=1")
 endif()

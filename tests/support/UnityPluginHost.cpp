@@ -71,6 +71,7 @@ const char* const kExports[] = {
     "getRequiredTextureSize",
     "getCameraPlaneScale",
     "getProjectionMatrixInternal",
+    "get3DPointsFrom3DmapInternal",
     "startSensors",
     "stopSensors",
     "getSensorGravity",
