@@ -22,7 +22,8 @@ const char* const kNotLargeEnough =
 
 std::string extension(const Path& name)
 {
-    const char* text = name.getFileExtension().asUTF8();
+    const Path ext = name.getFileExtension();
+    const char* text = ext.asUTF8();
     return text ? text : "";
 }
 
