@@ -8,6 +8,7 @@
 #include "Unity/UnityCallbacks.h"
 #include "Unity/UnityEventQueue.h"
 #include "Unity/UnityExports.h"
+#include "Unity/UnityProxyNatives.h"
 
 #include <google/protobuf/stubs/common.h>
 

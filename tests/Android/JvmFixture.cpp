@@ -3,6 +3,7 @@
 #include "Android/AndroidFlavour.h"
 #include "Android/AndroidJNI.h"
 #include "Android/BindingNatives.h"
+#include "Unity/UnityProxyNatives.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ void start()
     registerNatives(env, "com/trelvo/tools/SystemInfo",
                     {{const_cast<char*>("getDeviceABI"), const_cast<char*>("()Ljava/lang/String;"),
                       reinterpret_cast<void*>(Java_com_trelvo_tools_SystemInfo_getDeviceABI)}});
+    registerNatives(env, "com/trelvo/unity/UnityProxy",
+                    {{const_cast<char*>("getTrelvoSDKUnity"), const_cast<char*>("()J"),
+                      reinterpret_cast<void*>(Java_com_trelvo_unity_UnityProxy_getTrelvoSDKUnity)}});
     EXPECT_EQ(JNI_OnLoad(g_vm, nullptr), 0x10004);
 }
 
