@@ -4,6 +4,7 @@
 #include "Android/AndroidJNI.h"
 #include "Android/BindingNatives.h"
 #include "Android/DORVInterpreterNatives.h"
+#include "Unity/UnityProxyNatives.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,9 @@ void start()
                       reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeGetBasePath)},
                      {const_cast<char*>("nativeCallMediaEvent"), const_cast<char*>("(JLjava/lang/String;I)V"),
                       reinterpret_cast<void*>(Java_com_trelvo_sdk_DORVInterpreterAndroid_nativeCallMediaEvent)}});
+    registerNatives(env, "com/trelvo/unity/UnityProxy",
+                    {{const_cast<char*>("getTrelvoSDKUnity"), const_cast<char*>("()J"),
+                      reinterpret_cast<void*>(Java_com_trelvo_unity_UnityProxy_getTrelvoSDKUnity)}});
     EXPECT_EQ(JNI_OnLoad(g_vm, nullptr), 0x10004);
 }
 

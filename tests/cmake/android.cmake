@@ -2,7 +2,8 @@
 # Java-side classes and the framework stand-ins; one more test loads
 # libtrelvosdk from Java by its name.
 if(TARGET tests_Android)
-  target_link_libraries(tests_Android PRIVATE ${JAVA_JVM_LIBRARY})
+  # The Unity plug-in's creation runs on the VM too (its natives are registered).
+  target_link_libraries(tests_Android PRIVATE trelvo_unity ${JAVA_JVM_LIBRARY})
   get_target_property(_android_stubs_jar trelvo_android_stubs JAR_FILE)
   get_target_property(_android_java_jar trelvo_android_java JAR_FILE)
   add_dependencies(tests_Android trelvo_android_stubs trelvo_android_java)
