@@ -26,6 +26,7 @@
     TRELVO_SENSOR_HOOK(SLAMSensor) \
     TRELVO_SENSOR_HOOK(FaceTrackingSensor) \
     TRELVO_SENSOR_HOOK(EdgeBasedTrackingSensor) \
+    TRELVO_SENSOR_HOOK(ParallelEdgeAndFeatureTrackingSensor) \
     TRELVO_SENSOR_HOOK(NaturalFeature3DSensor) \
     TRELVO_SENSOR_HOOK(Robust2DSensor) \
     TRELVO_SENSOR_HOOK(FeatureExtensionSensor) \

@@ -110,12 +110,15 @@ bool Mapper::join()
         m_stopRequested = true;
     }
     m_condition.notify_all();
-    return common::Thread::join();
+    const bool joined = common::Thread::join();
+    // Cleared only once the thread has ended: a stop requested right after
+    // start() is never lost by the thread clearing it on its way in.
+    m_stopRequested = false;
+    return joined;
 }
 
 void Mapper::run()
 {
-    m_stopRequested = false;
     while (isRunning())
         step();
     std::lock_guard<std::mutex> lock(m_mutex);

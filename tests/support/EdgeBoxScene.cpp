@@ -98,12 +98,60 @@ void perturbEdgeBoxPose(const float* pose, const float* axis, float angleDegrees
     std::memcpy(out, result, sizeof(result));
 }
 
+namespace {
+
+// Grey blocks of 12 mm on the plane below the box (model y = -size[1] / 2),
+// 800 mm square; 35 where a pixel's ray misses it. Top row first.
+cv::Mat renderFloor(const EdgeBox& box, const float* pose, const MobileCamera& camera, unsigned seed) {
+    const int w = int(camera.getWidth()), h = int(camera.getHeight());
+    const float f = std::fabs(camera.getFx()), cx = camera.getCx(), cy = camera.getCy();
+    cv::Mat floor(h, w, CV_8UC1, cv::Scalar(35));
+    // Camera centre and ray directions in model coordinates: R^T (d - t).
+    float o[3];
+    for (int i = 0; i < 3; ++i)
+        o[i] = -(pose[i] * pose[3] + pose[4 + i] * pose[7] + pose[8 + i] * pose[11]);
+    const float y0 = -0.5f * box.size[1];
+    for (int row = 0; row < h; ++row) {
+        const float d1 = (float(h - 1 - row) - cy) / f;
+        for (int u = 0; u < w; ++u) {
+            const float d0 = (float(u) - cx) / f;
+            float d[3];
+            for (int i = 0; i < 3; ++i) d[i] = pose[i] * d0 + pose[4 + i] * d1 - pose[8 + i];
+            if (std::fabs(d[1]) < 1e-9f) continue;
+            const float s = (y0 - o[1]) / d[1];
+            if (s <= 0.f) continue;
+            const float x = o[0] + s * d[0], z = o[2] + s * d[2];
+            if (std::fabs(x) > 400.f || std::fabs(z) > 400.f) continue;
+            const unsigned ix = unsigned(int(std::floor(x / 12.f)) + 1000), iz = unsigned(int(std::floor(z / 12.f)) + 1000);
+            unsigned hash = ix * 73856093u ^ iz * 19349663u ^ seed * 83492791u;
+            hash ^= hash >> 13;
+            hash *= 0x5bd1e995u;
+            hash ^= hash >> 15;
+            floor.at<unsigned char>(row, u) = static_cast<unsigned char>(50 + hash % 100);
+        }
+    }
+    return floor;
+}
+
+}  // namespace
+
 graphics::Image renderEdgeBox(const EdgeBox& box, const float* pose, const MobileCamera& camera, float blurSigma,
                               float noiseSigma, unsigned seed) {
+    return renderEdgeBoxScene(box, pose, camera, false, blurSigma, noiseSigma, seed);
+}
+
+graphics::Image renderEdgeBoxOnFloor(const EdgeBox& box, const float* pose, const MobileCamera& camera,
+                                     float blurSigma, unsigned textureSeed) {
+    return renderEdgeBoxScene(box, pose, camera, true, blurSigma, 0.f, textureSeed);
+}
+
+graphics::Image renderEdgeBoxScene(const EdgeBox& box, const float* pose, const MobileCamera& camera, bool floor,
+                                   float blurSigma, float noiseSigma, unsigned seed) {
     const int w = int(camera.getWidth()), h = int(camera.getHeight());
     // Drawn at 4 x 4 supersampling without anti-aliasing, then averaged down.
     const int ss = 4;
     cv::Mat big(h * ss, w * ss, CV_8UC1, cv::Scalar(35));
+    if (floor) cv::resize(renderFloor(box, pose, camera, seed), big, big.size(), 0, 0, cv::INTER_NEAREST);
     const float f = std::fabs(camera.getFx()), cx = camera.getCx(), cy = camera.getCy();
     float light[3] = {0.4f, 0.6f, 1.f};
     const float ll = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);

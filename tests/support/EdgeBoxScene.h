@@ -34,6 +34,13 @@ void perturbEdgeBoxPose(const float* pose16, const float* axis, float angleDegre
 graphics::Image renderEdgeBox(const EdgeBox& box, const float* pose16, const MobileCamera& camera,
                               float blurSigma = 0.7f, float noiseSigma = 0.f, unsigned seed = 1);
 
+// The box standing on a textured floor (grey 12 mm blocks on the plane of
+// its bottom face, seeded), without noise.
+graphics::Image renderEdgeBoxOnFloor(const EdgeBox& box, const float* pose16, const MobileCamera& camera,
+                                     float blurSigma = 0.7f, unsigned textureSeed = 3);
+graphics::Image renderEdgeBoxScene(const EdgeBox& box, const float* pose16, const MobileCamera& camera, bool floor,
+                                   float blurSigma, float noiseSigma, unsigned seed);
+
 void writeEdgeBoxLines(const EdgeBox& box, const std::string& path);
 void writeEdgeBoxObj(const EdgeBox& box, const std::string& path);
 

@@ -239,6 +239,30 @@ TEST(Mapper, PauseAndShutdownOfAMapperThatNeverStartedReturnAtOnce)
     EXPECT_EQ(f.refiner->cancels, 1);  // the second interrupt did nothing
 }
 
+TEST(Mapper, ShutdownRightAfterStartEndsTheThread)
+{
+    // A stop that reaches the thread before its first step must not be lost
+    // (the shutdown would wait for ever). Run from a watchdog thread.
+    std::atomic<int> done{0};
+    std::thread runner([&] {
+        for (int i = 0; i < 200; ++i) {
+            MapperFixture f;
+            ASSERT_TRUE(f.mapper.start());
+            f.mapper.shutdown();
+            EXPECT_FALSE(f.mapper.isRunning());
+            ++done;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (done < 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done < 200) {
+        runner.detach();
+        FAIL() << "a shutdown hung";
+    }
+    runner.join();
+}
+
 TEST(Mapper, WakeUpDuringASlowPassCancelsItAndTheNextStepResetsTheRefiner)
 {
     MapperFixture f;
