@@ -99,10 +99,10 @@ void perturbEdgeBoxPose(const float* pose, const float* axis, float angleDegrees
 }
 
 graphics::Image renderEdgeBox(const EdgeBox& box, const float* pose, const MobileCamera& camera, float blurSigma,
-                              float noiseSigma, unsigned seed) {
+                              float noiseSigma, unsigned seed, int supersampling) {
     const int w = int(camera.getWidth()), h = int(camera.getHeight());
-    // Drawn at 4 x 4 supersampling without anti-aliasing, then averaged down.
-    const int ss = 4;
+    // Drawn supersampled without anti-aliasing, then averaged down.
+    const int ss = supersampling > 0 ? supersampling : 1;
     cv::Mat big(h * ss, w * ss, CV_8UC1, cv::Scalar(35));
     const float f = std::fabs(camera.getFx()), cx = camera.getCx(), cy = camera.getCy();
     float light[3] = {0.4f, 0.6f, 1.f};
