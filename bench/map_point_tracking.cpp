@@ -28,6 +28,8 @@
 #include "Tracking/SLAM/SLAMTargetTracker.h"
 #include "tests/support/MapPointScene.h"
 
+#include "bench/PoseErrors.h"
+
 #ifdef TRELVO_BENCH_WITH_OPENCV
 #include "bench/OpenCvLkPnPStep.h"
 #endif
@@ -40,18 +42,8 @@ namespace {
 
 constexpr int kSteps = 60;
 
-float rotationError(const Eigen::Matrix4f& a, const Eigen::Matrix4f& b)
-{
-    const Eigen::Matrix3f d = a.topLeftCorner<3, 3>() * b.topLeftCorner<3, 3>().transpose();
-    return std::acos(std::max(-1.f, std::min(1.f, (d.trace() - 1.f) / 2.f))) * 180.f / static_cast<float>(M_PI);
-}
-
-float centreError(const Eigen::Matrix4f& a, const Eigen::Matrix4f& b)
-{
-    const Eigen::Vector3f ca = -a.topLeftCorner<3, 3>().transpose() * a.topRightCorner<3, 1>();
-    const Eigen::Vector3f cb = -b.topLeftCorner<3, 3>().transpose() * b.topRightCorner<3, 1>();
-    return (ca - cb).norm();
-}
+using bench::centreError;
+using bench::rotationError;
 
 // The scene, the map and the frames, made once.
 struct Fixture {

@@ -34,6 +34,8 @@
 #include "Tracking/SLAM/SLAMSerializer.h"
 #include "tests/support/SlamSensorRun.h"
 
+#include "bench/PoseErrors.h"
+
 #ifdef TRELVO_BENCH_WITH_OPENCV
 #include "bench/OpenCvLkPnPStep.h"
 #endif
@@ -46,16 +48,8 @@ namespace {
 
 constexpr int kFrames = 150;
 
-float rotationError(const Eigen::Matrix4f& a, const Eigen::Matrix4f& b)
-{
-    const Eigen::Matrix3f d = a.topLeftCorner<3, 3>() * b.topLeftCorner<3, 3>().transpose();
-    return std::acos(std::max(-1.f, std::min(1.f, (d.trace() - 1.f) / 2.f))) * 180.f / static_cast<float>(M_PI);
-}
-
-float centreError(const Eigen::Matrix4f& a, const Eigen::Matrix4f& b)
-{
-    return (SlamSensorRun::centre(a) - SlamSensorRun::centre(b)).norm();
-}
+using bench::centreError;
+using bench::rotationError;
 
 // The scene and its frames, rendered once.
 struct Fixture {

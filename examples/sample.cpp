@@ -199,15 +199,13 @@ void trackPlanarSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     replayToTheLastFrame(sdk, data + "/planar/recording.imageTimestamps");
 }
 
-// Replays the shipped SLAM sequence (a textured plane with boxes, the camera
-// moving 1 mm a frame) under the SLAM configuration beside it, which starts
-// from the saved map scene.slam, and prints the camera pose per frame.
+// Shows the shipped SLAM sequence (a textured plane with boxes, the camera
+// moving 1 mm a frame) one picture per frame under the SLAM configuration
+// beside it, which starts from the saved map scene.slam, and prints the
+// camera's pose in the map per frame.
 void trackSlamSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
 {
-    const std::string recording = data + "/slam/recording.config";
     const std::string config = data + "/slam/slam.xml";
-    const trelvo::Vector2di size = sdk->setImage(trelvo::stlcompat::String(recording.c_str()));
-    std::printf("SLAM recording %s: %dx%d\n", recording.c_str(), size.x, size.y);
     // The SLAM sensor reads its configuration before it is given the camera
     // and warns about that; the load is quiet, its result is printed.
     trelvo::ITrelvoSDK::setLogLevel(static_cast<trelvo::ELOG_LEVEL>(2));
@@ -215,7 +213,22 @@ void trackSlamSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
     trelvo::ITrelvoSDK::setLogLevel(trelvo::ELL_WARNING);
     std::printf("tracking configuration %s: %s, sensor %s\n", config.c_str(), loaded ? "loaded" : "failed",
                 sdk->getSensorType().c_str());
-    replayToTheLastFrame(sdk, data + "/slam/recording.imageTimestamps");
+    // The map is only followed; without a mapper thread every run prints the same.
+    const trelvo::stlcompat::String reply =
+        sdk->sensorCommand(trelvo::stlcompat::String("enableSynchronousMapRefinement"), trelvo::stlcompat::String("1"));
+    std::printf("%s\n", reply.c_str());
+    for (int frame = 1; frame <= 40; ++frame) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/slam/images/frame_%03d.jpg", frame);
+        const std::string picture = data + name;
+        const trelvo::Vector2di size = sdk->setImage(trelvo::Path::fromUTF8(picture.c_str()));
+        sdk->render();
+        const trelvo::TrackingValues v = sdk->getTrackingValues(1);
+        const trelvo::Vector4d q = v.rotation.getQuaternion();
+        std::printf("frame %d (%dx%d): cos 1 %s, translation (%.0f, %.0f, %.0f), rotation (%.2f, %.2f, %.2f, %.2f)\n",
+                    frame, size.x, size.y, stateName(v.state), v.translation.x, v.translation.y, v.translation.z,
+                    q.x, q.y, q.z, q.w);
+    }
 }
 
 // The screenshot folder: the one given (made when missing), else a new private
@@ -396,6 +409,9 @@ int main(int argc, char** argv)
     std::printf("sample data folder: %s\n", data.c_str());
     trelvo::ITrelvoSDK::setLogLevel(trelvo::ELL_WARNING);
 
+    // A fixed seed for the SDK's random sampling, so that the printed poses
+    // repeat from run to run (a seed already set is kept).
+    ::setenv("TRELVO_RANDOM_SEED", "1", 0);
     trelvo::ITrelvoSDKWin32* sdk = trelvo::CreateTrelvoSDKWin32();
     if (!sdk) {
         std::printf("could not create the SDK\n");

@@ -4,6 +4,7 @@
 #include <trelvo/Rotation.h>
 
 #include "Common/Camera/PoseHelpers.h"
+#include "Common/Math/Quadrilateral.h"
 #include "Common/System/Logging.h"
 #include "Common/Types/Frame.h"
 #include "Common/Xml/Xml.h"
@@ -16,21 +17,6 @@ TRELVO_REGISTER_SENSOR(11, FeatureExtensionSensor, new ::trelvo::tracking::Featu
 
 namespace trelvo {
 namespace tracking {
-
-bool isPointInQuadrilateral(const float* c, float x, float y)
-{
-    int positive = 0, negative = 0;
-    for (int k = 0; k < 4; ++k) {
-        const float x0 = c[2 * k], y0 = c[2 * k + 1];
-        const float x1 = c[2 * ((k + 1) % 4)], y1 = c[2 * ((k + 1) % 4) + 1];
-        if (x0 == x1 && y0 == y1)
-            return false;
-        const float cross = (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
-        positive += cross > 0.0f ? 1 : 0;
-        negative += cross < 0.0f ? 1 : 0;
-    }
-    return positive == 4 || negative == 4;
-}
 
 FeatureExtensionSensor::FeatureExtensionSensor()
     : extensionCosIndex(0), configurationCosIndex(0), featureOrientationAssignment(0), gravityToleranceCosine(0.0f),
@@ -176,7 +162,7 @@ void FeatureExtensionSensor::processFrame(Frame* frame)
         for (const auto& entry : features) {
             for (const MultiTargetTracker::Quadrilateral& q : quadrilaterals) {
                 const float corners[8] = {q[0], q[4], q[1], q[5], q[2], q[6], q[3], q[7]};
-                if (isPointInQuadrilateral(corners, entry.second.x, entry.second.y)) {
+                if (math::isPointInConvexQuadrilateral(corners, entry.second.x, entry.second.y)) {
                     inside.insert(entry.first);
                     break;
                 }

@@ -85,11 +85,6 @@ private:
     std::unique_ptr<FeatureExtensionTarget> extension;
 };
 
-// Inside when every edge (corner k to k + 1, corner 4 being corner 0) sees
-// the point on the same side, either winding; a zero-length edge puts every
-// point outside. corners: x0, y0, ..., x3, y3.
-bool isPointInQuadrilateral(const float* corners, float x, float y);
-
 }  // namespace tracking
 }  // namespace trelvo
 

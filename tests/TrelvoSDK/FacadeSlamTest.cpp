@@ -24,7 +24,9 @@ namespace {
 
 using testsupport::SlamSensorRun;
 
-std::string slamConfiguration(const std::string& map)
+// learning false: the map stays as loaded (the shipped sample's output is
+// then the same on every run).
+std::string slamConfiguration(const std::string& map, bool learning = true)
 {
     return "<?xml version=\"1.0\"?>\n"
            "<!-- The rendered plane-and-boxes scene tracked by the SLAM sensor from a saved map. -->\n"
@@ -37,7 +39,8 @@ std::string slamConfiguration(const std::string& map)
            "        <Parameters>\n"
            "          <Initialization Type=\"map\"><Map>" + map + "</Map></Initialization>\n"
            "          <Tracking><MaximumReprojectionError>2.5</MaximumReprojectionError></Tracking>\n"
-           "          <Learning Enabled=\"true\"><MinNumberOfObservations>2</MinNumberOfObservations>"
+           "          <Learning Enabled=\"" + std::string(learning ? "true" : "false") +
+           "\"><MinNumberOfObservations>2</MinNumberOfObservations>"
            "<MinTriangulationAngle>2</MinTriangulationAngle></Learning>\n"
            "        </Parameters>\n"
            "      </SensorCOS>\n"
@@ -178,7 +181,7 @@ TEST(FacadeSlamTest, ShippedSampleTracks)
     if (const char* target = std::getenv("TRELVO_WRITE_SLAM_SAMPLE")) {
         const std::string folder(target);
         ASSERT_TRUE(buildMap(run, kFrames + 20, folder, "scene.slam"));
-        std::ofstream(folder + "/slam.xml") << slamConfiguration("scene.slam");
+        std::ofstream(folder + "/slam.xml") << slamConfiguration("scene.slam", false);
         std::ofstream config(folder + "/recording.config");
         config << "# " << kFrames
                << " camera images of a textured plane with three boxes seen by the default camera moving 1 mm a "

@@ -532,7 +532,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
 KEPT = ("fuzz_tfbx", "fuzz_billboard_light_text_attributes", "fuzz_geometry_obj", "fuzz_geometry_ply",
-        "fuzz_geometry_md2", "fuzz_geometry_tfbx", "fuzz_movie", "fuzz_slam_map")
+        "fuzz_geometry_md2", "fuzz_geometry_tfbx", "fuzz_movie", "fuzz_slam_map", "fuzz_scene_index")
 
 
 def content_documents():
