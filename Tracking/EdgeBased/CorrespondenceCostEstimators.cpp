@@ -139,14 +139,15 @@ float CorrespondenceCostEstimatorSingle3dMultiple2d::computeCost(const float* po
 
 void CorrespondenceCostEstimatorSingle3dMultiple2d::computeWeights(IWeightFunction& weightFunction,
                                                                     float** weightsOut) {
-    const int32_t components = 2 * rows;
-    for (int32_t i = 0; i < components; ++i) weightInput[size_t(i)] = residuals[size_t(i)];
-    weightFunction.computeWeights(6, components, weightInput.data(), weights.data());
-    for (int32_t i = 0; i < rows; ++i) {
-        const float w = weights[2 * size_t(i)] * weights[2 * size_t(i) + 1];
-        weights[2 * size_t(i)] = weights[2 * size_t(i) + 1] = w;
-    }
+    for (int32_t i = 0; i < rows; ++i) weightInput[size_t(i)] = rowLength(i);
+    weightFunction.computeMagnitudeWeights(6, rows, weightInput.data(), weightInput.data() + rows);
+    for (int32_t i = 0; i < rows; ++i)
+        weights[2 * size_t(i)] = weights[2 * size_t(i) + 1] = weightInput[size_t(rows + i)];
     if (weightsOut) *weightsOut = weights.data();
+}
+
+float CorrespondenceCostEstimatorSingle3dMultiple2d::rowLength(int32_t row) const {
+    return std::hypot(residuals[2 * size_t(row)], residuals[2 * size_t(row) + 1]);
 }
 
 // --- point to edge line ("p2p") --------------------------------------------
@@ -256,12 +257,12 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir::computeCost(co
 
 void CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir::computeWeights(IWeightFunction& weightFunction,
                                                                                 float** weightsOut) {
-    const int32_t components = 4 * count;
-    for (int32_t i = 0; i < components; ++i) weightInput[size_t(i)] = residuals[size_t(i)];
-    weightFunction.computeWeights(6, components, weightInput.data(), weights.data());
+    const int32_t lengths = 2 * count;
+    for (int32_t i = 0; i < lengths; ++i) weightInput[size_t(i)] = rowLength(i);
+    weightFunction.computeMagnitudeWeights(6, lengths, weightInput.data(), weightInput.data() + lengths);
     for (int32_t i = 0; i < count; ++i) {
         const size_t a = 2 * size_t(i), b = 2 * size_t(i + count);
-        const float w = (weights[a] * weights[a + 1]) * (weights[b] * weights[b + 1]);
+        const float w = weightInput[size_t(lengths + i)] * weightInput[size_t(lengths + count + i)];
         weights[a] = weights[a + 1] = weights[b] = weights[b + 1] = w;
     }
     if (weightsOut) *weightsOut = weights.data();
@@ -416,14 +417,13 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo3dLinePlane::computeCost
                 const float ng = std::fabs(nx * gx + ny * gy);
                 input[0] = ng != 0.f ? std::fabs(bestRho / ng) : std::fabs(bestRho);
             } else if (mode == 2) {
-                const float e = nx * (chosen[0] - p[0]) + ny * (chosen[1] - p[1]);
-                input[0] = e * nx;
-                input[1] = e * ny;
+                // Length of the displacement along the (unit) line normal.
+                input[0] = std::fabs(nx * (chosen[0] - p[0]) + ny * (chosen[1] - p[1]));
             } else if (mode == 3) {
+                // Length of the displacement along the candidate gradient.
                 const float g2 = gx * gx + gy * gy;
                 const float e = g2 > 0.f ? (gx * (chosen[0] - p[0]) + gy * (chosen[1] - p[1])) / g2 : 0.f;
-                input[0] = e * gx;
-                input[1] = e * gy;
+                input[0] = std::fabs(e) * std::sqrt(g2);
             } else {
                 input[0] = std::fabs(bestRho);
             }
@@ -461,23 +461,10 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo3dLinePlane::computeCost
 
 void CorrespondenceCostEstimatorSingle3dMultiple2dPntTo3dLinePlane::computeWeights(IWeightFunction& weightFunction,
                                                                                   float** weightsOut) {
-    if (mode == 2 || mode == 3) {
-        const int32_t components = 2 * rows;
-        // The work buffer holds both components per row; the weights of the
-        // components go to the residual-sized buffer pairwise.
-        std::vector<float>& w = secondInput;
-        if (w.size() < size_t(components)) w.resize(size_t(components));
-        weightFunction.computeWeights(6, components, weightInput.data(), w.data());
-        for (int32_t i = 0; i < rows; ++i) weights[size_t(i)] = w[2 * size_t(i)] * w[2 * size_t(i) + 1];
-    } else {
-        std::vector<float>& input = secondResidual;
-        if (input.size() < size_t(rows)) input.resize(size_t(rows));
-        for (int32_t i = 0; i < rows; ++i) input[size_t(i)] = weightInput[2 * size_t(i)];
-        const bool mad = weightFunction.useMedianAbsoluteDeviation;
-        weightFunction.useMedianAbsoluteDeviation = false;
-        weightFunction.computeWeights(6, rows, input.data(), weights.data());
-        weightFunction.useMedianAbsoluteDeviation = mad;
-    }
+    std::vector<float>& input = secondResidual;
+    if (input.size() < size_t(rows)) input.resize(size_t(rows));
+    for (int32_t i = 0; i < rows; ++i) input[size_t(i)] = weightInput[2 * size_t(i)];
+    weightFunction.computeMagnitudeWeights(6, rows, input.data(), weights.data());
     if (weightsOut) *weightsOut = weights.data();
 }
 

@@ -78,8 +78,13 @@ public:
                                                   int32_t matchedModelStride = 0, int32_t matchedImageStride = 0,
                                                   int32_t rowsPerPoint = 1);
     float computeCost(const float* pose, float** residuals) override;
-    // Each row's weight is the product of its two components' weights.
+    // One weight per row from the length of its residual, stored for both
+    // components: the robust scale is taken over the lengths, since the
+    // components of edges along an image axis are zero on one axis.
     void computeWeights(IWeightFunction& weightFunction, float** weights) override;
+
+protected:
+    float rowLength(int32_t row) const;
 };
 
 // "p2p": the point's displacement to the candidate's edge line.
@@ -95,6 +100,8 @@ class CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir : public Corres
 public:
     explicit CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir(int32_t capacity);
     float computeCost(const float* pose, float** residuals) override;
+    // The point's weight is the product of the weights of its two
+    // displacement lengths, all 2n lengths sharing one scale.
     void computeWeights(IWeightFunction& weightFunction, float** weights) override;
 };
 
@@ -106,6 +113,8 @@ public:
     CorrespondenceCostEstimatorSingle3dMultiple2dPntTo3dLinePlane(int32_t capacity, int32_t mode);
     void setData(const float* points, const float* candidates, int32_t count) override;
     float computeCost(const float* pose, float** residuals) override;
+    // One weight per row from the distance its mode measures (magnitudes,
+    // with the weight function's constant on their scale).
     void computeWeights(IWeightFunction& weightFunction, float** weights) override;
     int32_t getMode() const { return mode; }
     int32_t getLineCount() const { return lineCount; }

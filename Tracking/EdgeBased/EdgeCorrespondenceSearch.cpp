@@ -92,9 +92,11 @@ int32_t EdgeCorrespondenceSearch::searchPoint(const graphics::const_Image& image
     if (n == 0) return 0;
     float* pos = buffers.positions.data();
     int32_t k = 0;
+    const float step[2] = {n > 1 ? pos[2] - pos[0] : 0.f, n > 1 ? pos[3] - pos[1] : 0.f};
     auto store = [&](int32_t i, const float* g) {
         outPositions[2 * k] = pos[2 * i];
         outPositions[2 * k + 1] = pos[2 * i + 1];
+        if (subpixel && n > 1) refineEdgeSubpixel(image, &pos[2 * i], step, normal, &outPositions[2 * k]);
         outGradients[2 * k] = g[0];
         outGradients[2 * k + 1] = g[1];
         ++k;

@@ -70,6 +70,9 @@ public:
         if (ratio > 0.f && ratio <= 1.f) minVisibleRatio = ratio;
     }
     float getMinNormalVisibilityRatio() const { return minVisibleRatio; }
+    // Candidates at the sub-pixel peak of their edge instead of on a sample.
+    void setSubpixelRefinement(bool on) { subpixel = on; }
+    bool getSubpixelRefinement() const { return subpixel; }
     void setMatchingMethod(int32_t method) { matchingMethod = method; }
     int32_t getMatchingMethod() const { return matchingMethod; }
 
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<MobileCamera> camera;
     float minVisibleRatio = 0.5f;
     int32_t matchingMethod = ESM_POINT_MAGNITUDE_ANGLE_BASED;
+    bool subpixel = true;
     int32_t pointCapacity = 0;
     std::vector<float> modelPoints;
     std::vector<Point3DQuality> pointQualities;

@@ -121,6 +121,39 @@ bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float
     return true;
 }
 
+bool refineEdgeSubpixel(const graphics::const_Image& image, const float* position, const float* step,
+                        const float* normal, float* out) {
+    auto response = [&](float t, float& r) {
+        float g[2];
+        if (!sobelAtSubpixel(position[0] + t * step[0], position[1] + t * step[1], image, g)) return false;
+        r = std::fabs(g[0] * normal[0] + g[1] * normal[1]);
+        return true;
+    };
+    float centre = 0.f, before, here, after;
+    if (!response(-1.f, before) || !response(0.f, here) || !response(1.f, after)) return false;
+    for (int moves = 0; moves < 2; ++moves) {
+        if (before > here && before >= after) {
+            centre -= 1.f;
+            after = here;
+            here = before;
+            if (!response(centre - 1.f, before)) return false;
+        } else if (after > here) {
+            centre += 1.f;
+            before = here;
+            here = after;
+            if (!response(centre + 1.f, after)) return false;
+        } else {
+            break;
+        }
+    }
+    const float curvature = before - 2.f * here + after;
+    if (!(curvature < 0.f) || before > here || after > here) return false;
+    const float offset = centre + 0.5f * (before - after) / curvature;
+    out[0] = position[0] + offset * step[0];
+    out[1] = position[1] + offset * step[1];
+    return true;
+}
+
 bool profileDerivative(const float* s, int32_t n, float* d) {
     if (n < 2) return false;
     d[0] = s[1] - s[0];

@@ -37,6 +37,14 @@ bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float
 bool refineEdgeAlongSegment(const float* point, const float* direction, float length,
                             const graphics::const_Image& image, float* out);
 
+// Sub-pixel position of an edge found at sample position (x, y) of a search
+// line whose samples are step apart: the peak of a parabola through the
+// gradient along the unit normal at the sample and its two neighbours, after
+// moving at most two samples uphill. False (out untouched) when the
+// responses cannot be read or have no peak.
+bool refineEdgeSubpixel(const graphics::const_Image& image, const float* position, const float* step,
+                        const float* normal, float* out);
+
 // Central-difference derivative of a profile (one-sided at the ends); false
 // for fewer than two samples.
 bool profileDerivative(const float* samples, int32_t n, float* derivative);

@@ -47,6 +47,18 @@ void RobustWeightFunction::computeWeights(int32_t numParameters, int32_t count, 
     weightsFromScale(residuals, count, s, numParameters, weights);
 }
 
+void RobustWeightFunction::computeMagnitudeWeights(int32_t numParameters, int32_t count, const float* magnitudes,
+                                                   float* weights) {
+    if (count <= 0) return;
+    if (count < numParameters) {
+        std::fill(weights, weights + count, 1.0f);
+        return;
+    }
+    const int32_t k = selectionRank(count, medianCutOff, medianCutOff != 1.0f);
+    const float s = kthSmallest(m_work, magnitudes, count, k);
+    weightsFromScale(magnitudes, count, s, numParameters, weights);
+}
+
 float RobustWeightFunction::cutOff(float scale, int32_t count, int32_t numParameters, float constant) const {
     float c = scale;
     if (useMedianAbsoluteDeviation && numParameters < count)
@@ -83,6 +95,10 @@ void CauchyWeightFunction::weightsFromScale(const float* d, int32_t count, float
 }
 
 void L2WeightFunction::computeWeights(int32_t, int32_t count, float*, float* weights) {
+    if (count > 0) std::fill(weights, weights + count, 1.0f);
+}
+
+void L2WeightFunction::computeMagnitudeWeights(int32_t, int32_t count, const float*, float* weights) {
     if (count > 0) std::fill(weights, weights + count, 1.0f);
 }
 

@@ -26,6 +26,12 @@ public:
     // Writes count weights; the residual buffer may be overwritten with
     // absolute deviations.
     virtual void computeWeights(int32_t numParameters, int32_t count, float* residuals, float* weights) = 0;
+    // Weights of residual magnitudes (distances, never negative). They are
+    // deviations from zero already, so the scale is the selected magnitude
+    // itself with no re-centring; the kind's constant applies as for the
+    // median absolute deviation.
+    virtual void computeMagnitudeWeights(int32_t numParameters, int32_t count, const float* magnitudes,
+                                         float* weights) = 0;
 };
 
 // Tukey's biweight ("beaton_tukey"); the base of the Huber and Cauchy kinds.
@@ -35,6 +41,8 @@ public:
 
     IWeightFunction* createNew() const override { return new RobustWeightFunction(); }
     void computeWeights(int32_t numParameters, int32_t count, float* residuals, float* weights) override;
+    void computeMagnitudeWeights(int32_t numParameters, int32_t count, const float* magnitudes,
+                                 float* weights) override;
     // Weights of the deviations for the scale s.
     virtual void weightsFromScale(const float* deviations, int32_t count, float scale, int32_t numParameters,
                                   float* weights);
@@ -69,6 +77,8 @@ class L2WeightFunction : public IWeightFunction {
 public:
     IWeightFunction* createNew() const override { return new L2WeightFunction(); }
     void computeWeights(int32_t numParameters, int32_t count, float* residuals, float* weights) override;
+    void computeMagnitudeWeights(int32_t numParameters, int32_t count, const float* magnitudes,
+                                 float* weights) override;
 };
 
 }  // namespace tracking

@@ -79,7 +79,7 @@ TEST(FacadeEdgeTracking, TracksTheBox)
         ++tracked;
         const double dt = std::sqrt(std::pow(v.translation.x - pose[3], 2) + std::pow(v.translation.y - pose[7], 2) +
                                     std::pow(v.translation.z - pose[11], 2));
-        EXPECT_LT(dt, 4.0) << "frame " << k;
+        EXPECT_LT(dt, 2.0) << "frame " << k;
     }
     EXPECT_GE(tracked, 29);
 }

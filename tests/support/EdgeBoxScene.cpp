@@ -136,8 +136,8 @@ cv::Mat renderFloor(const EdgeBox& box, const float* pose, const MobileCamera& c
 }  // namespace
 
 graphics::Image renderEdgeBox(const EdgeBox& box, const float* pose, const MobileCamera& camera, float blurSigma,
-                              float noiseSigma, unsigned seed) {
-    return renderEdgeBoxScene(box, pose, camera, false, blurSigma, noiseSigma, seed);
+                              float noiseSigma, unsigned seed, int supersampling) {
+    return renderEdgeBoxScene(box, pose, camera, false, blurSigma, noiseSigma, seed, supersampling);
 }
 
 graphics::Image renderEdgeBoxOnFloor(const EdgeBox& box, const float* pose, const MobileCamera& camera,
@@ -146,10 +146,10 @@ graphics::Image renderEdgeBoxOnFloor(const EdgeBox& box, const float* pose, cons
 }
 
 graphics::Image renderEdgeBoxScene(const EdgeBox& box, const float* pose, const MobileCamera& camera, bool floor,
-                                   float blurSigma, float noiseSigma, unsigned seed) {
+                                   float blurSigma, float noiseSigma, unsigned seed, int supersampling) {
     const int w = int(camera.getWidth()), h = int(camera.getHeight());
-    // Drawn at 4 x 4 supersampling without anti-aliasing, then averaged down.
-    const int ss = 4;
+    // Drawn supersampled without anti-aliasing, then averaged down.
+    const int ss = supersampling > 0 ? supersampling : 1;
     cv::Mat big(h * ss, w * ss, CV_8UC1, cv::Scalar(35));
     if (floor) cv::resize(renderFloor(box, pose, camera, seed), big, big.size(), 0, 0, cv::INTER_NEAREST);
     const float f = std::fabs(camera.getFx()), cx = camera.getCx(), cy = camera.getCy();

@@ -3,8 +3,8 @@
 
 // A flat-shaded box drawn by OpenCV from a known pose, for edge-tracking
 // tests and benchmarks: the camera looks along -z (x right, y up), 640 x 480,
-// focal 500; faces are filled polygons (4 x 4 supersampled, slightly blurred) with
-// a grey level from a fixed light. The box's 3D-lines file (12 edges) and OBJ
+// focal 500; faces are filled polygons (supersampled, 4 x 4 by default,
+// slightly blurred) with a grey level from a fixed light. The box's 3D-lines file (12 edges) and OBJ
 // surface (12 triangles facing outwards) are written on request.
 
 #include <string>
@@ -30,16 +30,18 @@ void edgeBoxPose(float* pose16);
 void perturbEdgeBoxPose(const float* pose16, const float* axis, float angleDegrees, const float* offset,
                         float* out16);
 
-// 8-bit grey, top row first (origin upper-left).
+// 8-bit grey, top row first (origin upper-left). The filled faces spread
+// 1 / (2 * supersampling) pixels beyond their true outline.
 graphics::Image renderEdgeBox(const EdgeBox& box, const float* pose16, const MobileCamera& camera,
-                              float blurSigma = 0.7f, float noiseSigma = 0.f, unsigned seed = 1);
+                              float blurSigma = 0.7f, float noiseSigma = 0.f, unsigned seed = 1,
+                              int supersampling = 4);
 
 // The box standing on a textured floor (grey 12 mm blocks on the plane of
 // its bottom face, seeded), without noise.
 graphics::Image renderEdgeBoxOnFloor(const EdgeBox& box, const float* pose16, const MobileCamera& camera,
                                      float blurSigma = 0.7f, unsigned textureSeed = 3);
 graphics::Image renderEdgeBoxScene(const EdgeBox& box, const float* pose16, const MobileCamera& camera, bool floor,
-                                   float blurSigma, float noiseSigma, unsigned seed);
+                                   float blurSigma, float noiseSigma, unsigned seed, int supersampling = 4);
 
 void writeEdgeBoxLines(const EdgeBox& box, const std::string& path);
 void writeEdgeBoxObj(const EdgeBox& box, const std::string& path);

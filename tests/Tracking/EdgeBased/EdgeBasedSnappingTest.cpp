@@ -68,6 +68,9 @@ TEST_F(EdgeBoxFrames, SnapConvergesFromPerturbedStarts) {
     // A 3 degree turn about the box centre and 5 mm off, in several directions.
     const float axes[4][3] = {{1, 0, 0}, {0, 1, 0}, {0.3f, -0.5f, 1}, {-1, 1, 0.4f}};
     const float offsets[4][3] = {{5, 0, 0}, {0, -3, 4}, {0, 0, 5}, {-3, 3, -2.2f}};
+    // Drawn 8 x 8 supersampled: the faces spread 1/16 pixel beyond their
+    // outline (1/8 at the default 4 x 4, which costs about 1 mm of depth).
+    const graphics::Image fine = renderEdgeBox(box, truth, camera, 0.7f, 0.f, 1, 8);
     for (int k = 0; k < 4; ++k) {
         EdgeBasedSnapping snapping;
         setUp(snapping, true);
@@ -79,13 +82,11 @@ TEST_F(EdgeBoxFrames, SnapConvergesFromPerturbedStarts) {
         ASSERT_NEAR(poseRotationErrorDegrees(start, truth), 3.0, 1e-3);
         math::FMatrix pose(4, 4);
         pose.setFromArray(start);
-        snapping.snap(frame, pose, false);
-        // Edges fix the image of the model to a fraction of a pixel; depth and
-        // the turn about axes across the view trade against each other.
+        snapping.snap(fine, pose, false);
         const float imageError = snapping.getControlPointSampler().getLineModel().computeMeanReprojectionError(pose.data, truth);
-        EXPECT_LT(imageError, 0.7f) << "start " << k;
-        EXPECT_LT(poseRotationErrorDegrees(pose.data, truth), 0.8) << "start " << k;
-        EXPECT_LT(poseTranslationError(pose.data, truth), 2.0) << "start " << k;
+        EXPECT_LT(imageError, 0.25f) << "start " << k;
+        EXPECT_LT(poseRotationErrorDegrees(pose.data, truth), 0.5) << "start " << k;
+        EXPECT_LT(poseTranslationError(pose.data, truth), 1.0) << "start " << k;
         EXPECT_GE(snapping.getCorrespondenceCount(), 7);
         EXPECT_GE(snapping.getIterationCount(), 2);
         std::printf("start %d: %d passes, %.3f px, %.3f deg, %.3f mm\n", k, snapping.getIterationCount(), imageError,
@@ -227,8 +228,8 @@ TEST_F(EdgeBoxFrames, OtherMethodsAndFourDoFImproveTheStart) {
         const Line3dModel& model = snapping.getControlPointSampler().getLineModel();
         const float before = model.computeMeanReprojectionError(start, truth);
         const float after = model.computeMeanReprojectionError(pose.data, truth);
-        EXPECT_LT(after, 0.25f * before) << c.method << " " << c.weighting;
-        EXPECT_LT(after, 1.f) << c.method << " " << c.weighting;
+        EXPECT_LT(after, 0.1f * before) << c.method << " " << c.weighting;
+        EXPECT_LT(after, 0.4f) << c.method << " " << c.weighting;
         std::printf("method %d weighting %d 4dof %d: %.3f -> %.3f px, %.3f deg, %.3f mm\n", c.method, c.weighting,
                     int(c.fourDoF), before, after, poseRotationErrorDegrees(pose.data, truth),
                     poseTranslationError(pose.data, truth));

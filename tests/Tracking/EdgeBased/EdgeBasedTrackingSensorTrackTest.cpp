@@ -86,11 +86,8 @@ TEST_F(EdgeSensorOrbit, InitialisesThenTracksEveryFrame) {
         const double degrees = poseRotationErrorDegrees(reported.data, pose);
         const double millimetres = poseTranslationError(reported.data, pose);
         const float quality = (*sensor.getQualities())[1];
-        // The snapping trades turns across the view against shifts: the pose
-        // stays within a few degrees and millimetres while the picture of the
-        // model matches.
-        EXPECT_LT(degrees, 3.5) << "frame " << k;
-        EXPECT_LT(millimetres, 4.0) << "frame " << k;
+        EXPECT_LT(degrees, 1.0) << "frame " << k;
+        EXPECT_LT(millimetres, 2.0) << "frame " << k;
         sumDegrees += degrees;
         sumMillimetres += millimetres;
         EXPECT_GT(quality, 0.45f) << "frame " << k;
@@ -100,8 +97,8 @@ TEST_F(EdgeSensorOrbit, InitialisesThenTracksEveryFrame) {
     }
     std::printf("orbit: worst %.3f deg, %.3f mm, mean %.3f deg, %.3f mm, lowest quality %.3f\n", worstDegrees,
                 worstMillimetres, sumDegrees / 150.0, sumMillimetres / 150.0, double(lowestQuality));
-    EXPECT_LT(sumDegrees / 150.0, 2.0);
-    EXPECT_LT(sumMillimetres / 150.0, 2.5);
+    EXPECT_LT(sumDegrees / 150.0, 0.25);
+    EXPECT_LT(sumMillimetres / 150.0, 1.25);
 }
 
 TEST_F(EdgeSensorOrbit, TracksThroughTheTrackingManager) {
@@ -125,8 +122,8 @@ TEST_F(EdgeSensorOrbit, TracksThroughTheTrackingManager) {
         math::FMatrix reported;
         std::string extra;
         ASSERT_TRUE(manager.getCosPose(1, reported, extra));
-        EXPECT_LT(poseRotationErrorDegrees(reported.data, pose), 3.5) << k;
-        EXPECT_LT(poseTranslationError(reported.data, pose), 4.0) << k;
+        EXPECT_LT(poseRotationErrorDegrees(reported.data, pose), 1.0) << k;
+        EXPECT_LT(poseTranslationError(reported.data, pose), 2.0) << k;
     }
     EXPECT_EQ(tracked, 20);
 }

@@ -97,6 +97,55 @@ TEST(EdgeCorrespondenceSearch, FindsTheStepWithEachMethod) {
     }
 }
 
+TEST(EdgeCorrespondenceSearch, SubpixelCandidatesSitOnTheEdge) {
+    // Blurred straight edges (sigma 1 pixel) at a fractional offset along
+    // their normal; the search line crosses them at an angle to the pixel
+    // grid or along it.
+    struct Case {
+        float nx, ny, offset;
+        float shift;  // of the search line along the edge
+    };
+    const Case cases[] = {{1, 0, 100.3f, 70.f},
+                          {1, 0, 100.5f, 70.f},
+                          {1, 0, 100.8f, 70.f},
+                          {0.6f, 0.8f, 115.25f, 0.f},
+                          {0.8f, -0.6f, 30.7f, 60.f}};
+    const MobileCamera camera = camera200();
+    for (const Case& c : cases) {
+        const graphics::Image edge = picture(200, 150, [&](int x, int y) {
+            const float d = c.nx * float(x) + c.ny * float(y) - c.offset;
+            return int(std::lround(50.0 + 150.0 * 0.5 * std::erfc(-d / std::sqrt(2.0))));
+        });
+        // The control point 4 pixels before the edge.
+        const float foot[2] = {c.offset * c.nx - c.shift * c.ny, c.offset * c.ny + c.shift * c.nx};
+        const float start[2] = {foot[0] - 4.f * c.nx, foot[1] - 4.f * c.ny};
+        // The angle-based method ranks by direction alone, not by position.
+        for (int method : {ESM_POINT_MAGNITUDE_BASED, ESM_POINT_MAGNITUDE_ANGLE_BASED})
+            for (bool subpixel : {false, true}) {
+                EdgeCorrespondenceSearch search;
+                search.setCamera(camera);
+                search.setMatchingMethod(method);
+                search.setSubpixelRefinement(subpixel);
+                const ControlPointSet set = onePoint(start[0], start[1], c.nx, c.ny, 30.f);
+                ASSERT_EQ(search.searchEdges(edge, set, 10.f, 0.26f, 1), 1) << method;
+                float u = search.getCandidates()[0], v = search.getCandidates()[1];
+                camera.normalizedToImage(u, v, &u, &v);
+                const float along = c.nx * u + c.ny * v - c.offset;
+                const float across = -c.ny * (u - start[0]) + c.nx * (v - start[1]);
+                EXPECT_LT(std::fabs(along), subpixel ? 0.1f : 1.f) << c.offset << " method " << method << " " << subpixel;
+                EXPECT_NEAR(across, 0.f, 1e-3f) << "on the search line";
+            }
+    }
+    // No peak on a flat picture, none at the border: the position stays.
+    const graphics::Image flat = picture(200, 150, [](int, int) { return 90; });
+    const float at[2] = {50.f, 50.f}, step[2] = {0.9f, 0.f}, normal[2] = {1.f, 0.f};
+    float out[2] = {-1.f, -1.f};
+    EXPECT_FALSE(refineEdgeSubpixel(flat, at, step, normal, out));
+    const float border[2] = {198.5f, 50.f};
+    EXPECT_FALSE(refineEdgeSubpixel(flat, border, step, normal, out));
+    EXPECT_EQ(out[0], -1.f);
+}
+
 TEST(EdgeCorrespondenceSearch, SearchLineMostlyOutsideGivesNothing) {
     // The step at x = 4.5; the search line runs from x = -11 to 9: 8 of its
     // 20 pixels lie inside the sampled area [1, width - 2].

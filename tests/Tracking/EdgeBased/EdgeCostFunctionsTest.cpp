@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -76,7 +77,7 @@ void perturbed(const float* truth, float* out) {
 
 TEST(EdgeCostFunctions, PointToEdgeLineConvergesOnExactEdges) {
     EdgeProblem problem;
-    for (int weighting = 1; weighting < 2; ++weighting) {
+    for (int weighting = 0; weighting < 2; ++weighting) {
         CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine estimator(250);
         problem.bind(estimator);
         CostFunctionOptimizer<PoseEstimation2d3dCompositionalCostFunction> optimizer;
@@ -298,6 +299,72 @@ TEST(CorrespondenceCostEstimators, CandidateChoiceAndRows) {
     nearest.computeCost(identity, &residuals);
     EXPECT_FLOAT_EQ(residuals[0], 0.2f);
     EXPECT_FLOAT_EQ(residuals[1], 0.f);
+}
+
+TEST(CorrespondenceCostEstimators, WeightsComeFromResidualLengths) {
+    // Points on a horizontal, a vertical and a diagonal edge (z = -1, so a
+    // point projects to (-X, -Y)), all 0.01 off their edge, and two points
+    // 0.3 off. Every estimator gives the near points one weight, whichever
+    // way their displacement points, and drops the far ones.
+    const int n = 30;
+    const float r2 = std::sqrt(0.5f);
+    std::vector<float> model, candidates;
+    std::vector<Point2DQuality> gradients;
+    std::vector<Point3DQuality> qualities;
+    for (int i = 0; i < n; ++i) {
+        const int edge = i % 3;
+        const float t = -0.2f + 0.4f * float(i / 3) / float(n / 3);
+        // Edge direction (dx, dy) through (ax, ay) in the model, unit normal
+        // of the projected edge.
+        const float dir[3][2] = {{1, 0}, {0, 1}, {r2, -r2}};
+        const float normal[3][2] = {{0, 1}, {1, 0}, {r2, r2}};
+        const float p[3] = {0.1f + t * dir[edge][0], 0.1f + t * dir[edge][1], -1.f};
+        model.insert(model.end(), p, p + 3);
+        const float off = i < 2 ? 0.3f : 0.01f;
+        const float q[2] = {-p[0] + off * normal[edge][0], -p[1] + off * normal[edge][1]};
+        candidates.insert(candidates.end(), q, q + 2);
+        gradients.push_back({normal[edge][0], normal[edge][1]});
+        Point3DQuality quality = {{0.1f - 0.3f * dir[edge][0], 0.1f - 0.3f * dir[edge][1], -1.f},
+                                  {0.1f + 0.3f * dir[edge][0], 0.1f + 0.3f * dir[edge][1], -1.f},
+                                  edge,
+                                  i};
+        qualities.push_back(quality);
+    }
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        std::unique_ptr<CorrespondenceCostEstimatorSingle3dMultiple2d> estimator;
+        int stride;  // weights per row
+    };
+    std::vector<Case> cases;
+    cases.push_back({"p2p", std::make_unique<CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine>(250), 2});
+    cases.push_back({"p2p_bdir", std::make_unique<CorrespondenceCostEstimatorSingle3dMultiple2dPntToLineBDir>(250), 2});
+    for (int mode = 0; mode < 6; ++mode)
+        cases.push_back({"p23dl", std::make_unique<CorrespondenceCostEstimatorSingle3dMultiple2dPntTo3dLinePlane>(250, mode), 1});
+    for (size_t k = 0; k < cases.size(); ++k) {
+        CorrespondenceCostEstimatorSingle3dMultiple2d& e = *cases[k].estimator;
+        e.setData(model.data(), candidates.data(), n);
+        e.setCandidateCounts(0, nullptr);
+        e.setQualities(qualities.data(), gradients.data());
+        float* residuals = nullptr;
+        e.computeCost(identity, &residuals);
+        RobustWeightFunction tukey;
+        float* weights = nullptr;
+        e.computeWeights(tukey, &weights);
+        ASSERT_GE(e.getResidualCount(), n) << cases[k].name << k;
+        // Rows of the same point at i and i + n (two-row kinds) agree.
+        const int rows = e.getResidualCount();
+        const float near = weights[cases[k].stride * 2];
+        EXPECT_GT(near, 0.9f) << cases[k].name << k;
+        for (int r = 0; r < rows; ++r) {
+            const int point = r % n;
+            const float w = weights[cases[k].stride * r];
+            if (point < 2)
+                EXPECT_EQ(w, 0.f) << cases[k].name << k << " row " << r;
+            else
+                EXPECT_NEAR(w, near, 1e-5f) << cases[k].name << k << " row " << r;
+        }
+    }
 }
 
 TEST(CorrespondenceCostEstimators, LineSeenEndOnIsSkipped) {

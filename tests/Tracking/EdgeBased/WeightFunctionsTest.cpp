@@ -114,6 +114,46 @@ TEST(WeightFunctions, FewResidualsTinyScaleAndPlainLeastSquares) {
     for (float v : w2) EXPECT_EQ(1.f, v);
 }
 
+TEST(WeightFunctions, MagnitudesAreDeviationsFromZero) {
+    // Magnitudes 1..16: rank 8 holds 9, the scale itself (no re-centring);
+    // the buffer is left alone.
+    std::vector<float> m(COUNT), w(COUNT);
+    for (int i = 0; i < COUNT; ++i) m[i] = float(COUNT - i);
+    struct Case {
+        const char* name;
+        std::unique_ptr<IWeightFunction> function;
+        bool mad;
+        float cutOff;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"tukey", std::make_unique<RobustWeightFunction>(), true, 9.f * 1.5f * RobustWeightFunction::TUKEY_CONSTANT});
+    cases.push_back({"tukey without MAD", std::make_unique<RobustWeightFunction>(), false, 9.f});
+    for (Case& c : cases) {
+        c.function->useMedianAbsoluteDeviation = c.mad;
+        c.function->computeMagnitudeWeights(PARAMS, COUNT, m.data(), w.data());
+        for (int i = 0; i < COUNT; ++i) {
+            EXPECT_EQ(float(COUNT - i), m[i]) << c.name;
+            const float d = m[i];
+            const float t = 1.f - d * d / (c.cutOff * c.cutOff);
+            EXPECT_NEAR(d <= c.cutOff ? t * t : 0.f, w[i], 1e-6f) << c.name << " at " << d;
+        }
+    }
+    // medianCutOff 0.5 selects rank 4 (magnitude 5).
+    HuberWeightFunction huber;
+    huber.medianCutOff = 0.5f;
+    huber.useMedianAbsoluteDeviation = false;
+    huber.computeMagnitudeWeights(PARAMS, COUNT, m.data(), w.data());
+    EXPECT_EQ(1.f, w[COUNT - 5]);
+    EXPECT_FLOAT_EQ(5.f / 10.f, w[COUNT - 10]);
+    // Fewer magnitudes than parameters, and plain least squares: all 1.
+    RobustWeightFunction tukey;
+    tukey.computeMagnitudeWeights(PARAMS, 5, m.data(), w.data());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(1.f, w[i]);
+    L2WeightFunction l2;
+    l2.computeMagnitudeWeights(PARAMS, COUNT, m.data(), w.data());
+    for (float v : w) EXPECT_EQ(1.f, v);
+}
+
 TEST(WeightFunctions, CreateNewGivesTheSameKindWithDefaults) {
     HuberWeightFunction huber;
     huber.maxCutOff = 3.f;
