@@ -157,7 +157,7 @@ public:
         textureUpdateable = updateable;
         return renderer ? Geometry::setTexture(name, image, updateable) : true;
     }
-    void updateMovieTextureImage(const graphics::Image& image) override
+    void uploadMovieFrame(const graphics::Image& image) override
     {
         ++pictures;
         pictureWidth = image.getWidth();
@@ -166,7 +166,7 @@ public:
             image.getData() + static_cast<size_t>(image.getHeight() / 2) * image.getStride() + (image.getWidth() / 2) * 4;
         last = Rgb{p[0], p[1], p[2]};
         lastAlpha = p[3];
-        Geometry::updateMovieTextureImage(image);
+        Geometry::uploadMovieFrame(image);
     }
     void fitToMovie(float w, float h) override
     {
