@@ -1,5 +1,7 @@
 // The Unity movie geometry under the Android null renderer: real movies made
-// by ffmpeg, frames read back from the texture on an EGL context.
+// by ffmpeg, frames read back from the texture on an EGL context. (Here
+// rather than with the Android tests, which need a Java VM and so do not
+// run under the sanitizers.)
 
 #include "Android/NullRendererAndroid.h"
 #include "Android/UnityMovieTextureGeometry.h"
