@@ -30,6 +30,8 @@ namespace {
 
 using testsupport::ManualClock;
 using testsupport::MovieRecipe;
+using testsupport::Rgb;
+using testsupport::near;
 
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
@@ -56,15 +58,6 @@ std::string colourMovie(int width, int height)
     recipe.height = height;
     recipe.audio = false;
     return movies().file("colours-" + std::to_string(width) + "x" + std::to_string(height), recipe);
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-bool near(const Rgb& a, const Rgb& b)
-{
-    return std::abs(a.r - b.r) <= 40 && std::abs(a.g - b.g) <= 40 && std::abs(a.b - b.b) <= 40;
 }
 
 // A frame of distinct pixels in the given 4-byte format.
@@ -337,21 +330,16 @@ TEST_F(UnityMovieGeometry, PlayingMovieFillsUnityTextureAndKeepsTheBinding)
     const GLuint other = makeTexture(4, 4);
     glBindTexture(GL_TEXTURE_2D, other);
     g->startMovieTexture(false);
-    const struct {
-        double until;
-        Rgb colour;
-    } checkpoints[] = {{0.2, {255, 0, 0}}, {0.6, {0, 255, 0}}, {1.0, {0, 0, 255}}};
-    double now = 0.0;
-    for (const auto& c : checkpoints) {
-        play(c.until - now);
-        now = c.until;
+    auto centre = [&] {
+        // The binding in effect before the uploads is in effect after them.
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(static_cast<GLuint>(bound), other);
         const Rgb seen = pixel(target, 32, 24);
-        EXPECT_TRUE(near(seen, c.colour)) << "at " << now << " s: " << seen.r << "," << seen.g << "," << seen.b;
         glBindTexture(GL_TEXTURE_2D, other);
-    }
+        return seen;
+    };
+    testsupport::expectColourSegmentsInTurn([this](double seconds) { play(seconds); }, centre);
     EXPECT_FALSE(g->isStorageAllocated());
     EXPECT_EQ(textureSize(target).x, 64);
 

@@ -23,6 +23,8 @@ namespace unitytest {
 namespace {
 
 using testsupport::ManualClock;
+using testsupport::Rgb;
+using testsupport::near;
 
 testsupport::MovieFolder& movies()
 {
@@ -36,15 +38,6 @@ std::string colourMovie()
     testsupport::MovieRecipe recipe;
     recipe.audio = false;
     return movies().file("colours", recipe);
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-bool near(const Rgb& a, const Rgb& b)
-{
-    return std::abs(a.r - b.r) <= 40 && std::abs(a.g - b.g) <= 40 && std::abs(a.b - b.b) <= 40;
 }
 
 class MovieHost : public UnityPluginTest {
@@ -118,17 +111,8 @@ TEST_F(MovieHost, MoviePlaysIntoUnityTextureAndEndsWithItsEvent)
     setMovieTextureTargetTextureID(movie, static_cast<int>(makeTexture(width, height)));
     startMovieTexture(movie, 0);
     EXPECT_EQ(geometry->getMovieTextureStatus().playbackStatus, EPLAYBACK_STATUS_PLAYING);
-    const struct {
-        double until;
-        Rgb colour;
-    } checkpoints[] = {{0.2, {255, 0, 0}}, {0.6, {0, 255, 0}}, {1.0, {0, 0, 255}}};
-    double now = 0.0;
-    for (const auto& c : checkpoints) {
-        play(c.until - now);
-        now = c.until;
-        const Rgb seen = centre(width, height);
-        EXPECT_TRUE(near(seen, c.colour)) << "at " << now << " s: " << seen.r << "," << seen.g << "," << seen.b;
-    }
+    testsupport::expectColourSegmentsInTurn([this](double seconds) { play(seconds); },
+                                            [&] { return centre(width, height); });
 
     pauseMovieTexture(movie);
     EXPECT_EQ(geometry->getMovieTextureStatus().playbackStatus, EPLAYBACK_STATUS_PAUSED);

@@ -2,17 +2,20 @@
 #define TRELVO_TESTS_SUPPORT_TESTMOVIES_H
 
 // Test movies made by the ffmpeg program: H.264 with AAC, solid-colour
-// segments.
+// segments, and the check of their colours in turn.
 
 #include "Common/Files/FileSystem.h"
 
 #include <trelvo/Path.h>
+
+#include <gtest/gtest.h>
 
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +86,34 @@ inline bool makeMovie(const std::string& file, const MovieRecipe& recipe)
         args.insert(args.end(), {"-f", recipe.format});
     args.push_back(file);
     return runFfmpeg(args);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+inline bool near(const Rgb& a, const Rgb& b, int tolerance = 40)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Plays the default recipe's movie (red, lime, blue, 0.4 s each) from its
+// start to the middle of the first segment and the ends of the other two
+// with play(seconds), checking the colour centre() shows at each.
+template <class Play, class Centre>
+void expectColourSegmentsInTurn(Play play, Centre centre)
+{
+    const struct {
+        double until;
+        Rgb colour;
+    } checkpoints[] = {{0.2, {255, 0, 0}}, {0.6, {0, 255, 0}}, {1.0, {0, 0, 255}}};
+    double now = 0.0;
+    for (const auto& c : checkpoints) {
+        play(c.until - now);
+        now = c.until;
+        const Rgb seen = centre();
+        EXPECT_TRUE(near(seen, c.colour)) << "at " << now << " s: " << seen.r << "," << seen.g << "," << seen.b;
+    }
 }
 
 // Movies made on demand into a temporary folder, each once; the folder goes
