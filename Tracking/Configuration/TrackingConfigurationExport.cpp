@@ -404,16 +404,25 @@ void writeSensorDocumentHead(std::ostream& out, const std::string& sensorType, c
 }
 
 void writeSensorDocumentTail(std::ostream& out, const std::string& sensorId, const FuserExportParameters& fuser) {
+    const std::string trackingPose = "TrackingPose";
+    const std::string initialPose = "InitialPose";
+    auto cosName = [&](const char* comment, const std::string& cos) {
+        writeExportLine(out, 3, comment);
+        writeExportLine(out, 3, "<SensorCOS>");
+        writeExportElement(out, 4, "SensorCosID", cos);
+        writeExportLine(out, 3, "</SensorCOS>");
+    };
+    auto source = [&](const std::string& cos) {
+        writeExportElement(out, 3, "Name", cos);
+        writeExportLine(out, 3, "<SensorSource>");
+        writeExportElement(out, 4, "SensorID", sensorId);
+        writeExportElement(out, 4, "SensorCosID", cos);
+        writeExportLine(out, 3, "</SensorSource>");
+    };
     writeExportLine(out, 3, "</Parameters>");
     writeExportEmptyLine(out);
-    writeExportLine(out, 3, "<!-- COS 1 Name -->");
-    writeExportLine(out, 3, "<SensorCOS>");
-    writeExportElement(out, 4, "SensorCosID", std::string("TrackingPose"));
-    writeExportLine(out, 3, "</SensorCOS>");
-    writeExportLine(out, 3, "<!-- COS 2 Name -->");
-    writeExportLine(out, 3, "<SensorCOS>");
-    writeExportElement(out, 4, "SensorCosID", std::string("InitialPose"));
-    writeExportLine(out, 3, "</SensorCOS>");
+    cosName("<!-- COS 1 Name -->", trackingPose);
+    cosName("<!-- COS 2 Name -->", initialPose);
     writeExportLine(out, 2, "</Sensor>");
     writeExportLine(out, 1, "</Sensors>");
     writeExportEmptyLine(out);
@@ -425,19 +434,11 @@ void writeSensorDocumentTail(std::ostream& out, const std::string& sensorId, con
     writeFuserBlock(out, 5, fuser);
     writeExportLine(out, 4, "</Parameters>");
     writeExportLine(out, 3, "</Fuser>");
-    writeExportElement(out, 3, "Name", std::string("TrackingPose"));
-    writeExportLine(out, 3, "<SensorSource>");
-    writeExportElement(out, 4, "SensorID", sensorId);
-    writeExportElement(out, 4, "SensorCosID", std::string("TrackingPose"));
-    writeExportLine(out, 3, "</SensorSource>");
+    source(trackingPose);
     writeExportLine(out, 2, "</COS>");
     writeExportLine(out, 2, "<!-- COS 2 contains the initial pose -->");
     writeExportLine(out, 2, "<COS>");
-    writeExportElement(out, 3, "Name", std::string("InitialPose"));
-    writeExportLine(out, 3, "<SensorSource>");
-    writeExportElement(out, 4, "SensorID", sensorId);
-    writeExportElement(out, 4, "SensorCosID", std::string("InitialPose"));
-    writeExportLine(out, 3, "</SensorSource>");
+    source(initialPose);
     writeExportLine(out, 2, "</COS>");
     writeExportLine(out, 1, "</Connections>");
     writeExportLine(out, 0, "</TrackingData>");
