@@ -255,7 +255,10 @@ TEST_F(AnnotationDrawingTest, AGeographicallyPlacedGeometryGetsItsLabelInItsRowS
     trackedFrame();
     trackedFrame();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    trackedFrame();
+    for (int i = 0; i < 20 && !(label && label->getCoordinateSystemID() == 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        trackedFrame();
+    }
     trackedFrame();
     ASSERT_EQ(callback.loads, 1);
     const AnnotatedGeometriesGroup::Annotation* record = group->findAnnotation(target);
