@@ -83,6 +83,25 @@ protected:
         frame();
     }
 
+    // Frames with coordinate system 1 at the pose until placed() holds (the
+    // first placement waits a moment), then one more.
+    void trackedFramesUntil(const TrackingValues& pose, const std::function<bool()>& placed)
+    {
+        const std::map<int32_t, TrackingValues> values{{1, pose}};
+        auto trackedFrame = [&] {
+            renderer->setTrackingValues(values, true);
+            frame();
+        };
+        trackedFrame();
+        trackedFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < 20 && !placed(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            trackedFrame();
+        }
+        trackedFrame();
+    }
+
     std::string dir;
     std::unique_ptr<AnnotatedGeometriesGroup> group;
 };
@@ -163,21 +182,10 @@ TEST_F(AnnotationDrawingTest, AnnotationsInTheScreenSystemShowThroughTrackingUpd
     ASSERT_TRUE(group->addGeometry(target, nullptr));
     group->setDefaultConnectingLineColor(255, 0, 0, 255);
     group->setConnectingLineColorForGeometry(target, 255, 0, 0, 255);
-    std::map<int32_t, TrackingValues> values;
-    values[1].state = ETS_TRACKING;
-    values[1].translation = Vector3d(0, 0, -1000);
-    auto trackedFrame = [&] {
-        renderer->setTrackingValues(values, true);
-        frame();
-    };
-    trackedFrame();
-    trackedFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 10 && !(annotation && annotation->getCoordinateSystemID() == 0); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        trackedFrame();
-    }
-    trackedFrame();
+    TrackingValues pose;
+    pose.state = ETS_TRACKING;
+    pose.translation = Vector3d(0, 0, -1000);
+    trackedFramesUntil(pose, [&] { return annotation && annotation->getCoordinateSystemID() == 0; });
     ASSERT_NE(annotation, nullptr);
     ASSERT_EQ(annotation->getCoordinateSystemID(), 0);
     ASSERT_TRUE(group->findAnnotation(target)->inLayout);
@@ -245,21 +253,10 @@ TEST_F(AnnotationDrawingTest, AGeographicallyPlacedGeometryGetsItsLabelInItsRowS
     group->setConnectingLineColorForGeometry(target, 255, 0, 0, 0);
 
     // The device looks north (world x east, y north, z up; a quarter turn about x).
-    std::map<int32_t, TrackingValues> values;
-    values[1].state = ETS_TRACKING;
-    values[1].rotation = Rotation(Vector4d(-std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)));
-    auto trackedFrame = [&] {
-        renderer->setTrackingValues(values, true);
-        frame();
-    };
-    trackedFrame();
-    trackedFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 20 && !(label && label->getCoordinateSystemID() == 0); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        trackedFrame();
-    }
-    trackedFrame();
+    TrackingValues pose;
+    pose.state = ETS_TRACKING;
+    pose.rotation = Rotation(Vector4d(-std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)));
+    trackedFramesUntil(pose, [&] { return label && label->getCoordinateSystemID() == 0; });
     ASSERT_EQ(callback.loads, 1);
     const AnnotatedGeometriesGroup::Annotation* record = group->findAnnotation(target);
     ASSERT_TRUE(record && record->inLayout);
