@@ -21,52 +21,11 @@ namespace {
 
 using qthosttest::waitFor;
 
-// Where the square must show: the default camera (f = 306.1 pixels at
-// 320 x 240, scaled to the 64 x 48 frame) looking at a side of 400 mm a metre
-// away, centred transX millimetres to the right.
-struct SquareOnScreen {
-    double left, top, right, bottom;
-};
-SquareOnScreen projectedSquare(double transX)
+// The default camera (f = 306.1 pixels at 320 x 240) scaled to the 64 x 48
+// frame, a metre from the square.
+testsupport::DORVSquareOnScreen projectedSquare(double transX)
 {
-    const double f = 306.1 * 64.0 / 320.0, cx = 32.0, cy = 24.0, distance = 1000.0, half = 200.0;
-    return {cx + f * (transX - half) / distance, cy - f * half / distance, cx + f * (transX + half) / distance,
-            cy + f * half / distance};
-}
-
-// Pixels (RGB, top row first) inside the square are its white texture, those
-// around it the see-through blue; points off the frame are skipped.
-void expectSquare(const unsigned char* pixels, int stride, int channels, const SquareOnScreen& square)
-{
-    auto at = [&](double x, double y) -> const unsigned char* {
-        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-        if (ix < 0 || iy < 0 || ix >= 64 || iy >= 48)
-            return nullptr;
-        return pixels + iy * stride + channels * ix;
-    };
-    const double inset = 3, midX = (square.left + square.right) / 2, midY = (square.top + square.bottom) / 2;
-    const double inside[][2] = {{midX, midY},
-                                {square.left + inset, square.top + inset},
-                                {square.right - inset, square.bottom - inset},
-                                {square.left + inset, square.bottom - inset},
-                                {square.right - inset, square.top + inset}};
-    const double outside[][2] = {{square.left - inset, midY},
-                                 {square.right + inset, midY},
-                                 {midX, square.top - inset},
-                                 {midX, square.bottom + inset}};
-    int checked = 0;
-    for (const auto& p : inside)
-        if (const unsigned char* q = at(p[0], p[1])) {
-            ++checked;
-            EXPECT_TRUE(q[0] > 200 && q[1] > 200 && q[2] > 200)
-                << "square at (" << p[0] << ", " << p[1] << "): " << int(q[0]) << " " << int(q[1]) << " " << int(q[2]);
-        }
-    for (const auto& p : outside)
-        if (const unsigned char* q = at(p[0], p[1]))
-            EXPECT_TRUE(q[0] < 40 && q[1] < 40 && q[2] > 200)
-                << "background at (" << p[0] << ", " << p[1] << "): " << int(q[0]) << " " << int(q[1]) << " "
-                << int(q[2]);
-    EXPECT_GT(checked, 0);
+    return testsupport::dorvTestSceneSquareOnScreen(306.1 * 64.0 / 320.0, 1000.0, transX);
 }
 
 class DORVQtScene : public qthosttest::QtHostTest {
@@ -169,7 +128,7 @@ TEST_F(DORVQtScene, TheScenePageAddsShowsTouchesAndMovesItsObject)
     EXPECT_LT(corner[1], 30);
     EXPECT_GT(corner[2], 220);
     // The square faces the camera in the middle of the frame.
-    expectSquare(shot->getData(), static_cast<int>(shot->getStride()), 3, projectedSquare(0));
+    testsupport::expectDORVTestSceneSquare(shot->getData(), static_cast<int>(shot->getStride()), 3, projectedSquare(0));
 
     // A touch on the square reaches the page, whose handler moves it.
     world::TrelvoWorldPOI* touched = host->getPOIManager()->getPOIFromViewport(0.5f, 0.5f);
@@ -187,7 +146,7 @@ TEST_F(DORVQtScene, TheScenePageAddsShowsTouchesAndMovesItsObject)
     ASSERT_EQ(moved->width, 64);
     ASSERT_EQ(moved->height, 48);
     ASSERT_TRUE(moved->originIsUpperLeft);
-    expectSquare(moved->buffer, 4 * moved->width, 4, projectedSquare(600));
+    testsupport::expectDORVTestSceneSquare(moved->buffer, 4 * moved->width, 4, projectedSquare(600));
     moved->release();
 }
 
