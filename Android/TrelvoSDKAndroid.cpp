@@ -4,6 +4,8 @@
 #include "Android/AndroidJNI.h"
 #include "Android/DeviceCalibrations.h"
 #include "Android/JavaBridges.h"
+#include "Android/NullRendererAndroid.h"
+#include "Android/UnityMovieTextureGeometry.h"
 #include "Android/SystemInfo.h"
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Files/FileSystem.h"
@@ -34,6 +36,28 @@ TrelvoSDKAndroid::TrelvoSDKAndroid() : m_cameraResolution(0, 0)
     if (determineCacheDirectory() != 0)
         trelvo::logError("Failed to determine the temporary path");
     TrelvoSDKBase::initializeRenderer(0, 0, ESCREEN_ROTATION_0, static_cast<ERENDER_SYSTEM>(0), nullptr);
+}
+
+IRenderer* TrelvoSDKAndroid::createRendererFor(int width, int height, ESCREEN_ROTATION rotation,
+                                               unsigned int renderSystem, void* window)
+{
+    if (renderSystem == 0)
+        return new NullRendererAndroid(rotation, this);
+    return TrelvoSDKBase::createRendererFor(width, height, rotation, renderSystem, window);
+}
+
+IGeometry* TrelvoSDKAndroid::createGeometryFromMovie(const Path& movieFile, bool transparentMovie, bool asBillboard)
+{
+    {
+        std::lock_guard<common::Mutex> lock(rendererMutex);
+        if (renderer && renderer->getRendererType() == IRenderer::RENDERER_TYPE_NULL) {
+            // The plain null renderer (an unknown render system) holds no
+            // movies: the facade refuses the request as for any geometry.
+            if (NullRendererAndroid* nullRenderer = dynamic_cast<NullRendererAndroid*>(renderer))
+                return nullRenderer->createGeometryFromMovie(movieFile, transparentMovie, this);
+        }
+    }
+    return TrelvoSDKBase::createGeometryFromMovie(movieFile, transparentMovie, asBillboard);
 }
 
 TrelvoSDKAndroid::~TrelvoSDKAndroid()

@@ -26,11 +26,18 @@ public:
     bool setHandEyeCalibrationFromFile(const Path& file) override;
     bool isAdvancedRenderingSupported() override;
     void reloadOpenGLResources() override;
+    // Under the Android null renderer: a Unity movie texture geometry.
+    IGeometry* createGeometryFromMovie(const Path& movieFile, bool transparentMovie = false,
+                                       bool asBillboard = false) override;
+    using TrelvoSDKBase::createGeometryFromMovie;
 
     Vector2di getCameraResolution() const { return m_cameraResolution; }
 
 protected:
     capture::IImageCaptureComponent* createCaptureComponent(bool dummy, int cameraIndex) override;
+    // Render system 0 gives the Android null renderer.
+    IRenderer* createRendererFor(int width, int height, ESCREEN_ROTATION rotation, unsigned int renderSystem,
+                                 void* window) override;
 
 private:
     // 0, or 1 to 5 for the step that failed.

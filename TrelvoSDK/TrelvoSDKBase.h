@@ -321,6 +321,10 @@ protected:
     bool startProcessingThread();
     // The capture factory; platform layers may serve other components.
     virtual capture::IImageCaptureComponent* createCaptureComponent(bool dummy, int cameraIndex);
+    // The renderer factory of initializeRenderer; platform layers may serve
+    // other renderers.
+    virtual IRenderer* createRendererFor(int width, int height, ESCREEN_ROTATION rotation, unsigned int renderSystem,
+                                         void* window);
     typedef std::shared_ptr<capture::IImageCaptureComponent> CaptureComponentRef;
     // Takes ownership of a component from the factory (null stays null).
     static CaptureComponentRef adoptCaptureComponent(capture::IImageCaptureComponent* component);

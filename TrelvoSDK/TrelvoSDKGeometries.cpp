@@ -79,12 +79,18 @@ void TrelvoSDKBase::initializeRenderer(int width, int height, ESCREEN_ROTATION r
         delete renderer;
         renderer = nullptr;
         screenRotation = rotation;
-        created = createRenderer(width, height, rotation, static_cast<unsigned int>(renderSystem), this, this, window);
+        created = createRendererFor(width, height, rotation, static_cast<unsigned int>(renderSystem), window);
         renderer = created;
     }
     carried.applyTo(*renderer, stereoRendering, downsample);
     if (annotatedGeometriesGroup)
         renderer->setAnnotatedGeometriesGroup(annotatedGeometriesGroup);
+}
+
+IRenderer* TrelvoSDKBase::createRendererFor(int width, int height, ESCREEN_ROTATION rotation,
+                                            unsigned int renderSystem, void* window)
+{
+    return createRenderer(width, height, rotation, renderSystem, this, this, window);
 }
 
 int TrelvoSDKBase::getRenderingDuration()

@@ -3,7 +3,7 @@
 
 #include "Common/System/Logging.h"
 #include "Unity/UnityExports.h"
-#include "Unity/UnityMovieTextureGeometry.h"
+#include "Android/UnityMovieTextureGeometry.h"
 
 namespace {
 

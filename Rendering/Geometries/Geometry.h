@@ -7,6 +7,8 @@
 
 #include <trelvo/IGeometry.h>
 
+#include "Rendering/Media/MovieFrameSink.h"
+
 #include "Common/Types/VisualizationLines.h"
 
 #include "engine/core/quaternion.h"
@@ -53,7 +55,7 @@ Rotation fromEngineQuaternion(const vela::core::quaternion& q);
 // (-0.5, -0.5, -0.5, 0.5) gives exactly (-90, -90, 0).
 vela::core::vector3df engineEulerDegrees(const vela::core::quaternion& q);
 
-class Geometry : public IGeometry {
+class Geometry : public IGeometry, public IMovieFrameSink {
 public:
     // Takes a reference on node and points the node back at this geometry.
     Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node);
@@ -192,7 +194,7 @@ public:
     virtual void setBillboardUpVector(const Vector3d&) {}
     // Movie textures: the target hook (no effect, false) and a frame upload.
     virtual bool setMovieTextureTarget(int textureId);
-    virtual void updateMovieTextureImage(const graphics::Image& image);
+    void uploadMovieFrame(const graphics::Image& image) override;
     // setMovieTexture, then texture coordinates stretched to the picture and
     // the node scaled to the movie's pixel size.
     virtual bool setMovieTextureAndFit(const Path& moviePath, bool transparent);
@@ -231,7 +233,7 @@ public:
     void updateMovieTexture();
     // Sizes the geometry to a movie picture of width x height scene units:
     // planes and image billboards take it as their size, others ignore it.
-    virtual void fitToMovie(float width, float height);
+    void fitToMovie(float width, float height) override;
 
     // Transparency and fade-in as driven by the pose code.
     void applyTransparency(float transparency, bool startFade);

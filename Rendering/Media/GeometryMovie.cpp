@@ -109,7 +109,7 @@ bool Geometry::setMovieTextureTarget(int textureId)
     return false;
 }
 
-void Geometry::updateMovieTextureImage(const graphics::Image& image)
+void Geometry::uploadMovieFrame(const graphics::Image& image)
 {
     if (movieTexture && renderer)
         renderer->updateNodeTexture(node, image);

@@ -29,7 +29,7 @@ const MovieTextureHooks& getMovieTextureHooks()
 }
 
 IMovieTexture::IMovieTexture(IGeometry* geometry, IMovieTextureCallback* callback, const Path& path,
-                             EngineRenderer* renderer, bool transparent)
+                             IRenderer* renderer, bool transparent)
     : path(path), transparent(transparent), geometry(geometry), renderer(renderer), callback(callback)
 {
 }
@@ -47,7 +47,7 @@ EPLAYBACK_STATUS IMovieTexture::getStatus(float* position)
 }
 
 IMovieTexture* createMovieTexture(IGeometry* geometry, IMovieTextureCallback* callback, const Path& path,
-                                  EngineRenderer* renderer, bool transparent)
+                                  IRenderer* renderer, bool transparent)
 {
     if (!geometry)
         return nullptr;

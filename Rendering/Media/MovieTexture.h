@@ -15,7 +15,7 @@
 
 namespace trelvo {
 
-class EngineRenderer;
+class IRenderer;
 class IGeometry;
 class IMovieTextureCallback;
 
@@ -33,7 +33,7 @@ class IAudioOutput;
 
 class IMovieTexture {
 public:
-    IMovieTexture(IGeometry* geometry, IMovieTextureCallback* callback, const Path& path, EngineRenderer* renderer,
+    IMovieTexture(IGeometry* geometry, IMovieTextureCallback* callback, const Path& path, IRenderer* renderer,
                   bool transparent);
     IMovieTexture(const IMovieTexture&) = delete;
     IMovieTexture& operator=(const IMovieTexture&) = delete;
@@ -82,14 +82,14 @@ protected:
     std::atomic<EPLAYBACK_STATUS> status{EPLAYBACK_STATUS_STOPPED};
     bool opened = false;
     IGeometry* geometry;
-    EngineRenderer* renderer;
+    IRenderer* renderer;
     graphics::Image* frameImage = nullptr;
     IMovieTextureCallback* callback;
 };
 
 // Null without a geometry, for a missing file, or when the movie does not open.
 IMovieTexture* createMovieTexture(IGeometry* geometry, IMovieTextureCallback* callback, const Path& path,
-                                  EngineRenderer* renderer, bool transparent);
+                                  IRenderer* renderer, bool transparent);
 
 // Replaceable pieces of movie playback, for tests and benchmarks. A null
 // member keeps the default: common::createTimer, the process's audio output

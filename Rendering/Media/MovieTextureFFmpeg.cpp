@@ -1,6 +1,6 @@
 #include "Rendering/Media/MovieTextureFFmpeg.h"
 
-#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Media/MovieFrameSink.h"
 
 #include <trelvo/IMovieTextureCallback.h>
 
@@ -76,7 +76,7 @@ void ClarvexMobileMovieTextureFFmpeg::PacketQueue::clear()
 }
 
 ClarvexMobileMovieTextureFFmpeg::ClarvexMobileMovieTextureFFmpeg(IGeometry* geometry, IMovieTextureCallback* callback,
-                                                                 const Path& path, EngineRenderer* renderer,
+                                                                 const Path& path, IRenderer* renderer,
                                                                  bool transparent)
     : IMovieTexture(geometry, callback, path, renderer, transparent)
 {
@@ -503,9 +503,14 @@ void ClarvexMobileMovieTextureFFmpeg::copyFrameToImage()
 void ClarvexMobileMovieTextureFFmpeg::showFrame()
 {
     copyFrameToImage();
-    Geometry* g = dynamic_cast<Geometry*>(geometry);
-    if (g && frameImage)
-        g->updateMovieTextureImage(*frameImage);
+    handOverFrame();
+}
+
+void ClarvexMobileMovieTextureFFmpeg::handOverFrame()
+{
+    IMovieFrameSink* sink = dynamic_cast<IMovieFrameSink*>(geometry);
+    if (sink && frameImage)
+        sink->uploadMovieFrame(*frameImage);
 }
 
 void ClarvexMobileMovieTextureFFmpeg::deleteTimer()
@@ -657,10 +662,10 @@ void ClarvexMobileMovieTextureFFmpeg::onApplicationResume()
 
 void ClarvexMobileMovieTextureFFmpeg::sizeGeometry()
 {
-    Geometry* g = dynamic_cast<Geometry*>(geometry);
-    if (!g || displayAspect <= 0.0f)
+    IMovieFrameSink* sink = dynamic_cast<IMovieFrameSink*>(geometry);
+    if (!sink || displayAspect <= 0.0f)
         return;
-    g->fitToMovie(100.0f, 100.0f / displayAspect);
+    sink->fitToMovie(100.0f, 100.0f / displayAspect);
 }
 
 void ClarvexMobileMovieTextureFFmpeg::prepareFirstFrame()
@@ -672,9 +677,7 @@ void ClarvexMobileMovieTextureFFmpeg::prepareFirstFrame()
     decodeVideoFrame(false);
     copyFrameToImage();
     sizeGeometry();
-    Geometry* g = dynamic_cast<Geometry*>(geometry);
-    if (g && frameImage)
-        g->updateMovieTextureImage(*frameImage);
+    handOverFrame();
     stop();
 }
 

@@ -31,7 +31,7 @@ public:
     static constexpr int64_t kVideoQueueLimit = 0x140000;
 
     ClarvexMobileMovieTextureFFmpeg(IGeometry* geometry, IMovieTextureCallback* callback, const Path& path,
-                                    EngineRenderer* renderer, bool transparent);
+                                    IRenderer* renderer, bool transparent);
     ~ClarvexMobileMovieTextureFFmpeg() override;
 
     void update() override;
@@ -72,6 +72,8 @@ private:
     bool convertPicture();
     void copyFrameToImage();
     void showFrame();
+    // Gives the current picture to the geometry (when it takes pictures).
+    void handOverFrame();
     void endOfMovie();
     void deleteTimer();
     void sizeGeometry();

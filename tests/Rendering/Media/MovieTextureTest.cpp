@@ -38,23 +38,12 @@ const Rgb kLime{0, 255, 0};
 const Rgb kBlue{0, 0, 255};
 
 // Movies shared by the tests of this file, made once.
-class Movies {
+class Movies : public testsupport::MovieFolder {
 public:
     static Movies& get()
     {
         static Movies movies;
         return movies;
-    }
-    // The file of a named movie; empty when ffmpeg could not make it.
-    std::string file(const std::string& name, const MovieRecipe& recipe, const char* extension = "mp4")
-    {
-        auto it = files.find(name);
-        if (it != files.end())
-            return it->second;
-        const std::string path = folder + "/" + name + "." + extension;
-        const std::string made = movietest::makeMovie(path, recipe) ? path : std::string();
-        files[name] = made;
-        return made;
     }
     std::string colours() { return file("colours", MovieRecipe()); }
     std::string silentColours()
@@ -63,22 +52,6 @@ public:
         recipe.audio = false;
         return file("silent", recipe);
     }
-    std::string folderPath() const { return folder; }
-
-private:
-    Movies()
-    {
-        char name[] = "/tmp/trelvo-movies-XXXXXX";
-        if (mkdtemp(name))
-            folder = name;
-    }
-    ~Movies()
-    {
-        if (!folder.empty())
-            common::removeDirectory(Path::fromUTF8(folder.c_str()));
-    }
-    std::string folder;
-    std::map<std::string, std::string> files;
 };
 
 class MovieTextureTest : public ::testing::Test {
