@@ -370,8 +370,11 @@ void AnnotatedGeometriesGroup::updateAnnotationData(const LLACoordinate& locatio
     const Geometry* g = dynamic_cast<const Geometry*>(geometry);
     const vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
     if (node) {
+        // A geographic placement moves the node's transformation node, not
+        // the node: both together are the geometry's place in its system.
         const vela::core::vector3df& p = node->getPosition();
-        record.position = Vector3d(-p.X, p.Y, p.Z);
+        const Vector3d lla = geometry->getTranslationLLACartesian();
+        record.position = Vector3d(-p.X + lla.x, p.Y + lla.y, p.Z + lla.z);
     } else {
         record.position = Vector3d(0, 0, 0);
     }
@@ -480,14 +483,24 @@ void AnnotatedGeometriesGroup::placeAnnotation(IGeometry* annotation, int cx, in
 {
     const float W = static_cast<float>(renderSize.x);
     const float H = static_cast<float>(renderSize.y);
+    // Scene units per pixel at the depth the annotation is placed (just
+    // beyond the near plane, in front of everything else): the extent of a
+    // view slice grows linearly with its depth between the frustum's near
+    // and far corners.
     const vela::scene::SViewFrustum frustum(projection);
     const vela::core::vector3df A = frustum.getFarLeftUp();
     const vela::core::vector3df B = frustum.getFarRightDown();
-    const float sx = std::fabs(B.X - A.X) / W;
-    const float sy = std::fabs(A.Y - B.Y) / H;
+    const vela::core::vector3df a = frustum.getNearLeftUp();
+    const vela::core::vector3df b = frustum.getNearRightDown();
+    const float depth = nearClip + 0.0001f;
+    const float nearDepth = std::fabs(a.Z), farDepth = std::fabs(A.Z);
+    const float t = farDepth != nearDepth ? (depth - nearDepth) / (farDepth - nearDepth) : 0.0f;
+    const float nearWidth = std::fabs(b.X - a.X), nearHeight = std::fabs(a.Y - b.Y);
+    const float sx = (nearWidth + (std::fabs(B.X - A.X) - nearWidth) * t) / W;
+    const float sy = (nearHeight + (std::fabs(A.Y - B.Y) - nearHeight) * t) / H;
     annotation->setCoordinateSystemID(0);
     annotation->setTranslation(Vector3d((static_cast<float>(cx) - W * 0.5f) * sx,
-                                        (H * 0.5f - static_cast<float>(cy)) * sy, -(nearClip + 0.0001f)),
+                                        (H * 0.5f - static_cast<float>(cy)) * sy, -depth),
                                false);
     annotation->setScale(Vector3d(sx, sy, 1.0f), false);
 }

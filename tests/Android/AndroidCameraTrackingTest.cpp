@@ -3,16 +3,13 @@
 // the Android SDK object tracks the marker with the device's default
 // calibration (612.2 px at 640x480).
 #include "JvmFixture.h"
-
-#include "Common/Images/Image.h"
-#include "Common/Images/ImageIO.h"
+#include "MarkerPreviewFrame.h"
 
 #include <trelvo/android/ITrelvoSDKAndroid.h>
 #include <trelvo/Path.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,32 +17,6 @@
 namespace trelvo {
 namespace androidtest {
 namespace {
-
-std::string sourceDir()
-{
-    const std::string data = TRELVO_TEST_DATA_DIR;
-    return data.substr(0, data.rfind("/tests/data"));
-}
-
-// The print (192 px: the 144 px outer square of 60 mm) in the middle of a
-// white 640x480 luminance plane, neutral chroma.
-std::vector<unsigned char> markerFrame()
-{
-    const Path file = Path::fromUTF8((sourceDir() + "/docs/images/marker-id-3.png").c_str());
-    std::unique_ptr<graphics::Image> print(ImageIO::loadImage(file, common::ECF_GRAY8));
-    std::vector<unsigned char> nv21(640 * 480 * 3 / 2, 128);
-    std::fill(nv21.begin(), nv21.begin() + 640 * 480, 255);
-    if (!print)
-        return {};
-    const int n = print->getWidth();
-    const int left = (640 - n) / 2, top = (480 - n) / 2;
-    for (int row = 0; row < n; ++row) {
-        const int source = print->isOriginUpperLeft() ? row : n - 1 - row;
-        for (int column = 0; column < n; ++column)
-            nv21[(top + row) * 640 + left + column] = print->getData()[source * print->getStride() + column];
-    }
-    return nv21;
-}
 
 TEST(AndroidCameraTracking, AMarkerInJavaCameraFramesIsTracked)
 {

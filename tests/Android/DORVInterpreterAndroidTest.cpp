@@ -1,7 +1,9 @@
 // The Android DORV interpreter: its native defaults, and a DORV scene run
 // through its Java side on the JVM (the Java subclass stands in for the
-// application's web view) over the Android SDK with the engine renderer.
+// application's web view) over the Android SDK with the engine renderer,
+// its square drawn on a marker the stand-in camera sees.
 #include "JvmFixture.h"
+#include "MarkerPreviewFrame.h"
 
 #include "Android/DORVInterpreterAndroid.h"
 #include "TrelvoSDK/TrelvoSDKBase.h"
@@ -153,6 +155,11 @@ TEST(DORVInterpreterAndroid, TheSceneThroughTheJavaSideReachesTheSameEngineCalls
     testsupport::ScratchDir cache("trelvo-android-dorv-cache");
     ASSERT_TRUE(scene.ok() && cache.ok());
     testsupport::writeDORVTestScene(scene.path);
+    const std::vector<unsigned char> preview = androidtest::markerFrame();
+    ASSERT_FALSE(preview.empty()) << "docs/images/marker-id-3.png is missing";
+    // A phone without a calibration of its own (612.2 px at 640x480) and one camera.
+    androidtest::setDeviceModel("Unlisted phone");
+    androidtest::addCameraDevice(0, {{640, 480}});
 
     platform::egl::PbufferContext context;
     platform::egl::PbufferRequest request;
@@ -195,6 +202,33 @@ TEST(DORVInterpreterAndroid, TheSceneThroughTheJavaSideReachesTheSameEngineCalls
             page.callVoid("update", "()V");
         EXPECT_TRUE(page.sawScript("callObjectEvent(\"walker\",dorv.Events.Object.ONREADY"));
 
+        // The camera sees a marker printed 240 mm wide (its 144 px outer
+        // square): coordinate system 1 is tracked and the square faces the
+        // camera on it, drawn over the see-through colour.
+        ASSERT_TRUE(sdk->setTrackingConfiguration(stlcompat::String("MARKER ID=3 SIZE=240"), false));
+        stlcompat::Vector<Camera> cameras = sdk->getCameraList();
+        ASSERT_EQ(cameras.size(), 1u);
+        Camera camera = cameras[0];
+        ASSERT_TRUE(sdk->startCamera(camera));
+        sdk->setSeeThrough(true);
+        sdk->setSeeThroughColor(0, 0, 255, 255);
+        for (int i = 0; i < 20 && !sdk->getTrackingValues(1).isTrackingState(); ++i) {
+            ASSERT_TRUE(androidtest::deliverCameraFrame(0, preview)) << "the camera preview is not running";
+            sdk->render();
+            page.callVoid("update", "()V");
+        }
+        ASSERT_TRUE(sdk->getTrackingValues(1).isTrackingState());
+        sdk->render();
+        std::unique_ptr<ImageStruct> shot(base->getScreenshotImage());
+        ASSERT_TRUE(shot && shot->buffer);
+        ASSERT_EQ(shot->colorFormat, common::ECF_RGBA8);
+        ASSERT_EQ(shot->width, 64);
+        ASSERT_EQ(shot->height, 48);
+        const double focal = 612.2 * 64.0 / 640.0, distance = 612.2 * 240.0 / 144.0;
+        testsupport::expectDORVTestSceneSquare(shot->buffer, 4 * shot->width, 4,
+                                               testsupport::dorvTestSceneSquareOnScreen(focal, distance, 0));
+        shot->release();
+
         // A touch reaches the page, whose handler moves the square.
         JNIEnv* env = jvm();
         env->CallVoidMethod(page.object,
@@ -209,8 +243,11 @@ TEST(DORVInterpreterAndroid, TheSceneThroughTheJavaSideReachesTheSameEngineCalls
         env->CallVoidMethod(page.object, env->GetMethodID(page.cls, "callMediaEvent", "(Ljava/lang/String;I)V"),
                             page.text("ding"), 2);
         EXPECT_TRUE(page.sawScript("dorv.Events.callMediaEvent(\"ding\",dorv.Events.Media.ONSOUNDPLAYBACKCOMPLETE);"));
+        sdk->stopCamera();
     }
     context.release();
+    androidtest::removeCameraDevices();
+    androidtest::setDeviceModel("Host");
     setGlobalLogLevel(level);
 }
 

@@ -135,7 +135,9 @@ inline std::string md2Bytes(float s = 1.0f, const std::vector<std::string>& name
     // Skin coordinates of the four corners (t grows downwards in the skin).
     for (unsigned st : {0u, 16u, 16u, 16u, 16u, 0u, 0u, 0u})
         u16(st);
-    for (unsigned i : {0u, 1u, 2u, 0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 3u})
+    // Vertex then skin indices per triangle. MD2 front faces wind clockwise:
+    // these face a camera on the file's +y side (the SDK's +z).
+    for (unsigned i : {0u, 2u, 1u, 0u, 2u, 1u, 0u, 3u, 2u, 0u, 3u, 2u})
         u16(i);
     for (const std::string& frameName : names) {
         // File axes (x, y, z) load as engine (x, z, y): the square lies in file x-z.

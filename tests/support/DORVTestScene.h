@@ -5,11 +5,14 @@
 // an index page, a script library written for the tests in dorv.js's call
 // shapes (queued "dorv://" calls flushed on "dorv://requestspending", the
 // event and callback entry points recording into dorv.events), a textured
-// MD2 square (side 400 mm) and its white image. The page announces itself
-// and adds the square "walker" in coordinate system 1; a touch on it asks to
-// move it 600 mm along x.
+// MD2 square (side 400 mm, facing the camera) and its white image. The page
+// announces itself and adds the square "walker" in coordinate system 1; a
+// touch on it asks to move it 600 mm along x. The helpers at the end say where
+// the square shows in a frame and check its pixels there.
 
 #include "tests/Rendering/GeometryFixtures.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -66,6 +69,57 @@ inline void writeDORVTestScene(const std::string& folder)
                                                     dorvTestSceneAddCall() +
                                                     "\");\n"
                                                     "</script></head><body></body></html>\n");
+}
+
+// Where the square shows in a 64 x 48 frame: a camera of focal length
+// 'focal' pixels (principal point in the middle) looking at its face from
+// 'distance' millimetres, the square's centre transX millimetres to the right.
+struct DORVSquareOnScreen {
+    double left, top, right, bottom;
+};
+inline DORVSquareOnScreen dorvTestSceneSquareOnScreen(double focal, double distance, double transX)
+{
+    const double cx = 32.0, cy = 24.0, half = 200.0;
+    return {cx + focal * (transX - half) / distance, cy - focal * half / distance,
+            cx + focal * (transX + half) / distance, cy + focal * half / distance};
+}
+
+// Pixels of a 64 x 48 picture (RGB first, top row first) inside the square are
+// its white texture, those around it the see-through blue; points off the
+// frame are skipped.
+inline void expectDORVTestSceneSquare(const unsigned char* pixels, int stride, int channels,
+                                      const DORVSquareOnScreen& square)
+{
+    auto at = [&](double x, double y) -> const unsigned char* {
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        if (ix < 0 || iy < 0 || ix >= 64 || iy >= 48)
+            return nullptr;
+        return pixels + iy * stride + channels * ix;
+    };
+    const double inset = 3, midX = (square.left + square.right) / 2, midY = (square.top + square.bottom) / 2;
+    const double inside[][2] = {{midX, midY},
+                                {square.left + inset, square.top + inset},
+                                {square.right - inset, square.bottom - inset},
+                                {square.left + inset, square.bottom - inset},
+                                {square.right - inset, square.top + inset}};
+    const double outside[][2] = {{square.left - inset, midY},
+                                 {square.right + inset, midY},
+                                 {midX, square.top - inset},
+                                 {midX, square.bottom + inset}};
+    int checked = 0;
+    for (const auto& p : inside)
+        if (const unsigned char* q = at(p[0], p[1])) {
+            ++checked;
+            EXPECT_TRUE(q[0] > 200 && q[1] > 200 && q[2] > 200)
+                << "square at (" << p[0] << ", " << p[1] << "): " << int(q[0]) << " " << int(q[1]) << " " << int(q[2]);
+        }
+    for (const auto& p : outside)
+        if (const unsigned char* q = at(p[0], p[1])) {
+            EXPECT_TRUE(q[0] < 40 && q[1] < 40 && q[2] > 200)
+                << "background at (" << p[0] << ", " << p[1] << "): " << int(q[0]) << " " << int(q[1]) << " "
+                << int(q[2]);
+        }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace testsupport

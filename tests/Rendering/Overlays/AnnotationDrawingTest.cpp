@@ -4,6 +4,8 @@
 #include "tests/Rendering/EngineRendererTestSupport.h"
 #include "tests/Rendering/GeometryFixtures.h"
 
+#include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Geometries/ImageBillboard.h"
 #include "Rendering/Overlays/AnnotatedGeometriesGroup.h"
 #include "Rendering/Overlays/LineRenderNode.h"
 
@@ -13,6 +15,7 @@
 #include <functional>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace trelvo {
@@ -78,6 +81,25 @@ protected:
         frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         frame();
+    }
+
+    // Frames with coordinate system 1 at the pose until placed() holds (the
+    // first placement waits a moment), then one more.
+    void trackedFramesUntil(const TrackingValues& pose, const std::function<bool()>& placed)
+    {
+        const std::map<int32_t, TrackingValues> values{{1, pose}};
+        auto trackedFrame = [&] {
+            renderer->setTrackingValues(values, true);
+            frame();
+        };
+        trackedFrame();
+        trackedFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < 20 && !placed(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            trackedFrame();
+        }
+        trackedFrame();
     }
 
     std::string dir;
@@ -160,21 +182,10 @@ TEST_F(AnnotationDrawingTest, AnnotationsInTheScreenSystemShowThroughTrackingUpd
     ASSERT_TRUE(group->addGeometry(target, nullptr));
     group->setDefaultConnectingLineColor(255, 0, 0, 255);
     group->setConnectingLineColorForGeometry(target, 255, 0, 0, 255);
-    std::map<int32_t, TrackingValues> values;
-    values[1].state = ETS_TRACKING;
-    values[1].translation = Vector3d(0, 0, -1000);
-    auto trackedFrame = [&] {
-        renderer->setTrackingValues(values, true);
-        frame();
-    };
-    trackedFrame();
-    trackedFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 10 && !(annotation && annotation->getCoordinateSystemID() == 0); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        trackedFrame();
-    }
-    trackedFrame();
+    TrackingValues pose;
+    pose.state = ETS_TRACKING;
+    pose.translation = Vector3d(0, 0, -1000);
+    trackedFramesUntil(pose, [&] { return annotation && annotation->getCoordinateSystemID() == 0; });
     ASSERT_NE(annotation, nullptr);
     ASSERT_EQ(annotation->getCoordinateSystemID(), 0);
     ASSERT_TRUE(group->findAnnotation(target)->inLayout);
@@ -209,6 +220,71 @@ TEST_F(AnnotationDrawingTest, AGroupOutlivesItsRendererWithoutStaleGeometries)
     EXPECT_TRUE(group->getRows().empty() || group->getRows()[0].empty());
     // Not attached any more: no projection, nothing laid out, no crash.
     group->update();
+}
+
+// A geometry placed by location: its transformation node carries the offset,
+// yet its annotation follows it, and the label is drawn at its own pixel size
+// in its row slot below the geometry.
+TEST_F(AnnotationDrawingTest, AGeographicallyPlacedGeometryGetsItsLabelInItsRowSlot)
+{
+    const std::vector<unsigned char> green(4 * 4 * 4, 255);
+    IGeometry* target = renderer->createBillboard("pin", green.data(), 4, 4, common::ECF_RGBA8, false);
+    ASSERT_NE(target, nullptr);
+    // 20 m north and 5 m east of the device.
+    const LLACoordinate device(48.0, 11.0, 500.0, 5.0);
+    const double metresPerDegree = 6371009.0 * M_PI / 180.0;
+    target->setTranslationLLA(LLACoordinate(48.0 + 20.0 / metresPerDegree,
+                                            11.0 + 5.0 / (metresPerDegree * std::cos(48.0 * M_PI / 180.0)), 500.0, 1.0));
+    dynamic_cast<Geometry*>(target)->updateTranslationLLA(device, true, 10, 50);
+
+    // A blue label of 16 x 8 pixels.
+    std::vector<unsigned char> blue(16 * 8 * 4, 0);
+    for (size_t i = 0; i < blue.size(); i += 4)
+        blue[i + 2] = blue[i + 3] = 255;
+    IGeometry* label = nullptr;
+    Callback callback([&]() {
+        label = renderer->createBillboard("label", blue.data(), 16, 8, common::ECF_RGBA8, false);
+        if (label)
+            dynamic_cast<ImageBillboard*>(label)->setScaleFactor2D(Vector2d(16, 8), false);
+        return label;
+    });
+    group->registerCallback(&callback);
+    ASSERT_TRUE(group->addGeometry(target, nullptr));
+    group->setConnectingLineColorForGeometry(target, 255, 0, 0, 0);
+
+    // The device looks north (world x east, y north, z up; a quarter turn about x).
+    TrackingValues pose;
+    pose.state = ETS_TRACKING;
+    pose.rotation = Rotation(Vector4d(-std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)));
+    trackedFramesUntil(pose, [&] { return label && label->getCoordinateSystemID() == 0; });
+    ASSERT_EQ(callback.loads, 1);
+    const AnnotatedGeometriesGroup::Annotation* record = group->findAnnotation(target);
+    ASSERT_TRUE(record && record->inLayout);
+
+    // Where the default camera (f = 306.1 at 320 x 240, here 64 x 48) sees the
+    // point 20 m ahead, 5 m right and 1.3 m below the eye.
+    const double f = 306.1 * W / 320.0;
+    const double ex = W / 2.0 + f * 5000.0 / 20000.0, ey = H / 2.0 + f * 1300.0 / 20000.0;
+    EXPECT_NEAR(record->viewport.x, ex, 1.0);
+    EXPECT_NEAR(record->viewport.y, ey, 1.0);
+
+    std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+    ASSERT_TRUE(image);
+    int left = W, right = -1, top = H, bottom = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Pixel p = pixelOf(*image, x, y);
+            if (p.b > 200 && p.r < 60 && p.g < 60) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    image->release();
+    ASSERT_GE(right, 0) << "no label on the screen";
+    EXPECT_NEAR((left + right + 1) / 2.0, ex, 1.5);
+    EXPECT_NEAR(right - left + 1, 16, 1);
+    EXPECT_NEAR(top, record->y, 1);
+    EXPECT_GT(top, ey);
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ namespace {
 
 using qthosttest::waitFor;
 
+// The default camera (f = 306.1 pixels at 320 x 240) scaled to the 64 x 48
+// frame, a metre from the square.
+testsupport::DORVSquareOnScreen projectedSquare(double transX)
+{
+    return testsupport::dorvTestSceneSquareOnScreen(306.1 * 64.0 / 320.0, 1000.0, transX);
+}
+
 class DORVQtScene : public qthosttest::QtHostTest {
 protected:
     void SetUp() override
@@ -120,6 +127,8 @@ TEST_F(DORVQtScene, TheScenePageAddsShowsTouchesAndMovesItsObject)
     EXPECT_LT(corner[0], 30);
     EXPECT_LT(corner[1], 30);
     EXPECT_GT(corner[2], 220);
+    // The square faces the camera in the middle of the frame.
+    testsupport::expectDORVTestSceneSquare(shot->getData(), static_cast<int>(shot->getStride()), 3, projectedSquare(0));
 
     // A touch on the square reaches the page, whose handler moves it.
     world::TrelvoWorldPOI* touched = host->getPOIManager()->getPOIFromViewport(0.5f, 0.5f);
@@ -128,6 +137,17 @@ TEST_F(DORVQtScene, TheScenePageAddsShowsTouchesAndMovesItsObject)
     ASSERT_TRUE(frames([&] { return pageSaw("walker:ONTOUCHENDED"); }, 50));
     ASSERT_TRUE(frames([&] { return geometry->getTranslation().x == 600.0f; }, 100));
     EXPECT_EQ(host->flushed.back(), testsupport::dorvTestSceneMoveCall());
+
+    // The SDK's own picture of the next frame shows it moved to the right edge.
+    frame();
+    std::unique_ptr<ImageStruct> moved(sdk->getScreenshotImage());
+    ASSERT_TRUE(moved && moved->buffer);
+    ASSERT_EQ(moved->colorFormat, common::ECF_RGBA8);
+    ASSERT_EQ(moved->width, 64);
+    ASSERT_EQ(moved->height, 48);
+    ASSERT_TRUE(moved->originIsUpperLeft);
+    testsupport::expectDORVTestSceneSquare(moved->buffer, 4 * moved->width, 4, projectedSquare(600));
+    moved->release();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // recording's GPS position: the data source loads the channel, the POI
 // manager turns its objects into geometries (the pin a billboard of the
 // annotation group) and radar dots placed by the replayed GPS and compass,
-// and a pick reaches the scene.
+// the renderer draws the pin the recording looks at and its annotation, and a
+// pick reaches the scene.
 
 #include "tests/World/POI/POITestSupport.h"
 
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -41,6 +43,10 @@ using namespace world;
 const double kLat0 = 48.1372000;
 const double kLon0 = 11.5755000;
 const double kMetresPerDegree = 6371009.0 * M_PI / 180.0;
+// The frame size: that of the SDK's default camera (f = 306.1 pixels,
+// principal point in the middle).
+const int kWidth = 320, kHeight = 240;
+const double kFocal = 306.1;
 
 std::string readFile(const std::string& path)
 {
@@ -88,12 +94,45 @@ std::string object(const std::string& id, double north, double east, const std::
     return os.str();
 }
 
+// Where a geographic point shows on the screen, computed from its offset and
+// the pose of the frame: east and north from the latitude and longitude
+// differences, 1.3 m below the eye (only the direction matters), turned into
+// the camera frame by the tracked rotation and projected by the default camera.
+Vector2d projectLocation(const LLACoordinate& device, double latitude, double longitude, const Rotation& rotation)
+{
+    const double east = (longitude - device.longitude) * kMetresPerDegree * std::cos(device.latitude * M_PI / 180.0);
+    const double north = (latitude - device.latitude) * kMetresPerDegree;
+    const double world[3] = {east, north, -1.3};
+    const Vector4d q = rotation.getQuaternion();
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    double c[3];
+    for (int i = 0; i < 3; ++i)
+        c[i] = r[i][0] * world[0] + r[i][1] * world[1] + r[i][2] * world[2];
+    if (c[2] >= 0)
+        return Vector2d(-1, -1);
+    return Vector2d(static_cast<float>(kWidth / 2.0 + kFocal * c[0] / -c[2]),
+                    static_cast<float>(kHeight / 2.0 - kFocal * c[1] / -c[2]));
+}
+
+struct Pixel {
+    int r, g, b;
+};
+Pixel pixelAt(const ImageStruct& image, int x, int y)
+{
+    const unsigned char* p = image.buffer + (static_cast<size_t>(y) * image.width + x) * 4;
+    return {p[0], p[1], p[2]};
+}
+
 TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked)
 {
     setGlobalLogLevel(1);
     testsupport::ScratchDir scratch;
     const std::string red = png(255, 0, 0, scratch.file("red.png"));
     const std::string green = png(0, 255, 0, scratch.file("green.png"));
+    png(0, 0, 255, scratch.file("label.png"));
     const std::string tri = "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n";
     movietest::MovieRecipe recipe;
     recipe.audio = false;
@@ -112,7 +151,7 @@ TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked
                             (haveMovie ? object("west", 0, -60,
                                                 "<Assets3d><Movie>" + base + "/a/clip.mp4</Movie></Assets3d>")
                                        : std::string()) +
-                            object("pin", 15, 85, "<Thumbnail>a/green.png</Thumbnail>") + "</Results>";
+                            object("pin", -85, 10, "<Thumbnail>a/green.png</Thumbnail>") + "</Results>";
         } else if (r.path == "/a/red.png") {
             response.body = red;
             response.contentType = "image/png";
@@ -141,19 +180,20 @@ TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked
     const std::string config = root + "/examples/data/recording/recording.config";
 
     platform::egl::PbufferContext context;
-    ASSERT_TRUE(poitest::makePbuffer(context, 96, 72));
+    ASSERT_TRUE(poitest::makePbuffer(context, kWidth, kHeight));
     {
         poitest::RecordingSDK sdk;
-        sdk.initializeRenderer(96, 72, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
+        sdk.initializeRenderer(kWidth, kHeight, ESCREEN_ROTATION_0, ERENDER_SYSTEM_OPENGL_EXTERNAL);
         FrameLocationSensors sensors(&sdk);
         poitest::RecordingDelegate delegate;
-        // Billboards and annotations: pictures of the object's thumbnail.
+        // Billboards: pictures of the object's thumbnail; annotations: a blue label.
         const std::string greenFile = scratch.file("green.png");
+        const std::string labelFile = scratch.file("label.png");
         delegate.billboardMaker = [&](ITrelvoSDK* s) {
             return s->createGeometryFromImage(Path::fromUTF8(greenFile.c_str()), true);
         };
         delegate.annotationMaker = [&](IDORVObject*, ITrelvoSDK* s) {
-            return s->createGeometryFromImage(Path::fromUTF8(greenFile.c_str()), true);
+            return s->createGeometryFromImage(Path::fromUTF8(labelFile.c_str()), true);
         };
         poitest::RecordingForward forward;
         NoviroDataSource source("trelvo-test", "udid", "en");
@@ -218,7 +258,7 @@ TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked
         const struct {
             const char* id;
             double bearing;
-        } bearings[] = {{"north", 0}, {"east", 90}, {"west", 270}, {"pin", 80}};
+        } bearings[] = {{"north", 0}, {"east", 90}, {"west", 270}, {"pin", 173}};
         Radar* radar = dynamic_cast<Radar*>(manager.getRadar());
         ASSERT_NE(nullptr, radar);
         for (const auto& b : bearings) {
@@ -239,6 +279,65 @@ TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked
             EXPECT_NEAR(b.bearing, dotBearing, 8.0) << b.id;
         }
         EXPECT_TRUE(radar->isVisible());
+
+        // The recording looks south, at the pin: on a see-through screen the
+        // renderer draws its billboard where its location projects, and the
+        // annotation layout shows its label in the bottom row below it.
+        sdk.setSeeThrough(true);
+        sdk.setSeeThroughColor(0, 0, 0, 255);
+        const auto showing = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - showing < std::chrono::seconds(10) &&
+               !(pin->annotationGeometry && pin->annotationGeometry->isVisible() &&
+                 pin->annotationGeometry->getIsRendered())) {
+            manager.onDrawFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(pin->annotationGeometry && pin->annotationGeometry->isVisible());
+        EXPECT_EQ(delegate.count("loadAnnotation pin"), delegate.count("loadAnnotation"));
+        manager.onDrawFrame();
+        const TrackingValues pose = sdk.getTrackingValues(1);
+        ASSERT_TRUE(pose.isTrackingState());
+        const LLACoordinate pinLocation = pin->geometry->getTranslationLLA();
+        const Vector2d expected =
+            projectLocation(sdk.getLastSensorValues().location, pinLocation.latitude, pinLocation.longitude, pose.rotation);
+        ASSERT_GT(expected.x, 20);
+        ASSERT_LT(expected.x, kWidth - 20);
+        ASSERT_GT(expected.y, 20);
+        ASSERT_LT(expected.y, kHeight - 20);
+        std::unique_ptr<ImageStruct> shot(sdk.getScreenshotImage());
+        ASSERT_TRUE(shot && shot->buffer);
+        ASSERT_EQ(shot->colorFormat, common::ECF_RGBA8);
+        ASSERT_EQ(shot->width, kWidth);
+        ASSERT_EQ(shot->height, kHeight);
+        // The billboard: green around the projected point (the connecting
+        // line starts in its middle and runs down).
+        const int px = static_cast<int>(std::lround(expected.x)), py = static_cast<int>(std::lround(expected.y));
+        for (const auto& d : {std::make_pair(-5, 0), std::make_pair(5, 0), std::make_pair(0, -5),
+                              std::make_pair(-5, 5), std::make_pair(5, -5)}) {
+            const Pixel p = pixelAt(*shot, px + d.first, py + d.second);
+            EXPECT_TRUE(p.g > 200 && p.r < 60 && p.b < 60)
+                << "pin at " << px + d.first << ", " << py + d.second << ": " << p.r << " " << p.g << " " << p.b;
+        }
+        // The label: blue columns below the pin, centred on its projection.
+        int labelLeft = kWidth, labelRight = -1, labelTop = kHeight;
+        for (int y = py + 1; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Pixel p = pixelAt(*shot, x, y);
+                if (p.b > 200 && p.r < 60 && p.g < 60) {
+                    labelLeft = std::min(labelLeft, x);
+                    labelRight = std::max(labelRight, x);
+                    labelTop = std::min(labelTop, y);
+                }
+            }
+        ASSERT_GE(labelRight, 0) << "no label below the pin";
+        EXPECT_NEAR((labelLeft + labelRight + 1) / 2.0, expected.x, 3.0);
+        // The label picture is normalised to 100 pixels wide.
+        EXPECT_NEAR(labelRight - labelLeft + 1, 100, 2);
+        EXPECT_GT(labelTop, kHeight / 2);
+        // Nothing of either away from them, at the top left.
+        const Pixel corner = pixelAt(*shot, 5, 5);
+        EXPECT_TRUE(corner.r < 30 && corner.g < 30 && corner.b < 30);
+        shot->release();
 
         // The scene hears of a pick once it is ready.
         manager.processURL("dorv://dorvready/?apilevel=18");

@@ -90,6 +90,8 @@ TEST(POIManagerThreads, DownloadsFinishWhileFramesLoadAndUnload)
             manager.onDrawFrame();
         EXPECT_GT(loaded, 0);
         EXPECT_EQ(0u, manager.unloadQueueSize());
+        // The sensors go before the SDK.
+        sdk.registerSensorsComponent(nullptr);
     }
     context.release();
 }

@@ -359,10 +359,16 @@ public:
 // the SDK is optional.
 struct ManagerFixture {
     explicit ManagerFixture(ITrelvoSDK* sdk = nullptr)
-        : manager(&delegate, &forward, &source, &sensors, nullptr, sdk), engine(lastEngine())
+        : manager(&delegate, &forward, &source, &sensors, nullptr, sdk), engine(lastEngine()), sdk(sdk)
     {
     }
-    ~ManagerFixture() { lastEngine() = nullptr; }
+    ~ManagerFixture()
+    {
+        lastEngine() = nullptr;
+        // The manager registered these sensors; an SDK that outlives them must not keep them.
+        if (sdk && sdk->getRegisteredSensorsComponent() == &sensors)
+            sdk->registerSensorsComponent(nullptr);
+    }
 
     world::TrelvoWorldPOI* add(const std::string& id, world::EPOI_TYPE type = world::EPT_POI)
     {
@@ -381,6 +387,7 @@ struct ManagerFixture {
     world::NoviroDataSource source;
     world::TrelvoWorldPOIManager manager;
     RecordingEngine* engine;
+    ITrelvoSDK* sdk;
 };
 
 
