@@ -11,6 +11,7 @@
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <cmath>
@@ -331,6 +332,27 @@ TEST_F(GeometryDrawingTest, SelectionBoxLinesFollowTheViewportBox)
     EXPECT_LT(box.min.x, centre.x);
     EXPECT_GT(box.max.x, centre.x);
     EXPECT_EQ(box.min.z, 0.0f);
+    // It is the rectangle of the drawn pixels.
+    int drawn[4] = {W, H, -1, -1};
+    {
+        std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+        ASSERT_TRUE(image);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Pixel p = pixelOf(*image, x, y);
+                if (p.r + p.g + p.b < 60)
+                    continue;
+                drawn[0] = std::min(drawn[0], x);
+                drawn[1] = std::min(drawn[1], y);
+                drawn[2] = std::max(drawn[2], x);
+                drawn[3] = std::max(drawn[3], y);
+            }
+        image->release();
+    }
+    EXPECT_NEAR(box.min.x, drawn[0], 1.5);
+    EXPECT_NEAR(box.min.y, drawn[1], 1.5);
+    EXPECT_NEAR(box.max.x, drawn[2] + 1, 1.5);
+    EXPECT_NEAR(box.max.y, drawn[3] + 1, 1.5);
     g->setSelectionBoxVisibility(true);
     g->update();
     const VisualizationLines& lines = g->getVisualizationLines();
