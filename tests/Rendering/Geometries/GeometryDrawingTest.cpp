@@ -47,16 +47,7 @@ protected:
         writeText(dir + "/quad.obj", objText("quad.mtl", 100.0f));
         writeText(dir + "/quad.mtl", mtlText("quad.png"));
         renderer->setClearColor(0, 0, 0, 255);
-        track(1, Vector3d(0, 0, -1000));
-    }
-    void track(int id, const Vector3d& t)
-    {
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        v.translation = t;
-        values[id] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, -1000));
     }
     Geometry3D* quad()
     {
@@ -171,7 +162,7 @@ TEST_F(GeometryDrawingTest, VisibilityEventsFireOncePerChange)
     ASSERT_EQ(callback.events.size(), 2u);
     EXPECT_EQ(callback.events[1].type, 1);
     // Without a callback the set stays: no event for a change nobody saw.
-    track(1, Vector3d(0, 0, -1000));
+    trackCOS(1, Vector3d(0, 0, -1000));
     frame();
     g->setVisible(false);
     frame();

@@ -37,11 +37,7 @@ protected:
         writeText(dir + "/quad.mtl", mtlText(""));
         writeSolidImage(dir + "/red.png", RGBA{255, 0, 0, 255});
         renderer->setClearColor(0, 0, 0, 255);
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        values[1] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, 0));
     }
     Geometry* model()
     {
@@ -245,12 +241,7 @@ TEST_F(GeometryPlacementTest, BillboardsArePlacedByLocationButNeverAnchored)
 
 TEST_F(GeometryPlacementTest, GeographicallyPlacedGeometriesAreBoxedWhereTheyAreDrawn)
 {
-    std::map<int32_t, TrackingValues> values;
-    TrackingValues v;
-    v.state = ETS_TRACKING;
-    v.translation = Vector3d(0, 0, -1000);
-    values[1] = v;
-    renderer->setTrackingValues(values, true);
+    trackCOS(1, Vector3d(0, 0, -1000));
     const LLACoordinate device(48.0, 11.0, 0, 0);
     const struct {
         const char* what;
