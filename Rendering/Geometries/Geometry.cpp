@@ -511,7 +511,19 @@ BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
     vela::core::aabbox3df box = node->getBoundingBox();
     if (inObjectCoordinates)
         return toBox(box);
-    node->getRelativeTransformation().transformBoxEx(box);
+    if (isRelativeToScreen() && renderer) {
+        // Everything between the node and the screen node: the "RTS" node
+        // carries the anchor's pixel scale and depth.
+        vela::core::CMatrix4 inCOS;
+        renderer->getNodeTransformInCOS(coordinateSystemID, node, inCOS);
+        inCOS.transformBoxEx(box);
+    } else {
+        vela::core::CMatrix4 placement = node->getRelativeTransformation();
+        // A geographic offset lives on the transformation node above.
+        if (hasLLA && node->getParent())
+            placement = node->getParent()->getRelativeTransformation() * placement;
+        placement.transformBoxEx(box);
+    }
     BoundingBox out = toBox(box);
     const float minX = out.min.x;
     out.min.x = -out.max.x;

@@ -16,6 +16,7 @@
 #include "platform/egl/EglContext.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,18 @@ protected:
         renderer->beginFrame();
         renderer->drawFrame(nullptr);
         renderer->endFrame();
+    }
+
+    // Coordinate system id tracked alone at this pose in the next frames.
+    void trackCOS(int id, const Vector3d& translation, const Rotation& rotation = Rotation())
+    {
+        std::map<int32_t, TrackingValues> values;
+        TrackingValues v;
+        v.state = ETS_TRACKING;
+        v.translation = translation;
+        v.rotation = rotation;
+        values[id] = v;
+        renderer->setTrackingValues(values, true);
     }
 
     // The screenshot's pixel at (x, y) from the top.

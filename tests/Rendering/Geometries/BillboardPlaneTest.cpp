@@ -33,16 +33,7 @@ protected:
         track(Rotation());
     }
     // Coordinate system 1 at 1000 in front of the camera, turned.
-    void track(const Rotation& rotation)
-    {
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        v.translation = Vector3d(0, 0, -1000);
-        v.rotation = rotation;
-        values[1] = v;
-        renderer->setTrackingValues(values, true);
-    }
+    void track(const Rotation& rotation) { EngineRendererTest::trackCOS(1, Vector3d(0, 0, -1000), rotation); }
     // Lit pixels of the screenshot's middle row, and of its middle column.
     void extent(int& across, int& down)
     {

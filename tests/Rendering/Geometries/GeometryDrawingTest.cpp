@@ -11,6 +11,7 @@
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <cmath>
@@ -46,16 +47,7 @@ protected:
         writeText(dir + "/quad.obj", objText("quad.mtl", 100.0f));
         writeText(dir + "/quad.mtl", mtlText("quad.png"));
         renderer->setClearColor(0, 0, 0, 255);
-        track(1, Vector3d(0, 0, -1000));
-    }
-    void track(int id, const Vector3d& t)
-    {
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        v.translation = t;
-        values[id] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, -1000));
     }
     Geometry3D* quad()
     {
@@ -170,7 +162,7 @@ TEST_F(GeometryDrawingTest, VisibilityEventsFireOncePerChange)
     ASSERT_EQ(callback.events.size(), 2u);
     EXPECT_EQ(callback.events[1].type, 1);
     // Without a callback the set stays: no event for a change nobody saw.
-    track(1, Vector3d(0, 0, -1000));
+    trackCOS(1, Vector3d(0, 0, -1000));
     frame();
     g->setVisible(false);
     frame();
@@ -331,6 +323,27 @@ TEST_F(GeometryDrawingTest, SelectionBoxLinesFollowTheViewportBox)
     EXPECT_LT(box.min.x, centre.x);
     EXPECT_GT(box.max.x, centre.x);
     EXPECT_EQ(box.min.z, 0.0f);
+    // It is the rectangle of the drawn pixels.
+    int drawn[4] = {W, H, -1, -1};
+    {
+        std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
+        ASSERT_TRUE(image);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Pixel p = pixelOf(*image, x, y);
+                if (p.r + p.g + p.b < 60)
+                    continue;
+                drawn[0] = std::min(drawn[0], x);
+                drawn[1] = std::min(drawn[1], y);
+                drawn[2] = std::max(drawn[2], x);
+                drawn[3] = std::max(drawn[3], y);
+            }
+        image->release();
+    }
+    EXPECT_NEAR(box.min.x, drawn[0], 1.5);
+    EXPECT_NEAR(box.min.y, drawn[1], 1.5);
+    EXPECT_NEAR(box.max.x, drawn[2] + 1, 1.5);
+    EXPECT_NEAR(box.max.y, drawn[3] + 1, 1.5);
     g->setSelectionBoxVisibility(true);
     g->update();
     const VisualizationLines& lines = g->getVisualizationLines();

@@ -6,6 +6,7 @@
 
 #include "engine/scene/ISceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -36,11 +37,7 @@ protected:
         writeText(dir + "/quad.mtl", mtlText(""));
         writeSolidImage(dir + "/red.png", RGBA{255, 0, 0, 255});
         renderer->setClearColor(0, 0, 0, 255);
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        values[1] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, 0));
     }
     Geometry* model()
     {
@@ -57,13 +54,23 @@ protected:
     // The box of the red pixels of the frame (min x, min y, max x, max y); all -1 when none.
     void redBox(int box[4])
     {
+        boxOf(box, [](const Pixel& p) { return p.r >= 128 && p.g <= 100; });
+    }
+    // The same for the white pixels of a selection box.
+    void whiteBox(int box[4])
+    {
+        boxOf(box, [](const Pixel& p) { return p.r > 200 && p.g > 200 && p.b > 200; });
+    }
+    template <typename Match>
+    void boxOf(int box[4], Match match)
+    {
         box[0] = box[1] = box[2] = box[3] = -1;
         std::unique_ptr<ImageStruct> image(renderer->getScreenshot(0, 0));
         ASSERT_TRUE(image);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const Pixel p = pixelOf(*image, x, y);
-                if (p.r < 128 || p.g > 100)
+                if (!match(p))
                     continue;
                 if (box[0] < 0 || x < box[0])
                     box[0] = x;
@@ -232,6 +239,55 @@ TEST_F(GeometryPlacementTest, BillboardsArePlacedByLocationButNeverAnchored)
     EXPECT_EQ(b->getCoordinateSystemID(), 1);
 }
 
+TEST_F(GeometryPlacementTest, GeographicallyPlacedGeometriesAreBoxedWhereTheyAreDrawn)
+{
+    trackCOS(1, Vector3d(0, 0, -1000));
+    const LLACoordinate device(48.0, 11.0, 0, 0);
+    const struct {
+        const char* what;
+        double north, east;  // metres
+    } rows[] = {{"north east", 0.05, 0.15}, {"south west", -0.08, -0.2}, {"at the device", 0, 0}};
+    for (const auto& row : rows)
+        for (const bool billboard : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (billboard ? " billboard" : " plane"));
+            Geometry* g = billboard ? dynamic_cast<Geometry*>(renderer->createBillboard(
+                                          Path::fromUTF8((dir + "/red.png").c_str())))
+                                    : dynamic_cast<Geometry*>(renderer->createPlaneGeometry(200, 120, false));
+            ASSERT_TRUE(g);
+            if (billboard)
+                g->setScale(1.0f);
+            else
+                ASSERT_TRUE(g->setTexture(Path::fromUTF8((dir + "/red.png").c_str())));
+            g->setTranslationLLA(moved(48.0, 11.0, row.north, row.east));
+            g->updateTranslationLLA(device, true, 0, 0);
+            frame();
+            frame();
+            int box[4];
+            redBox(box);
+            ASSERT_GE(box[0], 0);
+            const BoundingBox onScreen = g->getBoundingBox2D();
+            EXPECT_NEAR(onScreen.min.x, box[0], 1.5);
+            EXPECT_NEAR(onScreen.min.y, box[1], 1.5);
+            EXPECT_NEAR(onScreen.max.x, box[2] + 1, 1.5);
+            EXPECT_NEAR(onScreen.max.y, box[3] + 1, 1.5);
+
+            // The selection box is drawn round it.
+            g->setSelectionBoxVisibility(true);
+            frame();
+            int selection[4];
+            whiteBox(selection);
+            EXPECT_NEAR(selection[0], onScreen.min.x, 1.5);
+            EXPECT_NEAR(selection[1], onScreen.min.y, 1.5);
+            EXPECT_NEAR(selection[2], onScreen.max.x, 1.5);
+            EXPECT_NEAR(selection[3], onScreen.max.y, 1.5);
+            EXPECT_LE(selection[0], box[0]);
+            EXPECT_LE(selection[1], box[1]);
+            EXPECT_GE(selection[2], box[2]);
+            EXPECT_GE(selection[3], box[3]);
+            EXPECT_TRUE(renderer->unloadGeometry(g));
+        }
+}
+
 TEST_F(GeometryPlacementTest, AnchoredPlanesCoverTheExpectedPixels)
 {
     ASSERT_EQ(renderer->getRenderSize().x, W);
@@ -277,6 +333,12 @@ TEST_F(GeometryPlacementTest, AnchoredPlanesCoverTheExpectedPixels)
             EXPECT_NEAR(box[1], top, 1.0);
             EXPECT_NEAR(box[2], left + size.pw - 1, 1.0);
             EXPECT_NEAR(box[3], top + size.ph - 1, 1.0);
+            // The screen rectangle of the anchored plane is where it is drawn.
+            const BoundingBox onScreen = p->getBoundingBox2D();
+            EXPECT_NEAR(onScreen.min.x, left, 1.0);
+            EXPECT_NEAR(onScreen.min.y, top, 1.0);
+            EXPECT_NEAR(onScreen.max.x, left + size.pw, 1.0);
+            EXPECT_NEAR(onScreen.max.y, top + size.ph, 1.0);
 
             // Back to the former coordinate system, without the "RTS" node.
             p->setRelativeToScreen(IGeometry::ANCHOR_NONE, size.flags);
@@ -300,17 +362,20 @@ TEST_F(GeometryPlacementTest, AnchoringFollowsTheRotatedBoxUnlessToldNotTo)
         const char* what;
         int flags;
         int box[4];  // min x, min y, max x, max y of the red pixels
+        double turn;
     } rows[] = {
-        {"rotation counted", IGeometry::FLAG_NONE, {0, 0, 7, 11}},
+        {"rotation counted", IGeometry::FLAG_NONE, {0, 0, 7, 11}, M_PI / 2},
         // Placed as if unturned (12 x 8 in the corner), then turned about its centre (6, 4).
-        {"rotation ignored", IGeometry::FLAG_IGNORE_ROTATION, {2, 0, 9, 9}},
+        {"rotation ignored", IGeometry::FLAG_IGNORE_ROTATION, {2, 0, 9, 9}, M_PI / 2},
+        // An eighth turn: (12 + 8) / sqrt(2) on each side.
+        {"an eighth turn", IGeometry::FLAG_NONE, {0, 0, 13, 13}, M_PI / 4},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         GeometryPlane* p = dynamic_cast<GeometryPlane*>(renderer->createPlaneGeometry(12, 8, false));
         ASSERT_TRUE(p);
         ASSERT_TRUE(p->setTexture(Path::fromUTF8((dir + "/red.png").c_str())));
-        p->setRotation(Rotation(0, 0, static_cast<float>(M_PI / 2)));
+        p->setRotation(Rotation(0, 0, static_cast<float>(row.turn)));
         p->setRelativeToScreen(IGeometry::ANCHOR_TL, row.flags);
         frame();
         frame();
@@ -318,6 +383,12 @@ TEST_F(GeometryPlacementTest, AnchoringFollowsTheRotatedBoxUnlessToldNotTo)
         redBox(box);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(box[i], row.box[i], 1.0) << i;
+        // The screen rectangle encloses the turned plane (the pixels stop at the screen's edge).
+        const BoundingBox onScreen = p->getBoundingBox2D();
+        EXPECT_NEAR(std::max(onScreen.min.x, 0.0f), box[0], 1.5);
+        EXPECT_NEAR(std::max(onScreen.min.y, 0.0f), box[1], 1.5);
+        EXPECT_NEAR(onScreen.max.x, box[2] + 1, 1.5);
+        EXPECT_NEAR(onScreen.max.y, box[3] + 1, 1.5);
         EXPECT_TRUE(renderer->unloadGeometry(p));
     }
 }

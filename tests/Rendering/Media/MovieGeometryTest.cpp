@@ -32,12 +32,7 @@ protected:
         recipe.height = 32;
         made = movietest::makeMovie(dir + "/colours.mp4", recipe);
         renderer->setClearColor(0, 0, 0, 255);
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        v.translation = Vector3d(0, 0, -1000);
-        values[1] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, -1000));
     }
     Rgb centre()
     {

@@ -54,12 +54,7 @@ protected:
         writeText(dir + "/empty.obj", objText("quad.mtl", 0.0f));
         writeText(dir + "/quad.mtl", mtlText("white.png"));
         renderer->setClearColor(0, 0, 0, 255);
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        v.translation = Vector3d(0, 0, -1000);
-        values[1] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, -1000));
         group.reset(new AnnotatedGeometriesGroup(nullptr, nullptr));
         renderer->setAnnotatedGeometriesGroup(group.get());
     }

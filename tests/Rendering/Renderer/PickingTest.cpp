@@ -43,12 +43,7 @@ protected:
         writeText(dir + "/quad.obj", objText("quad.mtl", 100.0f));
         writeText(dir + "/quad.mtl", mtlText(""));
         writeText(dir + "/tri.obj", triangleObj(100.0f));
-        std::map<int32_t, TrackingValues> values;
-        TrackingValues v;
-        v.state = ETS_TRACKING;
-        v.translation = Vector3d(0, 0, -1000);
-        values[1] = v;
-        renderer->setTrackingValues(values, true);
+        trackCOS(1, Vector3d(0, 0, -1000));
     }
     Geometry3D* load(const char* name, const Vector3d& at)
     {
