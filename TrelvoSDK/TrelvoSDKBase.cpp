@@ -238,29 +238,32 @@ void TrelvoSDKBase::setTeardownHook(void (*hook)()) { g_teardownHook.store(hook)
 
 void TrelvoSDKBase::logError(int32_t code, const char* format, ...)
 {
-    char message[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
+    reportCoded(true, code, format, args);
     va_end(args);
-    if (getLogLevel() <= 1)
-        trelvo::logErrorText("ERROR: %03X: %s", static_cast<unsigned int>(code), message);
-    ITrelvoSDKCallback* receiver = callback.load();
-    if (receiver)
-        receiver->onError(code, stlcompat::String(message));
 }
 
 void TrelvoSDKBase::logWarning(int32_t code, const char* format, ...)
 {
-    char message[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
+    reportCoded(false, code, format, args);
     va_end(args);
+}
+
+void TrelvoSDKBase::reportCoded(bool error, int32_t code, const char* format, va_list args)
+{
+    char message[kMessageBufferSize];
+    vsnprintf(message, sizeof(message), format, args);
     if (getLogLevel() <= 1)
-        trelvo::logErrorText("Warning: %03X: %s", static_cast<unsigned int>(code), message);
+        trelvo::logErrorText("%s: %03X: %s", error ? "ERROR" : "Warning", static_cast<unsigned int>(code), message);
     ITrelvoSDKCallback* receiver = callback.load();
-    if (receiver)
+    if (!receiver)
+        return;
+    if (error)
+        receiver->onError(code, stlcompat::String(message));
+    else
         receiver->onWarning(code, stlcompat::String(message));
 }
 

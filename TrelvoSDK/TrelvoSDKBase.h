@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -299,6 +300,9 @@ public:
     int32_t getState() const { return state.load(); }
 
 protected:
+    // The body of logError and logWarning: error picks the label and the callback.
+    void reportCoded(bool error, int32_t code, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
+
     class ProcessingThread : public common::Thread {
     public:
         explicit ProcessingThread(TrelvoSDKBase* owner);

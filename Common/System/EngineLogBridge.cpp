@@ -13,6 +13,16 @@ namespace common {
 
 namespace {
 
+std::string wide(const wchar_t* text) { return text ? vela::io::toNativePath(vela::io::path(text)) : ""; }
+
+// The engine's messages often end in a line feed before their hint.
+std::string joined(std::string text, const std::string& hint)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return hint.empty() ? text : text + " " + hint;
+}
+
 class EngineLogBridge : public vela::ILogger {
 public:
     vela::ELogLevel getLogLevel() const override { return vela::ELL_WARNING; }
@@ -33,14 +43,6 @@ public:
     void log(const vela::c8* text, vela::ELogLevel level) override { emit(text ? text : "", level); }
 
 private:
-    static std::string wide(const wchar_t* text) { return text ? vela::io::toNativePath(vela::io::path(text)) : ""; }
-    static std::string joined(std::string text, const std::string& hint)
-    {
-        // The engine's messages often end in a line feed before their hint.
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return hint.empty() ? text : text + " " + hint;
-    }
     static void emit(const std::string& text, vela::ELogLevel level)
     {
         if (level == vela::ELL_ERROR)
@@ -97,13 +99,6 @@ public:
     }
 
 private:
-    static std::string wide(const wchar_t* text) { return text ? vela::io::toNativePath(vela::io::path(text)) : ""; }
-    static std::string joined(std::string text, const std::string& hint)
-    {
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return hint.empty() ? text : text + " " + hint;
-    }
     static void error(const std::string& text, vela::ELogLevel level)
     {
         if (level == vela::ELL_ERROR)

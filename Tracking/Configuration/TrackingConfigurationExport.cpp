@@ -394,5 +394,55 @@ void writeLearningBlock(std::ostream& out, int b, int32_t minNumberOfObservation
     writeExportElement(out, b, "SimilarityThreshold", similarityThreshold);
 }
 
+void writeSensorDocumentHead(std::ostream& out, const std::string& sensorType, const std::string& sensorId) {
+    writeExportLine(out, 0, "<?xml version=\"1.0\"?>");
+    writeExportLine(out, 0, "<TrackingData>");
+    writeExportLine(out, 1, "<Sensors>");
+    writeExportLine(out, 2, "<Sensor type=\"" + sensorType + "\">");
+    writeExportElement(out, 3, "SensorID", sensorId);
+    writeExportLine(out, 3, "<Parameters>");
+}
+
+void writeSensorDocumentTail(std::ostream& out, const std::string& sensorId, const FuserExportParameters& fuser) {
+    const std::string trackingPose = "TrackingPose";
+    const std::string initialPose = "InitialPose";
+    auto cosName = [&](const char* comment, const std::string& cos) {
+        writeExportLine(out, 3, comment);
+        writeExportLine(out, 3, "<SensorCOS>");
+        writeExportElement(out, 4, "SensorCosID", cos);
+        writeExportLine(out, 3, "</SensorCOS>");
+    };
+    auto source = [&](const std::string& cos) {
+        writeExportElement(out, 3, "Name", cos);
+        writeExportLine(out, 3, "<SensorSource>");
+        writeExportElement(out, 4, "SensorID", sensorId);
+        writeExportElement(out, 4, "SensorCosID", cos);
+        writeExportLine(out, 3, "</SensorSource>");
+    };
+    writeExportLine(out, 3, "</Parameters>");
+    writeExportEmptyLine(out);
+    cosName("<!-- COS 1 Name -->", trackingPose);
+    cosName("<!-- COS 2 Name -->", initialPose);
+    writeExportLine(out, 2, "</Sensor>");
+    writeExportLine(out, 1, "</Sensors>");
+    writeExportEmptyLine(out);
+    writeExportLine(out, 1, "<Connections>");
+    writeExportLine(out, 2, "<!-- COS 1 contains the tracking pose -->");
+    writeExportLine(out, 2, "<COS>");
+    writeExportLine(out, 3, "<Fuser Type=\"SmoothingFuser\">");
+    writeExportLine(out, 4, "<Parameters>");
+    writeFuserBlock(out, 5, fuser);
+    writeExportLine(out, 4, "</Parameters>");
+    writeExportLine(out, 3, "</Fuser>");
+    source(trackingPose);
+    writeExportLine(out, 2, "</COS>");
+    writeExportLine(out, 2, "<!-- COS 2 contains the initial pose -->");
+    writeExportLine(out, 2, "<COS>");
+    source(initialPose);
+    writeExportLine(out, 2, "</COS>");
+    writeExportLine(out, 1, "</Connections>");
+    writeExportLine(out, 0, "</TrackingData>");
+}
+
 }  // namespace tracking
 }  // namespace trelvo

@@ -133,6 +133,12 @@ void writeFuserBlock(std::ostream& out, int b, const FuserExportParameters& para
 void writeLearningBlock(std::ostream& out, int b, int32_t minNumberOfObservations, float minTriangulationAngle,
                         float similarityThreshold);
 
+// A one-sensor document with the tracking pose as COS 1 and the initial pose
+// as COS 2: the lines down to the sensor's opening <Parameters>, and those
+// from its closing </Parameters> to the end, COS 1 with a SmoothingFuser.
+void writeSensorDocumentHead(std::ostream& out, const std::string& sensorType, const std::string& sensorId);
+void writeSensorDocumentTail(std::ostream& out, const std::string& sensorId, const FuserExportParameters& fuser);
+
 }  // namespace tracking
 }  // namespace trelvo
 

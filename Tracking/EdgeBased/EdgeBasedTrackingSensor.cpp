@@ -15,6 +15,7 @@
 #include "Tracking/EdgeBased/PoseQualityEvaluator.h"
 #include "Tracking/EdgeBased/PoseRangeEvaluator.h"
 #include "Tracking/EdgeBased/PoseVariationSampler.h"
+#include "Tracking/EdgeBased/SensorXmlReader.h"
 #include "Tracking/EdgeBased/SnappingOptions.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Framework/SensorFactory.h"
@@ -41,48 +42,12 @@ math::FMatrix identity4() {
     return m;
 }
 
-template <class E>
-E parseName(const std::string& text, const char* const* names, int count, bool* recognised) {
-    const std::string lower = common::toLower(text);
-    for (int i = 0; i < count; ++i)
-        if (lower == names[i]) {
-            if (recognised) *recognised = true;
-            return static_cast<E>(i);
-        }
-    if (recognised) *recognised = false;
-    return static_cast<E>(0);
-}
-
 const char* const SENSOR_USAGE_NAMES[] = {"off", "gravity", "gravity_compass", "all"};
 const char* const POSE_ESTIMATION_NAMES[] = {"off", "predict", "sensors"};
 const char* const PRESET_NAMES[] = {"off", "indoor", "outdoor", "custom"};
 
-// Reads the configuration below one prefix.
-struct Reader {
-    xml::IXml& xml;
-    std::string prefix;
-
-    bool exists(const std::string& key) const { return xml.getNodeCount(prefix + key) > 0; }
-    std::string text(const std::string& key) const { return xml.getString(prefix, key + "/text()"); }
-    int integer(const std::string& key) const { return xml.getInt(prefix, key); }
-    float number(const std::string& key) const { return xml.getFloat(prefix, key); }
-    std::string attribute(const std::string& key, const char* name) const {
-        return xml.getAttribute((prefix + key).c_str(), name);
-    }
-};
-
-bool isTrueText(const std::string& text) {
-    const std::string lower = common::toLower(text);
-    return lower == "true" || lower == "1";
-}
-
-bool isFalseText(const std::string& text) {
-    const std::string lower = common::toLower(text);
-    return lower == "false" || lower == "0";
-}
-
 // A new clamp range from the "min" and "max" attributes when one is given.
-void readBounds(const Reader& r, const std::string& key, float defaultMax, FloatRangePtr& bound) {
+void readBounds(const SensorXmlReader& r, const std::string& key, float defaultMax, FloatRangePtr& bound) {
     if (!r.exists(key)) return;
     const std::string minText = r.attribute(key, "min");
     const std::string maxText = r.attribute(key, "max");
@@ -114,7 +79,7 @@ float maxDegreesInRadians(float degrees) { return std::fmod(std::fabs(degrees), 
 
 ESENSOR_USAGE stringToSensorUsage(const std::string& text, bool* recognised) {
     bool known = false;
-    const ESENSOR_USAGE usage = parseName<ESENSOR_USAGE>(text, SENSOR_USAGE_NAMES, 4, &known);
+    const ESENSOR_USAGE usage = parseEnumName<ESENSOR_USAGE>(text, SENSOR_USAGE_NAMES, 4, &known);
     if (!known) logError("Unknown sensor usage type '%s'. Returning 'ESU_OFF'.", text.c_str());
     if (recognised) *recognised = known;
     return usage;
@@ -130,7 +95,7 @@ std::string sensorUsageToString(int32_t usage) {
 
 EPOSE_ESTIMATION stringToPoseEstimationType(const std::string& text, bool* recognised) {
     bool known = false;
-    const EPOSE_ESTIMATION type = parseName<EPOSE_ESTIMATION>(text, POSE_ESTIMATION_NAMES, 3, &known);
+    const EPOSE_ESTIMATION type = parseEnumName<EPOSE_ESTIMATION>(text, POSE_ESTIMATION_NAMES, 3, &known);
     if (!known) logError("Unknown pose estimation type '%s'. Returning 'EPE_OFF'.", text.c_str());
     if (recognised) *recognised = known;
     return type;
@@ -150,7 +115,7 @@ EVARIATION_PRESET stringToVariationPreset(const std::string& text, bool* recogni
         return EVT_OFF;
     }
     bool known = false;
-    const EVARIATION_PRESET preset = parseName<EVARIATION_PRESET>(text, PRESET_NAMES, 4, &known);
+    const EVARIATION_PRESET preset = parseEnumName<EVARIATION_PRESET>(text, PRESET_NAMES, 4, &known);
     if (!known) logError("Unknown variation preset type '%s'. Returning 'off'.", text.c_str());
     if (recognised) *recognised = known;
     return preset;
@@ -234,13 +199,6 @@ EdgeBasedTrackingSensor::EdgeBasedTrackingSensor(int32_t descriptor)
       relativeSearchRangeTrack(0.05f),
       absoluteSearchRangeInit(0.f),
       absoluteSearchRangeTrack(0.f),
-      gravityAssistance(0),
-      keepPoseForNumberOfFrames(0),
-      continueLostTrackingWithOrientationSensor(1),
-      alphaTranslation(1.f),
-      gammaTranslation(1.f),
-      alphaRotation(1.f),
-      gammaRotation(1.f),
       mapExtensionMethod("narrow"),
       minMatches(20),
       numExtensibleFeatures(2500),
@@ -347,7 +305,7 @@ void EdgeBasedTrackingSensor::applyInitializationParameters() {
 
 bool EdgeBasedTrackingSensor::readConfiguration(xml::IXml& xml, const std::string& xpath, const Path& base) {
     Sensor::readConfiguration(xml, xpath, base);
-    const Reader r{xml, xpath};
+    const SensorXmlReader r{xml, xpath};
     // COS 1 the tracked pose, COS 2 the initial pose.
     const char* const defaultNames[2] = {"TrackingPose", "InitialPose"};
     const int cosCount = xml.getNodeCount(xpath + "/SensorCOS");
@@ -425,19 +383,8 @@ bool EdgeBasedTrackingSensor::readConfiguration(xml::IXml& xml, const std::strin
         if (r.exists(ftKey + "/MinTriangulationAngle")) minTriangulationAngle = r.integer(ftKey + "/MinTriangulationAngle");
     }
 
-    const std::string fuserKey = "/../../Connections/COS[1]/Fuser";
-    fuserXml = xml.getNodeCount(xpath + fuserKey) == 1 ? xml.getXml(xpath + fuserKey, true) : std::string();
-    if (!fuserXml.empty()) {
-        const std::string p = fuserKey + "/Parameters/";
-        if (r.exists(p + "GravityAssistance")) gravityAssistance = r.integer(p + "GravityAssistance");
-        if (r.exists(p + "KeepPoseForNumberOfFrames")) keepPoseForNumberOfFrames = r.integer(p + "KeepPoseForNumberOfFrames");
-        if (r.exists(p + "ContinueLostTrackingWithOrientationSensor"))
-            continueLostTrackingWithOrientationSensor = r.integer(p + "ContinueLostTrackingWithOrientationSensor");
-        if (r.exists(p + "AlphaTranslation")) alphaTranslation = r.number(p + "AlphaTranslation");
-        if (r.exists(p + "GammaTranslation")) gammaTranslation = r.number(p + "GammaTranslation");
-        if (r.exists(p + "AlphaRotation")) alphaRotation = r.number(p + "AlphaRotation");
-        if (r.exists(p + "GammaRotation")) gammaRotation = r.number(p + "GammaRotation");
-    }
+    fuserXml = xml.getNodeCount(xpath + FUSER_KEY) == 1 ? xml.getXml(xpath + FUSER_KEY, true) : std::string();
+    if (!fuserXml.empty()) readFuserParameters(r, fuser);
 
     const std::string usageText = r.text("/Parameters/UseSensorsForPoseCreation");
     if (!usageText.empty()) sensorUsage = stringToSensorUsage(usageText);
@@ -505,7 +452,7 @@ bool EdgeBasedTrackingSensor::readConfiguration(xml::IXml& xml, const std::strin
 }
 
 void EdgeBasedTrackingSensor::readEdgeAlignment(xml::IXml& xml, const std::string& xpath) {
-    const Reader r{xml, xpath + "/Parameters/EdgeAlignment"};
+    const SensorXmlReader r{xml, xpath + "/Parameters/EdgeAlignment"};
     ControlPointSampler& sampler = snapping->getControlPointSampler();
     GeometryBasedVisibilityTester& visibility = sampler.getVisibilityTester();
 
@@ -657,7 +604,7 @@ void EdgeBasedTrackingSensor::readEdgeAlignment(xml::IXml& xml, const std::strin
 }
 
 void EdgeBasedTrackingSensor::readEdgeTracking(xml::IXml& xml, const std::string& xpath) {
-    const Reader r{xml, xpath + "/Parameters/EdgeTracking"};
+    const SensorXmlReader r{xml, xpath + "/Parameters/EdgeTracking"};
     for (const char* key : {"/NumDesiredControlPoints", "/NumFeatures"})
         if (r.exists(key)) numDesiredControlPointsTrack = r.integer(key);
     for (const char* key : {"/NumDesiredControlPointsForScore", "/NumFeaturesForScore"})
@@ -709,7 +656,7 @@ void EdgeBasedTrackingSensor::readEdgeTracking(xml::IXml& xml, const std::string
 }
 
 void EdgeBasedTrackingSensor::readAutoInit(xml::IXml& xml, const std::string& xpath) {
-    const Reader r{xml, xpath + "/Parameters/AutoInit"};
+    const SensorXmlReader r{xml, xpath + "/Parameters/AutoInit"};
     usePoseVariation = isTrueText(r.text("/Enabled"));
     const std::string presetText = r.text("/PresetType");
     bool known = false;

@@ -213,13 +213,8 @@ public:
     float relativeSearchRangeTrack;
     float absoluteSearchRangeInit;
     float absoluteSearchRangeTrack;
-    int32_t gravityAssistance;
-    int32_t keepPoseForNumberOfFrames;
-    int32_t continueLostTrackingWithOrientationSensor;
-    float alphaTranslation;
-    float gammaTranslation;
-    float alphaRotation;
-    float gammaRotation;
+    // The COS 1 fuser values, exported when fuserXml is not empty.
+    FuserExportParameters fuser;
     std::string mapExtensionMethod;
     int32_t minMatches;
     int32_t numExtensibleFeatures;

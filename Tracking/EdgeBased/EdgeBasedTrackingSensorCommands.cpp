@@ -10,6 +10,7 @@
 #include "Tracking/EdgeBased/PoseQualityEvaluator.h"
 #include "Tracking/EdgeBased/PoseRangeEvaluator.h"
 #include "Tracking/EdgeBased/PoseVariationSampler.h"
+#include "Tracking/EdgeBased/SensorXmlReader.h"
 #include "Tracking/EdgeBased/SnappingOptions.h"
 #include "Tracking/Framework/TrackingManager.h"
 
@@ -228,14 +229,12 @@ std::string EdgeBasedTrackingSensor::sensorCommand(const std::string& command, c
         return saved.empty() ? std::string() : std::string(saved.asUTF8());
     }
     if (command == "setMapCreationActive") {
-        const std::string lower = common::toLower(P);
-        mapCreationActive = !(lower == "false" || lower == "0");
+        mapCreationActive = !isFalseText(P);
         return "Done";
     }
     if (command == "getMapCreationActive") return mapCreationActive ? "true" : "false";
     if (oneOf(command, {"setEdgeTrackingActive", "setEdgeTrackingMode"})) {
-        const std::string lower = common::toLower(P);
-        edgeTrackingActive = !(lower == "false" || lower == "off" || lower == "0");
+        edgeTrackingActive = !isFalseText(P, true);
         if (!edgeTrackingActive) applyInitializationParameters();
         return "Done";
     }

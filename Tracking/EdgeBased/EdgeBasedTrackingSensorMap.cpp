@@ -232,16 +232,7 @@ void EdgeBasedTrackingSensor::getEdgeBasedTrackingParameters(EdgeBasedTrackingPa
 void EdgeBasedTrackingSensor::getFullParameters(EdgeBasedTrackingExportParameters& record) {
     record = EdgeBasedTrackingExportParameters();
     getEdgeBasedTrackingParameters(record.tracking);
-    if (!fuserXml.empty()) {
-        FuserExportParameters& f = record.fuser;
-        f.continueLostTrackingWithOrientationSensor = continueLostTrackingWithOrientationSensor;
-        f.keepPoseForNumberOfFrames = keepPoseForNumberOfFrames;
-        f.gravityAssistance = gravityAssistance;
-        f.alphaTranslation = alphaTranslation;
-        f.gammaTranslation = gammaTranslation;
-        f.alphaRotation = alphaRotation;
-        f.gammaRotation = gammaRotation;
-    }
+    if (!fuserXml.empty()) record.fuser = fuser;
     if (!featureTrackingParametersXml.empty()) {
         FeatureTrackingExportParameters& ft = record.featureTracking;
         ft.mapExtensionMethod = common::toLower(mapExtensionMethod) == "wide" ? 1 : 0;
@@ -259,51 +250,9 @@ void EdgeBasedTrackingSensor::exportConfig(std::string& text) {
 
 std::string EdgeBasedTrackingSensor::writeDefaultConfiguration(const EdgeBasedTrackingExportParameters& record) {
     std::ostringstream out;
-    auto line = [&](int n, const char* text) { writeExportLine(out, n, text); };
-    line(0, "<?xml version=\"1.0\"?>");
-    line(0, "<TrackingData>");
-    line(1, "<Sensors>");
-    line(2, "<Sensor type=\"EdgeBasedTrackingSensor\">");
-    line(3, "<SensorID>EdgeBasedTracking</SensorID>");
-    line(3, "<Parameters>");
+    writeSensorDocumentHead(out, "EdgeBasedTrackingSensor", "EdgeBasedTracking");
     writeEdgeBlock(out, 4, record.tracking, &record.featureTracking);
-    line(3, "</Parameters>");
-    writeExportEmptyLine(out);
-    line(3, "<!-- COS 1 Name -->");
-    line(3, "<SensorCOS>");
-    line(4, "<SensorCosID>TrackingPose</SensorCosID>");
-    line(3, "</SensorCOS>");
-    line(3, "<!-- COS 2 Name -->");
-    line(3, "<SensorCOS>");
-    line(4, "<SensorCosID>InitialPose</SensorCosID>");
-    line(3, "</SensorCOS>");
-    line(2, "</Sensor>");
-    line(1, "</Sensors>");
-    writeExportEmptyLine(out);
-    line(1, "<Connections>");
-    line(2, "<!-- COS 1 contains the tracking pose -->");
-    line(2, "<COS>");
-    line(3, "<Fuser Type=\"SmoothingFuser\">");
-    line(4, "<Parameters>");
-    writeFuserBlock(out, 5, record.fuser);
-    line(4, "</Parameters>");
-    line(3, "</Fuser>");
-    line(3, "<Name>TrackingPose</Name>");
-    line(3, "<SensorSource>");
-    line(4, "<SensorID>EdgeBasedTracking</SensorID>");
-    line(4, "<SensorCosID>TrackingPose</SensorCosID>");
-    line(3, "</SensorSource>");
-    line(2, "</COS>");
-    line(2, "<!-- COS 2 contains the initial pose -->");
-    line(2, "<COS>");
-    line(3, "<Name>InitialPose</Name>");
-    line(3, "<SensorSource>");
-    line(4, "<SensorID>EdgeBasedTracking</SensorID>");
-    line(4, "<SensorCosID>InitialPose</SensorCosID>");
-    line(3, "</SensorSource>");
-    line(2, "</COS>");
-    line(1, "</Connections>");
-    line(0, "</TrackingData>");
+    writeSensorDocumentTail(out, "EdgeBasedTracking", record.fuser);
     return out.str();
 }
 

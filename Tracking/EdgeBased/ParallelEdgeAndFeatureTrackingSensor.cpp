@@ -9,6 +9,7 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
 #include "Tracking/EdgeBased/HybridFeatureTrackingSensor.h"
+#include "Tracking/EdgeBased/SensorXmlReader.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/SLAM/ImageBuffers.h"
 
@@ -26,20 +27,10 @@ const char* const PREFERRED_NAMES[] = {"edge", "edge_if_good", "feature"};
 const int32_t kFeatureTypeNatural = 15;
 const int32_t kFeatureTypeSlam = 21;
 
-struct Reader {
-    xml::IXml& xml;
-    std::string prefix;
-
-    bool exists(const std::string& key) const { return xml.getNodeCount(prefix + key) > 0; }
-    std::string text(const std::string& key) const { return xml.getString(prefix, key + "/text()"); }
-    int integer(const std::string& key) const { return xml.getInt(prefix, key); }
-    float number(const std::string& key) const { return xml.getFloat(prefix, key); }
-};
-
 // The optional-threshold rule: outside [0, 1] keeps the value, 0 clears the
 // flag, anything else is stored and sets it; an absent element re-applies the
 // rule to the current value.
-void readOptionalThreshold(const Reader& r, const std::string& key, const char* name, OptionalParameter<float>& value)
+void readOptionalThreshold(const SensorXmlReader& r, const std::string& key, const char* name, OptionalParameter<float>& value)
 {
     float v = value.value;
     if (r.exists(key))
@@ -57,15 +48,11 @@ void readOptionalThreshold(const Reader& r, const std::string& key, const char* 
 
 EHYBRID_MODE stringToHybridMode(const std::string& text, bool* ok)
 {
-    const std::string lower = common::toLower(text);
-    for (int32_t i = 0; i < 3; ++i)
-        if (lower == MODE_NAMES[i]) {
-            if (ok) *ok = true;
-            return EHYBRID_MODE(i);
-        }
-    logError("Unknown mode string '%s'. Returning EM_HYBRID.", text.c_str());
-    if (ok) *ok = false;
-    return EM_HYBRID;
+    bool known = false;
+    const EHYBRID_MODE mode = parseEnumName<EHYBRID_MODE>(text, MODE_NAMES, 3, &known);
+    if (!known) logError("Unknown mode string '%s'. Returning EM_HYBRID.", text.c_str());
+    if (ok) *ok = known;
+    return mode;
 }
 
 std::string hybridModeToString(int32_t mode)
@@ -77,15 +64,13 @@ std::string hybridModeToString(int32_t mode)
 
 EPREFERRED_TRACKING_RESULT stringToPreferredResult(const std::string& text, bool* ok)
 {
-    const std::string lower = common::toLower(text);
-    for (int32_t i = 0; i < 3; ++i)
-        if (lower == PREFERRED_NAMES[i]) {
-            if (ok) *ok = true;
-            return EPREFERRED_TRACKING_RESULT(i);
-        }
-    logError("Unknown preferred feature result type string '%s'. Returning EPTR_EDGE.", text.c_str());
-    if (ok) *ok = false;
-    return EPTR_EDGE;
+    bool known = false;
+    const EPREFERRED_TRACKING_RESULT result =
+        parseEnumName<EPREFERRED_TRACKING_RESULT>(text, PREFERRED_NAMES, 3, &known);
+    if (!known)
+        logError("Unknown preferred feature result type string '%s'. Returning EPTR_EDGE.", text.c_str());
+    if (ok) *ok = known;
+    return result;
 }
 
 std::string preferredResultToString(int32_t value)
@@ -119,9 +104,7 @@ ParallelEdgeAndFeatureTrackingSensor::ParallelEdgeAndFeatureTrackingSensor()
       ebsMapCreationRequiredModelVisibilityRatio(0.5f), enableAutoInitAfterFirstSnap(false),
       maxGravityOffsetCosine(0.f), forceGravityAlignmentOfAllPoses(false), slamVersion("2"),
       slamLearningEnabled(true), slamMinNumberOfObservations(2), slamMinTriangulationAngle(4.f),
-      slamSimilarityThreshold(0.65f), fuserGravityAssistance(0), fuserKeepPoseForNumberOfFrames(0),
-      fuserContinueLostTrackingWithOrientationSensor(1), fuserAlphaTranslation(1.f), fuserGammaTranslation(1.f),
-      fuserAlphaRotation(1.f), fuserGammaRotation(1.f), gravity(0.f, 0.f, 0.f), featureTrackingInitialized(false),
+      slamSimilarityThreshold(0.65f), gravity(0.f, 0.f, 0.f), featureTrackingInitialized(false),
       lastFeaturePoseValid(false), lastFeaturePose(4, 4), lostCounter(0), imageBuffers(new ImageBuffers())
 {
     sensorType = 20;
@@ -140,10 +123,9 @@ bool ParallelEdgeAndFeatureTrackingSensor::readConfiguration(xml::IXml& xml, con
 {
     Sensor::readConfiguration(xml, xpath, base);
     const std::string H = xpath + "/Parameters/HybridTracking";
-    const Reader r{xml, H};
+    const SensorXmlReader r{xml, H};
 
-    const std::string drawText = common::toLower(r.text("/DrawFeatures"));
-    drawFeatures = drawText == "true" || drawText == "1";
+    drawFeatures = isTrueText(r.text("/DrawFeatures"));
     if (featureTracker) featureTracker->setDrawFeatures(drawFeatures);
 
     const int32_t type = r.exists("/FeatureTrackerType") ? stringToFeatureTrackerType(r.text("/FeatureTrackerType"))
@@ -181,7 +163,7 @@ bool ParallelEdgeAndFeatureTrackingSensor::readConfiguration(xml::IXml& xml, con
 
 void ParallelEdgeAndFeatureTrackingSensor::readHybridValues(xml::IXml& xml, const std::string& xpath)
 {
-    const Reader r{xml, xpath + "/Parameters/HybridTracking"};
+    const SensorXmlReader r{xml, xpath + "/Parameters/HybridTracking"};
 
     if (r.exists("/Mode")) mode = stringToHybridMode(r.text("/Mode"));
     if (r.exists("/PreferredResult")) preferredResult = stringToPreferredResult(r.text("/PreferredResult"));
@@ -263,16 +245,12 @@ void ParallelEdgeAndFeatureTrackingSensor::readHybridValues(xml::IXml& xml, cons
 
 void ParallelEdgeAndFeatureTrackingSensor::readExportValues(xml::IXml& xml, const std::string& xpath)
 {
-    const Reader r{xml, xpath};
+    const SensorXmlReader r{xml, xpath};
     if (r.exists("/Parameters/SLAM")) {
-        const std::string version = xml.getAttribute((xpath + "/Parameters/SLAM").c_str(), "version");
+        const std::string version = r.attribute("/Parameters/SLAM", "version");
         if (r.exists("/Parameters/SLAM/@version")) slamVersion = version;
         const std::string learning = "/Parameters/SLAM/SensorCos[1]/Parameters/Learning";
-        if (r.exists(learning + "/@enabled")) {
-            const std::string enabled =
-                common::toLower(xml.getAttribute((xpath + learning).c_str(), "enabled"));
-            slamLearningEnabled = !(enabled == "false" || enabled == "0");
-        }
+        if (r.exists(learning + "/@enabled")) slamLearningEnabled = !isFalseText(r.attribute(learning, "enabled"));
         if (r.exists(learning + "/MinNumberOfObservations"))
             slamMinNumberOfObservations = r.integer(learning + "/MinNumberOfObservations");
         if (r.exists(learning + "/MinTriangulationAngle"))
@@ -281,19 +259,8 @@ void ParallelEdgeAndFeatureTrackingSensor::readExportValues(xml::IXml& xml, cons
             slamSimilarityThreshold = r.number(learning + "/SimilarityThreshold");
     }
 
-    const std::string fuserKey = "/../../Connections/COS[1]/Fuser";
-    fuserXml = r.exists(fuserKey) ? xml.getXml(xpath + fuserKey, true) : std::string();
-    if (fuserXml.empty()) return;
-    const std::string p = fuserKey + "/Parameters/";
-    if (r.exists(p + "GravityAssistance")) fuserGravityAssistance = r.integer(p + "GravityAssistance");
-    if (r.exists(p + "KeepPoseForNumberOfFrames"))
-        fuserKeepPoseForNumberOfFrames = r.integer(p + "KeepPoseForNumberOfFrames");
-    if (r.exists(p + "ContinueLostTrackingWithOrientationSensor"))
-        fuserContinueLostTrackingWithOrientationSensor = r.integer(p + "ContinueLostTrackingWithOrientationSensor");
-    if (r.exists(p + "AlphaTranslation")) fuserAlphaTranslation = r.number(p + "AlphaTranslation");
-    if (r.exists(p + "GammaTranslation")) fuserGammaTranslation = r.number(p + "GammaTranslation");
-    if (r.exists(p + "AlphaRotation")) fuserAlphaRotation = r.number(p + "AlphaRotation");
-    if (r.exists(p + "GammaRotation")) fuserGammaRotation = r.number(p + "GammaRotation");
+    fuserXml = r.exists(FUSER_KEY) ? xml.getXml(xpath + FUSER_KEY, true) : std::string();
+    if (!fuserXml.empty()) readFuserParameters(r, fuser);
 }
 
 void ParallelEdgeAndFeatureTrackingSensor::setCamera(const MobileCamera& newCamera)

@@ -139,13 +139,7 @@ public:
     float slamMinTriangulationAngle;
     float slamSimilarityThreshold;
     std::string fuserXml;
-    int32_t fuserGravityAssistance;
-    int32_t fuserKeepPoseForNumberOfFrames;
-    int32_t fuserContinueLostTrackingWithOrientationSensor;
-    float fuserAlphaTranslation;
-    float fuserGammaTranslation;
-    float fuserAlphaRotation;
-    float fuserGammaRotation;
+    FuserExportParameters fuser;
 
     // Run-time state.
     Vector3d gravity;

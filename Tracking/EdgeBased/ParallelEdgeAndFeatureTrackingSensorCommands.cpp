@@ -7,17 +7,12 @@
 #include "Common/Text/StringUtils.h"
 #include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
 #include "Tracking/EdgeBased/HybridFeatureTrackingSensor.h"
+#include "Tracking/EdgeBased/SensorXmlReader.h"
 
 namespace trelvo {
 namespace tracking {
 
 namespace {
-
-bool switchedOff(const std::string& value, bool offWord)
-{
-    const std::string lower = common::toLower(value);
-    return lower == "false" || lower == "0" || (offWord && lower == "off");
-}
 
 void writeHybridBlock(std::ostream& out, int b, const HybridTrackingParameters& p)
 {
@@ -97,12 +92,7 @@ void writeHybridBlock(std::ostream& out, int b, const HybridTrackingParameters& 
 std::string writeHybridConfiguration(const HybridTrackingParameters& p)
 {
     std::ostringstream out;
-    writeExportLine(out, 0, "<?xml version=\"1.0\"?>");
-    writeExportLine(out, 0, "<TrackingData>");
-    writeExportLine(out, 1, "<Sensors>");
-    writeExportLine(out, 2, "<Sensor type=\"ParallelEdgeAndFeatureTrackingSensor\">");
-    writeExportLine(out, 3, "<SensorID>HybridTracking</SensorID>");
-    writeExportLine(out, 3, "<Parameters>");
+    writeSensorDocumentHead(out, "ParallelEdgeAndFeatureTrackingSensor", "HybridTracking");
     writeExportLine(out, 4, "<HybridTracking>");
     writeHybridBlock(out, 5, p);
     writeExportLine(out, 4, "</HybridTracking>");
@@ -124,43 +114,7 @@ std::string writeHybridConfiguration(const HybridTrackingParameters& p)
     writeExportLine(out, 6, "</Parameters>");
     writeExportLine(out, 5, "</SensorCOS>");
     writeExportLine(out, 4, "</SLAM>");
-    writeExportLine(out, 3, "</Parameters>");
-    writeExportEmptyLine(out);
-    writeExportLine(out, 3, "<!-- COS 1 Name -->");
-    writeExportLine(out, 3, "<SensorCOS>");
-    writeExportLine(out, 4, "<SensorCosID>TrackingPose</SensorCosID>");
-    writeExportLine(out, 3, "</SensorCOS>");
-    writeExportLine(out, 3, "<!-- COS 2 Name -->");
-    writeExportLine(out, 3, "<SensorCOS>");
-    writeExportLine(out, 4, "<SensorCosID>InitialPose</SensorCosID>");
-    writeExportLine(out, 3, "</SensorCOS>");
-    writeExportLine(out, 2, "</Sensor>");
-    writeExportLine(out, 1, "</Sensors>");
-    writeExportEmptyLine(out);
-    writeExportLine(out, 1, "<Connections>");
-    writeExportLine(out, 2, "<!-- COS 1 contains the tracking pose -->");
-    writeExportLine(out, 2, "<COS>");
-    writeExportLine(out, 3, "<Fuser Type=\"SmoothingFuser\">");
-    writeExportLine(out, 4, "<Parameters>");
-    writeFuserBlock(out, 5, p.fuser);
-    writeExportLine(out, 4, "</Parameters>");
-    writeExportLine(out, 3, "</Fuser>");
-    writeExportLine(out, 3, "<Name>TrackingPose</Name>");
-    writeExportLine(out, 3, "<SensorSource>");
-    writeExportLine(out, 4, "<SensorID>HybridTracking</SensorID>");
-    writeExportLine(out, 4, "<SensorCosID>TrackingPose</SensorCosID>");
-    writeExportLine(out, 3, "</SensorSource>");
-    writeExportLine(out, 2, "</COS>");
-    writeExportLine(out, 2, "<!-- COS 2 contains the initial pose -->");
-    writeExportLine(out, 2, "<COS>");
-    writeExportLine(out, 3, "<Name>InitialPose</Name>");
-    writeExportLine(out, 3, "<SensorSource>");
-    writeExportLine(out, 4, "<SensorID>HybridTracking</SensorID>");
-    writeExportLine(out, 4, "<SensorCosID>InitialPose</SensorCosID>");
-    writeExportLine(out, 3, "</SensorSource>");
-    writeExportLine(out, 2, "</COS>");
-    writeExportLine(out, 1, "</Connections>");
-    writeExportLine(out, 0, "</TrackingData>");
+    writeSensorDocumentTail(out, "HybridTracking", p.fuser);
     return out.str();
 }
 
@@ -186,15 +140,7 @@ void ParallelEdgeAndFeatureTrackingSensor::fillParameters(HybridTrackingParamete
         p.slamMinTriangulationAngle = slamMinTriangulationAngle;
         p.slamSimilarityThreshold = slamSimilarityThreshold;
     }
-    if (!fuserXml.empty()) {
-        p.fuser.gravityAssistance = fuserGravityAssistance;
-        p.fuser.keepPoseForNumberOfFrames = fuserKeepPoseForNumberOfFrames;
-        p.fuser.continueLostTrackingWithOrientationSensor = fuserContinueLostTrackingWithOrientationSensor;
-        p.fuser.alphaTranslation = fuserAlphaTranslation;
-        p.fuser.gammaTranslation = fuserGammaTranslation;
-        p.fuser.alphaRotation = fuserAlphaRotation;
-        p.fuser.gammaRotation = fuserGammaRotation;
-    }
+    if (!fuserXml.empty()) p.fuser = fuser;
 }
 
 std::string ParallelEdgeAndFeatureTrackingSensor::exportConfig()
@@ -209,7 +155,7 @@ std::string ParallelEdgeAndFeatureTrackingSensor::sensorCommand(const std::strin
 {
     const std::string c = common::toLower(command);
     if (c == "drawfeatures") {
-        drawFeatures = !switchedOff(value, false);
+        drawFeatures = !isFalseText(value);
         if (featureTracker) featureTracker->sensorCommand("drawFeatures", value);
         return "Done";
     }
@@ -238,11 +184,11 @@ std::string ParallelEdgeAndFeatureTrackingSensor::sensorCommand(const std::strin
     }
     if (c == "getpreferredresult") return preferredResultToString(preferredResult);
     if (c == "setparallelfeaturetrackingactive") {
-        parallelFeatureTrackingActive = !switchedOff(value, true);
+        parallelFeatureTrackingActive = !isFalseText(value, true);
         return parallelFeatureTrackingActive ? "true" : "false";
     }
     if (c == "setparalleledgetrackingactive") {
-        parallelEdgeTrackingActive = !switchedOff(value, true);
+        parallelEdgeTrackingActive = !isFalseText(value, true);
         return parallelEdgeTrackingActive ? "true" : "false";
     }
     if (c == "exportconfig") return exportConfig();

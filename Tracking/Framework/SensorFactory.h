@@ -56,9 +56,11 @@ FuserConstructor findFuserConstructor(const std::string& type);
 }  // namespace tracking
 }  // namespace trelvo
 
-#define TRELVO_REGISTER_SENSOR(typeNumber, hookName, newExpression)                                     \
+// The body of both: a constructor that answers null when construction
+// throws, registered under key, and the link hook.
+#define TRELVO_REGISTER_CONSTRUCTOR_(Interface, registerType, key, hookFunction, hookName, newExpression) \
     namespace {                                                                                          \
-    ::trelvo::tracking::ISensor* trelvoConstruct_##hookName()                                           \
+    Interface* trelvoConstruct_##hookName()                                                              \
     {                                                                                                    \
         try {                                                                                            \
             return newExpression;                                                                        \
@@ -66,24 +68,16 @@ FuserConstructor findFuserConstructor(const std::string& type);
             return nullptr;                                                                              \
         }                                                                                                \
     }                                                                                                    \
-    const bool trelvoRegistered_##hookName =                                                             \
-        ::trelvo::tracking::registerSensorType((typeNumber), &trelvoConstruct_##hookName);              \
+    const bool trelvoRegistered_##hookName = registerType((key), &trelvoConstruct_##hookName);           \
     }                                                                                                    \
-    void trelvoSensorHook_##hookName() { (void)trelvoRegistered_##hookName; }
+    void hookFunction() { (void)trelvoRegistered_##hookName; }
+
+#define TRELVO_REGISTER_SENSOR(typeNumber, hookName, newExpression)                                     \
+    TRELVO_REGISTER_CONSTRUCTOR_(::trelvo::tracking::ISensor, ::trelvo::tracking::registerSensorType,    \
+                                 typeNumber, trelvoSensorHook_##hookName, hookName, newExpression)
 
 #define TRELVO_REGISTER_FUSER(typeName, hookName, newExpression)                                        \
-    namespace {                                                                                          \
-    ::trelvo::tracking::IFuser* trelvoConstruct_##hookName()                                            \
-    {                                                                                                    \
-        try {                                                                                            \
-            return newExpression;                                                                        \
-        } catch (...) {                                                                                  \
-            return nullptr;                                                                              \
-        }                                                                                                \
-    }                                                                                                    \
-    const bool trelvoRegistered_##hookName =                                                             \
-        ::trelvo::tracking::registerFuserType((typeName), &trelvoConstruct_##hookName);                 \
-    }                                                                                                    \
-    void trelvoFuserHook_##hookName() { (void)trelvoRegistered_##hookName; }
+    TRELVO_REGISTER_CONSTRUCTOR_(::trelvo::tracking::IFuser, ::trelvo::tracking::registerFuserType,      \
+                                 typeName, trelvoFuserHook_##hookName, hookName, newExpression)
 
 #endif

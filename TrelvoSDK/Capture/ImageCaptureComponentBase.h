@@ -66,6 +66,27 @@ public:
 protected:
     // Builds the derived images of a frame taken with nextReadFrame.
     Frame* prepareFrame(Frame* frame);
+    // For subclasses that own data per slot, under the done-with-frame lock:
+    // frees every slot, or marks the frame done and frees its slot when that
+    // made it free (the answer of doneWithFrame).
+    template <class FreeSlot>
+    void freeAllSlots(FreeSlot freeSlot)
+    {
+        lockDoneWithFrameMutex();
+        for (int i = 0; i < KX_IMAGECAPTURECOMPONENTBASE_NUMFRAMES; ++i)
+            freeSlot(i);
+        unlockDoneWithFrameMutex();
+    }
+    template <class FreeSlot>
+    bool doneWithFrameFreeingSlot(int frameIndex, int threadMask, FreeSlot freeSlot)
+    {
+        lockDoneWithFrameMutex();
+        const bool freed = ImageCaptureComponentBase::doneWithFrame(frameIndex, threadMask);
+        if (freed)
+            freeSlot(frameIndex);
+        unlockDoneWithFrameMutex();
+        return freed;
+    }
     bool shouldWriteRenderingImage() const { return m_shouldWriteRenderingImage; }
 
     int32_t m_frameMonotonicIndices[KX_IMAGECAPTURECOMPONENTBASE_NUMFRAMES];

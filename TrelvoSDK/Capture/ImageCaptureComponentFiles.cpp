@@ -78,20 +78,12 @@ bool ImageCaptureComponentFiles::loadAndDeliver()
 
 void ImageCaptureComponentFiles::release()
 {
-    lockDoneWithFrameMutex();
-    for (int i = 0; i < KX_IMAGECAPTURECOMPONENTBASE_NUMFRAMES; ++i)
-        freeSlot(i);
-    unlockDoneWithFrameMutex();
+    freeAllSlots([this](int slot) { freeSlot(slot); });
 }
 
 bool ImageCaptureComponentFiles::doneWithFrame(int frameIndex, int threadMask)
 {
-    lockDoneWithFrameMutex();
-    const bool freed = ImageCaptureComponentBase::doneWithFrame(frameIndex, threadMask);
-    if (freed)
-        freeSlot(frameIndex);
-    unlockDoneWithFrameMutex();
-    return freed;
+    return doneWithFrameFreeingSlot(frameIndex, threadMask, [this](int slot) { freeSlot(slot); });
 }
 
 }  // namespace capture

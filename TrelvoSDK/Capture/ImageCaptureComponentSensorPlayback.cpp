@@ -95,20 +95,12 @@ bool ImageCaptureComponentSensorPlayback::deliverNextImage()
 
 void ImageCaptureComponentSensorPlayback::release()
 {
-    lockDoneWithFrameMutex();
-    for (int i = 0; i < KX_IMAGECAPTURECOMPONENTBASE_NUMFRAMES; ++i)
-        freeSlot(i);
-    unlockDoneWithFrameMutex();
+    freeAllSlots([this](int slot) { freeSlot(slot); });
 }
 
 bool ImageCaptureComponentSensorPlayback::doneWithFrame(int frameIndex, int threadMask)
 {
-    lockDoneWithFrameMutex();
-    const bool freed = ImageCaptureComponentBase::doneWithFrame(frameIndex, threadMask);
-    if (freed)
-        freeSlot(frameIndex);
-    unlockDoneWithFrameMutex();
-    return freed;
+    return doneWithFrameFreeingSlot(frameIndex, threadMask, [this](int slot) { freeSlot(slot); });
 }
 
 }  // namespace capture

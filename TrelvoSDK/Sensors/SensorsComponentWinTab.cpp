@@ -79,15 +79,7 @@ WinTabSensorEvents::~WinTabSensorEvents() {}
 
 HResult WinTabSensorEvents::queryInterface(const Guid& iid, void** object)
 {
-    if (!object)
-        return kPointer;
-    if (iid == IID_IUnknown || iid == IID_ISensorEvents) {
-        *object = static_cast<ISensorEvents*>(this);
-        addRef();
-        return kOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return queryOneInterface<ISensorEvents>(this, IID_ISensorEvents, iid, object);
 }
 
 unsigned long WinTabSensorEvents::addRef() { return ++refCount; }
@@ -477,15 +469,7 @@ SensorValues SensorsComponentWinTab::getLastSensorValues() const { return ISenso
 
 HResult SensorsComponentWinTab::queryInterface(const Guid& iid, void** object)
 {
-    if (!object)
-        return kPointer;
-    if (iid == IID_IUnknown || iid == IID_ISensorManagerEvents) {
-        *object = static_cast<ISensorManagerEvents*>(this);
-        addRef();
-        return kOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return queryOneInterface<ISensorManagerEvents>(this, IID_ISensorManagerEvents, iid, object);
 }
 
 unsigned long SensorsComponentWinTab::addRef() { return ++refCount; }

@@ -159,49 +159,11 @@ class CMatrix4 {
   }
 
   // Writes the 3x3 part only: rotation about X first, then Y, then Z (radians).
-  CMatrix4& setRotationRadians(const vector3df& rotation) {
-    const f64 cr = std::cos(rotation.X);
-    const f64 sr = std::sin(rotation.X);
-    const f64 cp = std::cos(rotation.Y);
-    const f64 sp = std::sin(rotation.Y);
-    const f64 cy = std::cos(rotation.Z);
-    const f64 sy = std::sin(rotation.Z);
-    M[0] = static_cast<f32>(cp * cy);
-    M[1] = static_cast<f32>(cp * sy);
-    M[2] = static_cast<f32>(-sp);
-    const f64 srsp = sr * sp;
-    const f64 crsp = cr * sp;
-    M[4] = static_cast<f32>(srsp * cy - cr * sy);
-    M[5] = static_cast<f32>(srsp * sy + cr * cy);
-    M[6] = static_cast<f32>(sr * cp);
-    M[8] = static_cast<f32>(crsp * cy + sr * sy);
-    M[9] = static_cast<f32>(crsp * sy - sr * cy);
-    M[10] = static_cast<f32>(cr * cp);
-    return *this;
-  }
+  CMatrix4& setRotationRadians(const vector3df& rotation) { return writeRotation(rotation, false); }
   CMatrix4& setRotationDegrees(const vector3df& rotation) { return setRotationRadians(rotation * DEGTORAD); }
 
   // The transpose of setRotationRadians (the inverse rotation).
-  CMatrix4& setInverseRotationRadians(const vector3df& rotation) {
-    const f64 cr = std::cos(rotation.X);
-    const f64 sr = std::sin(rotation.X);
-    const f64 cp = std::cos(rotation.Y);
-    const f64 sp = std::sin(rotation.Y);
-    const f64 cy = std::cos(rotation.Z);
-    const f64 sy = std::sin(rotation.Z);
-    M[0] = static_cast<f32>(cp * cy);
-    M[4] = static_cast<f32>(cp * sy);
-    M[8] = static_cast<f32>(-sp);
-    const f64 srsp = sr * sp;
-    const f64 crsp = cr * sp;
-    M[1] = static_cast<f32>(srsp * cy - cr * sy);
-    M[5] = static_cast<f32>(srsp * sy + cr * cy);
-    M[9] = static_cast<f32>(sr * cp);
-    M[2] = static_cast<f32>(crsp * cy + sr * sy);
-    M[6] = static_cast<f32>(crsp * sy - sr * cy);
-    M[10] = static_cast<f32>(cr * cp);
-    return *this;
-  }
+  CMatrix4& setInverseRotationRadians(const vector3df& rotation) { return writeRotation(rotation, true); }
   CMatrix4& setInverseRotationDegrees(const vector3df& rotation) {
     return setInverseRotationRadians(rotation * DEGTORAD);
   }
@@ -564,6 +526,30 @@ class CMatrix4 {
   }
 
   f32 M[16];
+
+ private:
+  // The 3x3 part of setRotationRadians, or its transpose.
+  CMatrix4& writeRotation(const vector3df& rotation, bool transposed) {
+    const f64 cr = std::cos(rotation.X);
+    const f64 sr = std::sin(rotation.X);
+    const f64 cp = std::cos(rotation.Y);
+    const f64 sp = std::sin(rotation.Y);
+    const f64 cy = std::cos(rotation.Z);
+    const f64 sy = std::sin(rotation.Z);
+    auto at = [&](int row, int column) -> f32& { return transposed ? M[column * 4 + row] : M[row * 4 + column]; };
+    at(0, 0) = static_cast<f32>(cp * cy);
+    at(0, 1) = static_cast<f32>(cp * sy);
+    at(0, 2) = static_cast<f32>(-sp);
+    const f64 srsp = sr * sp;
+    const f64 crsp = cr * sp;
+    at(1, 0) = static_cast<f32>(srsp * cy - cr * sy);
+    at(1, 1) = static_cast<f32>(srsp * sy + cr * cy);
+    at(1, 2) = static_cast<f32>(sr * cp);
+    at(2, 0) = static_cast<f32>(crsp * cy + sr * sy);
+    at(2, 1) = static_cast<f32>(crsp * sy - sr * cy);
+    at(2, 2) = static_cast<f32>(cr * cp);
+    return *this;
+  }
 };
 
 typedef CMatrix4 matrix4;

@@ -82,6 +82,18 @@ void* getProcAddress(const char* name)
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
+void destroyContextAndSurface(EGLDisplay display, EGLContext& context, EGLSurface& surface)
+{
+    if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context)
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context != EGL_NO_CONTEXT)
+        eglDestroyContext(display, context);
+    if (surface != EGL_NO_SURFACE)
+        eglDestroySurface(display, surface);
+    context = EGL_NO_CONTEXT;
+    surface = EGL_NO_SURFACE;
+}
+
 void splitWords(const char* text, std::vector<std::string>& out)
 {
     if (!text)
@@ -147,14 +159,7 @@ void PbufferContext::release()
 {
     if (display == EGL_NO_DISPLAY)
         return;
-    if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context)
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT)
-        eglDestroyContext(display, context);
-    if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display, surface);
-    context = EGL_NO_CONTEXT;
-    surface = EGL_NO_SURFACE;
+    destroyContextAndSurface(display, context, surface);
     samples = 0;
     // The display stays initialised: other contexts of the process may use it.
     display = EGL_NO_DISPLAY;

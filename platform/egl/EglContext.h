@@ -47,6 +47,10 @@ void* getProcAddress(const char* name);
 // Appends the blank-separated words of text (an extension string); null adds nothing.
 void splitWords(const char* text, std::vector<std::string>& out);
 
+// Makes nothing current when the context is current on this thread, destroys
+// the context and the surface of the display (those that exist) and clears both.
+void destroyContextAndSurface(EGLDisplay display, EGLContext& context, EGLSurface& surface);
+
 // What a pbuffer context asks for. Zero sizes mean "any".
 struct PbufferRequest {
     EGLint width = 1;

@@ -128,14 +128,7 @@ void WindowContext::release()
         return;
     // The window may be gone already: its errors are no reason to stop.
     x11::ErrorTrap trap(x11::getDisplay());
-    if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context)
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT)
-        eglDestroyContext(display, context);
-    if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display, surface);
-    context = EGL_NO_CONTEXT;
-    surface = EGL_NO_SURFACE;
+    destroyContextAndSurface(display, context, surface);
 }
 
 bool WindowContext::releaseSurface()

@@ -320,15 +320,7 @@ public:
 
     HResult queryInterface(const Guid& iid, void** object) override
     {
-        if (!object)
-            return kPointer;
-        if (iid == IID_IUnknown || iid == IID_ISensor) {
-            *object = static_cast<ISensor*>(this);
-            addRef();
-            return kOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
+        return queryOneInterface<ISensor>(this, IID_ISensor, iid, object);
     }
 
     unsigned long addRef() override { return ++m_refs; }
@@ -533,15 +525,7 @@ public:
 
     HResult queryInterface(const Guid& iid, void** object) override
     {
-        if (!object)
-            return kPointer;
-        if (iid == IID_IUnknown || iid == IID_ISensorManager) {
-            *object = static_cast<ISensorManager*>(this);
-            addRef();
-            return kOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
+        return queryOneInterface<ISensorManager>(this, IID_ISensorManager, iid, object);
     }
 
     unsigned long addRef() override { return ++m_refs; }

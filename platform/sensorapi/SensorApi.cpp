@@ -137,15 +137,7 @@ SensorDataReport::SensorDataReport(const PortableDeviceValues& values) : m_value
 
 HResult SensorDataReport::queryInterface(const Guid& iid, void** object)
 {
-    if (!object)
-        return kPointer;
-    if (iid == IID_IUnknown || iid == IID_ISensorDataReport) {
-        *object = static_cast<ISensorDataReport*>(this);
-        addRef();
-        return kOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return queryOneInterface<ISensorDataReport>(this, IID_ISensorDataReport, iid, object);
 }
 
 unsigned long SensorDataReport::addRef() { return ++m_refs; }

@@ -153,6 +153,22 @@ protected:
     virtual ~IUnknown() = default;
 };
 
+// queryInterface of an object that offers IUnknown and one interface I
+// (interfaceId): *object gets self with a new reference.
+template <class I>
+HResult queryOneInterface(I* self, const Guid& interfaceId, const Guid& iid, void** object)
+{
+    if (!object)
+        return kPointer;
+    if (iid == IID_IUnknown || iid == interfaceId) {
+        *object = self;
+        self->addRef();
+        return kOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
 class ISensor;
 
 class ISensorDataReport : public IUnknown {

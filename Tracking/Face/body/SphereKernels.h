@@ -65,11 +65,8 @@ struct HeadDetectorKernel {
         if (gpu::isZero(v))
             return;
         const Vec3 d = gpu::sub(v, gpu::load3(centre));
-        if (gpu::dot(d, d) > radiusSquared) {
-            gpu::store3(vertices + 3 * i, gpu::make3(0, 0, 0));
-            attributes[4 * i + 0] = attributes[4 * i + 1] = attributes[4 * i + 2] = attributes[4 * i + 3] = 0.0f;
-            depthMap[i] = 0.0f;
-        }
+        if (gpu::dot(d, d) > radiusSquared)
+            clearPixel(i, depthMap, vertices, attributes);
     }
 };
 
@@ -85,8 +82,8 @@ struct CalibrateSphereKernel {
 
     TRELVO_HD void operator()(const ThreadIndex& t) const
     {
-        const int x = static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
-        const int y = static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+        int x, y;
+        gpu::gridPixel(t, 0, 0, x, y);
         if (x >= stride || y >= lines)
             return;
         const int i = y * stride + x;
@@ -118,8 +115,8 @@ struct CreateBumpMapForSphKernel {
     TRELVO_HD void operator()(const ThreadIndex& t) const
     {
         // 60 x 80 blocks of 8 x 8: the first index runs over 480, the second over 640.
-        const int a = static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
-        const int b = static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+        int a, b;
+        gpu::gridPixel(t, 0, 0, a, b);
         if (a >= rows || b >= columns)
             return;
         const int i = b * rows + a;
@@ -128,8 +125,7 @@ struct CreateBumpMapForSphKernel {
             return;
         if (gpu::norm(gpu::sub(v, gpu::load3(centre))) > radius) {
             gpu::store3(frameVertices + 3 * i, gpu::make3(0, 0, 0));
-            float* at = frameAttributes + 4 * i;
-            at[0] = at[1] = at[2] = at[3] = 0.0f;
+            gpu::clear4(frameAttributes + 4 * i);
             return;
         }
         float bump[3];
@@ -198,8 +194,8 @@ struct VertexFromSphereBumpKernel {
 
     TRELVO_HD void operator()(const ThreadIndex& t) const
     {
-        const int row = static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
-        const int column = static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+        int row, column;
+        gpu::gridPixel(t, 0, 0, row, column);
         if (row >= rows || column >= columns)
             return;
         const int cell = row * columns + column;
@@ -208,8 +204,8 @@ struct VertexFromSphereBumpKernel {
         const int count = counts[cell];
         if (count == 0) {
             gpu::store3(vertices + 3 * cell, gpu::make3(0, 0, 0));
-            a[0] = a[1] = a[2] = a[3] = 0.0f;
-            b[0] = b[1] = b[2] = b[3] = 0.0f;
+            gpu::clear4(a);
+            gpu::clear4(b);
             return;
         }
         const float r = bumpA[3 * cell];
@@ -238,8 +234,8 @@ struct QuadTrimKernel {
 
     TRELVO_HD void operator()(const ThreadIndex& t) const
     {
-        const int x = static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
-        const int y = static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+        int x, y;
+        gpu::gridPixel(t, 0, 0, x, y);
         if (x > columns - 2 || y > rows - 2)
             return;
         trimQuad(indices, vertices, x, y, columns, threshold, false);

@@ -18,8 +18,7 @@ using gpu::Vec3;
 // Pixel of a region-bound kernel; false outside the image.
 TRELVO_HD_INLINE bool regionPixel(const ThreadIndex& t, int x0, int y0, int rows, int columns, int& x, int& y)
 {
-    x = x0 + static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
-    y = y0 + static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+    gpu::gridPixel(t, x0, y0, x, y);
     return x >= 0 && y >= 0 && x <= columns - 1 && y <= rows - 1;
 }
 
@@ -195,8 +194,8 @@ struct QuadTrimFrameKernel {
 
     TRELVO_HD void operator()(const ThreadIndex& t) const
     {
-        const int x = x0 + static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
-        const int y = y0 + static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+        int x, y;
+        gpu::gridPixel(t, x0, y0, x, y);
         if (x < 0 || y < 0 || x > columns - 2 || y > rows - 2)
             return;
         trimQuad(indices, vertices, x, y, columns, threshold, true);
@@ -210,14 +209,20 @@ TRELVO_HD_INLINE Vec3 glVertex(int x, int y, int rows, int columns, float d, con
                       2.0f * (y - (rows / 2 - 0.5f)) / (gl[1] * rows) * d, -d);
 }
 
-// A texel without colour is no point: the pixel's depth, vertex and attribute are cleared.
+// Makes pixel i no point: its depth, vertex and attribute are cleared.
+TRELVO_HD_INLINE void clearPixel(int i, float* depthMap, float* vertices, float* attributes)
+{
+    depthMap[i] = 0.0f;
+    gpu::store3(vertices + 3 * i, gpu::make3(0, 0, 0));
+    gpu::clear4(attributes + 4 * i);
+}
+
+// A texel without colour is no point: the pixel is cleared.
 TRELVO_HD_INLINE bool emptyTexel(const gpu::Texel& c, int i, float* depthMap, float* vertices, float* attributes)
 {
     if (c.r != 0.0f || c.g != 0.0f || c.b != 0.0f)
         return false;
-    depthMap[i] = 0.0f;
-    gpu::store3(vertices + 3 * i, gpu::make3(0, 0, 0));
-    attributes[4 * i + 0] = attributes[4 * i + 1] = attributes[4 * i + 2] = attributes[4 * i + 3] = 0.0f;
+    clearPixel(i, depthMap, vertices, attributes);
     return true;
 }
 

@@ -43,6 +43,13 @@ struct TextureView {
     int height;
 };
 
+// The invocation's pixel in the launch grid, shifted by (x0, y0).
+TRELVO_HD_INLINE void gridPixel(const ThreadIndex& t, int x0, int y0, int& x, int& y)
+{
+    x = x0 + static_cast<int>(t.block.x * t.blockDim.x + t.thread.x);
+    y = y0 + static_cast<int>(t.block.y * t.blockDim.y + t.thread.y);
+}
+
 struct Vec3 {
     float x, y, z;
 };
@@ -69,6 +76,8 @@ TRELVO_HD_INLINE Vec3 cross(const Vec3& a, const Vec3& b)
 }
 TRELVO_HD_INLINE float norm(const Vec3& a) { return sqrtf(dot(a, a)); }
 TRELVO_HD_INLINE bool isZero(const Vec3& a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
+// Zeros four consecutive floats (an attribute or colour).
+TRELVO_HD_INLINE void clear4(float* p) { p[0] = p[1] = p[2] = p[3] = 0.0f; }
 
 // Column-major 4x4 times (v, 1), and its 3x3 part times v.
 TRELVO_HD_INLINE Vec3 transformColumnMajor(const float* m, const Vec3& v)
