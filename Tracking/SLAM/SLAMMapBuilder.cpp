@@ -28,7 +28,15 @@ void fromPose(const Eigen::Matrix4d& pose, math::FMatrix& m)
 
 }  // namespace
 
-SLAMMapBuilder::SLAMMapBuilder(const MobileCamera& camera) : m_working(m_graph), m_camera(camera) {}
+SLAMMapBuilder::SLAMMapBuilder(const MobileCamera& camera) : m_working(m_graph), m_camera(camera)
+{
+    // A two-view map starts with a mean cost far below the default absolute
+    // stop, which then ends the run after a step or two while the direction
+    // of the baseline is still off by a degree or more. The run goes on until
+    // no damped step lowers the cost, within the bound.
+    m_adjuster.maxIterations = kMaxIterations;
+    m_adjuster.minCostDecrease = 0.0;
+}
 
 SLAMMapBuilder::~SLAMMapBuilder() { m_adjuster.releaseBuffers(); }
 

@@ -2,7 +2,8 @@
 #define TRELVO_TRACKING_SLAM_SLAMMAPBUILDER_H
 
 // Refines a freshly triangulated two-view map: both views and every point go
-// through one bundle adjustment with the first view held fixed.
+// through one bundle adjustment with the first view held fixed, run until it
+// converges.
 
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     // the first pose is held fixed. The builder's graph is empty afterwards.
     void buildMapFromFeatures(const FeatureMatcher& matches, UniqueFeatureContainer<Feature3D>& map,
                               std::vector<math::FMatrix>& poses);
+
+    // Outer iterations of the refinement: enough for a sideways start to
+    // settle (a few dozen), and a bound on the cost of a start.
+    static constexpr int kMaxIterations = 100;
 
     BundleAdjuster& adjuster() { return m_adjuster; }
     const ObservationGraph& graph() const { return m_graph; }

@@ -13,8 +13,11 @@
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
 
+#include "Common/Math/RandomUtils.h"
 #include "Common/System/Logging.h"
 #include "Common/Xml/Xml.h"
+#include "Tracking/SLAM/BaselineSlamInitializer.h"
+#include "Tracking/SLAM/SLAMInitializationSensor.h"
 #include "Tracking/SLAM/SLAMSensor.h"
 #include "tests/support/SlamSensorRun.h"
 #include "tests/Tracking/SLAM/SlamMapFileFixtures.h"
@@ -54,15 +57,20 @@ TEST(SLAMSensorSceneTest, TracksGrowsAndRelocalisesAfterABlackout)
 }
 
 // The configured baseline initializer starts the map from the camera's own
-// sideways move; poses are compared after aligning the map frame (its
-// rotation error stays within 2 to 3 degrees here, above the 1 degree of a map
-// started from ground truth).
+// sideways move; poses are compared after aligning the map frame. The two-view
+// start matches the true relative pose closely; what is left of the rotation
+// error (about 0.9 degrees at the end of the path, against 0.44 from a map
+// started from ground truth) grows while the map is extended, and depends on
+// the random samples (other seeds give up to several degrees).
 TEST(SLAMSensorSceneTest, BaselineInitialisationTracksTheRenderedPath)
 {
     SlamSensorRun run(300);
     if (!run.scene.ready())
         GTEST_SKIP() << run.scene.error();
     ASSERT_TRUE(run.configure(false, std::string(), false));
+    // The samples of the two-view start and of the pose RANSAC: the same
+    // run whatever ran before in the process.
+    trelvo::seedSharedRandom(1);
     run.runFrames(0, 300, -1, -1);
     int first = -1;
     for (int i = 0; i < 300 && first == -1; ++i)
@@ -102,16 +110,42 @@ TEST(SLAMSensorSceneTest, BaselineInitialisationTracksTheRenderedPath)
                                       (run.truePose(i).topLeftCorner<3, 3>() * align).transpose();
             maxAligned = std::max(maxAligned, static_cast<double>(Eigen::AngleAxisf(d).angle()) * 180.0 / M_PI);
         }
+    // The two-view start itself: the first keyframe is frame 0, the second
+    // the frame the map was made on. Its relative pose against the true one.
+    double startRotation = 180.0, startDirection = 180.0;
+    auto* baseline = dynamic_cast<BaselineSlamInitializer*>(run.sensor->getTargets()[0]->initialization.initializer.get());
+    ASSERT_TRUE(baseline && baseline->sensor());
+    {
+        Eigen::Matrix4f p0, p1;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                p0(r, c) = baseline->sensor()->getFirstKeyframePose()(r, c);
+                p1(r, c) = baseline->sensor()->getSecondKeyframePose()(r, c);
+            }
+        const Eigen::Matrix4f estimatedStart = p1 * p0.inverse();
+        const Eigen::Matrix4f trueStart = run.truePose(first) * run.truePose(0).inverse();
+        startRotation = Eigen::AngleAxisf(estimatedStart.topLeftCorner<3, 3>() *
+                                          trueStart.topLeftCorner<3, 3>().transpose())
+                            .angle() *
+                        180.0 / M_PI;
+        const float cosine = estimatedStart.topRightCorner<3, 1>().normalized().dot(
+            trueStart.topRightCorner<3, 1>().normalized());
+        startDirection = std::acos(std::min(1.0f, cosine)) * 180.0 / M_PI;
+    }
     const double share = static_cast<double>(trackedAfter) / (300 - first);
-    std::printf("[ SLAM baseline ] first pose at frame %d, then %.1f %% of frames tracked, max rotation error %.3f "
-                "deg after aligning the start (%.3f deg after aligning the mean rotation), ATE %.2f mm after a "
-                "similarity alignment, %d keyframes, %d points\n",
-                first, 100.0 * share, maxRotation, maxAligned, stats.ate, stats.keyframes, stats.points);
+    std::printf("[ SLAM baseline ] first pose at frame %d (start off by %.3f deg in rotation, %.3f deg in the "
+                "baseline direction), then %.1f %% of frames tracked, max rotation error %.3f deg after aligning "
+                "the start (%.3f deg after aligning the mean rotation), ATE %.2f mm after a similarity alignment, "
+                "%d keyframes, %d points\n",
+                first, startRotation, startDirection, 100.0 * share, maxRotation, maxAligned, stats.ate,
+                stats.keyframes, stats.points);
     EXPECT_LT(first, 150);
+    EXPECT_LT(startRotation, 0.02);
+    EXPECT_LT(startDirection, 0.1);
     EXPECT_GT(share, 0.9);
-    EXPECT_LT(maxRotation, 3.0);
-    EXPECT_LT(maxAligned, 2.0);
-    EXPECT_LT(stats.ate, 0.02 * run.sceneSize());
+    EXPECT_LT(maxRotation, 1.25);
+    EXPECT_LT(maxAligned, 1.0);
+    EXPECT_LT(stats.ate, 0.0025 * run.sceneSize());
     EXPECT_GT(stats.keyframes, 2);
 }
 

@@ -261,4 +261,60 @@ TEST(SLAMMapBuilder, RefinesTheSecondViewAndThePointsWithTheFirstFixed)
     EXPECT_EQ(builder.graph().firstFrame(), -1);
 }
 
+// A sideways move tracked accurately across the motion (noise only along the
+// epipolar lines): the measurements pin the baseline direction, and the
+// refinement must carry a solver pose a degree off all the way to it, not
+// stop once the mean cost is small.
+TEST(SLAMMapBuilder, SettlesTheBaselineDirectionOfASidewaysMove)
+{
+    struct Case {
+        const char* name;
+        Eigen::Vector3f tilt;  // added to the unit baseline of the solver's pose
+        float rotationError;   // radians
+    };
+    const Case cases[] = {
+        {"forward", Eigen::Vector3f(0.0f, 0.0f, 0.02f), 0.001f},
+        {"up and back", Eigen::Vector3f(0.0f, 0.01f, -0.02f), 0.0005f},
+        {"rotated only", Eigen::Vector3f::Zero(), 0.003f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoViews views;
+        const Eigen::Vector3f centre(0.4f, 0.0f, 0.0f);
+        views.placeSecond(Eigen::Matrix3f::Identity(), centre);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::normal_distribution<float> along(0.0f, 0.5f);
+        for (int i = 0; i < 150; ++i) {
+            views.addMatch(Eigen::Vector3f(1.5f * u(rng), 1.1f * u(rng), -4.0f + 0.5f * u(rng)));
+            views.matches.matches[i]->imageX += along(rng);
+        }
+        TwoViewInitializer init(views.camera, &views.matches, 1.0f, 0, 0.0f);
+        const Eigen::Vector3f trueDirection = views.t.normalized();
+        const Eigen::Matrix3f wrongR =
+            Eigen::AngleAxisf(c.rotationError, Eigen::Vector3f(1, 2, 3).normalized()).toRotationMatrix();
+        init.t = (trueDirection + c.tilt).normalized() * views.t.norm();
+        for (uint32_t r = 0; r < 3; ++r)
+            for (uint32_t k = 0; k < 3; ++k)
+                init.R(r, k) = wrongR(static_cast<int>(r), static_cast<int>(k));
+        UniqueFeatureContainer<Feature3D> map(3, 200);
+        ASSERT_GT(init.triangulateInitialMap(map, true), 140);
+
+        std::vector<FMatrix> poses = {toFMatrix(Eigen::Matrix3f::Identity(), Eigen::Vector3f::Zero()),
+                                      toFMatrix(wrongR, init.t)};
+        SLAMMapBuilder builder(views.camera);
+        builder.buildMapFromFeatures(views.matches, map, poses);
+        Eigen::Matrix3f refinedR;
+        Eigen::Vector3f refinedT;
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (uint32_t k = 0; k < 3; ++k)
+                refinedR(static_cast<int>(r), static_cast<int>(k)) = poses.back()(r, k);
+            refinedT[static_cast<int>(r)] = poses.back()(r, 3);
+        }
+        const float degrees = 180.0f / 3.14159265f;
+        EXPECT_LT(std::acos(std::min(1.0f, refinedT.normalized().dot(trueDirection))) * degrees, 0.01f);
+        EXPECT_LT(Eigen::AngleAxisf(refinedR).angle() * degrees, 0.005f);
+    }
+}
+
 }  // namespace
