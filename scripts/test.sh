@@ -19,8 +19,13 @@ if [ -n "$san" ]; then
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp ${LSAN_OPTIONS:-}"
 fi
 
+# The plain test build fails on any compiler warning; sanitizer builds may
+# warn where the plain one does not and only report them.
+werror=-DTRELVO_WERROR=ON
+[ -n "$san" ] && werror=-DTRELVO_WERROR=OFF
+
 TRELVO_DEPS=test TRELVO_BUILD_DIR=$build bash "$root/scripts/build.sh" \
-  -DBUILD_TESTING=ON -DTRELVO_BUILD_TESTS=ON -DTRELVO_BUILD_BENCH=ON "$@"
+  -DBUILD_TESTING=ON -DTRELVO_BUILD_TESTS=ON -DTRELVO_BUILD_BENCH=ON "$werror" "$@"
 
 # The window tests draw on an X server of their own: Xvfb on a free display,
 # no TCP, stopped by its pid when this script ends.
