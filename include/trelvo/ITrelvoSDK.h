@@ -71,10 +71,15 @@ public:
     /// Older form of startInstantTracking with the output file as text.
     virtual void startInstantTrackingOld(const stlcompat::String& configuration, const stlcompat::String& outputFile,
                                          bool flag = false) = 0;
-    /// Starts an instant-tracking configuration (file); outputFile names the map
-    /// to write, flag skips the mapping step. The result arrives through
-    /// ITrelvoSDKCallback::onInstantTrackingEvent. Instant tracking is not
-    /// available in this version: it reports failure.
+    /// Starts an instant-tracking configuration (file); outputFile names the
+    /// tracking configuration to write (empty: TrackingConfig_Instant.xml in
+    /// the private temp folder), flag skips the mapping step. The result
+    /// arrives through ITrelvoSDKCallback::onInstantTrackingEvent: for the
+    /// INSTANT_2D keywords once the next frame became the target, with the
+    /// written configuration, which the SDK then tracks; for INSTANT_3D (the
+    /// SLAM sensor) at once, and the SLAM sensor keeps running and starts its
+    /// map from a sideways camera move (docs/slam.md). A configuration that
+    /// does not load, or of another sensor, reports failure.
     virtual void startInstantTracking(const Path& configuration, const Path& outputFile = Path(), bool flag = false) = 0;
     /// As above with the configuration as XML text or keyword.
     virtual void startInstantTracking(const stlcompat::String& configuration, const Path& outputFile = Path(),
