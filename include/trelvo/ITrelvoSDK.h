@@ -385,8 +385,10 @@ public:
 
     /// The receiver of visual-search results (not owned; null removes it).
     virtual void registerVisualSearchCallback(IVisualSearchCallback* callback) = 0;
-    /// Sends the next camera image to visual search; the network side is not
-    /// available in this version (the request reports a failed, empty result).
+    /// Sends the camera image to the visual-search server at serverURL (the
+    /// database databaseID) once the device holds still; the answer, turned
+    /// into tracking configurations, arrives through the
+    /// IVisualSearchCallback (a failed request reports an empty result).
     virtual void requestVisualSearch(const stlcompat::String& databaseID, bool returnFullTrackingConfig,
                                      const stlcompat::String& serverURL) = 0;
     /// The visual-search state (EVISUAL_SEARCH_STATE; 0 while idle).
