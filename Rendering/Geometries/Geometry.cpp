@@ -508,16 +508,17 @@ BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 {
     if (!node)
         return BoundingBox();
+    // The engine frame is the SDK's mirrored in x; both answers are given in
+    // the SDK's right-handed frame, the model's own coordinates as its file
+    // has them.
     vela::core::aabbox3df box = node->getBoundingBox();
-    if (inObjectCoordinates)
-        return toBox(box);
-    if (isRelativeToScreen() && renderer) {
+    if (!inObjectCoordinates && isRelativeToScreen() && renderer) {
         // Everything between the node and the screen node: the "RTS" node
         // carries the anchor's pixel scale and depth.
         vela::core::CMatrix4 inCOS;
         renderer->getNodeTransformInCOS(coordinateSystemID, node, inCOS);
         inCOS.transformBoxEx(box);
-    } else {
+    } else if (!inObjectCoordinates) {
         vela::core::CMatrix4 placement = node->getRelativeTransformation();
         // A geographic offset lives on the transformation node above.
         if (hasLLA && node->getParent())
