@@ -259,7 +259,12 @@ protected:
     // drops the textures nothing uses any more. Subclasses call it first in
     // their destructors, so that their mesh is still known.
     void releaseNode();
-    void updateBoundingBox2D();
+    // boundingBox2D from what the geometry shows in the viewport.
+    virtual void updateBoundingBox2D();
+    // boundingBox2D := the viewport box of these points of the coordinate
+    // system; points the camera cannot project are left out, and with none
+    // left both corners are the renderer's NOT_PROJECTABLE.
+    void setBoundingBox2DFromPoints(const Vector3d* points, int count);
     // The viewport box as dashed screen lines into visualizationLines.
     void drawSelectionBox();
     // Applies an image on the renderer's thread.
