@@ -365,6 +365,9 @@ protected:
     // Frame-loop steps for location-anchored geometries and the radar; the
     // caller holds rendererMutex.
     void updateAnchoredContent(bool frameTaken, bool locationRuns);
+    // Notes where the device stands in each location coordinate system of
+    // the tracking values the renderer was given.
+    void noteLocationSystems(const std::map<int32_t, TrackingValues>& values);
     // Gives a geometry made from a file the facade's engine callbacks.
     void registerGeometryCallbacks(IGeometry* geometry);
     // Sizes an image geometry by its first texture and names its node.
@@ -414,6 +417,9 @@ protected:
     Path screenshotPath;
     Path cameraImagePath;
     int32_t llaRenderingLimits[2];
+    // Coordinate-system id to the device's position in its frame, for the
+    // systems of location sensors (rendering thread only).
+    std::map<int32_t, Vector3d> deviceInLocationSystems;
     ESCREEN_ROTATION screenRotation;
     ESCREEN_ROTATION screenRotationAtFreeze;
     bool seeThrough;

@@ -188,6 +188,7 @@ void TrelvoSDKBase::render()
             Lock lock(rendererMutex);
             if (renderer)
                 renderer->setTrackingValues(values, configurationLoaded);
+            noteLocationSystems(values);
         }
         resultQueueMutex.unlock();
         dispatchTrackingEvents(values);

@@ -12,6 +12,8 @@
 #include "Rendering/Renderer/IRenderer.h"
 #include "Rendering/Renderer/RendererContentHooks.h"
 
+#include "Tracking/Framework/SensorTypes.h"
+
 #include "Common/Files/FileReader.h"
 #include "Common/Files/FileSystem.h"
 #include "Common/Images/Image.h"
@@ -232,6 +234,25 @@ IGeometry* TrelvoSDKBase::createGeometryFromImageStruct(const stlcompat::String&
     return geometry;
 }
 
+void TrelvoSDKBase::noteLocationSystems(const std::map<int32_t, TrackingValues>& values)
+{
+    for (const auto& entry : values) {
+        const TrackingValues& v = entry.second;
+        const int type = tracking::sensorTypeFromString(std::string(v.sensor.c_str()));
+        // The orientation and location systems (the location-anchored
+        // compass sensor's first system is its orientation part).
+        const bool location = type == 4 || (type == 5 && entry.first == 1);
+        if (!location)
+            deviceInLocationSystems.erase(entry.first);
+        if (!location || !v.isTrackingState())
+            continue;
+        // The camera in the system's frame: -R^T t. Without an origin the
+        // translation is 0 and the device stands at the system's origin.
+        const Vector3d t = v.rotation.inverse().rotatePoint(v.translation);
+        deviceInLocationSystems[entry.first] = Vector3d(-t.x, -t.y, -t.z);
+    }
+}
+
 void TrelvoSDKBase::updateAnchoredContent(bool frameTaken, bool locationRuns)
 {
     if (!renderer)
@@ -240,9 +261,12 @@ void TrelvoSDKBase::updateAnchoredContent(bool frameTaken, bool locationRuns)
         stlcompat::Vector<IGeometry*> geometries = renderer->getLoadedGeometries();
         for (unsigned long i = 0; i < geometries.size(); ++i) {
             Geometry* g = dynamic_cast<Geometry*>(geometries[i]);
-            if (g && g->hasTranslationLLA())
-                g->updateTranslationLLA(lastSensorValues.location, locationRuns, llaRenderingLimits[0],
-                                        llaRenderingLimits[1]);
+            if (!g || !g->hasTranslationLLA())
+                continue;
+            const auto device = deviceInLocationSystems.find(g->getCoordinateSystemID());
+            g->setLLADevicePosition(device != deviceInLocationSystems.end() ? device->second : Vector3d());
+            g->updateTranslationLLA(lastSensorValues.location, locationRuns, llaRenderingLimits[0],
+                                    llaRenderingLimits[1]);
         }
     }
     if (IRadarFrameUpdate* radar = dynamic_cast<IRadarFrameUpdate*>(renderer->getRadar()))

@@ -508,16 +508,17 @@ BoundingBox Geometry::getBoundingBox(bool inObjectCoordinates) const
 {
     if (!node)
         return BoundingBox();
+    // The engine frame is the SDK's mirrored in x; both answers are given in
+    // the SDK's right-handed frame, the model's own coordinates as its file
+    // has them.
     vela::core::aabbox3df box = node->getBoundingBox();
-    if (inObjectCoordinates)
-        return toBox(box);
-    if (isRelativeToScreen() && renderer) {
+    if (!inObjectCoordinates && isRelativeToScreen() && renderer) {
         // Everything between the node and the screen node: the "RTS" node
         // carries the anchor's pixel scale and depth.
         vela::core::CMatrix4 inCOS;
         renderer->getNodeTransformInCOS(coordinateSystemID, node, inCOS);
         inCOS.transformBoxEx(box);
-    } else {
+    } else if (!inObjectCoordinates) {
         vela::core::CMatrix4 placement = node->getRelativeTransformation();
         // A geographic offset lives on the transformation node above.
         if (hasLLA && node->getParent())
@@ -773,20 +774,32 @@ void Geometry::updateBoundingBox2D()
     if (!renderer || !node)
         return;
     const BoundingBox box = getBoundingBox(false);
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (int c = 0; c < 8; ++c) {
-        const Vector3d corner((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y,
+    Vector3d corners[8];
+    for (int c = 0; c < 8; ++c)
+        corners[c] = Vector3d((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y,
                               (c & 4) ? box.max.z : box.min.z);
-        const Vector2d p = renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, corner,
+    setBoundingBox2DFromPoints(corners, 8);
+}
+
+void Geometry::setBoundingBox2DFromPoints(const Vector3d* points, int count)
+{
+    float minX = EngineRenderer::NOT_PROJECTABLE, minY = EngineRenderer::NOT_PROJECTABLE;
+    float maxX = EngineRenderer::NOT_PROJECTABLE, maxY = EngineRenderer::NOT_PROJECTABLE;
+    bool any = false;
+    for (int c = 0; c < count; ++c) {
+        const Vector2d p = renderer->getViewportCoordinatesFrom3DPosition(coordinateSystemID, points[c],
                                                                           isRelativeToScreen());
-        if (c == 0 || p.x < minX)
+        if (p.x == EngineRenderer::NOT_PROJECTABLE && p.y == EngineRenderer::NOT_PROJECTABLE)
+            continue;
+        if (!any || p.x < minX)
             minX = p.x;
-        if (c == 0 || p.y < minY)
+        if (!any || p.y < minY)
             minY = p.y;
-        if (c == 0 || p.x > maxX)
+        if (!any || p.x > maxX)
             maxX = p.x;
-        if (c == 0 || p.y > maxY)
+        if (!any || p.y > maxY)
             maxY = p.y;
+        any = true;
     }
     boundingBox2D.min = Vector3d(minX, minY, 0);
     boundingBox2D.max = Vector3d(maxX, maxY, 0);

@@ -154,12 +154,19 @@ public:
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
 
     // Placement by location and on the screen (GeometryPlacement.cpp).
-    // The offset from the device before the distance limits (translation included).
+    // The offset from the device before the distance limits (translation
+    // included), whatever coordinate system the geometry hangs on.
     virtual Vector3d getTranslationLLACartesianUnclamped() const { return llaCartesianUnclamped; }
     // The point under a viewport position on the plane z = translation.z of its coordinate system.
     virtual Vector3d get3DPositionFromViewportCoordinates(const Vector2d& viewport);
     virtual bool hasTranslationLLA() const { return hasLLA; }
-    // Places the geometry relative to the device at reference; near and far in metres (0 for none).
+    // Where the device stands in the frame of the geometry's coordinate
+    // system (millimetres): (0, 0, 0) unless that system's origin lies
+    // elsewhere, such as a location origin the device is measured from.
+    void setLLADevicePosition(const Vector3d& position);
+    // Places the geometry at its location as seen from the device at reference,
+    // in its coordinate system; near and far in metres (0 for none) limit the
+    // distance from the device.
     virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
     void resetTranslationLLA();
     // Anchored geometries: the "RTS" node's pixel scale and position at the screen edge.
@@ -252,7 +259,12 @@ protected:
     // drops the textures nothing uses any more. Subclasses call it first in
     // their destructors, so that their mesh is still known.
     void releaseNode();
-    void updateBoundingBox2D();
+    // boundingBox2D from what the geometry shows in the viewport.
+    virtual void updateBoundingBox2D();
+    // boundingBox2D := the viewport box of these points of the coordinate
+    // system; points the camera cannot project are left out, and with none
+    // left both corners are the renderer's NOT_PROJECTABLE.
+    void setBoundingBox2DFromPoints(const Vector3d* points, int count);
     // The viewport box as dashed screen lines into visualizationLines.
     void drawSelectionBox();
     // Applies an image on the renderer's thread.
@@ -272,6 +284,7 @@ protected:
     // answers the geographic offset after them, which the transformation node
     // carries (the node itself carries the translation).
     Vector3d llaCartesianUnclamped;
+    Vector3d llaDevicePosition;
     bool llaLimitsEnabled = false;
     bool hasLLA = false;
     bool llaDirty = false;

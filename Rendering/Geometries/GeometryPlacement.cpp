@@ -50,6 +50,14 @@ void Geometry::setTranslationLLA(LLACoordinate coordinate)
     llaDirty = true;
 }
 
+void Geometry::setLLADevicePosition(const Vector3d& position)
+{
+    if (position.x == llaDevicePosition.x && position.y == llaDevicePosition.y && position.z == llaDevicePosition.z)
+        return;
+    llaDevicePosition = position;
+    llaDirty = true;
+}
+
 void Geometry::resetTranslationLLA()
 {
     const bool hadOffset = llaCartesian.x != 0 || llaCartesian.y != 0 || llaCartesian.z != 0;
@@ -95,8 +103,11 @@ void Geometry::updateTranslationLLA(const LLACoordinate& reference, bool valid, 
                 v *= near / length;
         }
     }
-    // The transformation node carries the offset, the node the translation: each once.
-    llaCartesian = Vector3d(-v.X - translation.x, v.Y - translation.y, v.Z - translation.z);
+    // The transformation node carries the offset, the node the translation:
+    // each once. Both are in the coordinate system's frame, which has the
+    // device at llaDevicePosition.
+    llaCartesian = Vector3d(-v.X - translation.x + llaDevicePosition.x, v.Y - translation.y + llaDevicePosition.y,
+                            v.Z - translation.z + llaDevicePosition.z);
     if (node)
         setNodeTranslation(node->getParent(), toEnginePosition(llaCartesian));
     setTranslation(translation, false);

@@ -1,7 +1,14 @@
 #include "Rendering/Geometries/ImageBillboard.h"
 
+#include "Rendering/Renderer/EngineRenderer.h"
+
 #include "engine/scene/IBillboardSceneNode.h"
+#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/ISceneManager.h"
+#include "engine/scene/SViewFrustum.h"
 #include "engine/video/ITexture.h"
+#include "engine/video/S3DVertex.h"
 
 namespace trelvo {
 
@@ -55,6 +62,59 @@ void ImageBillboard::setBillboardUpVector(const Vector3d& up)
 {
     if (billboardNode)
         billboardNode->setUpVector(vela::core::vector3df(up.x, up.y, up.z));
+}
+
+bool ImageBillboard::drawnCorners(vela::core::vector3df corners[4]) const
+{
+    vela::scene::ISceneManager* scene = billboardNode ? billboardNode->getSceneManager() : nullptr;
+    if (!scene || !scene->getActiveCamera())
+        return false;
+    // The node's own box lies in its parent's axes; the quad turns to the camera.
+    billboardNode->updateAbsolutePosition();
+    billboardNode->updateVertices();
+    vela::video::S3DVertex vertices[4];
+    billboardNode->getVertices(vertices);
+    for (int i = 0; i < 4; ++i)
+        corners[i] = vertices[i].Pos;
+    return true;
+}
+
+bool ImageBillboard::getIsRendered() const
+{
+    if (!node || !node->isTrulyVisible())
+        return false;
+    vela::core::vector3df corners[4];
+    if (!drawnCorners(corners))
+        return false;
+    const vela::scene::SViewFrustum* frustum = billboardNode->getSceneManager()->getActiveCamera()->getViewFrustum();
+    if (!frustum)
+        return false;
+    // Culled when all four corners lie outside one plane (normals point out).
+    for (int i = 0; i < vela::scene::SViewFrustum::VF_PLANE_COUNT; ++i) {
+        bool inside = false;
+        for (const vela::core::vector3df& c : corners)
+            inside = inside || frustum->planes[i].Normal.dotProduct(c) + frustum->planes[i].D <= 0.0f;
+        if (!inside)
+            return false;
+    }
+    return true;
+}
+
+void ImageBillboard::updateBoundingBox2D()
+{
+    vela::core::vector3df corners[4];
+    vela::scene::ISceneNode* cos = renderer ? renderer->findCOSNode(coordinateSystemID) : nullptr;
+    vela::core::CMatrix4 toCOS;
+    if (!cos || !drawnCorners(corners) || !cos->getAbsoluteTransformation().getInverse(toCOS)) {
+        Geometry::updateBoundingBox2D();
+        return;
+    }
+    Vector3d points[4];
+    for (int i = 0; i < 4; ++i) {
+        toCOS.transformVect(corners[i]);
+        points[i] = Vector3d(-corners[i].X, corners[i].Y, corners[i].Z);
+    }
+    setBoundingBox2DFromPoints(points, 4);
 }
 
 }  // namespace trelvo

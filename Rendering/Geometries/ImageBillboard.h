@@ -29,6 +29,8 @@ public:
     // Node size / base size, z 1.
     Vector3d getScale() const override;
     void setBillboardUpVector(const Vector3d& up) override;
+    // Whether the quad as the camera sees it now lies within the view frustum.
+    bool getIsRendered() const override;
 
     virtual vela::scene::IBillboardSceneNode* getBillboardSceneNode() const { return billboardNode; }
     // Base size := factor (or base size x factor when multiplying); the node takes the base size.
@@ -40,7 +42,15 @@ public:
     // Sets the base size from a picture's aspect (width 256) and sizes the node.
     void setBaseSizeFromPicture(unsigned int width, unsigned int height);
 
+protected:
+    // The viewport box of the quad as it is drawn (facing the camera).
+    void updateBoundingBox2D() override;
+
 private:
+    // The four corners of the quad facing the active camera, in the scene;
+    // false without a camera.
+    bool drawnCorners(vela::core::vector3df corners[4]) const;
+
     vela::scene::IBillboardSceneNode* billboardNode;
     float baseWidth = 256.0f;
     float baseHeight = 256.0f;

@@ -156,6 +156,9 @@ public:
     // in wrapping 32-bit arithmetic.
     static int cosNodeId(int id);
     static constexpr int RADAR_COS_ID = 2147483645;
+    // The viewport answer (both coordinates) for a point behind the camera or
+    // beside it (in the camera's plane): it has no place in the viewport.
+    static constexpr float NOT_PROJECTABLE = -10000.0f;
     vela::scene::IDummyTransformationSceneNode* getCOSNode(int id);
     // The node of id, or null when it was never made.
     vela::scene::IDummyTransformationSceneNode* findCOSNode(int id) const;

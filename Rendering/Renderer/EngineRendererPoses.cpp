@@ -45,16 +45,22 @@ bool transformHomogeneous(const vela::core::CMatrix4& m, const vela::core::vecto
     return true;
 }
 
-// Integer screen pixel of a scene point for a camera; (-1000, -1000) behind it.
+// Integer screen pixel of a scene point for a camera; NOT_PROJECTABLE behind
+// the camera and beside it, where the pixel would lie more than a million
+// pixels out (within a hair of the camera's plane).
 Vector2d screenPosition(vela::scene::ICameraSceneNode* camera, const vela::core::CMatrix4& projection,
                         const vela::core::vector3df& point, const vela::core::dimension2du& screen)
 {
+    const Vector2d none(EngineRenderer::NOT_PROJECTABLE, EngineRenderer::NOT_PROJECTABLE);
     vela::core::vector3df ndc;
     float w = 0.0f;
-    if (!transformHomogeneous(projection * camera->getViewMatrix(), point, ndc, w) || w < 0.0f)
-        return Vector2d(-1000, -1000);
-    const int x = static_cast<int>(std::floor((ndc.X + 1.0f) * 0.5f * static_cast<float>(screen.Width) + 0.5f));
-    const int y = static_cast<int>(std::floor((1.0f - ndc.Y) * 0.5f * static_cast<float>(screen.Height) + 0.5f));
+    if (!transformHomogeneous(projection * camera->getViewMatrix(), point, ndc, w) || !(w > 0.0f))
+        return none;
+    const double x = std::floor((static_cast<double>(ndc.X) + 1.0) * 0.5 * screen.Width + 0.5);
+    const double y = std::floor((1.0 - static_cast<double>(ndc.Y)) * 0.5 * screen.Height + 0.5);
+    const double limit = 1e6;
+    if (!(std::fabs(x) <= limit) || !(std::fabs(y) <= limit))
+        return none;
     return Vector2d(static_cast<float>(x), static_cast<float>(y));
 }
 

@@ -215,6 +215,8 @@ void GPSCompassSensorSource::processFrame(Frame* frame)
     if (!frame)
         return;
     const SensorValues& v = frame->sensorValues;
+    if (!v.location.isNull())
+        lastLocation = v.location;
     const bool attitude = v.hasAttitude();
     if (!attitude)
         updateUnwrappedHeading(v.heading);
@@ -294,6 +296,14 @@ void GPSCompassSensorSource::processFrame(Frame* frame)
         poses[1] = pose;
         qualities[1] = 1.0f;
     }
+}
+
+bool GPSCompassSensorSource::getLLA(LLACoordinate& lla)
+{
+    if (lastLocation.isNull())
+        return false;
+    lla = lastLocation;
+    return true;
 }
 
 void GPSCompassSensorSource::setCamera(const MobileCamera& camera)

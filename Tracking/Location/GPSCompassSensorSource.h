@@ -34,6 +34,8 @@ public:
     void setCamera(const MobileCamera& camera) override;
     std::string sensorCommand(const std::string& command, const std::string& parameter) override;
     int getRequiredSensors() override;
+    // The location of the last frame that carried one; false before.
+    bool getLLA(LLACoordinate& lla) override;
 
     // The compass heading (degrees) kept continuous across north.
     float getUnwrappedHeading() const { return unwrappedHeading; }
@@ -72,6 +74,7 @@ protected:
     float minGyroscopeMask;
     Vector3d gestureTranslation;
     bool hasAttitudePose;
+    LLACoordinate lastLocation;
 };
 
 }  // namespace tracking

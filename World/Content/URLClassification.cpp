@@ -3,6 +3,9 @@
 #include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"
 #include "Common/Text/StringUtils.h"
+#include "World/Cache/CachingManager.h"
+
+#include <vector>
 
 namespace trelvo {
 namespace world {
@@ -12,6 +15,24 @@ namespace {
 bool isExistingFolder(const Path& path) { return common::pathExists(path) && common::isDirectory(path); }
 
 bool isFileOrFolder(const Path& path) { return common::fileExists(path, true) || isExistingFolder(path); }
+
+bool hasDotDotComponent(const std::string& text)
+{
+    std::vector<std::string> parts;
+    common::split(text, "/\\", &parts);
+    for (const std::string& p : parts)
+        if (p == "..")
+            return true;
+    return false;
+}
+
+bool startsInside(const std::string& text, const Path& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string base = folder.withSeparatorAtEnd().asStringForLogging();
+    return text.compare(0, base.size(), base) == 0;
+}
 
 std::string extensionOf(const std::string& lower)
 {
@@ -131,6 +152,22 @@ std::string getBaseFolder(const std::string& text)
     if (slash == std::string::npos || question > slash)
         return folderOf(text.substr(0, question));
     return std::string();
+}
+
+bool isSceneOwnReference(const std::string& text, const Path& sceneFolder)
+{
+    if (text.empty())
+        return true;
+    if (common::startsWith(text, "file:", true))
+        return false;
+    const std::string::size_type scheme = text.find("://");
+    if (scheme != std::string::npos)
+        return !hasDotDotComponent(text.substr(scheme + 3));
+    if (hasDotDotComponent(text))
+        return false;
+    if (text[0] == '/')
+        return startsInside(text, sceneFolder) || startsInside(text, CachingManager::getCacheFolder());
+    return true;
 }
 
 }  // namespace world

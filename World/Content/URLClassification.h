@@ -18,6 +18,10 @@ bool isSupportedURL(const std::string& text);
 bool isStreamingMediaURL(const char* text);
 // The reference as a URL or a local path, against the base.
 PathOrURL resolvePathOrURL(const std::string& text, const PathOrURL& base);
+// Whether scene content may name this reference: empty, a web address
+// without ".." in its path, a relative name without "..", or an absolute path
+// inside the scene's folder or the download cache; never a file: URL.
+bool isSceneOwnReference(const std::string& text, const Path& sceneFolder);
 // The folder part of a document or scene address.
 std::string getBaseFolder(const std::string& text);
 

@@ -6,6 +6,8 @@
 #include "Common/System/Logging.h"
 #include "Common/Text/StringUtils.h"
 #include "World/Content/TrelvoWorldPOI.h"
+#include "World/Content/URLClassification.h"
+#include "World/DORV/DORVValueTexts.h"
 #include "World/DORV/IDORVEngineServices.h"
 
 #include <cstdio>
@@ -99,10 +101,31 @@ std::pair<int, int> DORVEngine::parseCallURL(const std::string& url)
     return std::make_pair(int(EDCC_NONE), DORV_COMMAND_NONE);
 }
 
+bool DORVEngine::sceneMayName(const std::string& text, const char* call)
+{
+    if (isSceneOwnReference(text, services ? services->getSceneFolder() : Path()))
+        return true;
+    const std::string message =
+        std::string(call) + ": refused '" + text + "': scenes may only name the scene's own files";
+    logError("%s", message.c_str());
+    sendCallback("dorv.Debug.error(" + dorv::toScriptString(message) + ");");
+    return false;
+}
+
 bool DORVEngine::handleCalls(const std::string& calls)
 {
+    // A URL never holds a raw line break: a queue whose calls are joined by
+    // line breaks is split there first, so no call takes another's
+    // parameters. Blank lines are no calls; within a line ";" separates.
+    std::vector<std::string> lines;
+    common::split(calls, "\r\n", &lines);
     std::vector<std::string> pieces;
-    common::split(calls, ";", &pieces);
+    const bool multiline = calls.find_first_of("\r\n") != std::string::npos;
+    for (const std::string& line : lines) {
+        if (multiline && line.empty())
+            continue;
+        common::split(line, ";", &pieces);
+    }
     bool allHandled = true;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!dispatchCall(pieces[i])) {

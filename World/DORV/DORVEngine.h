@@ -90,6 +90,12 @@ public:
     // Sends the picture, JPEG and base64, as a dorv.Image to a callback.
     void makeImageObject(const ImageStruct* image, const std::string& callbackId);
 
+    // Whether a call of the scene may name this file (see
+    // isSceneOwnReference); a refused name is logged and reported to the page
+    // as an error line. Scene content is outside input: only the scene's own
+    // files, its downloads and web addresses are loaded for it.
+    bool sceneMayName(const std::string& text, const char* call);
+
     // One call; false when it could not be handled.
     bool dispatchCall(const std::string& url);
     // Category and command code of a call URL.

@@ -68,7 +68,7 @@ bool DORVEngine::handleMedia(const ParameterMap& p, int command)
     }
     case 53: {  // video
         const std::string* url = findParameter(p, "url");
-        if (!url)
+        if (!url || !sceneMayName(*url, "dorv.Media.video"))
             return false;
         delegate->playVideo(*url, localPathOrURL(*cache, *url));
         return true;
@@ -86,7 +86,7 @@ bool DORVEngine::handleMedia(const ParameterMap& p, int command)
             return false;
         }
         const std::string* url = findParameter(p, "url");
-        if (!url)
+        if (!url || !sceneMayName(*url, "dorv.Media.sound"))
             return false;
         PathOrURL source{stlcompat::String(*url)};
         Path localFile;

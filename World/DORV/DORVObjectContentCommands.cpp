@@ -75,7 +75,7 @@ bool DORVEngine::handleObjectContent(TrelvoWorldPOI& object, const ParameterMap&
             geometry->setTexture(stlcompat::String(name), image->toImageStruct(), false);
             return true;
         }
-        if (!value)
+        if (!value || !sceneMayName(*value, "dorv.Object.setTexture"))
             return false;
         object.textureURL = *value;
         replaceObject(object, true);
@@ -83,7 +83,7 @@ bool DORVEngine::handleObjectContent(TrelvoWorldPOI& object, const ParameterMap&
     }
     case 17:  // setmodel
     case 18:  // setmovie
-        if (!value)
+        if (!value || !sceneMayName(*value, command == 17 ? "dorv.Object.setModel" : "dorv.Object.setMovie"))
             return false;
         (command == 17 ? object.modelURL : object.movieURL) = *value;
         replaceObject(object, false);

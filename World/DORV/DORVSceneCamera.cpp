@@ -167,8 +167,11 @@ bool DORVEngine::handleSceneCamera(ITrelvoSDK& sdk, const ParameterMap& p, int c
                 return true;
             }
         }
-        if (!tracking->empty() && readFromFile)
+        if (!tracking->empty() && readFromFile) {
+            if (!sceneMayName(*tracking, "dorv.Scene.setTrackingConfiguration"))
+                return false;
             services->loadTrackingConfiguration(*tracking);
+        }
         else
             services->applyTrackingConfiguration(*tracking);
         return true;
@@ -210,6 +213,8 @@ bool DORVEngine::handleSceneCamera(ITrelvoSDK& sdk, const ParameterMap& p, int c
         if (const std::string* typeText = findParameter(p, "cameratype"))
             if (!parseCameraType(*typeText, type))
                 return false;
+        if (!isXML && !sceneMayName(text, "dorv.Scene.setCameraParametersFromXML"))
+            return false;
         services->loadCameraCalibration(text, isXML, type);
         return true;
     }
@@ -246,6 +251,8 @@ bool DORVEngine::handleSceneCamera(ITrelvoSDK& sdk, const ParameterMap& p, int c
             if (id && !id->empty())
                 sendCallback(callbackText(*id, ok ? "true" : "false"));
         } else {
+            if (!sceneMayName(*url, "dorv.Scene.setHandEyeCalibrationFromFile"))
+                return false;
             services->loadHandEyeCalibration(*url, id ? *id : std::string());
         }
         return true;

@@ -72,6 +72,11 @@ bool DORVEngine::handleSceneObjects(ITrelvoSDK& sdk, const ParameterMap& p, int 
     switch (command) {
     case 69: {  // addobject
         std::map<std::string, std::string> properties(p.begin(), p.end());
+        for (const char* key : {"model", "texture", "movie", "iconpath", "thumbnailpath"}) {
+            const std::string* name = findParameter(p, key);
+            if (name && !sceneMayName(*name, "dorv.Scene.addObject"))
+                return false;
+        }
         services->addObject(new TrelvoWorldPOI(properties));
         return true;
     }

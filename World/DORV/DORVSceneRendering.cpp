@@ -86,14 +86,14 @@ bool DORVEngine::handleSceneRendering(ITrelvoSDK& sdk, const ParameterMap& p, in
     }
     case 85: {  // loadenvironmentmap
         const std::string* url = findParameter(p, "url");
-        if (!url)
+        if (!url || !sceneMayName(*url, "dorv.Scene.loadEnvironmentMap"))
             return false;
         services->loadEnvironmentMap(*url);
         return true;
     }
     case 86: {  // loadshadermaterials
         const std::string* url = findParameter(p, "url");
-        if (!url)
+        if (!url || !sceneMayName(*url, "dorv.Scene.loadShaderMaterials"))
             return false;
         const std::string* id = findParameter(p, "callbackid");
         services->loadShaderMaterials(*url, id ? *id : std::string());

@@ -21,26 +21,6 @@ namespace {
 
 const int kPOIsSearch = 19;
 
-bool isFileURL(const std::string& text) { return common::startsWith(text, "file:", true); }
-
-bool hasDotDotComponent(const std::string& text)
-{
-    std::vector<std::string> parts;
-    common::split(text, "/\\", &parts);
-    for (const std::string& p : parts)
-        if (p == "..")
-            return true;
-    return false;
-}
-
-bool isInside(const std::string& text, const Path& folder)
-{
-    if (folder.empty())
-        return false;
-    std::string base = folder.withSeparatorAtEnd().asStringForLogging();
-    return text.compare(0, base.size(), base) == 0;
-}
-
 }  // namespace
 
 std::string NoviroDataSource::sceneFolderName(const Path& zipFile)
@@ -59,18 +39,7 @@ std::string NoviroDataSource::sceneFolderName(const Path& zipFile)
 
 bool NoviroDataSource::isAllowedReference(const std::string& text) const
 {
-    if (text.empty())
-        return true;
-    if (isFileURL(text))
-        return false;
-    const bool url = text.find("://") != std::string::npos;
-    if (url)
-        return !hasDotDotComponent(text.substr(text.find("://") + 3));
-    if (hasDotDotComponent(text))
-        return false;
-    if (!text.empty() && text[0] == '/')
-        return isInside(text, m_localSceneFolder) || isInside(text, CachingManager::getCacheFolder());
-    return true;
+    return isSceneOwnReference(text, m_localSceneFolder);
 }
 
 void NoviroDataSource::processResults(TrelvoWorldResults& results, int requestKind)

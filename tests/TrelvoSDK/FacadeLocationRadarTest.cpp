@@ -94,6 +94,11 @@ TEST(FacadeLocationRadar, ReplayedGpsPlacesGeometriesAndMovesTheRadarDots)
             ASSERT_GE(k, 0);
             ASSERT_LE(k, 4);
             steps.push_back(k);
+            // The coordinate system carries the fix the sensor reported.
+            const TrackingValues values = sdk.getTrackingValues(1, false);
+            EXPECT_GE(values.llaCoordinate.latitude, kLat0 - 1e-9);
+            EXPECT_LE(values.llaCoordinate.latitude, kLat0 + 4e-5 + 1e-9);
+            EXPECT_NEAR(values.llaCoordinate.longitude - kLon0, 2.0 * (values.llaCoordinate.latitude - kLat0), 1e-9);
             EXPECT_NEAR(n.y, 100000.0 - k * kNorthStep, 50.0);
             EXPECT_NEAR(n.x, -k * kEastStep, 50.0);
             const Vector3d e = east->getTranslationLLACartesianUnclamped();

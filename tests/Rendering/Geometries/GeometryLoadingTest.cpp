@@ -83,6 +83,60 @@ protected:
 // before they are read, and those within the member limit are read as they
 // inflate (no copies) against the model's limits: every case stays within a
 // bounded time and memory.
+// Boxes of models whose extent is not symmetric: in object coordinates the
+// box is the model's own, as its OBJ file gives the vertices (right-handed),
+// and in the coordinate system it is that box moved by the translation.
+TEST_F(GeometryLoadingTest, BoundingBoxesAreInTheModelsOwnRightHandedFrame)
+{
+    // OBJ: x from -60 to 160, y from -10 to 30, z from 5 to 7.
+    writeText(file("wide.obj"), "v -60 -10 5\nv 160 -10 5\nv 160 30 7\nv -60 30 7\nf 1 2 3\nf 1 3 4\n");
+    // tfbx holds engine positions (x mirrored): the same model converted.
+    pb::SkinnedMesh mesh;
+    mesh.set_version(3);
+    pb::MeshBuffer* b = mesh.add_meshbuffer();
+    const float sdk[4][3] = {{-60, -10, 5}, {160, -10, 5}, {160, 30, 7}, {-60, 30, 7}};
+    for (const auto& c : sdk) {
+        pb::Vertex* v = b->add_vertices();
+        v->mutable_position()->set_x(-c[0]);
+        v->mutable_position()->set_y(c[1]);
+        v->mutable_position()->set_z(c[2]);
+        v->mutable_normal()->set_x(0);
+        v->mutable_normal()->set_y(0);
+        v->mutable_normal()->set_z(-1);
+        v->mutable_color()->set_x(255);
+        v->mutable_color()->set_y(255);
+        v->mutable_color()->set_z(255);
+        v->mutable_color()->set_w(255);
+        v->mutable_texcoords()->set_x(0);
+        v->mutable_texcoords()->set_y(0);
+    }
+    for (unsigned i : {0u, 2u, 1u, 0u, 3u, 2u})
+        b->add_indices(i);
+    std::string bytes;
+    mesh.SerializeToString(&bytes);
+    writeText(file("wide.tfbx"), bytes);
+
+    for (const char* name : {"wide.obj", "wide.tfbx"}) {
+        SCOPED_TRACE(name);
+        Geometry3D* g = load(name);
+        ASSERT_TRUE(g);
+        BoundingBox own = g->getBoundingBox(true);
+        EXPECT_NEAR(own.min.x, -60, 1e-3);
+        EXPECT_NEAR(own.max.x, 160, 1e-3);
+        EXPECT_NEAR(own.min.y, -10, 1e-3);
+        EXPECT_NEAR(own.max.y, 30, 1e-3);
+        EXPECT_NEAR(own.min.z, 5, 1e-3);
+        EXPECT_NEAR(own.max.z, 7, 1e-3);
+        g->setTranslation(Vector3d(100, 0, 0));
+        const BoundingBox placed = g->getBoundingBox(false);
+        EXPECT_NEAR(placed.min.x, 40, 1e-3);
+        EXPECT_NEAR(placed.max.x, 260, 1e-3);
+        own = g->getBoundingBox(true);
+        EXPECT_NEAR(own.min.x, -60, 1e-3);
+        renderer->releaseGeometry(g);
+    }
+}
+
 TEST_F(GeometryLoadingTest, ArchiveModelMembersAreBoundedInTimeAndMemory)
 {
     using vela_io_test::ZipMember;

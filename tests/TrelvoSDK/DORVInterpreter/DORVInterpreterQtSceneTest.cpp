@@ -10,6 +10,9 @@
 
 #include "Common/Images/Image.h"
 #include "Common/Images/ImageIO.h"
+#include "Common/Files/FileSystem.h"
+#include "Common/Text/StringUtils.h"
+#include "Tracking/Configuration/TrackingConfigurationKeywords.h"
 #include "World/DataSource/NoviroDataSource.h"
 #include "World/POI/TrelvoWorldPOIManager.h"
 #include "platform/egl/EglContext.h"
@@ -148,6 +151,69 @@ TEST_F(DORVQtScene, TheScenePageAddsShowsTouchesAndMovesItsObject)
     ASSERT_TRUE(moved->originIsUpperLeft);
     testsupport::expectDORVTestSceneSquare(moved->buffer, 4 * moved->width, 4, projectedSquare(600));
     moved->release();
+}
+
+// The page names tracking configurations: one outside the scene folder by
+// its absolute path and by "../", both refused with an error line to the
+// page and nothing loaded, then the scene's own, which loads. Its queue,
+// joined by line breaks, runs as three calls that keep their own parameters.
+TEST_F(DORVQtScene, ThePageLoadsOnlyTheScenesOwnFilesAndEachQueuedCallKeepsItsParameters)
+{
+    bool loaded = false;
+    QObject::connect(QtHostTest::frame(), &QWebFrame::loadFinished, [&loaded](bool ok) { loaded = ok; });
+    ASSERT_TRUE(host->loadDORVFile(Path::fromUTF8((folder + "/index.xml").c_str())));
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    host->loadFinished();
+    ASSERT_TRUE(frames([&] { return walker() && walker()->geometry; }));
+
+    testsupport::ScratchDir outside("trelvo-dorv-qt-outside");
+    ASSERT_TRUE(outside.ok());
+    const std::string configuration = tracking::trackingConfigurationFromKeyword("DUMMY");
+    ASSERT_FALSE(configuration.empty());
+    qthosttest::writeFile(outside.path + "/else.xml", configuration);
+    qthosttest::writeFile(folder + "/own.xml", configuration);
+    const std::string up = "../" + outside.path.substr(outside.path.rfind('/') + 1) + "/else.xml";
+    ASSERT_TRUE(common::fileExists(Path::fromUTF8((folder + "/" + up).c_str()), false));
+    auto queue = [&](const std::string& tracking) {
+        js(QString::fromStdString("dorv.queue('dorv://scene/settrackingconfiguration/?tracking=" +
+                                  common::urlEncode(tracking) + "')"));
+    };
+    int refusals = 0;
+    for (const std::string& refused : {outside.path + "/else.xml", up}) {
+        SCOPED_TRACE(refused);
+        const size_t flushes = host->flushed.size();
+        queue(refused);
+        ASSERT_TRUE(frames([&] { return host->flushed.size() > flushes; }, 50));
+        for (int i = 0; i < 10; ++i)
+            frame();
+        EXPECT_EQ(std::string(sdk->getSensorType().c_str()), "");
+        const int errors = js("dorv.events.filter(function(e) { return e.indexOf(\"error:\") == 0 && "
+                              "e.indexOf(\"scenes may only name the scene's own files\") > 0; }).length")
+                               .toInt();
+        EXPECT_GT(errors, refusals);
+        refusals = errors;
+    }
+    queue("own.xml");
+    ASSERT_TRUE(frames([&] { return !std::string(sdk->getSensorType().c_str()).empty(); }, 100));
+
+    // Three calls in one flush, joined by line breaks.
+    js("dorv.flush = function() { var t = this.calls.join('\\n'); this.calls = []; return t; };"
+       "dorv.calls.push('dorv://scene/addobject/?id=a&type=3d&model=walker.md2&lat=10&lng=1');"
+       "dorv.calls.push('dorv://scene/addobject/?id=b&type=3d&model=walker.md2&lat=20&lng=2');"
+       "dorv.queue('dorv://scene/addobject/?id=c&type=3d&model=walker.md2&lat=30');");
+    world::NoviroDataSource* source = host->getDataSource();
+    ASSERT_TRUE(frames([&] { return source->getPOIForID("c", true) != nullptr; }, 50));
+    const struct {
+        const char* id;
+        double lat, lng;
+    } expected[] = {{"a", 10, 1}, {"b", 20, 2}, {"c", 30, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id);
+        world::TrelvoWorldPOI* object = source->getPOIForID(e.id, true);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->location.latitude, e.lat);
+        EXPECT_EQ(object->location.longitude, e.lng);
+    }
 }
 
 }  // namespace

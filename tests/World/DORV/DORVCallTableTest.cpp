@@ -97,6 +97,33 @@ TEST(DORVCallTable, FlushRunsEveryCallAndReportsEachFailureOnce)
     EXPECT_TRUE(f.engine.handleCalls("dorv://requestspending;dorv://requestspending"));
 }
 
+// A page queue whose calls are joined by line breaks: each call runs on its
+// own with its own parameters, none takes another's.
+TEST(DORVCallTable, QueueJoinedByLineBreaksRunsEachCallWithItsOwnParameters)
+{
+    LogLevelGuard guard;
+    setGlobalLogLevel(5);
+    struct Case {
+        const char* separator;
+        const char* tail;
+    } cases[] = {{"\n", ""}, {"\r\n", "\n"}, {"\n\n", "\n"}};
+    for (const Case& c : cases) {
+        EngineFixture f;
+        world::TrelvoWorldPOI* objects[] = {&f.services.add("a"), &f.services.add("b"), &f.services.add("c")};
+        const std::string queue = std::string("dorv://object/setlocation/?id=a&lat=10&lng=1") + c.separator +
+                                  "dorv://object/setlocation/?id=b&lat=20" + c.separator +
+                                  "dorv://object/setlocation/?id=c&lng=3&alt=7" + c.tail;
+        EXPECT_TRUE(f.engine.handleCalls(queue)) << c.separator;
+        const double expected[3][3] = {{10, 1, 0}, {20, 0, 0}, {0, 3, 7}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(objects[i]->id);
+            EXPECT_EQ(objects[i]->location.latitude, expected[i][0]);
+            EXPECT_EQ(objects[i]->location.longitude, expected[i][1]);
+            EXPECT_EQ(objects[i]->location.altitude, expected[i][2]);
+        }
+    }
+}
+
 TEST(DORVCallTable, ObjectFamilyNeedsAnIdAndAnObject)
 {
     LogLevelGuard guard;

@@ -270,6 +270,63 @@ TEST_F(DORVSceneCommands, LocationNeedsASensorsComponentAndReadsDoubles)
     sdk->registerSensorsComponent(nullptr);
 }
 
+// Files a scene's calls name: the scene's own (relative, or absolute inside
+// its folder or the cache) and web addresses load; an absolute path elsewhere,
+// a "../" escape and a file: URL are refused with an error line to the page.
+TEST_F(DORVSceneCommands, CallsLoadOnlyTheScenesOwnFiles)
+{
+    const std::string own = folder + "/tracking/own.xml";
+    const std::string cached = world::CachingManager::getCacheFolder().asUTF8() + std::string("/c/t.xml");
+    struct Case {
+        std::string url;
+        std::string loaded;  // the services' line; empty: refused
+    } cases[] = {
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode("/some/where/else.xml"), ""},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode("../else.xml"), ""},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode("sub/../../else.xml"), ""},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode("file:///etc/else.xml"), ""},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode(folder + "/../else.xml"), ""},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode(own), "loadTrackingConfiguration " + own},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode(cached),
+         "loadTrackingConfiguration " + cached},
+        {"dorv://scene/settrackingconfiguration/?tracking=tracking/own.xml",
+         "loadTrackingConfiguration tracking/own.xml"},
+        {"dorv://scene/settrackingconfiguration/?tracking=" + common::urlEncode("http://127.0.0.1/t.xml"),
+         "loadTrackingConfiguration http://127.0.0.1/t.xml"},
+        {"dorv://scene/settrackingconfiguration/?tracking=GPS", "loadTrackingConfiguration GPS"},
+        {"dorv://scene/loadenvironmentmap/?url=" + common::urlEncode("/etc/env.zip"), ""},
+        {"dorv://scene/loadshadermaterials/?url=" + common::urlEncode("../m.xml"), ""},
+        {"dorv://scene/sethandeyecalibrationfromfile/?url=" + common::urlEncode("/etc/he.xml"), ""},
+        {"dorv://scene/setcameraparametersfromxml/?parameters=" + common::urlEncode("/etc/cam.xml"), ""},
+        {"dorv://scene/addobject/?id=x&type=3d&model=" + common::urlEncode("../../x.md2"), ""},
+        {"dorv://scene/addobject/?id=y&type=3d&model=walker.md2&texture=" + common::urlEncode("/etc/t.png"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        services.log.clear();
+        host.scripts.clear();
+        const bool ok = call(c.url);
+        if (c.loaded.empty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(services.log.empty()) << services.log.front();
+            EXPECT_EQ(last().rfind("dorv.Debug.error(\"", 0), 0u) << last();
+            EXPECT_NE(last().find("scenes may only name the scene's own files"), std::string::npos) << last();
+        } else {
+            EXPECT_TRUE(ok);
+            ASSERT_FALSE(services.log.empty());
+            EXPECT_EQ(services.log.back(), c.loaded);
+        }
+    }
+    // The object commands and the media calls follow the same rule.
+    host.calls.clear();
+    EXPECT_FALSE(call("dorv://media/video/?url=" + common::urlEncode("/etc/v.mp4")));
+    EXPECT_FALSE(call("dorv://media/sound/?action=play&url=" + common::urlEncode("../s.mp3")));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_FALSE(call("dorv://object/setmodel/?id=w&value=" + common::urlEncode("/etc/x.md2")));
+    EXPECT_FALSE(call("dorv://object/settexture/?id=w&value=" + common::urlEncode("../t.png")));
+    EXPECT_EQ(object("w")->modelURL, "walker.md2");
+}
+
 TEST_F(DORVSceneCommands, SensorCommandsWriteFilesOnlyIntoTheSceneOrTheCache)
 {
     setGlobalLogLevel(5);
