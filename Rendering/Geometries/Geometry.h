@@ -169,6 +169,9 @@ public:
     // distance from the device.
     virtual void updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit);
     void resetTranslationLLA();
+    // A one-time warning when a location-placed geometry at this distance (mm)
+    // lies beyond the renderer's far plane.
+    void warnIfBeyondFarPlane(float distance) const;
     // Anchored geometries: the "RTS" node's pixel scale and position at the screen edge.
     virtual void updateRelativeToScreen();
 

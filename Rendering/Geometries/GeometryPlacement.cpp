@@ -16,6 +16,7 @@
 #include "engine/scene/SViewFrustum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace trelvo {
@@ -69,6 +70,22 @@ void Geometry::resetTranslationLLA()
     lastReference.setNull();
 }
 
+// Content anchored beyond the far clipping plane is not drawn; say so once
+// per process, with what to change.
+void Geometry::warnIfBeyondFarPlane(float distance) const
+{
+    static std::atomic<bool> warned{false};
+    if (!renderer || warned.load())
+        return;
+    float nearLimit = 0.0f, farLimit = 0.0f;
+    renderer->getClippingPlaneLimits(nearLimit, farLimit);
+    if (farLimit <= 0.0f || distance <= farLimit || warned.exchange(true))
+        return;
+    logWarning("A geometry placed by location lies %.0f m away, beyond the far clipping plane (%.0f m): it is not "
+               "drawn. Raise the far plane with setRendererClippingPlaneLimits or set setLLAObjectRenderingLimits",
+               distance / 1000.0f, farLimit / 1000.0f);
+}
+
 void Geometry::updateTranslationLLA(const LLACoordinate& reference, bool valid, int nearLimit, int farLimit)
 {
     if (!hasLLA || coordinateSystemID <= 0 || screenAnchor != 0)
@@ -108,6 +125,7 @@ void Geometry::updateTranslationLLA(const LLACoordinate& reference, bool valid, 
     // device at llaDevicePosition.
     llaCartesian = Vector3d(-v.X - translation.x + llaDevicePosition.x, v.Y - translation.y + llaDevicePosition.y,
                             v.Z - translation.z + llaDevicePosition.z);
+    warnIfBeyondFarPlane(v.getLength());
     if (node)
         setNodeTranslation(node->getParent(), toEnginePosition(llaCartesian));
     setTranslation(translation, false);
