@@ -62,8 +62,9 @@ public:
     /// Loads a tracking configuration from an XML file, a ZIP package or a
     /// .3dmap archive (docs/configuration.md); a path that starts with three
     /// capitals and is a keyword ("MARKER ID=3 SIZE=60") loads that keyword.
-    /// False (with error 0x300) when it cannot be loaded; no configuration is
-    /// loaded then.
+    /// False (with error 0x300) when it cannot be loaded (a missing or broken
+    /// file, a configuration a sensor refuses): nothing changes then, the
+    /// configuration that was running keeps tracking with its values.
     virtual bool setTrackingConfiguration(const Path& file) = 0;
     /// As above; with readFromFile false the text itself is the configuration:
     /// XML, a keyword, or empty (unloads the configuration, answers true).
@@ -71,10 +72,13 @@ public:
     /// Older form of startInstantTracking with the output file as text.
     virtual void startInstantTrackingOld(const stlcompat::String& configuration, const stlcompat::String& outputFile,
                                          bool flag = false) = 0;
-    /// Starts an instant-tracking configuration (file); outputFile names the map
-    /// to write, flag skips the mapping step. The result arrives through
-    /// ITrelvoSDKCallback::onInstantTrackingEvent. Instant tracking is not
-    /// available in this version: it reports failure.
+    /// Starts an instant-tracking configuration (file); outputFile names the
+    /// configuration to write (empty: "TrackingConfig_Instant.xml" in the
+    /// private temp folder), flag skips the mapping step. The result arrives
+    /// through ITrelvoSDKCallback::onInstantTrackingEvent. A SLAM configuration
+    /// ("INSTANT_3D") keeps running; its event is (true, the path of a copy of
+    /// the configuration written to outputFile), or (true, an empty path) with
+    /// an error line when that copy cannot be written.
     virtual void startInstantTracking(const Path& configuration, const Path& outputFile = Path(), bool flag = false) = 0;
     /// As above with the configuration as XML text or keyword.
     virtual void startInstantTracking(const stlcompat::String& configuration, const Path& outputFile = Path(),
