@@ -142,6 +142,7 @@ TEST_F(FacadeInstantTrackingTest, DefaultOutputNeverFollowsALink)
 // can be written.
 TEST_F(FacadeInstantTrackingTest, SlamNamesTheWrittenConfiguration)
 {
+    setGlobalLogLevel(1);
     const std::string text = probeConfiguration(21, "SLAMSensorSource");
     const std::string named = std::string(common::getTempDirectory().asUTF8()) + "instant-slam.xml";
     unlink(named.c_str());
