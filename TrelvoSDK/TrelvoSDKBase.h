@@ -42,8 +42,8 @@ class IFileList;
 
 namespace trelvo {
 
-// The path of the successful onInstantTrackingEvent raised when instant
-// tracking starts on a SLAM sensor; refused when an application loads it.
+// The text older releases passed to onInstantTrackingEvent when instant
+// tracking started on a SLAM sensor; refused when an application loads it.
 extern const Path INSTANT_3D_NOTICE_PATH;
 
 class BillboardGroup;

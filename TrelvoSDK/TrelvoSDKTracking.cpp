@@ -15,6 +15,7 @@
 #include "Rendering/Renderer/IRenderer.h"
 #include "Rendering/Renderer/NullRenderer.h"
 
+#include "Tracking/Configuration/TrackingConfigurationKeywords.h"
 #include "Tracking/Framework/SensorTypes.h"
 #include "Tracking/Framework/TrackingManager.h"
 
@@ -40,8 +41,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -330,9 +333,8 @@ bool TrelvoSDKBase::setTrackingConfigurationInternal(const Path& file, const stl
     }
 
     if (!loaded) {
-        pauseSensors();
+        // The running configuration, its sensors and values stay as they were.
         logError(0x300, "Could not load %s", configuration.c_str());
-        trackingManager->clearSensor();
         return false;
     }
 
@@ -431,6 +433,56 @@ std::string TrelvoSDKBase::findArchiveMemberByExtension(const vela::io::IFileLis
     return std::string();
 }
 
+namespace {
+
+// The configuration a text loads: its keyword expansion, or itself.
+std::string configurationText(const std::string& text)
+{
+    const std::string expanded = tracking::trackingConfigurationFromKeyword(text);
+    return expanded.empty() ? text : expanded;
+}
+
+// The configuration a path loads: a keyword's expansion or the file's text.
+std::string configurationFileText(const Path& file)
+{
+    const std::string name = file.asUTF8();
+    const std::string expanded = tracking::trackingConfigurationFromKeyword(name);
+    if (!expanded.empty())
+        return expanded;
+    std::ifstream in;
+    common::openInputFileStream(in, file, std::ios::in | std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
+
+// Writes the instant-tracking configuration; a file of our own in the private
+// temp folder is created without following a link planted at its name.
+bool writeInstantConfiguration(const Path& output, bool ownFile, const std::string& text)
+{
+    if (output.empty() || text.empty()) {
+        trelvo::logError("The instant-tracking configuration could not be written: %s",
+                         output.empty() ? "the private temp folder cannot be used" : "its text is not readable");
+        return false;
+    }
+    bool written = false;
+    if (ownFile) {
+        if (FILE* file = common::openFileNoFollow(output, "wb", false)) {
+            written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            written = std::fclose(file) == 0 && written;
+        }
+    } else {
+        SimpleFileWriter writer(output, false);
+        written = writer.isOpen() &&
+                  writer.write(text.data(), static_cast<uint32_t>(text.size())) == static_cast<uint32_t>(text.size());
+    }
+    if (!written)
+        trelvo::logError("The instant-tracking configuration could not be written to '%s'", output.asStringForLogging());
+    return written;
+}
+
+}  // namespace
+
 void TrelvoSDKBase::startInstantTrackingOld(const stlcompat::String& configuration,
                                             const stlcompat::String& outputFile, bool flag)
 {
@@ -496,9 +548,13 @@ void TrelvoSDKBase::startInstantTrackingInternal(const Path& file, const stlcomp
         sensorCommand("saveTo", stlcompat::String(output.asUTF8() ? output.asUTF8() : ""));
         instantTrackingPending = true;
     } else if (type == tracking::sensorTypeFromString("SLAMSensorSource")) {
+        // The SLAM sensor keeps running; the event names a copy of its
+        // configuration (empty when none could be written).
         instantTrackingPending = false;
+        const std::string written = isFile ? configurationFileText(file) : configurationText(toStd(text));
+        const Path saved = writeInstantConfiguration(output, outputFile.empty(), written) ? output : Path();
         if (receiver)
-            receiver->onInstantTrackingEvent(true, INSTANT_3D_NOTICE_PATH);
+            receiver->onInstantTrackingEvent(true, saved);
     } else {
         trelvo::logError("startInstantTracking called with invalid configuration");
         if (receiver)

@@ -748,12 +748,13 @@ bool decodeWith(vela::io::IFileSystem* fs, const void* bytes, int length, const 
 
 }  // namespace
 
-bool ImageIO::decodeImageBuffer(const unsigned char* bytes, int length, graphics::Image& destination)
+bool ImageIO::decodeImageBuffer(const unsigned char* bytes, int length, graphics::Image& destination,
+                                bool refuseCorruptData)
 {
     if (!bytes || length <= 0)
         return false;
     EngineFileSystem fs(true);
-    ev::IImageLoader* loader = ev::createImageLoaderJPG();
+    ev::IImageLoader* loader = refuseCorruptData ? ev::createStrictImageLoaderJPG() : ev::createImageLoaderJPG();
     const bool ok = decodeWith(fs.get(), bytes, length, L"temp.jpg", loader, destination);
     if (loader)
         loader->drop();

@@ -27,8 +27,11 @@ public:
     // JPEG data of the image in a new ByteBuffer (the caller releases the
     // bytes and deletes it), or null. Quality above 100 counts as 100.
     static ByteBuffer* compressImage(const ImageStruct* image, unsigned int quality);
-    // Decodes JPEG bytes into the destination (origin flag false).
-    static bool decodeImageBuffer(const unsigned char* bytes, int length, graphics::Image& destination);
+    // Decodes JPEG bytes into the destination (origin flag false). With
+    // refuseCorruptData, data the decoder reports as damaged (and would fill
+    // in) fails too.
+    static bool decodeImageBuffer(const unsigned char* bytes, int length, graphics::Image& destination,
+                                  bool refuseCorruptData = false);
     // "data:image/jpeg;base64,", "data:image/png;base64," or bare Base64 JPEG
     // text; other "data:" texts give null.
     static graphics::Image* decodeDataURI(const std::string& text);

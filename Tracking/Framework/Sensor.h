@@ -46,6 +46,10 @@ public:
     // plus 1) and returns that id.
     int addCoordinateSystem(const std::string& name);
     const Path& getBasePath() const { return basePath; }
+    // Frames the fuser of an automatic connection (a configuration without
+    // Connections) keeps the last pose of a coordinate system that the sensor
+    // misses; 0 by default.
+    int getAutoConnectionKeepPoseFrames() const { return autoConnectionKeepPoseFrames; }
 
 protected:
     std::string sensorID;
@@ -54,6 +58,7 @@ protected:
     std::map<int, math::FMatrix> poses;
     std::map<int, float> qualities;
     std::map<int, std::string> autoConnectionNames;
+    int autoConnectionKeepPoseFrames = 0;
     Path basePath;
 };
 

@@ -14,6 +14,8 @@
 #include "Tracking/Framework/DataLogger.h"
 #include "Tracking/Fusion/IFuser.h"
 #include "Tracking/Framework/ISensor.h"
+#include "Tracking/Framework/Sensor.h"
+#include "Tracking/Fusion/Fuser.h"
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/Framework/SensorSource.h"
@@ -182,13 +184,14 @@ void TrackingManager::clearSensor()
     trackingValues.clear();
 }
 
-bool TrackingManager::setTrackingConfiguration(const PathOrString& configuration)
+bool TrackingManager::setTrackingConfiguration(const PathOrString& configuration, const Path& textBasePath)
 {
     xml::IXml* document = nullptr;
     Path basePath;
 
     if (configuration.isString()) {
         document = parseConfigurationString(configuration.asString().c_str());
+        basePath = textBasePath;
     } else if (configuration.isPath()) {
         const Path path = configuration.asPath();
         const std::string text = path.asUTF8() ? path.asUTF8() : "";
@@ -212,34 +215,51 @@ bool TrackingManager::setTrackingConfiguration(const PathOrString& configuration
 
 bool TrackingManager::loadDocument(xml::IXml* document, const Path& basePath)
 {
+    Lock configurationLock(configurationMutex);
+    // The running configuration is set aside and comes back when the new one
+    // fails: a configuration that cannot be loaded changes nothing.
+    ISensor* previousSensor = sensor;
+    sensor = nullptr;
+    std::map<int, IFuser*> previousCoordinateSystems;
+    previousCoordinateSystems.swap(coordinateSystems);
+    std::set<std::string> previousNames;
+    previousNames.swap(cosNameSet);
+    const bool previousHasConnections = hasConnections;
+
+    bool loaded = false;
     // A configuration that needs more memory than there is fails like any
     // other that cannot be set up.
     try {
-        return loadDocumentUnguarded(document, basePath);
+        loaded = loadDocumentUnguarded(document, basePath);
     } catch (const std::bad_alloc&) {
         logError("The tracking configuration needs more memory than is available");
     } catch (const std::exception& e) {
         logError("The tracking configuration could not be set up: %s", e.what());
     }
-    Lock configurationLock(configurationMutex);
-    clearSensor();
+
+    if (loaded) {
+        delete previousSensor;
+        for (auto& entry : previousCoordinateSystems)
+            delete entry.second;
+        return true;
+    }
+    // Nothing of the failed attempt stays defined.
+    delete sensor;
+    deleteCoordinateSystems();
+    sensor = previousSensor;
+    coordinateSystems.swap(previousCoordinateSystems);
+    cosNameSet.swap(previousNames);
+    hasConnections = previousHasConnections;
     return false;
 }
 
 bool TrackingManager::loadDocumentUnguarded(xml::IXml* document, const Path& basePath)
 {
-    Lock configurationLock(configurationMutex);
-    clearSensor();
-
-    if (!createSensorAndConnections(*document)) {
-        // Nothing of the failed attempt stays defined.
-        clearSensor();
+    if (!createSensorAndConnections(*document))
         return false;
-    }
 
     if (!sensor->readConfiguration(*document, "/TrackingData/Sensors/Sensor", basePath)) {
         logError("Sensor '%s' could not be initialized from XML configuration", sensor->getSensorID().c_str());
-        clearSensor();
         return false;
     }
 
@@ -254,7 +274,17 @@ bool TrackingManager::loadDocumentUnguarded(xml::IXml* document, const Path& bas
 
     sensor->setCamera(camera);
 
+    // Without Connections every coordinate system of the sensor is defined
+    // (named, with values) from the start, not only once it has a pose.
+    if (!hasConnections) {
+        for (int i = 1; i <= sensor->getNumberOfCoordinateSystems(); ++i)
+            if (coordinateSystems.count(i) == 0 && !addAutoConnection(i))
+                return false;
+    }
+
     Lock valuesLock(valuesMutex);
+    trackingValues.clear();
+    nonFinitePoses.clear();
     const std::string typeName = sensor->getSensorTypeName();
     for (int i = 1; i <= sensor->getNumberOfCoordinateSystems(); ++i) {
         TrackingValues values;
@@ -262,10 +292,33 @@ bool TrackingManager::loadDocumentUnguarded(xml::IXml* document, const Path& bas
         values.sensor = typeName.c_str();
         values.state = initialState;
         IFuser* fuser = getFuser(i);
-        values.cosName = fuser ? fuser->getName().c_str() : sensor->getCoordinateSystemName(i).c_str();
+        // An automatic connection without a name of its own starts with the SensorCOS name.
+        const std::string fuserName = fuser ? fuser->getName() : std::string();
+        values.cosName = !fuserName.empty() ? fuserName.c_str() : sensor->getCoordinateSystemName(i).c_str();
         trackingValues[i] = values;
     }
     return true;
+}
+
+IFuser* TrackingManager::addAutoConnection(int k)
+{
+    // Sensors whose targets come and go around a lost map ask for a frame of
+    // hysteresis: one miss between tracked frames is no loss.
+    const Sensor* own = dynamic_cast<const Sensor*>(sensor);
+    const int keep = own ? own->getAutoConnectionKeepPoseFrames() : 0;
+    IFuser* fuser = createFuser("");
+    if (!fuser)
+        return nullptr;
+    if (Fuser* kept = dynamic_cast<Fuser*>(fuser))
+        kept->setKeepPoseFrames(keep);
+    fuser->addSensorSource(new SensorSource(k));
+    if (std::map<int, std::string>* names = sensor->getAutoConnectionNames()) {
+        std::map<int, std::string>::const_iterator name = names->find(k);
+        if (name != names->end())
+            fuser->setName(name->second);
+    }
+    coordinateSystems[k] = fuser;
+    return fuser;
 }
 
 bool TrackingManager::createSensorAndConnections(xml::IXml& xml)
@@ -424,8 +477,10 @@ xml::IXml* loadTrackingConfigurationFile(const Path& path)
 bool TrackingManager::setTrackingConfigurationFromXml(xml::IXml& xml, const std::string& xpath,
                                                       const Path& basePath)
 {
+    // Relative file names of an embedded configuration resolve against the
+    // folder of the configuration that holds it.
     if (xml.getNodeCount(xpath + "/TrackingData") >= 1)
-        return setTrackingConfiguration(PathOrString(xml.getXml(xpath, false).c_str()));
+        return setTrackingConfiguration(PathOrString(xml.getXml(xpath, false).c_str()), basePath);
 
     std::string text = xml.getString(xpath.c_str());
     common::trim(text);
@@ -441,7 +496,7 @@ bool TrackingManager::setTrackingConfigurationFromXml(xml::IXml& xml, const std:
             return setTrackingConfiguration(PathOrString(file));
         return setTrackingConfiguration(PathOrString(basePath.join(file)));
     }
-    return setTrackingConfiguration(PathOrString(text.c_str()));
+    return setTrackingConfiguration(PathOrString(text.c_str()), basePath);
 }
 
 // ---------------------------------------------------------------- frames
@@ -505,21 +560,9 @@ void TrackingManager::fuseTrackingValues(double trackingTimeMs, double timestamp
         qualities = *reported;
 
     if (!hasConnections) {
-        for (std::map<int, math::FMatrix>::const_iterator it = poses.begin(); it != poses.end(); ++it) {
-            const int k = it->first;
-            if (coordinateSystems.count(k) != 0)
-                continue;
-            IFuser* fuser = createFuser("");
-            if (!fuser)
-                continue;
-            fuser->addSensorSource(new SensorSource(k));
-            if (std::map<int, std::string>* names = sensor->getAutoConnectionNames()) {
-                std::map<int, std::string>::const_iterator name = names->find(k);
-                if (name != names->end())
-                    fuser->setName(name->second);
-            }
-            coordinateSystems[k] = fuser;
-        }
+        for (std::map<int, math::FMatrix>::const_iterator it = poses.begin(); it != poses.end(); ++it)
+            if (coordinateSystems.count(it->first) == 0)
+                addAutoConnection(it->first);
     }
 
     const std::string typeName = sensor->getSensorTypeName();

@@ -51,10 +51,11 @@ public:
     TrackingManager& operator=(const TrackingManager&) = delete;
 
     // A file path, an XML text or a keyword. True when the new sensor was
-    // created and configured. Text that cannot be parsed or a file that cannot
-    // be read keeps the previous configuration; any later failure leaves the
-    // manager without sensor and coordinate systems.
-    bool setTrackingConfiguration(const PathOrString& configuration);
+    // created and configured; the previous configuration is replaced only
+    // then. Any failure keeps the previous configuration running as it was.
+    // Relative file names inside an XML text resolve against basePath (the
+    // working folder when empty); a file's own folder is used for a file.
+    bool setTrackingConfiguration(const PathOrString& configuration, const Path& basePath = Path());
     // The nested configuration at xpath (composite sensors): an embedded
     // TrackingData element, an XML text, a keyword or a file name relative to
     // basePath.
@@ -104,6 +105,9 @@ private:
     // Never throws: a failure while setting up (memory included) is false.
     bool loadDocument(xml::IXml* document, const Path& basePath);
     bool loadDocumentUnguarded(xml::IXml* document, const Path& basePath);
+    // The auto-connected coordinate system k (configurations without
+    // Connections); null when no fuser can be made.
+    IFuser* addAutoConnection(int k);
     bool createSensorAndConnections(xml::IXml& xml);
     IFuser* createCoordinateSystem(xml::IXml& xml, int index, const std::map<std::string, int>& sensorCosNames);
     void fuseTrackingValues(double trackingTimeMs, double timestampInSeconds);

@@ -61,11 +61,20 @@ void Fuser::setState(ETRACKING_STATE s)
 
 void Fuser::updatePose(const math::FMatrix& newPose, float newQuality)
 {
-    quality = newQuality;
-    if (quality <= 1e-9f) {
+    if (newQuality <= 1e-9f) {
+        // Within keepPoseFrames misses a tracked state is held as extrapolated
+        // with the last pose (none by default).
+        if (framesSinceGoodPose < keepPoseFrames && isTrackedState(state)) {
+            ++framesSinceGoodPose;
+            setState(ETS_EXTRAPOLATED);
+            return;
+        }
+        quality = newQuality;
         setState(isTrackedState(state) ? ETS_LOST : ETS_NOT_TRACKING);
         return;
     }
+    quality = newQuality;
+    framesSinceGoodPose = 0;
     setState(isTrackedState(state) ? ETS_TRACKING : ETS_FOUND);
     pose = newPose;
 }

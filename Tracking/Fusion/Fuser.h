@@ -45,6 +45,9 @@ public:
 
     // Restarts the state timer when s differs from the current state.
     virtual void setState(ETRACKING_STATE s);
+    // Frames without a measurement during which the last pose is kept and
+    // the state is ETS_EXTRAPOLATED (this fuser: 0 unless set here).
+    void setKeepPoseFrames(int frames) { keepPoseFrames = frames; }
 
 protected:
     math::FMatrix pose;

@@ -23,6 +23,9 @@ FeatureExtensionSensor::FeatureExtensionSensor()
       gravityCheckEnabled(false)
 {
     sensorType = 11;
+    // Tracking and detection against the grown map alternate near its edge;
+    // one missed frame is not reported as a loss.
+    autoConnectionKeepPoseFrames = 1;
 }
 
 FeatureExtensionSensor::~FeatureExtensionSensor()
@@ -88,8 +91,12 @@ bool FeatureExtensionSensor::readExtensionParameters(xml::IXml& xml, const std::
                                                      const std::string& extensionCosPath)
 {
     const std::string e = xpath + "/Parameters/extensiblesensor/";
-    if (xml.getString((e + "/@Type").c_str()).empty())
-        return true;
+    // Without it there is no extension tracker: nothing would be tracked or saved.
+    if (xml.getString((e + "/@Type").c_str()).empty()) {
+        logError("Parsing error: <Parameters>/<ExtensibleSensor> needs a Type attribute (for example "
+                 "Type=\"FeatureBasedSensorSource\"); the extensible configuration is not loaded");
+        return false;
+    }
     featureOrientationAssignment = SensorParameterParser(xml, e).getFeatureOrientationAssignment();
     multiTargetTracker.reset(new MultiTargetTracker(kDescriptorType, featureOrientationAssignment));
     multiTargetTracker->setCamera(camera);

@@ -81,6 +81,8 @@ bool MapBuildingSensor::readConfiguration(xml::IXml& xml, const std::string& xpa
     useSLAM = isTrueText(values["UseSLAM"]);
     if (useGravity)
         startTime = common::getTimeSecondsPrecise();
+    waitReported = false;
+    otherClockReported = false;
     return true;
 }
 
@@ -179,7 +181,16 @@ void MapBuildingSensor::processFrame(Frame* frame)
 {
     if (!frame)
         return;
-    if (frame->sensorValues.hasGravity()) {
+    const double now = common::getTimeSecondsPrecise();
+    const bool otherClock =
+        frame->sensorValues.hasGravity() && frame->sensorValues.gravityTimestamp > now + kClockTolerance;
+    if (otherClock && useGravity && !otherClockReported) {
+        logError("Gravity reading refused: its timestamp %.3f s lies ahead of the monotonic clock (%.3f s now); "
+                 "gravity timestamps are seconds of CLOCK_MONOTONIC",
+                 frame->sensorValues.gravityTimestamp, now);
+        otherClockReported = true;
+    }
+    if (frame->sensorValues.hasGravity() && !otherClock) {
         gravity = frame->sensorValues.gravity;
         gravityTimestamp = frame->sensorValues.gravityTimestamp;
     } else {
@@ -196,8 +207,13 @@ void MapBuildingSensor::processFrame(Frame* frame)
     }
     if (!trackingData.empty() || saveFailed)
         return;
-    if (useGravity && gravityTimestamp < startTime)
+    if (useGravity && gravityTimestamp < startTime) {
+        if (!waitReported)
+            logWarning("Instant tracking waits for a gravity reading taken after its configuration was loaded "
+                       "(timestamps in seconds of CLOCK_MONOTONIC); the map is made from the first frame with one");
+        waitReported = true;
         return;
+    }
     buildConfiguration(*gray, region);
 }
 

@@ -52,7 +52,15 @@ public:
     Path savePath;
     bool saveFailed;
 
+    // A gravity timestamp this far ahead of the monotonic clock belongs to
+    // another clock (wall-clock seconds, milliseconds, ...).
+    static constexpr double kClockTolerance = 60.0;
+
 private:
+    // Each told once per configuration.
+    bool waitReported = false;
+    bool otherClockReported = false;
+
     void drawRegion(Frame* frame, const MapBuildingRegion& region);
     void buildConfiguration(const graphics::Image& gray, const MapBuildingRegion& region);
 };

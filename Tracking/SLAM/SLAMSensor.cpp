@@ -23,6 +23,9 @@ constexpr float kPyramidScale = 1.5f;
 SLAMSensor::SLAMSensor() : mapPointVector(nullptr)
 {
     sensorType = 21;
+    // Around a lost map tracking and relocalisation alternate; one missed
+    // frame is not reported as a loss.
+    autoConnectionKeepPoseFrames = 1;
     camera.setDefault();
     camera.width = 0;
     camera.height = 0;

@@ -115,6 +115,7 @@ private:
     // Commands.
     std::string saveMaps(const std::string& parameter);
     std::string loadMaps(const std::string& parameter);
+    Path resolveMapPath(const Path& path) const;
     std::string synchronousMode(const std::string& parameter, bool synchronous);
     void setLearning(SLAMTarget& target, bool enabled);
 

@@ -227,27 +227,59 @@ std::string SLAMSensor::synchronousMode(const std::string& parameter, bool synch
     return "Map refinement is synchronous now.";
 }
 
+// The map file a path names for this sensor, as the serializer resolves it.
+Path SLAMSensor::resolveMapPath(const Path& path) const
+{
+    SLAMSerializer serializer;
+    serializer.setReadPath(configuration.basePath);
+    serializer.setPath(path);
+    return serializer.getFilePath();
+}
+
+namespace {
+
+// Failures are answered as "ERROR: ..." lines (one per target, joined by line
+// feeds) and logged the same; success answers "".
+void addFailure(std::string& answer, const std::string& text)
+{
+    logError("%s", text.c_str());
+    if (!answer.empty())
+        answer += '\n';
+    answer += "ERROR: " + text;
+}
+
+}  // namespace
+
 std::string SLAMSensor::saveMaps(const std::string& parameter)
 {
+    std::string answer;
     for (const std::unique_ptr<SLAMTarget>& target : targets) {
-        const Path path =
-            !parameter.empty() ? Path::fromUTF8(parameter.c_str()) : target->initialization.mapPath;
-        saveTargetMap(*target, path);
+        Path path = !parameter.empty() ? Path::fromUTF8(parameter.c_str()) : target->initialization.mapPath;
+        // The default name carries the time: take it once for the file and the answer.
+        if (path.empty())
+            path = SLAMSerializer::defaultFileName();
+        if (!saveTargetMap(*target, path))
+            addFailure(answer, "the map of COS '" + target->cosName + "' could not be saved to '" +
+                                   std::string(resolveMapPath(path).asUTF8()) + "'");
     }
-    return std::string();
+    return answer;
 }
 
 std::string SLAMSensor::loadMaps(const std::string& parameter)
 {
+    std::string answer;
     for (const std::unique_ptr<SLAMTarget>& target : targets) {
         const Path path =
             !parameter.empty() ? Path::fromUTF8(parameter.c_str()) : target->initialization.mapPath;
         if (path.empty()) {
-            logError("no path was given or configured. No map is loaded");
-            return std::string();
+            addFailure(answer, "no path was given or configured. No map is loaded");
+            return answer;
         }
-        if (!loadTargetMap(*target, path))
+        if (!loadTargetMap(*target, path)) {
+            addFailure(answer, "the map of COS '" + target->cosName + "' could not be loaded from '" +
+                                   std::string(resolveMapPath(path).asUTF8()) + "'; its map stays as it was");
             continue;
+        }
         resetTrackingFromMap(*target);
         target->initializing = false;
         target->tracking = false;
@@ -255,7 +287,7 @@ std::string SLAMSensor::loadMaps(const std::string& parameter)
         target->relocalizing = true;
         target->idleFrames = 0;
     }
-    return std::string();
+    return answer;
 }
 
 // --- One target's map file -------------------------------------------------------
@@ -304,10 +336,8 @@ bool SLAMSensor::loadTargetMap(SLAMTarget& target, const Path& path)
     serializer.setReadPath(configuration.basePath);
     serializer.setPath(path);
     // Everything is read and checked before the current map is touched.
-    if (!serializer.loadMessage(true)) {
-        logError("the map of COS '%s' was not loaded; its map stays as it was", target.cosName.c_str());
+    if (!serializer.loadMessage(true))
         return false;
-    }
     target.mapper.pause();
 
     SLAMRawMap& map = target.trackingMap;

@@ -47,6 +47,17 @@ std::string localTimeStamp()
     return text;
 }
 
+// Finite values that stay finite as floats (poses, points and pixels are
+// used in single precision).
+template <typename Values>
+bool allUsable(const Values& values)
+{
+    for (double v : values)
+        if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+            return false;
+    return true;
+}
+
 // The first record of the frame that carries a picture.
 const SLAMRawMap::KeyframeRecord* findPyramidRecord(const SLAMSerializer::KeyframeRecords& keyframes,
                                                     const FrameID& id)
@@ -96,10 +107,16 @@ void SLAMSerializer::clearState()
     m_validated = false;
 }
 
+Path SLAMSerializer::defaultFileName()
+{
+    const std::string name = "map_" + localTimeStamp() + ".slam";
+    return Path::fromUTF8(name.c_str());
+}
+
 Path SLAMSerializer::getFilePath() const
 {
     if (m_filePath.empty())
-        return m_baseDirectory.joinUTF8Format("map_%s.slam", localTimeStamp().c_str());
+        return m_baseDirectory.join(defaultFileName());
     if (m_filePath.isAbsolutePath())
         return m_filePath;
     return m_baseDirectory.join(m_filePath);
@@ -359,7 +376,8 @@ bool SLAMSerializer::loadMessage(bool requireAllPyramids)
         return false;
     }
     if (!validateMessage(requireAllPyramids)) {
-        logError("SLAM serialization file breaks the map format; nothing was loaded");
+        logError("SLAM serialization file breaks the map format (%s); nothing was loaded",
+                 m_violationReason.c_str());
         clearState();
         m_violation = true;
         return false;
@@ -370,44 +388,82 @@ bool SLAMSerializer::loadMessage(bool requireAllPyramids)
 
 bool SLAMSerializer::validateMessage(bool requireAllPyramids)
 {
+    m_violationReason.clear();
+    const auto refuse = [this](const std::string& reason) {
+        m_violationReason = reason;
+        return false;
+    };
     const proto::ObservationGraph& graph = m_message.graph();
     if (m_message.keyframecameramodel_size() < graph.frame_size())
-        return false;
+        return refuse("fewer camera records than frames");
 
     std::set<int> frames;
     for (const proto::Frame& frame : graph.frame()) {
-        if (frame.camera_extrinsic_element_size() != 16 || !frames.insert(frame.frame_id()).second)
-            return false;
+        const std::string name = "frame " + std::to_string(frame.frame_id());
+        if (frame.camera_extrinsic_element_size() != 16)
+            return refuse(name + " has a pose of " + std::to_string(frame.camera_extrinsic_element_size()) +
+                          " values");
+        if (!allUsable(frame.camera_extrinsic_element()))
+            return refuse(name + " has a pose value that is not a finite number");
+        if (!frames.insert(frame.frame_id()).second)
+            return refuse(name + " appears twice");
     }
     for (int i = 0; i < graph.frame_size(); ++i) {
         const proto::CameraModel& camera = m_message.keyframecameramodel(i);
+        const std::string name = "the camera of frame " + std::to_string(graph.frame(i).frame_id());
         if (camera.width() < 0 || camera.height() < 0 || camera.width() > kMaxImageSide ||
             camera.height() > kMaxImageSide)
-            return false;
+            return refuse(name + " has the image size " + std::to_string(camera.width()) + " x " +
+                          std::to_string(camera.height()));
+        if (!std::isfinite(camera.fx()) || !std::isfinite(camera.fy()) || camera.fx() == 0.0f ||
+            camera.fy() == 0.0f)
+            return refuse(name + " has a focal length that is zero or not a finite number");
+        if (!std::isfinite(camera.u0()) || !std::isfinite(camera.v0()) || !std::isfinite(camera.shear()))
+            return refuse(name + " has a principal point or shear that is not a finite number");
     }
     std::set<int> references;
     for (const proto::Reference& reference : graph.reference()) {
-        if (reference.world_pos_3d_element_size() != 3 || !references.insert(reference.reference_id()).second)
-            return false;
+        const std::string name = "point " + std::to_string(reference.reference_id());
+        if (reference.world_pos_3d_element_size() != 3)
+            return refuse(name + " has a position of " + std::to_string(reference.world_pos_3d_element_size()) +
+                          " values");
+        if (!allUsable(reference.world_pos_3d_element()))
+            return refuse(name + " has a position that is not a finite number");
+        if (!references.insert(reference.reference_id()).second)
+            return refuse(name + " appears twice");
     }
     std::set<int> observationIds;
     for (const proto::Observation& observation : graph.observation()) {
-        if (observation.unnormalized_position_onto_original_pyramid_level_size() != 4 ||
-            !frames.count(observation.frame_id()) || !references.count(observation.reference_id()) ||
-            observation.pyramid_level() < 0 || observation.pyramid_level() > kMaxObservationLevel ||
-            !observationIds.insert(observation.observation_id()).second)
-            return false;
+        const std::string name = "observation " + std::to_string(observation.observation_id());
+        const auto& position = observation.unnormalized_position_onto_original_pyramid_level();
+        if (position.size() != 4)
+            return refuse(name + " has a position of " + std::to_string(position.size()) + " values");
+        if (!allUsable(position))
+            return refuse(name + " has a position that is not a finite number");
+        // The pixel on its level lies within the largest picture there is.
+        if (std::fabs(position.Get(2)) > kMaxImageSide || std::fabs(position.Get(3)) > kMaxImageSide)
+            return refuse(name + " lies outside any picture");
+        if (!frames.count(observation.frame_id()))
+            return refuse(name + " names the unknown frame " + std::to_string(observation.frame_id()));
+        if (!references.count(observation.reference_id()))
+            return refuse(name + " names the unknown point " + std::to_string(observation.reference_id()));
+        if (observation.pyramid_level() < 0 || observation.pyramid_level() > kMaxObservationLevel)
+            return refuse(name + " has the pyramid level " + std::to_string(observation.pyramid_level()));
+        if (!observationIds.insert(observation.observation_id()).second)
+            return refuse(name + " appears twice");
     }
 
     std::set<int> framesWithPicture;
     m_pyramids.clear();
     m_pyramids.reserve(static_cast<std::size_t>(m_message.keyframepyramid_size()));
     for (const proto::KeyFramePyramid& record : m_message.keyframepyramid()) {
+        const std::string name = "the keyframe picture of frame " + std::to_string(record.frame_id());
         if (!frames.count(record.frame_id()))
-            return false;
-        std::shared_ptr<graphics::ImagePyramid> pyramid = readKeyFramePyramid(record);
+            return refuse(name + " belongs to no frame");
+        std::string reason = "is not usable";
+        std::shared_ptr<graphics::ImagePyramid> pyramid = readKeyFramePyramid(record, reason);
         if (!pyramid)
-            return false;
+            return refuse(name + " " + reason);
         m_pyramids.push_back(pyramid);
         framesWithPicture.insert(record.frame_id());
     }
@@ -415,46 +471,57 @@ bool SLAMSerializer::validateMessage(bool requireAllPyramids)
         for (int id : frames)
             if (!framesWithPicture.count(id)) {
                 logError("Could not find pyramid image information for key frame %d ", id);
-                return false;
+                return refuse("frame " + std::to_string(id) + " has no keyframe picture");
             }
     }
 
     for (const proto::SignedDescriptor& record : m_message.signeddescriptor()) {
         const int length = record.desc_type() == proto::SignedDescriptor::DESCRIPTOR64 ? Descriptor64::kLength
                                                                                        : Descriptor36B::kLength;
-        if (!references.count(record.reference_id()) || record.desc_size() != length ||
+        const std::string name = "the descriptor of point " + std::to_string(record.reference_id());
+        if (!references.count(record.reference_id()))
+            return refuse(name + " belongs to no point");
+        if (record.desc_size() != length ||
             record.desc_data().size() < static_cast<std::size_t>(record.desc_size()))
-            return false;
+            return refuse(name + " has the wrong size");
     }
     for (const proto::FixedReference& record : m_message.fixedreference())
         if (!references.count(record.reference_id()))
-            return false;
+            return refuse("a fixed flag names the unknown point " + std::to_string(record.reference_id()));
     for (const proto::FixedFrame& record : m_message.fixedframes())
         if (!frames.count(record.frame_id()))
-            return false;
+            return refuse("a fixed flag names the unknown frame " + std::to_string(record.frame_id()));
     return true;
 }
 
-std::shared_ptr<graphics::ImagePyramid> SLAMSerializer::readKeyFramePyramid(const proto::KeyFramePyramid& record)
+std::shared_ptr<graphics::ImagePyramid> SLAMSerializer::readKeyFramePyramid(const proto::KeyFramePyramid& record,
+                                                                        std::string& reason)
 {
-    if (record.image_size() < 1)
+    if (record.image_size() < 1) {
+        reason = "has no image";
         return nullptr;
+    }
     const proto::Image& stored = record.image(0);
     const int width = stored.width();
     const int height = stored.height();
     const int levels = record.nlevels();
     const float scale = record.scale();
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide || levels < 1 ||
-        levels > kMaxPyramidLevels || !(scale > 1.0f) || !std::isfinite(scale))
+        levels > kMaxPyramidLevels || !(scale > 1.0f) || !std::isfinite(scale)) {
+        reason = "has the size " + std::to_string(width) + " x " + std::to_string(height) + ", " +
+                 std::to_string(levels) + " levels or a level scale that cannot be used";
         return nullptr;
+    }
     // Every level keeps at least one pixel.
     int w = width;
     int h = height;
     for (int l = 1; l < levels; ++l) {
         w = graphics::ImagePyramid::nextLevelSize(w, scale);
         h = graphics::ImagePyramid::nextLevelSize(h, scale);
-        if (w < 1 || h < 1)
+        if (w < 1 || h < 1) {
+            reason = "has levels smaller than a pixel";
             return nullptr;
+        }
     }
 
     graphics::Image picture(width, height, common::ECF_GRAY8);
@@ -466,9 +533,10 @@ std::shared_ptr<graphics::ImagePyramid> SLAMSerializer::readKeyFramePyramid(cons
     if (stored.has_compression() && stored.compression() != proto::Image::EC_RAW) {
         graphics::Image decoded;
         if (!ImageIO::decodeImageBuffer(reinterpret_cast<const unsigned char*>(pixels.data()),
-                                        static_cast<int>(pixels.size()), decoded) ||
+                                        static_cast<int>(pixels.size()), decoded, true) ||
             decoded.getWidth() != width || decoded.getHeight() != height) {
             logError("keyframe picture of key frame %d does not decode", record.frame_id());
+            reason = "does not decode as a JPEG picture of its size";
             return nullptr;
         }
         if (decoded.getColorFormat() != common::ECF_GRAY8) {
@@ -479,8 +547,10 @@ std::shared_ptr<graphics::ImagePyramid> SLAMSerializer::readKeyFramePyramid(cons
         decoded.copyTo(picture);
         picture.setOriginIsUpperLeft(false);
     } else {
-        if (pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        if (pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+            reason = "has fewer raw pixels than its size";
             return nullptr;
+        }
         for (int y = 0; y < height; ++y)
             std::memcpy(picture.getData() + static_cast<std::size_t>(y) * picture.getStride(),
                         pixels.data() + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));

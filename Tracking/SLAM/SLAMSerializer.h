@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <trelvo/Path.h>
@@ -60,6 +61,8 @@ public:
     void setReadPath(const Path& path) { m_baseDirectory = path; }
     // Takes the time anew for the default name.
     Path getFilePath() const;
+    // "map_<local time>.slam", the name of a map saved without a path.
+    static Path defaultFileName();
 
     // Serialises, enciphers and writes the message built by serialize.
     bool writeFile();
@@ -90,6 +93,8 @@ public:
     const proto::SLAM& message() const { return m_message; }
     // Whether the last load failed because the file broke a rule of the format.
     bool lastLoadBrokeFormat() const { return m_violation; }
+    // What the file broke, for the error line.
+    const std::string& violationReason() const { return m_violationReason; }
 
 private:
     void clearState();
@@ -104,7 +109,8 @@ private:
 
     // Checks every rule of the format and decodes the pictures.
     bool validateMessage(bool requireAllPyramids);
-    std::shared_ptr<graphics::ImagePyramid> readKeyFramePyramid(const proto::KeyFramePyramid& record);
+    std::shared_ptr<graphics::ImagePyramid> readKeyFramePyramid(const proto::KeyFramePyramid& record,
+                                                              std::string& reason);
 
     bool readGraph(ObservationGraph& graph);
     bool readKeyFramePyramids(const ObservationGraph& graph, KeyframeRecords& keyframes);
@@ -124,6 +130,7 @@ private:
     bool m_validated;
     // The last load was refused for breaking a rule of the format.
     bool m_violation;
+    std::string m_violationReason;
 };
 
 // The map file's message enciphered into bytes, and back.

@@ -223,17 +223,28 @@ IImage* CImageLoaderJPG::loadImage(io::IReadFile* file) const
 		std::memset(data + u64(cinfo.output_scanline) * pitch, 0, u64(height - cinfo.output_scanline) * pitch);
 
 	jpeg_finish_decompress(&cinfo);
+	const bool corrupt = cinfo.err->num_warnings > 0 || cinfo.output_scanline < height;
 	jpeg_destroy_decompress(&cinfo);
 	delete[] rowPtr;
 	delete[] cmykRows;
 	delete[] input;
 	img->unlock();
+	if (RefuseCorruptData && corrupt)
+	{
+		img->drop();
+		return 0;
+	}
 	return img;
 }
 
 IImageLoader* createImageLoaderJPG()
 {
 	return new (std::nothrow) CImageLoaderJPG();
+}
+
+IImageLoader* createStrictImageLoaderJPG()
+{
+	return new (std::nothrow) CImageLoaderJPG(true);
 }
 
 } // end namespace video

@@ -12,11 +12,18 @@ namespace video
 class CImageLoaderJPG : public IImageLoader
 {
 public:
-	CImageLoaderJPG() { VELA_SET_DEBUG_NAME("CImageLoaderJPG"); }
+	explicit CImageLoaderJPG(bool refuseCorruptData = false) : RefuseCorruptData(refuseCorruptData)
+	{
+		VELA_SET_DEBUG_NAME("CImageLoaderJPG");
+	}
 
 	bool canLoadFileExtension(const io::path& filename) const override;
 	bool canLoadFileContent(io::IReadFile* file) const override;
 	IImage* loadImage(io::IReadFile* file) const override;
+
+private:
+	// Corrupt-data warnings of the decoder fail the load.
+	bool RefuseCorruptData;
 };
 
 } // end namespace video

@@ -26,6 +26,9 @@ public:
 };
 
 IImageLoader* createImageLoaderJPG();
+// A JPEG loader that also refuses data the decoder reports as corrupt (it
+// would otherwise fill the damaged part and go on).
+IImageLoader* createStrictImageLoaderJPG();
 IImageLoader* createImageLoaderPNG();
 IImageLoader* createImageLoaderBMP();
 IImageLoader* createImageLoaderPPM();

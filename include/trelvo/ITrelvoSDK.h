@@ -62,8 +62,9 @@ public:
     /// Loads a tracking configuration from an XML file, a ZIP package or a
     /// .3dmap archive (docs/configuration.md); a path that starts with three
     /// capitals and is a keyword ("MARKER ID=3 SIZE=60") loads that keyword.
-    /// False (with error 0x300) when it cannot be loaded; no configuration is
-    /// loaded then.
+    /// False (with error 0x300) when it cannot be loaded (a missing or broken
+    /// file, a configuration a sensor refuses): nothing changes then, the
+    /// configuration that was running keeps tracking with its values.
     virtual bool setTrackingConfiguration(const Path& file) = 0;
     /// As above; with readFromFile false the text itself is the configuration:
     /// XML, a keyword, or empty (unloads the configuration, answers true).
@@ -72,14 +73,16 @@ public:
     virtual void startInstantTrackingOld(const stlcompat::String& configuration, const stlcompat::String& outputFile,
                                          bool flag = false) = 0;
     /// Starts an instant-tracking configuration (file); outputFile names the
-    /// tracking configuration to write (empty: TrackingConfig_Instant.xml in
+    /// tracking configuration to write (empty: "TrackingConfig_Instant.xml" in
     /// the private temp folder), flag skips the mapping step. The result
     /// arrives through ITrelvoSDKCallback::onInstantTrackingEvent: for the
     /// INSTANT_2D keywords once the next frame became the target, with the
     /// written configuration, which the SDK then tracks; for INSTANT_3D (the
-    /// SLAM sensor) at once, and the SLAM sensor keeps running and starts its
-    /// map from a sideways camera move (docs/slam.md). A configuration that
-    /// does not load, or of another sensor, reports failure.
+    /// SLAM sensor) at once, with the path of a copy of the configuration
+    /// written to outputFile (an empty path, with an error line, when that
+    /// copy cannot be written), and the SLAM sensor keeps running and starts
+    /// its map from a sideways camera move (docs/slam.md). A configuration
+    /// that does not load, or of another sensor, reports failure.
     virtual void startInstantTracking(const Path& configuration, const Path& outputFile = Path(), bool flag = false) = 0;
     /// As above with the configuration as XML text or keyword.
     virtual void startInstantTracking(const stlcompat::String& configuration, const Path& outputFile = Path(),

@@ -54,7 +54,9 @@ public:
     /// Coordinate systems whose state changed this frame (by default only to lost, found, initialized,
     /// registered or initialization failed; see ITrelvoSDK::setTrackingEventCallbackReceivesAllChanges).
     virtual void onTrackingEvent(const stlcompat::Vector<TrackingValues>& trackingValues);
-    /// An instant-tracking map was made (success) and saved to file, or failed.
+    /// An instant-tracking map was made (success) and saved to file, or failed. For a SLAM start
+    /// ("INSTANT_3D") success comes at once, the SLAM sensor keeps running and file is a copy of its
+    /// configuration (empty when that copy could not be written).
     virtual void onInstantTrackingEvent(bool success, const Path& file);
 
 private:

@@ -118,7 +118,11 @@ class TRELVO_API SensorValues {
 public:
     LLACoordinate location;  ///< the device's location
     Vector3d gravity;  ///< gravity in device coordinates (docs/location.md)
-    double gravityTimestamp;  ///< not above 0: no gravity
+    /// Seconds of the monotonic clock (CLOCK_MONOTONIC, as clock_gettime gives
+    /// them); not above 0: no gravity. Instant tracking with gravity waits for
+    /// a reading newer than its start and refuses, with an error line, readings
+    /// stamped ahead of that clock (another clock, such as Unix seconds).
+    double gravityTimestamp;
     float heading;  ///< compass heading, degrees clockwise from north
     double headingTimestamp;  ///< not above 0: no heading
     Rotation attitude;  ///< the device's orientation

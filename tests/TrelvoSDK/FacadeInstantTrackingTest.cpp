@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,17 +137,49 @@ TEST_F(FacadeInstantTrackingTest, DefaultOutputNeverFollowsALink)
     unlink(target.c_str());
 }
 
-TEST_F(FacadeInstantTrackingTest, SlamReportsTheSentinelWhichCannotBeLoaded)
+// A SLAM start keeps running and names a copy of its configuration, which
+// loads the same sensor again; empty (with the reason logged) when no copy
+// can be written.
+TEST_F(FacadeInstantTrackingTest, SlamNamesTheWrittenConfiguration)
 {
+    setGlobalLogLevel(1);
     const std::string text = probeConfiguration(21, "SLAMSensorSource");
-    sdk.startInstantTracking(stlcompat::String(text.c_str()));
-    ASSERT_EQ(callback.events.size(), 1u);
-    EXPECT_TRUE(callback.events[0].first);
-    EXPECT_EQ(callback.events[0].second, "?*INSTANT_3D does not pass path to onInstantTrackingEvent anymore!");
-    EXPECT_TRUE(g_commands.empty());
-    // Handing the path back loads nothing and keeps the SLAM sensor.
-    EXPECT_FALSE(sdk.setTrackingConfiguration(Path::fromUTF8(callback.events[0].second.c_str())));
-    EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "SLAMSensorSource");
+    const std::string named = std::string(common::getTempDirectory().asUTF8()) + "instant-slam.xml";
+    unlink(named.c_str());
+    const struct {
+        const char* label;
+        Path output;
+        std::string expected;
+    } cases[] = {
+        {"default output", Path(), defaultOutput},
+        {"named output", Path::fromUTF8(named.c_str()), named},
+        {"unwritable output", Path::fromUTF8("/proc/no-such-folder/instant.xml"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        callback.events.clear();
+        testing::internal::CaptureStderr();
+        sdk.startInstantTracking(stlcompat::String(text.c_str()), c.output);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(callback.events.size(), 1u);
+        EXPECT_TRUE(callback.events[0].first);
+        EXPECT_EQ(callback.events[0].second, c.expected);
+        EXPECT_TRUE(g_commands.empty());
+        EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "SLAMSensorSource");
+        if (c.expected.empty()) {
+            EXPECT_NE(log.find("ERROR: The instant-tracking configuration could not be written to "), std::string::npos)
+                << log;
+            continue;
+        }
+        std::ifstream in(c.expected);
+        std::ostringstream written;
+        written << in.rdbuf();
+        EXPECT_EQ(written.str(), text);
+        // The path loads the same configuration again.
+        EXPECT_TRUE(sdk.setTrackingConfiguration(Path::fromUTF8(callback.events[0].second.c_str())));
+        EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "SLAMSensorSource");
+    }
+    unlink(named.c_str());
 }
 
 }  // namespace

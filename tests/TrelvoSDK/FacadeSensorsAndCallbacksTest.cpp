@@ -100,11 +100,13 @@ TEST_F(FacadeSensorsTest, ConfigurationsStartAndStopWhatTheyNeed)
         {"GPS", true, true},
         {kDummy, true, false},
         {"GPS", true, true},
-        {"<broken", false, false},
+        {"<broken", false, true},  // GPS keeps running
     };
+    int expected = 0;
     for (const auto& step : steps) {
         EXPECT_EQ(load(step.configuration), step.loaded) << step.configuration;
-        const int expected = step.loaded ? required() : 0;
+        // A failed load keeps the running configuration and its sensors.
+        expected = step.loaded ? required() : expected;
         EXPECT_EQ(expected != 0, step.needsSensors) << step.configuration;
         // Exactly the needed sensors run: the ones no longer needed were stopped.
         EXPECT_EQ(sdk.getRunningSensors(), expected) << step.configuration;

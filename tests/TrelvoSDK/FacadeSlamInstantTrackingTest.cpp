@@ -25,7 +25,14 @@ public:
     {
         events.emplace_back(success, file.asUTF8() ? file.asUTF8() : "");
     }
+    void onTrackingEvent(const stlcompat::Vector<TrackingValues>& values) override
+    {
+        RecordingCallback::onTrackingEvent(values);
+        for (unsigned long i = 0; i < values.size(); ++i)
+            states.emplace_back(values[i].state, std::string(values[i].cosName.c_str()));
+    }
     std::vector<std::pair<bool, std::string>> events;
+    std::vector<std::pair<ETRACKING_STATE, std::string>> states;
 };
 
 bool exists(const std::string& path)
@@ -110,6 +117,36 @@ TEST_F(FacadeSlamInstantTracking, MapBuildingGivesAConfigurationThatTracksTheFol
         previousX = v.translation.x;
     }
     EXPECT_GE(tracked, 18);
+}
+
+// INSTANT_3D: the event names the written configuration; while the map is
+// being started the coordinate system the tracking event announced is there,
+// named, in getTrackingValues and getCoordinateSystemName.
+TEST_F(FacadeSlamInstantTracking, Instant3dNamesItsConfigurationAndKeepsItsCoordinateSystem)
+{
+    const std::string output = folder + "/instant3d.xml";
+    sdk.startInstantTracking(stlcompat::String("INSTANT_3D"), Path::fromUTF8(output.c_str()));
+    EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "SLAMSensorSource");
+    ASSERT_EQ(callback.events.size(), 1u);
+    EXPECT_TRUE(callback.events[0].first);
+    EXPECT_EQ(callback.events[0].second, output);
+    ASSERT_TRUE(exists(output));
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        feed(k, 1.0 + k / 30.0);
+        const stlcompat::Vector<TrackingValues> all = sdk.getTrackingValues();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].coordinateSystemID, 1);
+        EXPECT_STREQ(all[0].cosName.c_str(), "Map3D");
+        EXPECT_EQ(std::string(sdk.getCoordinateSystemName(1).c_str()), "Map3D");
+        EXPECT_EQ(sdk.getCoordinateSystemID("Map3D"), 1);
+    }
+    ASSERT_FALSE(callback.states.empty());
+    EXPECT_EQ(callback.states[0].first, ETS_INITIALIZED);
+    EXPECT_EQ(callback.states[0].second, "Map3D");
+    // The written configuration loads the same sensor.
+    EXPECT_TRUE(sdk.setTrackingConfiguration(Path::fromUTF8(output.c_str())));
+    EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "SLAMSensorSource");
 }
 
 TEST_F(FacadeSlamInstantTracking, TheInitialisationSensorBuildsAndWritesItsMap)

@@ -171,6 +171,86 @@ TEST(FacadeSlamTest, SavedMapTracksThroughTheFacadeAndRelocalisesAfterABlackout)
     EXPECT_LE(run.relocalisationDelay, 10);
 }
 
+// Counts the state events of coordinate system 1.
+class StateEvents : public ITrelvoSDKCallback {
+public:
+    void onTrackingEvent(const stlcompat::Vector<TrackingValues>& values) override
+    {
+        for (unsigned long i = 0; i < values.size(); ++i)
+            if (values[i].coordinateSystemID == 1) {
+                lost += values[i].state == ETS_LOST;
+                found += values[i].state == ETS_FOUND;
+            }
+    }
+    int lost = 0;
+    int found = 0;
+};
+
+// One look-away (the camera tilts off the scene and back, 4 degrees a frame)
+// gives one lost and one found event, not one per frame in which tracking and
+// relocalisation alternate near the edge of the map.
+TEST(FacadeSlamTest, ALookAwayGivesOneLostAndOneFoundEvent)
+{
+    trelvo::testsupport::ScratchDir dir;
+    SlamSensorRun builder(120);
+    if (!builder.scene.ready())
+        GTEST_SKIP() << builder.scene.error();
+    ASSERT_TRUE(buildMap(builder, 60, dir.path, "scene.slam"));
+    {
+        // No Connections: the coordinate system is connected automatically.
+        std::string text = slamConfiguration("scene.slam");
+        text.erase(text.find("  <Connections>"), text.find("</TrackingData>") - text.find("  <Connections>"));
+        std::ofstream(dir.file("slam.xml")) << text;
+    }
+    std::unique_ptr<ITrelvoSDKWin32> sdk(CreateTrelvoSDKWin32());
+    ASSERT_TRUE(sdk);
+    StateEvents events;
+    sdk->registerCallback(&events);
+    const MobileCamera camera = builder.scene.camera();
+    sdk->setCameraParameters(Vector2di(static_cast<int>(camera.getWidth()), static_cast<int>(camera.getHeight())),
+                             Vector2d(std::fabs(camera.getFx()), std::fabs(camera.getFy())),
+                             Vector2d(camera.getCx(), camera.getCy()), Vector4d(0, 0, 0, 0));
+    ASSERT_TRUE(sdk->setTrackingConfiguration(Path::fromUTF8(dir.file("slam.xml").c_str())));
+
+    // Tilt angles, frame by frame: on the scene, away to 120 degrees, back.
+    std::vector<float> tilt(10, 0.0f);
+    for (int a = 4; a <= 120; a += 4)
+        tilt.push_back(static_cast<float>(a));
+    tilt.insert(tilt.end(), 6, 120.0f);
+    for (int a = 116; a >= 0; a -= 4)
+        tilt.push_back(static_cast<float>(a));
+    tilt.insert(tilt.end(), 20, 0.0f);
+    std::vector<bool> tracked;
+    for (std::size_t i = 0; i < tilt.size(); ++i) {
+        float base[16];
+        builder.scene.pathPose(30, base);
+        const Eigen::Matrix4f P = Eigen::Map<const Eigen::Matrix<float, 4, 4, Eigen::RowMajor>>(base);
+        Eigen::Matrix4f R = Eigen::Matrix4f::Identity();
+        R.topLeftCorner<3, 3>() = Eigen::AngleAxisf(tilt[i] * static_cast<float>(M_PI) / 180.0f,
+                                                    Eigen::Vector3f::UnitX()).toRotationMatrix();
+        const Eigen::Matrix<float, 4, 4, Eigen::RowMajor> pose = R * P;
+        graphics::Image grey;
+        ASSERT_TRUE(builder.scene.render(pose.data(), grey));
+        sdk->setImage(ImageStruct(grey.getData(), grey.getWidth(), grey.getHeight(), common::ECF_GRAY8, false,
+                                  1.0 + static_cast<double>(i) / 30.0, nullptr, grey.getStride()),
+                      true);
+        sdk->render();
+        tracked.push_back(sdk->getTrackingValues(1).isTrackingState());
+    }
+    sdk->registerCallback(nullptr);
+    std::string pattern;
+    for (bool t : tracked)
+        pattern += t ? 'T' : '.';
+    std::printf("[ facade SLAM look-away ] %d lost and %d found events; tracked: %s\n", events.lost, events.found,
+                pattern.c_str());
+    // Found on the map at the start and again after the look-away; lost once.
+    EXPECT_EQ(1, events.lost);
+    EXPECT_EQ(2, events.found);
+    EXPECT_TRUE(tracked[5]);
+    EXPECT_FALSE(tracked[10 + 30 + 3]);
+    EXPECT_TRUE(tracked.back());
+}
+
 TEST(FacadeSlamTest, ShippedSampleTracks)
 {
     constexpr int kFrames = 40;

@@ -136,8 +136,9 @@ TEST_F(FacadeTrackingConfigurationTest, ConfigurationSourcesLoadOrFail)
         {"GPS keyword", "GPS", false, true, "GPSCompassSensorSource", 1},
         {"ORIENTATION keyword", "ORIENTATION", false, true, "GPSCompassSensorSource", 1},
         {"empty unloads", "", false, true, "", 0},
-        {"missing file", folder + "absent.xml", true, false, "", 0},
-        {"broken xml", "<TrackingData><Sensors>", false, false, "", 0},
+        // A failed load keeps the running configuration.
+        {"missing file", folder + "absent.xml", true, false, "DummySensorSource", 2},
+        {"broken xml", "<TrackingData><Sensors>", false, false, "DummySensorSource", 2},
     };
     for (const auto& c : cases) {
         sdk.setTrackingConfiguration(stlcompat::String(dummyConfiguration().c_str()), false);
@@ -207,7 +208,8 @@ TEST_F(FacadeTrackingConfigurationTest, ArchiveMemberChoice)
         callback.warnings.clear();
         callback.errors.clear();
         EXPECT_EQ(sdk.setTrackingConfiguration(Path::fromUTF8(path.c_str())), c.loaded) << c.label;
-        EXPECT_EQ(sdk.getNumberOfDefinedCoordinateSystems(), c.loaded ? 2 : 0) << c.label;
+        // A failed load keeps the one loaded before.
+        EXPECT_EQ(sdk.getNumberOfDefinedCoordinateSystems(), 2) << c.label;
         EXPECT_EQ(callback.warnings, c.warnings) << c.label;
         EXPECT_EQ(callback.errors, c.errors) << c.label;
     }
@@ -221,13 +223,22 @@ TEST_F(FacadeTrackingConfigurationTest, ArchiveThatIsNoZipReportsNoFiles)
     EXPECT_EQ(callback.errors, (std::vector<int>{0x101, 0x300}));
 }
 
-TEST_F(FacadeTrackingConfigurationTest, FailedLoadKeepsOldValuesAndLeavesNoSensor)
+// A typo in a configuration name does not stop tracking: nothing changes.
+TEST_F(FacadeTrackingConfigurationTest, FailedLoadChangesNothing)
 {
     trackDummy();
     ASSERT_EQ(sdk.getTrackingValues(false).size(), 2u);
-    EXPECT_FALSE(sdk.setTrackingConfiguration(stlcompat::String("<nope"), false));
-    EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "");
-    EXPECT_EQ(sdk.getTrackingValues(false).size(), 2u);
+    const TrackingValues before = sdk.getTrackingValues(1);
+    for (const std::string& text : {std::string("<nope"), folder + "tpyo.xml"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(sdk.setTrackingConfiguration(stlcompat::String(text.c_str()), text[0] == '/'));
+        EXPECT_EQ(std::string(sdk.getSensorType().c_str()), "DummySensorSource");
+        EXPECT_EQ(std::string(sdk.getCoordinateSystemName(1).c_str()), "First");
+        ASSERT_EQ(sdk.getTrackingValues(false).size(), 2u);
+        sdk.render();
+        EXPECT_EQ(sdk.getTrackingValues(1).state, before.state);
+        EXPECT_EQ(sdk.getTrackingValues(1).translation.x, before.translation.x);
+    }
 }
 
 TEST_F(FacadeTrackingConfigurationTest, SentinelPathIsRefusedAndChangesNothing)

@@ -113,9 +113,10 @@ TEST_F(TrackingManagerFrameTest, ProbeQualitiesNamesAndUntrackedSources)
 
     TimedFrame timed(3.0);
     manager.processFrame(&timed.frame);
-    // Only the coordinate system that got a pose appears.
+    // Both coordinate systems appear, also the one without a pose.
     const std::map<int32_t, TrackingValues>& values = timed.frame.getTrackingValues();
-    ASSERT_EQ(values.size(), 1u);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values.at(1).state, ETS_NOT_TRACKING);
     const TrackingValues& v = values.at(2);
     EXPECT_FLOAT_EQ(v.quality, 0.3f);
     EXPECT_STREQ(v.cosName.c_str(), "Auto2");

@@ -125,17 +125,18 @@ TEST_F(TrackingManagerLoadTest, BrokenConfigurationsFailWithTheirMessage)
     };
     const Case cases[] = {
         {"not xml", "not xml at all", nullptr, true},
+        // Every failure keeps the configuration that was loaded.
         {"other root", "<Configuration><Sensors>" + sensor + "</Sensors></Configuration>",
-         "ERROR: Found multiple XML root elements\n", false},
-        {"no sensor", "<TrackingData><Sensors/></TrackingData>", "ERROR: Found more than one sensor\n", false},
+         "ERROR: Found multiple XML root elements\n", true},
+        {"no sensor", "<TrackingData><Sensors/></TrackingData>", "ERROR: Found more than one sensor\n", true},
         {"two sensors", "<TrackingData><Sensors>" + sensor + sensor + "</Sensors></TrackingData>",
-         "ERROR: Found more than one sensor\n", false},
+         "ERROR: Found more than one sensor\n", true},
         {"unknown type", "<TrackingData><Sensors><Sensor Type=\"NoSuchSensor\"/></Sensors></TrackingData>",
          "ERROR: Could not create a sensor of type 'NoSuchSensor'; known types: MarkerBasedSensorSource, "
-         "DummySensorSource, ", false},
+         "DummySensorSource, ", true},
         {"known type without class",
          "<TrackingData><Sensors><Sensor Type=\"VisualSearch\"/></Sensors></TrackingData>",
-         "ERROR: Could not create a sensor of type 'VisualSearch'; known types: ", false},
+         "ERROR: Could not create a sensor of type 'VisualSearch'; known types: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -223,6 +224,119 @@ TEST_F(TrackingManagerLoadTest, FailingSensorConfigurationLeavesNoSensor)
         << errors;
     EXPECT_EQ(manager.getSensorType(), 0);
     EXPECT_EQ(manager.getCoordinateSystemName(1), "");
+}
+
+// Whatever makes a load fail, the running configuration stays as it was.
+TEST_F(TrackingManagerLoadTest, AFailedLoadKeepsTheRunningConfiguration)
+{
+    const std::string running = dummyConfiguration(TWO_DUMMY_COS, twoDummyConnections());
+    const std::string clash =
+        dummyConfiguration(TWO_DUMMY_COS, "<Connections>" + cosElement("A", sourceElement("First")) +
+                                              cosElement("A", sourceElement("Second")) + "</Connections>");
+    const struct {
+        const char* label;
+        PathOrString configuration;
+        bool failProbe;
+    } cases[] = {
+        {"missing file", PathOrString(Path::fromUTF8((folder + "missing.xml").c_str())), false},
+        {"not XML", PathOrString("<TrackingData><Sensors>"), false},
+        {"unknown sensor type", PathOrString("<TrackingData><Sensors><Sensor Type=\"Nope\"/></Sensors></TrackingData>"),
+         false},
+        {"repeated COS name", PathOrString(clash.c_str()), false},
+        {"sensor refuses", PathOrString(probeConfiguration(1).c_str()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TrackingManager manager;
+        ASSERT_TRUE(manager.setTrackingConfiguration(PathOrString(running.c_str())));
+        TimedFrame first(1.0);
+        manager.processFrame(&first.frame);
+        const std::map<int32_t, TrackingValues> before = manager.copyTrackingValues();
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_EQ(before.at(1).state, ETS_FOUND);
+
+        probe().failConfiguration = c.failProbe;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(manager.setTrackingConfiguration(c.configuration));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(manager.getSensorType(), 2);
+        EXPECT_EQ(manager.getCoordinateSystemName(1), "Left");
+        EXPECT_EQ(manager.getCoordinateSystemID("Right"), 2);
+        EXPECT_EQ(manager.getNumberOfDefinedCoordinateSystems(), 2);
+        const std::map<int32_t, TrackingValues> after = manager.copyTrackingValues();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after.at(1).state, ETS_FOUND);
+        // It goes on tracking where it was.
+        TimedFrame next(2.0);
+        manager.processFrame(&next.frame);
+        EXPECT_EQ(manager.getTrackingValues(1).state, ETS_TRACKING);
+        EXPECT_FLOAT_EQ(manager.getTrackingValues(2).translation.z, 50.0f);
+    }
+}
+
+// Without Connections every coordinate system of the sensor is there from the
+// load on: with its automatic name and values, also before its first pose.
+TEST_F(TrackingManagerLoadTest, WithoutConnectionsEveryCoordinateSystemIsDefinedFromTheStart)
+{
+    probe().autoNames = {{1, "Map3D"}};
+    TrackingManager manager;
+    ASSERT_TRUE(manager.setTrackingConfiguration(probeConfiguration(2).c_str()));
+    EXPECT_EQ(manager.getCoordinateSystemName(1), "Map3D");
+    EXPECT_EQ(manager.getCoordinateSystemName(2), "");
+    EXPECT_EQ(manager.getCoordinateSystemID("Map3D"), 1);
+    EXPECT_EQ(manager.copyTrackingValues().at(1).state, ETS_INITIALIZED);
+    for (int frame = 0; frame < 3; ++frame) {
+        TimedFrame timed(1.0 + frame);
+        manager.processFrame(&timed.frame);
+        const std::map<int32_t, TrackingValues> values = manager.copyTrackingValues();
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_STREQ(values.at(1).cosName.c_str(), "Map3D");
+        EXPECT_FALSE(values.at(1).isTrackingState());
+        EXPECT_EQ(manager.getCoordinateSystemName(1), "Map3D");
+    }
+    probe().tracked = {1};
+    TimedFrame found(9.0);
+    manager.processFrame(&found.frame);
+    EXPECT_EQ(manager.getTrackingValues(1).state, ETS_FOUND);
+    EXPECT_STREQ(manager.getTrackingValues(1).cosName.c_str(), "Map3D");
+}
+
+// A sensor that alternates tracked and missed frames before it loses its
+// target: with its hint of one frame the automatic connection reports one
+// found and one lost, without it every miss is a loss.
+TEST_F(TrackingManagerLoadTest, OneFrameOfHysteresisStopsFlappingStates)
+{
+    // Look-away: tracked, then alternating misses, lost, then found again alternating.
+    const std::string pattern = "TTTTFTFTFTFTFTFTFFFFFFFFTFTFTTTT";
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        probe() = ProbeBehaviour();
+        probe().keepPoseFrames = keep;
+        TrackingManager manager;
+        ASSERT_TRUE(manager.setTrackingConfiguration(probeConfiguration(1).c_str()));
+        int lost = 0, found = 0;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            probe().tracked.clear();
+            if (pattern[i] == 'T')
+                probe().tracked.insert(1);
+            TimedFrame timed(1.0 + static_cast<double>(i));
+            manager.processFrame(&timed.frame);
+            const ETRACKING_STATE state = manager.getTrackingValues(1).state;
+            lost += state == ETS_LOST;
+            found += state == ETS_FOUND;
+            // A held pose is the last tracked one, never a pose of a missed frame.
+            if (state == ETS_EXTRAPOLATED) {
+                EXPECT_FLOAT_EQ(manager.getTrackingValues(1).translation.z, 100.0f);
+            }
+        }
+        if (keep == 0) {
+            EXPECT_EQ(lost, 9);
+            EXPECT_EQ(found, 10);
+        } else {
+            EXPECT_EQ(lost, 1);
+            EXPECT_EQ(found, 2);
+        }
+    }
 }
 
 TEST_F(TrackingManagerLoadTest, InitialTrackingStateIsReadExactly)

@@ -57,7 +57,11 @@ namespace {
 
 class ProbeSensor : public virtual Sensor {
 public:
-    ProbeSensor() { sensorType = probe().reportedType; }
+    ProbeSensor()
+    {
+        sensorType = probe().reportedType;
+        autoConnectionKeepPoseFrames = probe().keepPoseFrames;
+    }
 
     bool readConfiguration(xml::IXml& xml, const std::string& xpath, const Path& base) override
     {

@@ -43,6 +43,7 @@ struct ProbeBehaviour {
     bool confirmUnload = true;         // answers unload commands with their parameter
     int framesProcessed = 0;
     std::vector<unsigned> cameraWidths;  // width of every camera handed over
+    int keepPoseFrames = 0;              // the sensor's hint for automatic connections
 };
 ProbeBehaviour& probe();
 

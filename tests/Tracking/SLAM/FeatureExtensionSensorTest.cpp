@@ -108,11 +108,62 @@ TEST(FeatureExtensionSensor, ExtensionDefaultsGravityAndAReplacedTarget)
     EXPECT_TRUE(sensor.hasGravityCalibrator());
     EXPECT_EQ(sensor.getExtension()->tracker->getFeatureContainer().capacity, 40);
 
-    // Without the extensiblesensor type: loads, tracks nothing.
-    FeatureExtensionSensor plain;
-    ASSERT_TRUE(configure(plain, extensible(cos("Marker", kMarker), cos("Map", ""), "")));
-    EXPECT_EQ(plain.getExtension(), nullptr);
-    EXPECT_EQ(plain.getMultiTargetTracker(), nullptr);
+    // Without the extensiblesensor type nothing could be tracked or saved: refused with a line.
+    for (const char* parameters : {"", "<ExtensibleSensor/>", "<ExtensibleSensor Subtype=\"x\"/>"}) {
+        SCOPED_TRACE(parameters);
+        FeatureExtensionSensor plain;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(configure(plain, extensible(cos("Marker", kMarker), cos("Map", ""), parameters)));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("ERROR: Parsing error: <Parameters>/<ExtensibleSensor> needs a Type attribute"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(plain.getExtension(), nullptr);
+    }
+}
+
+// Relative names in the nested configuration resolve against the folder of the
+// configuration that holds it, whatever the working folder is.
+TEST(FeatureExtensionSensor, NestedConfigurationFilesResolveAgainstTheConfigurationFolder)
+{
+    char folder[] = "/tmp/trelvo-extension-base-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = std::string(folder) + "/";
+    {
+        std::ofstream nested(base + "nested.xml");
+        nested << "<?xml version=\"1.0\"?><TrackingData><Sensors><Sensor Type=\"DummySensorSource\">"
+                  "<SensorID>D</SensorID><SensorCOS><SensorCosID>C</SensorCosID></SensorCOS></Sensor>"
+                  "</Sensors></TrackingData>";
+    }
+    const std::string embedded =
+        "<TrackingConfiguration><TrackingData><Sensors><Sensor Type=\"FeatureBasedSensorSource\">"
+        "<SensorID>F</SensorID><SensorCOS><SensorCosID>P</SensorCosID><Parameters><ReferenceImage>"
+        "missing-picture.png</ReferenceImage></Parameters></SensorCOS></Sensor></Sensors></TrackingData>"
+        "</TrackingConfiguration>";
+    const struct {
+        const char* label;
+        std::string nested;
+        bool loads;
+        const char* mentioned;
+    } cases[] = {
+        {"file name", "<TrackingConfiguration>nested.xml</TrackingConfiguration>", true, ""},
+        {"embedded TrackingData", embedded, false, "missing-picture.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<xml::IXml> xml(xml::createXml(true));
+        const std::string text = extensible(cos("Nested", c.nested), cos("Map", ""), kExtension);
+        ASSERT_TRUE(xml->loadFromMemory(text.c_str(), static_cast<int>(text.size()), true));
+        FeatureExtensionSensor sensor;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sensor.readConfiguration(*xml, "/Sensor", Path::fromUTF8(base.c_str())), c.loads);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (*c.mentioned) {
+            // The embedded configuration looked for its picture in the configuration's folder.
+            EXPECT_NE(log.find(base + c.mentioned), std::string::npos) << log;
+        }
+    }
+    common::removeDirectory(Path::fromUTF8(folder));
 }
 
 TEST(FeatureExtensionSensor, CommandsSaveTheExtensionMapAndForwardTheCosSize)

@@ -270,6 +270,48 @@ TEST_F(MapBuildingSensorTest, WithGravityItWaitsForAReadingTakenAfterConfigurati
     EXPECT_EQ(h, 289);
 }
 
+// Waiting is told once; readings stamped on another clock are refused with a
+// line (and waited past), a monotonic one then makes the map.
+TEST_F(MapBuildingSensorTest, WaitingForGravityIsToldAndOtherClocksAreRefused)
+{
+    setGlobalLogLevel(1);
+    std::unique_ptr<MapBuildingSensor> sensor = configured("<UseGravity>true</UseGravity>");
+    sensor->sensorCommand("saveTo", folder + "/g.xml");
+    sensor->sensorCommand("startMapping", "");
+    const double unixSeconds = common::getSystemTimeSeconds();
+    const struct {
+        const char* label;
+        double timestamp;  // 0: none
+        const char* status;
+        const char* logged;
+    } frames[] = {
+        {"no gravity", 0.0, "Pending", "Warning: Instant tracking waits for a gravity reading taken after"},
+        {"no gravity again: told once", 0.0, "Pending", ""},
+        {"Unix seconds", unixSeconds, "Pending",
+         "ERROR: Gravity reading refused: its timestamp"},
+        {"Unix seconds again: told once", unixSeconds + 1.0, "Pending", ""},
+        {"milliseconds of the monotonic clock", common::getTimeSecondsPrecise() * 1000.0, "Pending", ""},
+        {"monotonic, after the start", common::getTimeSecondsPrecise(), "Done", ""},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.label);
+        testsupport::PictureFrame holder(picture, 1.0);
+        if (f.timestamp > 0.0) {
+            holder.frame.sensorValues.gravity = Vector3d(0, 0, -1);
+            holder.frame.sensorValues.gravityTimestamp = f.timestamp;
+        }
+        testing::internal::CaptureStderr();
+        sensor->processFrame(&holder.frame);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sensor->sensorCommand("requestMapStatus", ""), f.status);
+        if (*f.logged) {
+            EXPECT_EQ(0u, log.find(f.logged)) << log;
+        } else {
+            EXPECT_EQ("", log);
+        }
+    }
+}
+
 TEST_F(MapBuildingSensorTest, InstantPresetBuildsTheSensorThroughTheManager)
 {
     TrackingManager manager;

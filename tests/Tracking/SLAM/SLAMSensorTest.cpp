@@ -365,16 +365,71 @@ TEST(SLAMSensorTest, SaveAndLoadMapKeepPointsDescriptorsAndFlags)
     testsupport::writeBytes(dir.file("short.slam"), bytes);
     bytes.assign(200, 0x5A);
     testsupport::writeBytes(dir.file("noise.slam"), bytes);
-    for (const char* name : {"short.slam", "noise.slam", "absent.slam"}) {
+    // Hostile files whose structure is sound join them, one per field kind.
+    proto::SLAM good;
+    {
+        std::vector<unsigned char> plain = testsupport::plaintextOf(dir.file("maps/one.slam"));
+        ASSERT_TRUE(good.ParseFromArray(plain.data(), static_cast<int>(plain.size())));
+    }
+    std::vector<std::string> names = {"short.slam", "noise.slam", "absent.slam"};
+    for (const testsupport::HostileMapEdit& edit : testsupport::hostileMapEdits()) {
+        proto::SLAM message = good;
+        edit.edit(message);
+        names.push_back(std::string(edit.name) + ".slam");
+        testsupport::writeMessage(dir.file(names.back()), message);
+    }
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         target.relocalizing = false;
         testing::internal::CaptureStderr();
-        EXPECT_EQ("", loader.sensor->sensorCommand("loadMap", name));
+        const std::string answer = loader.sensor->sensorCommand("loadMap", name);
         const std::string failure = testing::internal::GetCapturedStderr();
-        EXPECT_NE(std::string::npos, failure.find("ERROR: the map of COS 'A' was not loaded")) << failure;
+        // The answer names the file; the same line is logged.
+        const std::string expected =
+            "ERROR: the map of COS 'A' could not be loaded from '" + dir.file(name) + "'; its map stays as it was";
+        EXPECT_EQ(expected, answer);
+        EXPECT_NE(std::string::npos, failure.find(expected + "\n")) << failure;
         EXPECT_EQ(before, testsupport::describeTarget(target));
         EXPECT_FALSE(target.relocalizing);
     }
+    // The legacy name answers the same.
+    EXPECT_EQ(0u, loader.sensor->sensorCommand("SLAM_deserialize", "absent.slam").find("ERROR: the map of COS 'A'"));
+}
+
+// Failures answer an error text naming the path; success answers "".
+TEST(SLAMSensorTest, MapCommandsAnswerWhetherTheyWorked)
+{
+    trelvo::testsupport::ScratchDir dir;
+    Configured c = configure("Version=\"2\"", cos("A", baseline()), dir.path);
+    ASSERT_TRUE(c.ok) << c.log;
+    fillTarget(*c.sensor->getTargets()[0]);
+    testsupport::writeBytes(dir.file("plain-file"), {1, 2, 3});
+    const std::string blocked = dir.file("plain-file") + "/map.slam";
+    const struct {
+        const char* command;
+        std::string parameter;
+        std::string answer;
+    } cases[] = {
+        {"saveMap", "good.slam", ""},
+        {"SLAM_serialize", "legacy.slam", ""},
+        {"saveMap", blocked, "ERROR: the map of COS 'A' could not be saved to '" + blocked + "'"},
+        {"SLAM_serialize", blocked, "ERROR: the map of COS 'A' could not be saved to '" + blocked + "'"},
+        {"loadMap", "good.slam", ""},
+        {"loadMap", "missing.slam",
+         "ERROR: the map of COS 'A' could not be loaded from '" + dir.file("missing.slam") +
+             "'; its map stays as it was"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.command) + " " + k.parameter);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(k.answer, c.sensor->sensorCommand(k.command, k.parameter));
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (!k.answer.empty()) {
+            EXPECT_NE(std::string::npos, log.find(k.answer + "\n")) << log;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("good.slam")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("legacy.slam")));
 }
 
 TEST(SLAMSensorTest, MapPathsOfTheCommands)
@@ -389,7 +444,7 @@ TEST(SLAMSensorTest, MapPathsOfTheCommands)
         maps += entry.path().filename().string().rfind("map_", 0) == 0;
     EXPECT_EQ(1, maps);
     testing::internal::CaptureStderr();
-    c.sensor->sensorCommand("loadMap", "");
+    EXPECT_EQ("ERROR: no path was given or configured. No map is loaded", c.sensor->sensorCommand("loadMap", ""));
     EXPECT_EQ("ERROR: no path was given or configured. No map is loaded\n", testing::internal::GetCapturedStderr());
     // The legacy names.
     c.sensor->sensorCommand("SLAM_serialize", "legacy.slam");

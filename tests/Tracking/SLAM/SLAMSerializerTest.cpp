@@ -325,6 +325,28 @@ TEST(SLAMSerializerTest, FilesBreakingTheFormatAreRefusedWhole)
     EXPECT_EQ(0x20, target.keyframes[0].pyramid->getLevel(0)->getData()[1000]);
 }
 
+// Sound structure, unusable content: refused whole with a line naming it.
+TEST(SLAMSerializerTest, FilesWithUnusableValuesAreRefusedWhole)
+{
+    trelvo::testsupport::ScratchDir dir;
+    proto::SLAM good;
+    ASSERT_TRUE(sampleMessage(dir, good));
+    for (const testsupport::HostileMapEdit& c : testsupport::hostileMapEdits()) {
+        SCOPED_TRACE(c.name);
+        proto::SLAM message = good;
+        c.edit(message);
+        testsupport::writeMessage(dir.file("bad.slam"), message);
+        MapWithTables target;
+        testsupport::buildSampleMap(target);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(target.load(dir.file("bad.slam")));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find("ERROR: SLAM serialization file breaks the map format (")) << log;
+        EXPECT_NE(std::string::npos, log.find(c.named)) << log;
+        EXPECT_EQ(0, target.map.graph().getNumberOfFrames());
+    }
+}
+
 TEST(SLAMSerializerTest, JpegThatDoesNotDecodeFailsWithALine)
 {
     trelvo::testsupport::ScratchDir dir;

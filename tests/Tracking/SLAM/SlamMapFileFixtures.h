@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -223,6 +225,49 @@ inline std::string describeTarget(SLAMTarget& target)
         out << l << "\n";
     out << "keyframes " << target.trackingMap.getNumKeyframes();
     return out.str();
+}
+
+// Map files whose content is unusable although their structure is sound, one
+// per field kind: each edit of the sample map's message, and the words the
+// refusal names it by.
+struct HostileMapEdit {
+    const char* name;
+    std::function<void(proto::SLAM&)> edit;
+    const char* named;
+};
+
+inline std::vector<HostileMapEdit> hostileMapEdits()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto pose = [](proto::SLAM& s, int i, double v) { s.mutable_graph()->mutable_frame(1)->set_camera_extrinsic_element(i, v); };
+    const auto point = [](proto::SLAM& s, int i, double v) { s.mutable_graph()->mutable_reference(2)->set_world_pos_3d_element(i, v); };
+    const auto pixel = [](proto::SLAM& s, int i, double v) {
+        s.mutable_graph()->mutable_observation(3)->set_unnormalized_position_onto_original_pyramid_level(i, v);
+    };
+    // The keyframe picture keeps its header: cut short, or its coded data overwritten.
+    const auto damage = [](proto::SLAM& s, bool cut) {
+        std::string* jpeg = s.mutable_keyframepyramid(1)->mutable_image(0)->mutable_pixels();
+        if (cut)
+            jpeg->resize(jpeg->size() / 2);
+        else
+            for (std::size_t i = jpeg->size() / 3; i < jpeg->size() * 2 / 3; i += 7)
+                (*jpeg)[i] = static_cast<char>(0xFF);
+    };
+    return {
+        {"pose NaN", [=](proto::SLAM& s) { pose(s, 5, nan); }, "pose value that is not a finite number"},
+        {"pose infinite", [=](proto::SLAM& s) { pose(s, 13, -inf); }, "pose value that is not a finite number"},
+        {"pose beyond float", [=](proto::SLAM& s) { pose(s, 12, 1e300); }, "pose value that is not a finite number"},
+        {"point NaN", [=](proto::SLAM& s) { point(s, 0, nan); }, "position that is not a finite number"},
+        {"point infinite", [=](proto::SLAM& s) { point(s, 2, inf); }, "position that is not a finite number"},
+        {"focal length 0", [](proto::SLAM& s) { s.mutable_keyframecameramodel(0)->set_fx(0.0f); }, "focal length"},
+        {"focal length NaN", [](proto::SLAM& s) { s.mutable_keyframecameramodel(2)->set_fy(std::nanf("")); }, "focal length"},
+        {"principal point infinite", [](proto::SLAM& s) { s.mutable_keyframecameramodel(1)->set_u0(HUGE_VALF); }, "principal point"},
+        {"observation NaN", [=](proto::SLAM& s) { pixel(s, 2, nan); }, "position that is not a finite number"},
+        {"observation far outside", [=](proto::SLAM& s) { pixel(s, 3, 1e9); }, "lies outside any picture"},
+        {"keyframe JPEG cut short", [=](proto::SLAM& s) { damage(s, true); }, "does not decode"},
+        {"keyframe JPEG damaged", [=](proto::SLAM& s) { damage(s, false); }, "does not decode"},
+    };
 }
 
 }  // namespace testsupport
