@@ -193,6 +193,48 @@ TEST(Markerless2DTracker, SimilarityEqualToTheThresholdIsAccepted)
     EXPECT_FALSE(run(std::nextafter(s, 2.f), again));
 }
 
+// A result just at the threshold is refined a second time; a second pass that
+// ends a rounding step lower must not refuse what the first accepted, and the
+// better correlated of the two passes is the one kept.
+TEST(Markerless2DTracker, TheSecondRefinementKeepsTheBetterPass)
+{
+    Fixture f;
+    const int k = 5;
+    const Image frame = f.seq.render(k);
+    const float starts[][2] = {{1.5f, 0.f}, {-2.f, 1.f}, {0.5f, -2.5f}, {3.f, 2.f}, {-1.f, -1.f}, {2.5f, -0.5f}};
+    int lowerSecond = 0;
+    for (const auto& start : starts) {
+        float H[9];
+        f.seq.homography(k, H);
+        H[2] += start[0];
+        H[5] += start[1];
+        // The two passes on their own, without a threshold.
+        trelvo::seedSharedRandom(1234);
+        auto probe = f.makeTracker(-1.f);
+        probe->setHomography(H);
+        ASSERT_TRUE(probe->refine(frame));
+        const float first = probe->getSimilarity();
+        float firstH[9];
+        std::memcpy(firstH, probe->getHomography().data, sizeof firstH);
+        ASSERT_TRUE(probe->refine(frame));
+        const float second = probe->getSimilarity();
+        lowerSecond += second < first;
+        // The threshold at the first pass's similarity: accepted with the better pass.
+        trelvo::seedSharedRandom(1234);
+        auto t = f.makeTracker(first);
+        t->setHomography(H);
+        trelvo::math::FMatrix pose(4, 4);
+        ASSERT_TRUE(t->track(frame, pose)) << "start " << start[0] << ", " << start[1] << ": first " << first
+                                          << ", second " << second;
+        EXPECT_EQ(t->getSimilarity(), std::max(first, second));
+        if (second < first) {
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(t->getHomography().data[i], firstH[i]);
+        }
+    }
+    EXPECT_GT(lowerSecond, 0) << "no start whose second pass correlates lower";
+}
+
 TEST(Markerless2DTracker, RejectedRefinementKeepsTheHomography)
 {
     Fixture f;
