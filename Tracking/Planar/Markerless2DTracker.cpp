@@ -142,7 +142,8 @@ bool Markerless2DTracker::isRigidView() const
     float longest = 0.f;
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
-        longest = std::max(longest, std::hypot(corners[2 * j] - corners[2 * i], corners[2 * j + 1] - corners[2 * i + 1]));
+        const float side = std::hypot(corners[2 * j] - corners[2 * i], corners[2 * j + 1] - corners[2 * i + 1]);
+        longest = std::max(longest, side);
     }
     return cornerResidual <= std::max(kLeastResidualLimit, kResidualShare * longest);
 }
