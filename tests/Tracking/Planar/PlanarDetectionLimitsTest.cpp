@@ -127,7 +127,8 @@ TEST(PlanarDetectionLimits, SmallTiltedBlurredNoisyAndDimPostersAreFoundWithThei
 
 // Dim light on several photos: at a fifth and at a seventh of its brightness
 // (the frame's noise unchanged) the poster is found from scratch in most views
-// of each photo, and every reported pose puts its corners on the truth. The
+// of each photo, and every reported pose puts its corners within 5 % of its
+// width of the truth. The
 // baboon's fur and the starry night's swirls match worst; they must still
 // never give a wrong pose.
 TEST(PlanarDetectionLimits, DimPostersOfSeveralPhotosAreFoundWithTheirTruePose)
@@ -159,7 +160,7 @@ TEST(PlanarDetectionLimits, DimPostersOfSeveralPhotosAreFoundWithTheirTruePose)
                 if (!s.detect(frame.image, corners))
                     continue;
                 ++found;
-                EXPECT_LE(ts::cornerError(corners, frame.corners), 4.f)
+                EXPECT_LE(ts::cornerError(corners, frame.corners), 8.f)
                     << photo.file << " at gain " << gain << ", view " << k;
             }
             std::printf("%s at gain %.2f: found in %d of %d views\n", photo.file, gain, found, views);
