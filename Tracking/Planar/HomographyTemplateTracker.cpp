@@ -13,6 +13,9 @@ namespace tracking {
 namespace {
 
 const float kEpsilon = 1.1920929e-7f;
+// Contrast ratio between the sampled image and the template beyond which the
+// update corrects it.
+const float kContrastRatio = 1.5f;
 
 int32_t roundUpTo8(int32_t v)
 {
@@ -234,8 +237,33 @@ bool HomographyTemplateTracker::computeUpdate(float* p)
 {
     const float fx = static_cast<float>(w - 1) / 4.f;
     const float fy = static_cast<float>(h - 1) / 4.f;
-    float sumT = 0.f, sumW = 0.f;
+    // Sampled values of clearly another contrast than the template's (dim
+    // light) are brought to its contrast first: their differences from the
+    // template would be mostly its own texture, which pulls every step
+    // towards brighter texture.
+    float sumT = 0.f, sumW = 0.f, sumTT = 0.f, sumWW = 0.f;
     int32_t n = 0;
+    const int32_t cells = w * h;
+    for (int32_t i = 0; i < cells; ++i) {
+        if (!valid[i])
+            continue;
+        const float t = templateValues[i], s = sampledValues[i];
+        sumT += t;
+        sumW += s;
+        sumTT += t * t;
+        sumWW += s * s;
+        ++n;
+    }
+    float gain = 1.f;
+    if (n > 0) {
+        const float varT = sumTT - sumT * sumT / static_cast<float>(n);
+        const float varW = sumWW - sumW * sumW / static_cast<float>(n);
+        if (varT > kEpsilon && varW > kEpsilon) {
+            const float ratio = std::sqrt(varT / varW);
+            if (ratio > kContrastRatio || ratio < 1.f / kContrastRatio)
+                gain = ratio;
+        }
+    }
     for (int32_t v = 0; v < h; ++v)
         for (int32_t u = 0; u < w; ++u) {
             const int32_t i = u + w * v;
@@ -243,21 +271,15 @@ bool HomographyTemplateTracker::computeUpdate(float* p)
                 gradientX[i] = 0.f;
                 gradientY[i] = 0.f;
             } else {
-                gradientX[i] = templateGradientX[i] + (sampledValues[i + 1] - sampledValues[i - 1]) * fx;
-                gradientY[i] = templateGradientY[i] + (sampledValues[i + w] - sampledValues[i - w]) * fy;
-            }
-            if (valid[i]) {
-                sumT += templateValues[i];
-                sumW += sampledValues[i];
-                ++n;
+                gradientX[i] = templateGradientX[i] + gain * (sampledValues[i + 1] - sampledValues[i - 1]) * fx;
+                gradientY[i] = templateGradientY[i] + gain * (sampledValues[i + w] - sampledValues[i - w]) * fy;
             }
         }
-    const float m = n > 0 ? (sumT - sumW) / static_cast<float>(n) : 0.f;
+    const float m = n > 0 ? (sumT - gain * sumW) / static_cast<float>(n) : 0.f;
     float A[36] = {};
     float b[8] = {};
-    const int32_t cells = w * h;
     for (int32_t i = 0; i < cells; ++i) {
-        error[i] = templateValues[i] - sampledValues[i] - m;
+        error[i] = templateValues[i] - gain * sampledValues[i] - m;
         const float gx = gradientX[i];
         const float gy = gradientY[i];
         if (gx == 0.f && gy == 0.f)

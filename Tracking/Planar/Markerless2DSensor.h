@@ -144,6 +144,8 @@ private:
     std::atomic<bool> abortInit;
     MobileCamera camera;
     graphics::Image uprightImage;
+    // A dim picture stretched for corner detection.
+    graphics::Image stretchedImage;
     int32_t roiPixels[4];
     int32_t cameraExtractions;
 };

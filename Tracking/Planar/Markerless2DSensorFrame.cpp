@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/Types/Frame.h"
+#include "Tracking/Features/ContrastStretch.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
 #include "Tracking/Planar/UprightGrey.h"
 
@@ -74,7 +75,9 @@ void Markerless2DSensor::processFrame(Frame* frame)
     if (countTrackedPatterns() >= maxObjectsToTrackInParallel)
         return;
 
-    pyramid.build(*grey);
+    // Corners are found on a stretched copy of a dim picture; the template
+    // trackers correlate, which a linear change of the grey levels leaves alone.
+    pyramid.build(normaliseDimPicture(*grey, stretchedImage) ? stretchedImage : *grey);
     if (frame->sensorValues.hasGravity())
         featureExtractor->setGravity(uprightFeatureGravity(frame->sensorValues.gravity));
     featureExtractor->extractFeaturesPerLevel(pyramid, features, numberOfRequestedCameraImageFeatures, nullptr, 1.f,

@@ -1,5 +1,7 @@
 #include "Tracking/Planar/Markerless2DTracker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Common/Math/FloatArray.h"
@@ -17,6 +19,17 @@ const float kToFull[9] = {2.f, 0.f, 0.5f, 0.f, 2.f, -0.5f, 0.f, 0.f, 1.f};
 
 // Least share of the fine template's cells inside the image for a refinement to count.
 const float kLeastCoverage = 0.25f;
+
+// A homography whose corners lie further than this from the target's corners
+// projected with the pose made of it (pixels, or this share of the longest
+// side of its quadrilateral when that is more) shows no view of the flat
+// target: a correlation with the wrong part of a repetitive picture.
+const float kLeastResidualLimit = 5.f;
+const float kResidualShare = 0.03f;
+
+// A second refinement that ends this little below the threshold differs from
+// the first only by rounding; further below, it has moved off the target.
+const float kConfirmTolerance = 1e-4f;
 
 // Row r of an image of the given height <-> row height - 1 - r (its own inverse).
 void rowReversal(int32_t height, float* F)
@@ -122,6 +135,19 @@ bool Markerless2DTracker::refine(const graphics::const_Image& image)
     return true;
 }
 
+bool Markerless2DTracker::isRigidView() const
+{
+    if (cornerResidual < 0.f)
+        return true;  // a corner outside the camera model: nothing to compare
+    float longest = 0.f;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const float side = std::hypot(corners[2 * j] - corners[2 * i], corners[2 * j + 1] - corners[2 * i + 1]);
+        longest = std::max(longest, side);
+    }
+    return cornerResidual <= std::max(kLeastResidualLimit, kResidualShare * longest);
+}
+
 void Markerless2DTracker::computePose(int32_t imageHeight, math::FMatrix& poseOut)
 {
     // The homography between the pictures with their rows counted from the
@@ -135,33 +161,48 @@ void Markerless2DTracker::computePose(int32_t imageHeight, math::FMatrix& poseOu
     if (poseOut.rows != 4 || poseOut.cols != 4)
         poseOut.resize(4, 4);
     pose->computePose(camera, Hb, poseOut.data);
+    cornerResidual = pose->cornerResidual(camera, poseOut.data);
     for (int i = 0; i < 4; ++i)
         applyHomography(pose->imageCorners[2 * i], pose->imageCorners[2 * i + 1], &corners[2 * i], &corners[2 * i + 1],
                         homography.data);
 }
 
+bool Markerless2DTracker::confirm(const graphics::const_Image& image)
+{
+    // A result that only just passes may have stopped short of the target
+    // (a few pixels off at the corners, or degrees off after a fast move):
+    // it is refined once more from where it stopped and must pass again. Of
+    // the two passes the better correlated one is kept.
+    if (similarity >= similarityThreshold + confirmMargin)
+        return true;
+    const float first = similarity;
+    float firstHomography[9];
+    std::memcpy(firstHomography, homography.data, sizeof firstHomography);
+    const bool passed = refine(image);
+    if (passed && similarity >= first)
+        return true;
+    const bool diverged = !passed && !(similarity >= similarityThreshold - kConfirmTolerance &&
+                                       fineTracker->getCoverage() >= kLeastCoverage);
+    homography.setFromArray(firstHomography);
+    similarity = first;
+    return !diverged;
+}
+
 bool Markerless2DTracker::track(const graphics::const_Image& image, math::FMatrix& poseOut)
 {
-    if (!refine(image))
-        return false;
-    if (similarity < similarityThreshold + confirmMargin && !refine(image))
+    if (!refine(image) || !confirm(image))
         return false;
     computePose(image.getHeight(), poseOut);
-    return true;
+    return isRigidView();
 }
 
 bool Markerless2DTracker::detectAndTrack(const graphics::const_Image& image,
                                          const FeatureContainer<Feature2D>& cameraFeatures, math::FMatrix& poseOut)
 {
-    if (!detect(cameraFeatures) || !refine(image))
-        return false;
-    // A result that only just passes may have stopped short of the target
-    // (a few pixels off at the corners, or degrees off after a fast move):
-    // it must pass once more, refined from where it stopped.
-    if (similarity < similarityThreshold + confirmMargin && !refine(image))
+    if (!detect(cameraFeatures) || !refine(image) || !confirm(image))
         return false;
     computePose(image.getHeight(), poseOut);
-    return true;
+    return isRigidView();
 }
 
 void Markerless2DTracker::getCorners(float* out) const

@@ -53,10 +53,15 @@ public:
 
     bool detect(const FeatureContainer<Feature2D>& cameraFeatures);
     bool refine(const graphics::const_Image& image);
+    // After a successful refine: a similarity below the threshold plus the
+    // confirm margin is refined once more; false when that pass moves off
+    // the target. The better of the two passes stays.
+    bool confirm(const graphics::const_Image& image);
 
     float getSimilarity() const { return similarity; }
     // A result whose similarity is below the threshold plus this margin must
-    // pass a second refinement from where the first stopped (default 0.15).
+    // pass a second refinement from where the first stopped (default 0.15);
+    // the better of the two is kept.
     void setConfirmMargin(float margin) { confirmMargin = margin; }
     // The reference's corners in the upright camera image after the last pose:
     // bottom-right, bottom-left, top-left, top-right of the upright reference.
@@ -66,8 +71,14 @@ public:
     void setHomography(const float* H) { homography.setFromArray(H); }
     const FeatureContainer<Feature2D>* getReferenceFeatures() const { return referenceFeatures.get(); }
 
+    // After the last pose: the largest distance (pixels) between the
+    // homography's corners and the target's corners projected with the pose.
+    float getCornerResidual() const { return cornerResidual; }
+
 private:
     void computePose(int32_t imageHeight, math::FMatrix& pose);
+    // Whether the corner residual is small enough for a view of the flat target.
+    bool isRigidView() const;
 
     std::unique_ptr<HomographyTemplateTracker> coarseTracker;
     std::unique_ptr<HomographyTemplateTracker> fineTracker;
@@ -83,6 +94,7 @@ private:
     float similarityThreshold;
     float confirmMargin = 0.15f;
     float similarity;
+    float cornerResidual = 0.f;
     std::unique_ptr<PlanarTargetPose> pose;
     int32_t targetId;
     std::unique_ptr<graphics::Image> halfImage;

@@ -1,5 +1,7 @@
 #include "Tracking/Planar/PlanarTargetPose.h"
 
+#include <cmath>
+
 #include "Tracking/EdgeBased/PlanarPose.h"
 #include "Tracking/Features/Homography.h"
 
@@ -57,6 +59,22 @@ void PlanarTargetPose::computePose(const MobileCamera& camera, const math::FMatr
     if (pose.rows != 4 || pose.cols != 4)
         pose.resize(4, 4);
     computePose(camera, H.data, pose.data);
+}
+
+float PlanarTargetPose::cornerResidual(const MobileCamera& camera, const float* pose) const
+{
+    float worst = 0.f;
+    for (int i = 0; i < 4; ++i) {
+        float u = 0.f, v = 0.f;
+        if (!camera.projectWithPose(&u, &v, &objectCorners[3 * i], &objectCorners[3 * i + 1], &objectCorners[3 * i + 2],
+                                    pose))
+            return -1.f;
+        const float du = u - projectedCorners[2 * i], dv = v - projectedCorners[2 * i + 1];
+        const float d = std::sqrt(du * du + dv * dv);
+        if (!(d <= worst))
+            worst = d;
+    }
+    return worst;
 }
 
 void PlanarTargetPose::getCorners(float* out) const

@@ -26,6 +26,11 @@ public:
     // The reference corners in the camera image after the last computePose:
     // bottom-right, bottom-left, top-left, top-right, x and y each.
     void getCorners(float* out) const;
+    // The largest distance (pixels) between those corners and the target's
+    // corners projected with the pose: how far the homography is from any
+    // view of the flat target through this camera. -1 when a corner does not
+    // project.
+    float cornerResidual(const MobileCamera& camera, const float* pose) const;
 
     float widthUnits;
     float heightUnits;

@@ -61,6 +61,47 @@ PosterFrame PosterScene::render(const PosterShot& shot, uint32_t seed) const
     const double A[9] = {sx, 0, -(rw - 1) / 2 * sx, 0, sy, -(rh - 1) / 2 * sy, 0, 0, 1};
     const double box[8] = {rw - 0.5, rh - 0.5, -0.5, rh - 0.5, -0.5, -0.5, rw - 0.5, -0.5};
     placeInView(rng, f, z, out.R, A, box, 12.0, out.H, out.t, out.corners);
+    return draw(out, shot, seed);
+}
+
+PosterFrame PosterScene::renderAt(const double* R, const double* t, const PosterShot& shot, uint32_t seed) const
+{
+    PosterFrame out;
+    if (!ok)
+        return out;
+    const double rw = ref.getWidth(), rh = ref.getHeight();
+    const double sx = wmm / rw, sy = hmm / rh;
+    const double A[9] = {sx, 0, -(rw - 1) / 2 * sx, 0, sy, -(rh - 1) / 2 * sy, 0, 0, 1};
+    const double K[9] = {f, 0, (width() - 1) / 2.0, 0, f, (height() - 1) / 2.0, 0, 0, 1};
+    const double P[9] = {R[0], R[1], t[0], R[3], R[4], t[1], R[6], R[7], t[2]};
+    double KP[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            KP[3 * r + c] = K[3 * r] * P[c] + K[3 * r + 1] * P[3 + c] + K[3 * r + 2] * P[6 + c];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out.H[3 * r + c] = KP[3 * r] * A[c] + KP[3 * r + 1] * A[3 + c] + KP[3 * r + 2] * A[6 + c];
+    for (int i = 0; i < 9; ++i) {
+        out.H[i] /= out.H[8] == 0.0 ? 1.0 : out.H[8];
+        out.R[i] = R[i];
+    }
+    for (int i = 0; i < 3; ++i)
+        out.t[i] = t[i];
+    const double box[8] = {rw - 0.5, rh - 0.5, -0.5, rh - 0.5, -0.5, -0.5, rw - 0.5, -0.5};
+    for (int i = 0; i < 4; ++i) {
+        const double x = box[2 * i], y = box[2 * i + 1];
+        const double w = out.H[6] * x + out.H[7] * y + out.H[8];
+        out.corners[2 * i] = static_cast<float>((out.H[0] * x + out.H[1] * y + out.H[2]) / w);
+        out.corners[2 * i + 1] = static_cast<float>((out.H[3] * x + out.H[4] * y + out.H[5]) / w);
+    }
+    PosterShot drawn = shot;
+    drawn.widthPx = std::hypot(out.corners[6] - out.corners[4], out.corners[7] - out.corners[5]);
+    return draw(out, drawn, seed);
+}
+
+PosterFrame PosterScene::draw(PosterFrame out, const PosterShot& shot, uint32_t seed) const
+{
+    const double rw = ref.getWidth(), rh = ref.getHeight();
     // The photo itself is drawn (its pixels map onto the reference's).
     const double kx = rw / photo.getWidth(), ky = rh / photo.getHeight();
     const double S[9] = {kx, 0, 0.5 * kx - 0.5, 0, ky, 0.5 * ky - 0.5, 0, 0, 1};

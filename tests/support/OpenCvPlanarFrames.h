@@ -60,8 +60,13 @@ public:
     int height() const { return 480; }
 
     PosterFrame render(const PosterShot& shot, uint32_t seed) const;
+    // The poster at the given pose (R row-major, t in millimetres, as in
+    // PosterFrame); shot.widthPx and shot.tiltDeg are not used.
+    PosterFrame renderAt(const double* R, const double* t, const PosterShot& shot, uint32_t seed) const;
 
 private:
+    PosterFrame draw(PosterFrame out, const PosterShot& shot, uint32_t seed) const;
+
     bool ok = false;
     graphics::Image ref;
     graphics::Image photo;                      // the poster photo, grey

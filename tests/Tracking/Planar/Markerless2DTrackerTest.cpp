@@ -11,6 +11,7 @@
 #include "Common/Images/ImagePyramid.h"
 #include "Common/Math/RandomUtils.h"
 #include "Tracking/Features/FeatureExtractor.h"
+#include "Tracking/Features/Homography.h"
 #include "Tracking/Planar/Markerless2DTracker.h"
 #include "Tracking/Planar/PlanarTargetPose.h"
 #include "tests/support/PlanarSequence.h"
@@ -191,6 +192,118 @@ TEST(Markerless2DTracker, SimilarityEqualToTheThresholdIsAccepted)
     EXPECT_TRUE(run(s, again));
     EXPECT_EQ(again, s);
     EXPECT_FALSE(run(std::nextafter(s, 2.f), again));
+}
+
+// A result just at the threshold is refined a second time; a second pass that
+// ends a rounding step lower must not refuse what the first accepted, and the
+// better correlated of the two passes is the one kept.
+TEST(Markerless2DTracker, TheSecondRefinementKeepsTheBetterPass)
+{
+    Fixture f;
+    const int k = 5;
+    const Image frame = f.seq.render(k);
+    const float starts[][2] = {{1.5f, 0.f}, {-2.f, 1.f}, {0.5f, -2.5f}, {3.f, 2.f}, {-1.f, -1.f}, {2.5f, -0.5f}};
+    int lowerSecond = 0;
+    for (const auto& start : starts) {
+        float H[9];
+        f.seq.homography(k, H);
+        H[2] += start[0];
+        H[5] += start[1];
+        // The two passes on their own, without a threshold.
+        trelvo::seedSharedRandom(1234);
+        auto probe = f.makeTracker(-1.f);
+        probe->setHomography(H);
+        ASSERT_TRUE(probe->refine(frame));
+        const float first = probe->getSimilarity();
+        float firstH[9];
+        std::memcpy(firstH, probe->getHomography().data, sizeof firstH);
+        ASSERT_TRUE(probe->refine(frame));
+        const float second = probe->getSimilarity();
+        lowerSecond += second < first;
+        // The threshold at the first pass's similarity: accepted with the better pass.
+        trelvo::seedSharedRandom(1234);
+        auto t = f.makeTracker(first);
+        t->setHomography(H);
+        trelvo::math::FMatrix pose(4, 4);
+        ASSERT_TRUE(t->track(frame, pose)) << "start " << start[0] << ", " << start[1] << ": first " << first
+                                          << ", second " << second;
+        EXPECT_EQ(t->getSimilarity(), std::max(first, second));
+        if (second < first) {
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(t->getHomography().data[i], firstH[i]);
+        }
+    }
+    EXPECT_GT(lowerSecond, 0) << "no start whose second pass correlates lower";
+}
+
+// The reference drawn through H onto a grey frame (bilinear, rows from the top).
+Image warpedReference(const Image& reference, const float* H, int width, int height)
+{
+    Image out(width, height, trelvo::common::ECF_GRAY8);
+    out.fill(128);
+    float Hi[9];
+    trelvo::math::invert3x3(H, Hi);
+    const int rw = reference.getWidth(), rh = reference.getHeight();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float u, v;
+            tr::applyHomography(static_cast<float>(x), static_cast<float>(y), &u, &v, Hi);
+            if (!(u >= 0.f && v >= 0.f && u < rw - 1 && v < rh - 1))
+                continue;
+            const int iu = static_cast<int>(u), iv = static_cast<int>(v);
+            const float fu = u - iu, fv = v - iv;
+            const unsigned char* r0 = reference.getData() + iv * reference.getStride() + iu;
+            const unsigned char* r1 = r0 + reference.getStride();
+            const float p = (1 - fv) * ((1 - fu) * r0[0] + fu * r0[1]) + fv * ((1 - fu) * r1[0] + fu * r1[1]);
+            out.getData()[y * out.getStride() + x] = static_cast<unsigned char>(p + 0.5f);
+        }
+    return out;
+}
+
+// A picture that correlates perfectly under a homography no view of the flat
+// target gives (one corner pulled out of the rectangle's perspective, as a
+// repetitive picture matched with a neighbouring part of itself does) is not
+// reported; the same picture drawn through a true view is.
+TEST(Markerless2DTracker, AHomographyNoViewOfTheTargetExplainsIsRefused)
+{
+    Fixture f;
+    const int k = 12;
+    const auto& o = f.seq.options();
+    float truth[9], corners[8];
+    f.seq.homography(k, truth);
+    f.seq.corners(k, corners);
+    const float w = static_cast<float>(o.referenceWidth), h = static_cast<float>(o.referenceHeight);
+    const float box[8] = {w - 0.5f, h - 0.5f, -0.5f, h - 0.5f, -0.5f, -0.5f, w - 0.5f, -0.5f};
+    struct Case {
+        const char* name;
+        float pull;  // pixels the first corner moves away from the centre
+        bool reported;
+    };
+    const Case cases[] = {{"true view", 0.f, true}, {"corner pulled 25 px", 25.f, false},
+                          {"corner pulled 40 px", 40.f, false}};
+    for (const Case& c : cases) {
+        float moved[8];
+        std::memcpy(moved, corners, sizeof moved);
+        const float cx = (corners[0] + corners[2] + corners[4] + corners[6]) / 4;
+        const float cy = (corners[1] + corners[3] + corners[5] + corners[7]) / 4;
+        const float dx = corners[0] - cx, dy = corners[1] - cy, d = std::hypot(dx, dy);
+        moved[0] += c.pull * dx / d;
+        moved[1] += c.pull * dy / d;
+        float H[9];
+        ASSERT_TRUE(tr::computeHomography(box, moved, 4, H));
+        tr::normalizeHomography(H);
+        const Image frame = warpedReference(f.seq.reference(), H, o.width, o.height);
+        trelvo::seedSharedRandom(1234);
+        auto t = f.makeTracker(0.7f);
+        t->setHomography(H);
+        trelvo::math::FMatrix pose(4, 4);
+        const bool reported = t->track(frame, pose);
+        EXPECT_GT(t->getSimilarity(), 0.9f) << c.name;
+        EXPECT_EQ(reported, c.reported) << c.name << ": corner residual " << t->getCornerResidual() << " px";
+        if (c.reported) {
+            EXPECT_LT(t->getCornerResidual(), 1.f) << c.name;
+        }
+    }
 }
 
 TEST(Markerless2DTracker, RejectedRefinementKeepsTheHomography)

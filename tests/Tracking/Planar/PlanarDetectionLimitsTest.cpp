@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,6 +122,50 @@ TEST(PlanarDetectionLimits, SmallTiltedBlurredNoisyAndDimPostersAreFoundWithThei
             EXPECT_LE(ts::cornerError(corners, frame.corners), tolerance) << l.name << ", frame " << k;
         }
         EXPECT_GE(found, l.leastFound) << l.name << ": found in " << found << " of " << l.frames << " frames";
+    }
+}
+
+// Dim light on several photos: at a fifth and at a seventh of its brightness
+// (the frame's noise unchanged) the poster is found from scratch in most views
+// of each photo, and every reported pose puts its corners within 5 % of its
+// width of the truth. The
+// baboon's fur and the starry night's swirls match worst; they must still
+// never give a wrong pose.
+TEST(PlanarDetectionLimits, DimPostersOfSeveralPhotosAreFoundWithTheirTruePose)
+{
+    const std::string dir = ts::openCvSampleDirectory();
+    if (dir.empty())
+        GTEST_SKIP() << "OpenCV's sample pictures (Debian's opencv-doc) are not installed";
+    struct Photo {
+        const char* file;
+        int leastFound;  // of 6 views per gain
+    };
+    const Photo photos[] = {{"graf1.png", 6},  {"leuvenA.jpg", 5},  {"building.jpg", 6}, {"messi5.jpg", 6},
+                            {"box.png", 6},    {"baboon.jpg", 1},   {"starry_night.jpg", 1}};
+    const int views = 6;
+    for (const Photo& photo : photos) {
+        const ts::PosterScene scene(dir + "/" + photo.file, dir + "/home.jpg", 320);
+        ASSERT_TRUE(scene.valid()) << photo.file;
+        const int level = getLogLevel();
+        setGlobalLogLevel(3);
+        Sensor s(scene);
+        setGlobalLogLevel(level);
+        ASSERT_TRUE(s.configured) << photo.file;
+        uint32_t seed = 500;
+        for (float gain : {0.2f, 0.15f}) {
+            int found = 0;
+            for (int k = 0; k < views; ++k) {
+                const ts::PosterFrame frame = scene.render(shot(160, -1, 0, 2, gain), seed++);
+                float corners[8];
+                if (!s.detect(frame.image, corners))
+                    continue;
+                ++found;
+                EXPECT_LE(ts::cornerError(corners, frame.corners), 8.f)
+                    << photo.file << " at gain " << gain << ", view " << k;
+            }
+            std::printf("%s at gain %.2f: found in %d of %d views\n", photo.file, gain, found, views);
+            EXPECT_GE(found, photo.leastFound) << photo.file << " at gain " << gain;
+        }
     }
 }
 
