@@ -136,6 +136,13 @@ bool OcclusionTestWithRay::visitOctreeNode(OctreeNode& node) {
     return true;
 }
 
+bool OcclusionTestWithRay::visitTriangleBvh(const TriangleBvh& bvh) {
+    const float t = bvh.nearestHit(ray.origin, ray.direction, (cullFlag & 0xFF) != 0, MIN_HIT, maxParameter);
+    if (t < nearestParameter) nearestParameter = t;
+    if (t <= maxParameter) isOccluded = true;
+    return true;
+}
+
 bool isIntersectable(const IntrusivePointer<IModel>& model) {
     const int type = model ? int(model->getType()) : -1;
     if (type == TriangleModelType || type == OctreeModelType) return true;

@@ -61,6 +61,9 @@ public:
     bool visitOctreeNode(OctreeNode& node) override;
     bool intersectsBox(const BoundingBox& box) override { return rayIntersectsBox(box, ray); }
     bool isFinished() override { return isOccluded; }
+    // The nearest hit up to the first one within maxParameter, as the
+    // octree walk finds it.
+    bool visitTriangleBvh(const TriangleBvh& bvh) override;
 
     Ray3 ray;
     int32_t cullFlag;
