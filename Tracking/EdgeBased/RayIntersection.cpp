@@ -137,7 +137,12 @@ bool OcclusionTestWithRay::visitOctreeNode(OctreeNode& node) {
 }
 
 bool OcclusionTestWithRay::visitTriangleBvh(const TriangleBvh& bvh) {
-    const float t = bvh.nearestHit(ray.origin, ray.direction, (cullFlag & 0xFF) != 0, MIN_HIT, maxParameter);
+    const bool cull = (cullFlag & 0xFF) != 0;
+    float t = FLT_MAX;
+    if (wantsNearestBeyondLimit)
+        t = bvh.nearestHit(ray.origin, ray.direction, cull, MIN_HIT, maxParameter);
+    else
+        bvh.anyHit(ray.origin, ray.direction, cull, MIN_HIT, maxParameter, t);
     if (t < nearestParameter) nearestParameter = t;
     if (t <= maxParameter) isOccluded = true;
     return true;

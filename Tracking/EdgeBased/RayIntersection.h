@@ -71,6 +71,10 @@ public:
     const Octree::SIndexChunk* indexOverride = nullptr;
     float nearestParameter = FLT_MAX;
     bool isOccluded = false;
+    // Cleared by callers that only read isOccluded: a triangle hierarchy then
+    // looks for hits up to maxParameter only (nearestParameter stays FLT_MAX
+    // when there is none).
+    bool wantsNearestBeyondLimit = true;
 };
 
 // Types 0 (triangle) and 1 (octree); other types are reported.

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 
 namespace trelvo {
 namespace tracking {
@@ -49,9 +51,10 @@ inline bool slab(const float* lo, const float* hi, const float* o, const float* 
 // The ray-triangle test of the ray queries (math::intersectRayTriangle), on
 // raw floats with the same operations in the same order, so that both give
 // the same parameter.
-inline float hitParameter(const float* o, const float* d, const float* v, bool cull) {
-    const float e1[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
-    const float e2[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+// v holds the first corner and the two edges from it (v1 - v0, v2 - v0).
+__attribute__((always_inline)) inline float hitParameter(const float* o, const float* d, const float* v, bool cull) {
+    const float* e1 = v + 3;
+    const float* e2 = v + 6;
     const float p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
     const float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
     if (cull) {
@@ -115,17 +118,29 @@ void TriangleBvh::build() {
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = i;
     nodes.reserve(size_t(2) * n / LEAF_SIZE + 2);
-    nodes.push_back(Node());
-    buildNode(0, 0, n, order, centres, boxes, 0);
-    // Triangles in leaf order.
+    const Ref binaryRoot = buildNode(0, n, order, centres, boxes, 0, rootLo, rootHi);
+    nodes4.clear();
+    nodes4.reserve(nodes.size() / 2 + 1);
+    root = collapse(binaryRoot);
+    nodes.clear();
+    nodes.shrink_to_fit();
+    // Triangles in leaf order, as a corner and the two edges from it.
     std::vector<float> sorted(triangles.size());
-    for (uint32_t i = 0; i < n; ++i)
-        std::copy_n(&triangles[size_t(order[i]) * 9], 9, &sorted[size_t(i) * 9]);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float* v = &triangles[size_t(order[i]) * 9];
+        float* out = &sorted[size_t(i) * 9];
+        for (int a = 0; a < 3; ++a) {
+            out[a] = v[a];
+            out[3 + a] = v[3 + a] - v[a];
+            out[6 + a] = v[6 + a] - v[a];
+        }
+    }
     triangles.swap(sorted);
 }
 
-void TriangleBvh::buildNode(uint32_t node, uint32_t begin, uint32_t end, std::vector<uint32_t>& order,
-                            const std::vector<float>& centres, const std::vector<float>& boxes, int depth) {
+TriangleBvh::Ref TriangleBvh::buildNode(uint32_t begin, uint32_t end, std::vector<uint32_t>& order,
+                                        const std::vector<float>& centres, const std::vector<float>& boxes,
+                                        int depth, float* outLo, float* outHi) {
     Box box, centreBox;
     for (uint32_t i = begin; i < end; ++i) {
         const float* b = &boxes[size_t(order[i]) * 6];
@@ -134,13 +149,11 @@ void TriangleBvh::buildNode(uint32_t node, uint32_t begin, uint32_t end, std::ve
         centreBox.grow(c, c);
     }
     for (int a = 0; a < 3; ++a) {
-        nodes[node].lo[a] = box.lo[a];
-        nodes[node].hi[a] = box.hi[a];
+        outLo[a] = box.lo[a];
+        outHi[a] = box.hi[a];
     }
     const uint32_t count = end - begin;
-    nodes[node].first = begin;
-    nodes[node].count = count;
-    if (count <= LEAF_SIZE || depth >= MAX_DEPTH) return;
+    if (count <= LEAF_SIZE || depth >= MAX_DEPTH) return Ref{begin, count};
 
     // Binned surface-area split along the widest axis of the centres.
     int axis = 0;
@@ -199,19 +212,84 @@ void TriangleBvh::buildNode(uint32_t node, uint32_t begin, uint32_t end, std::ve
                          });
         mid = begin + count / 2;
     }
-    const uint32_t leftChild = uint32_t(nodes.size());
+    const uint32_t index = uint32_t(nodes.size());
     nodes.push_back(Node());
-    nodes.push_back(Node());
-    nodes[node].first = leftChild;
-    nodes[node].count = 0;
-    buildNode(leftChild, begin, mid, order, centres, boxes, depth + 1);
-    buildNode(leftChild + 1, mid, end, order, centres, boxes, depth + 1);
+    float childLo[2][3], childHi[2][3];
+    const Ref left = buildNode(begin, mid, order, centres, boxes, depth + 1, childLo[0], childHi[0]);
+    const Ref right = buildNode(mid, end, order, centres, boxes, depth + 1, childLo[1], childHi[1]);
+    Node& node = nodes[index];
+    node.child[0] = left;
+    node.child[1] = right;
+    for (int c = 0; c < 2; ++c)
+        for (int a = 0; a < 3; ++a) {
+            node.lo[a][c] = childLo[c][a];
+            node.hi[a][c] = childHi[c][a];
+        }
+    return Ref{index, 0};
+}
+
+TriangleBvh::Ref TriangleBvh::collapse(const Ref& ref) {
+    if (ref.count > 0) return ref;
+    const uint32_t index = uint32_t(nodes4.size());
+    nodes4.push_back(Node4());
+    // The children of the binary node, each inner one replaced by its own two.
+    Ref children[4];
+    float lo[4][3], hi[4][3];
+    uint32_t count = 0;
+    const Node& node = nodes[ref.first];
+    for (int c = 0; c < 2; ++c) {
+        const Ref& child = node.child[c];
+        if (child.count > 0) {
+            children[count] = child;
+            for (int a = 0; a < 3; ++a) {
+                lo[count][a] = node.lo[a][c];
+                hi[count][a] = node.hi[a][c];
+            }
+            ++count;
+            continue;
+        }
+        const Node& inner = nodes[child.first];
+        for (int g = 0; g < 2; ++g) {
+            children[count] = inner.child[g];
+            for (int a = 0; a < 3; ++a) {
+                lo[count][a] = inner.lo[a][g];
+                hi[count][a] = inner.hi[a][g];
+            }
+            ++count;
+        }
+    }
+    Ref collapsed[4];
+    for (uint32_t k = 0; k < count; ++k) collapsed[k] = collapse(children[k]);
+    Node4& out = nodes4[index];
+    out.count = count;
+    for (uint32_t k = 0; k < 4; ++k) {
+        out.child[k] = k < count ? collapsed[k] : Ref{0, 0};
+        for (int a = 0; a < 3; ++a) {
+            out.lo[a][k] = k < count ? lo[k][a] : 0.f;
+            out.hi[a][k] = k < count ? hi[k][a] : 0.f;
+        }
+    }
+    return Ref{index, 0};
 }
 
 float TriangleBvh::nearestHit(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull,
                              float minParameter, float stopAt) const {
-    float nearest = FLT_MAX;
-    if (nodes.empty()) return nearest;
+    return search<false>(origin, direction, cull, minParameter, stopAt);
+}
+
+bool TriangleBvh::anyHit(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull,
+                         float minParameter, float maxParameter, float& t) const {
+    t = search<true>(origin, direction, cull, minParameter, maxParameter);
+    return t <= maxParameter;
+}
+
+// ANY: the first hit within (minParameter, limit], boxes beyond limit
+// skipped; otherwise the nearest hit, stopping at the first within limit.
+template <bool ANY>
+float TriangleBvh::search(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull,
+                          float minParameter, float stopAt) const {
+    float nearest = ANY ? stopAt : FLT_MAX;
+    if (triangles.empty()) return FLT_MAX;
     const float o[3] = {origin.x(), origin.y(), origin.z()};
     const float d[3] = {direction.x(), direction.y(), direction.z()};
     float inv[3];
@@ -221,51 +299,62 @@ float TriangleBvh::nearestHit(const Eigen::Vector3f& origin, const Eigen::Vector
     }
     const float tMin = std::max(minParameter, 0.f);
     float entry;
-    if (!slab(nodes[0].lo, nodes[0].hi, o, inv, tMin, nearest, entry)) return nearest;
-    // (node, entry parameter) pairs; a node entered beyond the nearest hit
-    // found meanwhile is dropped when popped.
+    if (!slab(rootLo, rootHi, o, inv, tMin, nearest, entry)) return FLT_MAX;
+    // Subtrees with the parameter where the ray enters them; one entered
+    // beyond the nearest hit found meanwhile is dropped when popped.
     struct Item {
-        uint32_t node;
+        Ref ref;
         float entry;
     };
-    Item stack[2 * MAX_DEPTH + 4];
+    Item stack[3 * MAX_DEPTH + 8];
+    const __m128 ox = _mm_set1_ps(o[0]), oy = _mm_set1_ps(o[1]), oz = _mm_set1_ps(o[2]);
+    const __m128 ix = _mm_set1_ps(inv[0]), iy = _mm_set1_ps(inv[1]), iz = _mm_set1_ps(inv[2]);
     int top = 0;
-    stack[top++] = {0, entry};
+    stack[top++] = {root, entry};
     while (top > 0) {
         const Item item = stack[--top];
         if (item.entry > nearest) continue;
-        const Node& node = nodes[item.node];
-        if (node.count > 0) {
-            const float* v = &triangles[size_t(node.first) * 9];
-            for (uint32_t k = 0; k < node.count; ++k, v += 9) {
+        if (item.ref.count > 0) {
+            const float* v = &triangles[size_t(item.ref.first) * 9];
+            for (uint32_t k = 0; k < item.ref.count; ++k, v += 9) {
                 const float t = hitParameter(o, d, v, cull);
-                if (t > minParameter && t < nearest) {
+                if (ANY ? (t > minParameter && t <= stopAt) : (t > minParameter && t < nearest)) {
                     nearest = t;
                     if (t <= stopAt) return nearest;
                 }
             }
             continue;
         }
-        const uint32_t l = node.first, r = node.first + 1;
-        float el = 0.f, er = 0.f;
-        const bool hl = slab(nodes[l].lo, nodes[l].hi, o, inv, tMin, nearest, el);
-        const bool hr = slab(nodes[r].lo, nodes[r].hi, o, inv, tMin, nearest, er);
-        // The nearer child is visited first (pushed last).
-        if (hl && hr) {
-            if (el <= er) {
-                stack[top++] = {r, er};
-                stack[top++] = {l, el};
-            } else {
-                stack[top++] = {l, el};
-                stack[top++] = {r, er};
+        const Node4& node = nodes4[item.ref.first];
+        const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[0]), ox), ix);
+        const __m128 x2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[0]), ox), ix);
+        const __m128 y1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[1]), oy), iy);
+        const __m128 y2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[1]), oy), iy);
+        const __m128 z1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[2]), oz), iz);
+        const __m128 z2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[2]), oz), iz);
+        const __m128 enter = _mm_max_ps(_mm_max_ps(_mm_min_ps(x1, x2), _mm_min_ps(y1, y2)),
+                                        _mm_max_ps(_mm_min_ps(z1, z2), _mm_set1_ps(tMin)));
+        const __m128 leave = _mm_min_ps(_mm_min_ps(_mm_max_ps(x1, x2), _mm_max_ps(y1, y2)),
+                                        _mm_min_ps(_mm_max_ps(z1, z2), _mm_set1_ps(nearest)));
+        int mask = _mm_movemask_ps(_mm_cmple_ps(enter, leave)) & ((1 << node.count) - 1);
+        if (!mask) continue;
+        alignas(16) float entries[4];
+        _mm_store_ps(entries, enter);
+        // Hit children pushed farthest first, so the nearest is visited next.
+        int hit[4];
+        int hits = 0;
+        for (int k = 0; k < 4; ++k)
+            if (mask & (1 << k)) {
+                int at = hits++;
+                while (at > 0 && entries[hit[at - 1]] < entries[k]) {
+                    hit[at] = hit[at - 1];
+                    --at;
+                }
+                hit[at] = k;
             }
-        } else if (hl) {
-            stack[top++] = {l, el};
-        } else if (hr) {
-            stack[top++] = {r, er};
-        }
+        for (int k = 0; k < hits; ++k) stack[top++] = {node.child[hit[k]], entries[hit[k]]};
     }
-    return nearest;
+    return ANY ? FLT_MAX : nearest;
 }
 
 }  // namespace scene

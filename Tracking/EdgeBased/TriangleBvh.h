@@ -28,24 +28,50 @@ public:
     // t <= stopAt, whose parameter it answers.
     float nearestHit(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull, float minParameter,
                      float stopAt) const;
+    // Whether a triangle is hit with minParameter < t <= maxParameter (t
+    // receives that hit's parameter); hits beyond maxParameter are not
+    // looked for.
+    bool anyHit(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull, float minParameter,
+                float maxParameter, float& t) const;
 
     size_t triangleCount() const { return triangles.size() / 9; }
-    size_t nodeCount() const { return nodes.size(); }
+    size_t nodeCount() const { return nodes4.size(); }
 
 private:
-    struct Node {
-        float lo[3];
-        float hi[3];
-        // Inner node: first = the left child (the right one follows it),
-        // count = 0. Leaf: first triangle and count.
+    // A subtree: an inner node's index (count 0) or a leaf's first triangle
+    // and triangle count.
+    struct Ref {
         uint32_t first;
         uint32_t count;
     };
-    void buildNode(uint32_t node, uint32_t begin, uint32_t end, std::vector<uint32_t>& order,
-                   const std::vector<float>& centres, const std::vector<float>& boxes, int depth);
+    // An inner node of the binary hierarchy as built: the boxes of both
+    // children (axis by axis, child 0 then 1).
+    struct Node {
+        float lo[3][2];
+        float hi[3][2];
+        Ref child[2];
+    };
+    // The hierarchy walked: up to four children per node (two levels of the
+    // binary one), their boxes axis by axis for one four-wide slab test.
+    struct alignas(64) Node4 {
+        float lo[3][4];
+        float hi[3][4];
+        Ref child[4];
+        uint32_t count;
+    };
+    Ref collapse(const Ref& ref);
+    template <bool ANY>
+    float search(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull, float minParameter,
+                 float limit) const;
+    Ref buildNode(uint32_t begin, uint32_t end, std::vector<uint32_t>& order, const std::vector<float>& centres,
+                  const std::vector<float>& boxes, int depth, float* lo, float* hi);
 
-    std::vector<float> triangles;  // nine floats per triangle
+    std::vector<float> triangles;  // nine floats per triangle (corners; after build a corner and two edges)
     std::vector<Node> nodes;
+    std::vector<Node4> nodes4;
+    Ref root{0, 0};
+    float rootLo[3] = {0.f, 0.f, 0.f};
+    float rootHi[3] = {0.f, 0.f, 0.f};
 };
 
 }  // namespace scene
