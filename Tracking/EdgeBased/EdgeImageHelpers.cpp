@@ -190,11 +190,11 @@ float estimateNoiseSigma(const graphics::const_Image& image) {
     // to white noise of deviation s has deviation 6 s.
     uint64_t sum = 0;
     uint64_t count = 0;
-    for (int y = 1; y + 1 < h; y += 2) {
+    for (int y = 1; y + 1 < h; y += 4) {
         const unsigned char* a = data + (y - 1) * stride;
         const unsigned char* b = a + stride;
         const unsigned char* c = b + stride;
-        for (int x = 1; x + 1 < w; x += 2) {
+        for (int x = 1; x + 1 < w; x += 3) {
             const int r = (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) +
                           4 * b[x];
             sum += uint64_t(r < 0 ? -r : r);

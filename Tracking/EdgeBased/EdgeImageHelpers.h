@@ -47,7 +47,7 @@ bool refineEdgeSubpixel(const graphics::const_Image& image, const float* positio
 
 // Standard deviation of the image noise, from the mean absolute response to
 // the difference of two Laplacians (which cancels smooth content) on every
-// second row and column; 0 for an image smaller than 3 x 3 or not grey.
+// fourth row and third column; 0 for an image smaller than 3 x 3 or not grey.
 float estimateNoiseSigma(const graphics::const_Image& image);
 
 // Central-difference derivative of a profile (one-sided at the ends); false
