@@ -13,6 +13,7 @@
 #include "Common/System/Logging.h"
 #include "Common/Types/Frame.h"
 #include "Tracking/EdgeBased/EdgeBasedSnapping.h"
+#include "Tracking/EdgeBased/EdgeImageHelpers.h"
 #include "Tracking/EdgeBased/PoseQualityEvaluator.h"
 #include "Tracking/EdgeBased/PoseRangeEvaluator.h"
 #include "Tracking/EdgeBased/PoseVariationSampler.h"
@@ -83,6 +84,11 @@ void EdgeBasedTrackingSensor::processFrame(Frame* frame) {
         return;
     }
 
+    if (qualityEvaluator) {
+        // The pose quality counts only gradients that stand out of the noise.
+        const std::shared_ptr<graphics::Image> image = imageBuffers->getImage();
+        qualityEvaluator->setImageNoise(image ? estimateNoiseSigma(*image) : 0.f);
+    }
     state = edgeTrackingActive ? trackStep() : initializeFromInitialPose();
 
     poses.clear();

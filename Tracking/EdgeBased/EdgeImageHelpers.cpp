@@ -181,5 +181,30 @@ bool refineEdgeAlongSegment(const float* point, const float* direction, float le
     return true;
 }
 
+float estimateNoiseSigma(const graphics::const_Image& image) {
+    const int w = image.getWidth(), h = image.getHeight();
+    if (image.getColorFormat() != common::ECF_GRAY8 || !image.getData() || w < 3 || h < 3) return 0.f;
+    const unsigned char* data = image.getData();
+    const std::ptrdiff_t stride = image.getStride();
+    // Mask [1 -2 1; -2 4 -2; 1 -2 1]: zero on linear intensity, its response
+    // to white noise of deviation s has deviation 6 s.
+    uint64_t sum = 0;
+    uint64_t count = 0;
+    for (int y = 1; y + 1 < h; y += 4) {
+        const unsigned char* a = data + (y - 1) * stride;
+        const unsigned char* b = a + stride;
+        const unsigned char* c = b + stride;
+        for (int x = 1; x + 1 < w; x += 3) {
+            const int r = (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) +
+                          4 * b[x];
+            sum += uint64_t(r < 0 ? -r : r);
+            ++count;
+        }
+    }
+    if (count == 0) return 0.f;
+    // E|N| = s * 6 * sqrt(2 / pi) for Gaussian noise.
+    return float(double(sum) / double(count) * std::sqrt(M_PI / 2.0) / 6.0);
+}
+
 }  // namespace tracking
 }  // namespace trelvo

@@ -45,6 +45,11 @@ bool refineEdgeAlongSegment(const float* point, const float* direction, float le
 bool refineEdgeSubpixel(const graphics::const_Image& image, const float* position, const float* step,
                         const float* normal, float* out);
 
+// Standard deviation of the image noise, from the mean absolute response to
+// the difference of two Laplacians (which cancels smooth content) on every
+// fourth row and third column; 0 for an image smaller than 3 x 3 or not grey.
+float estimateNoiseSigma(const graphics::const_Image& image);
+
 // Central-difference derivative of a profile (one-sided at the ends); false
 // for fewer than two samples.
 bool profileDerivative(const float* samples, int32_t n, float* derivative);

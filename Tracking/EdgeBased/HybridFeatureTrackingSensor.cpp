@@ -55,6 +55,7 @@ bool FeatureTrackingSensor::initialize(int32_t type, xml::IXml& xml, const std::
 {
     (void)type;
     if (!readConfiguration(xml, sensorXpath, base)) return false;
+    configuredTargets = innerType != kSlam || inner->getNumberOfCoordinateSystems() > 0;
     setImageBuffers(buffers);
     setDrawFeatures(draw);
     return true;

@@ -47,6 +47,9 @@ public:
     void setInner(std::unique_ptr<ISensor> sensor) { if (sensor) inner = std::move(sensor); }
     int32_t getInnerType() const { return innerType; }
     bool isFresh() const { return isFreshInstance; }
+    // False for a SLAM tracker whose configuration defines no target (its
+    // SLAM block names no SensorCOS): starting it would track nothing.
+    bool hasConfiguredTargets() const { return configuredTargets; }
     bool getDrawFeatures() const { return drawFeatures; }
 
     // ISensor, passed to the inner sensor.
@@ -88,6 +91,7 @@ private:
     std::string xpath;
     Path basePath;
     bool isFreshInstance;
+    bool configuredTargets = true;
     MobileCamera camera;
 };
 

@@ -9,6 +9,7 @@ namespace scene {
 
 class IIntersector;
 class OctreeNode;
+class TriangleBvh;
 template <class TVertex, class TBoxCorner, class TVertexInterface>
 class MeshBuffer;
 template <class TVertex>
@@ -35,6 +36,9 @@ public:
     virtual bool intersectsBox(const BoundingBox& box) = 0;
     // Whether the query has its answer and the walk may stop early.
     virtual bool isFinished() { return false; }
+    // A model with a triangle hierarchy offers it first: true when the query
+    // took its answer from it, false to walk the model's own parts.
+    virtual bool visitTriangleBvh(const TriangleBvh&) { return false; }
 };
 
 }  // namespace scene

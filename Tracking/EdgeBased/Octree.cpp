@@ -21,8 +21,11 @@ Octree::Octree(const MeshChunkList& chunks, int32_t minIndicesPerNode) : meshChu
                     indexChunk.indices.insert(indexChunk.indices.end(), idx + t, idx + t + 3);
             }
         }
+        if (chunk) bvh.addTriangles(chunk->getVertices(), chunk->getVertexCount(), indexChunk.indices.data(),
+                                    indexChunk.indices.size());
         indexData->push_back(std::move(indexChunk));
     }
+    bvh.build();
     root = IntrusivePointer<OctreeNode>(new OctreeNode(nodeCount, 0, &meshChunks, indexData, minIndicesPerNode));
 }
 
@@ -30,7 +33,9 @@ Octree::~Octree() = default;
 
 bool Octree::intersect(IIntersector& intersector) {
     if (!root) return true;
-    if (intersector.intersectsBox(root->getBoundingBox())) return root->intersect(intersector);
+    if (!intersector.intersectsBox(root->getBoundingBox())) return true;
+    if (intersector.visitTriangleBvh(bvh)) return true;
+    return root->intersect(intersector);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #define TRELVO_TRACKING_EDGEBASED_OCTREE_H
 
 #include "Tracking/EdgeBased/MeshBuffer.h"
+#include "Tracking/EdgeBased/TriangleBvh.h"
 
 #include <memory>
 #include <vector>
@@ -34,15 +35,18 @@ public:
     Octree(const MeshChunkList& chunks, int32_t minIndicesPerNode);
     ~Octree() override;
 
-    // Visits the root only when the intersector accepts the root's box.
+    // Visits the root only when the intersector accepts the root's box;
+    // queries that take the triangle hierarchy are answered from it.
     bool intersect(IIntersector& intersector) override;
 
     const IntrusivePointer<OctreeNode>& getRoot() const { return root; }
     uint32_t getNodeCount() const { return nodeCount; }
     const MeshChunkList& getMeshChunks() const { return meshChunks; }
+    const TriangleBvh& getTriangleBvh() const { return bvh; }
 
 private:
     MeshChunkList meshChunks;
+    TriangleBvh bvh;
     IntrusivePointer<OctreeNode> root;
     uint32_t nodeCount = 0;
 };

@@ -206,9 +206,11 @@ void ParallelEdgeAndFeatureTrackingSensor::processFrame(Frame* frame)
     if (d.edgeRan && d.edgeMapQualityOk && d.edgeMapVisible && d.featureValid)
         comparePoses(d, edgePoses, featurePoses);
 
-    // 12. Re-initialisation from the edge pose.
+    // 12. Re-initialisation from the edge pose; a feature tracker whose
+    // configuration defines no target has nothing to start (rebuilding it
+    // every frame would only repeat its configuration warnings).
     if (d.edgeRan && d.edgeGood && d.edgeVisible && (d.reinitNeeded || !d.featureValid) && mode != EM_EDGE_ONLY &&
-        featureTracker && parallelFeatureTrackingActive) {
+        featureTracker && parallelFeatureTrackingActive && featureTracker->hasConfiguredTargets()) {
         featureTrackingInitialized = featureTracker->initializeFromEdgeTracker(frame, *this, *edgeTracker);
         d.reinitialized = true;
         d.reprojectionErrorBeforeReinit = d.reprojectionError;

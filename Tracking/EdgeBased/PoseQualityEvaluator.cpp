@@ -17,6 +17,10 @@ EPoseQualityMetric qualityMetricFromInt(int32_t value) {
     return KX_SCORE_X_RATIO;
 }
 
+float GeometryBasedPoseQualityEvaluator::getEffectiveMinGradientMagnitude() const {
+    return std::max(minGradientMagnitude, noiseGradientFloor(imageNoise));
+}
+
 void GeometryBasedPoseQualityEvaluator::evaluate(const graphics::const_Image& image, const float* pose, float* score,
                                                  float* ratio, int32_t debugFlags, VisualizationLines* lines) {
     *score = 0.f;
@@ -30,6 +34,7 @@ void GeometryBasedPoseQualityEvaluator::evaluate(const graphics::const_Image& im
     if (sampler->sampleVisibleControlPoints(pose, inverse, desiredControlPoints, spacing, debugFlags, lines) == 0)
         return;
     const ControlPointSet& points = sampler->getControlPoints();
+    const float minGradient = getEffectiveMinGradientMagnitude();
     int32_t n = 0, used = 0;
     double sum = 0.0;
     for (int32_t k = 0; k < points.size(); ++k) {
@@ -38,7 +43,7 @@ void GeometryBasedPoseQualityEvaluator::evaluate(const graphics::const_Image& im
         float g[2];
         if (!sobelAtSubpixel(points.points2D[2 * size_t(k)], points.points2D[2 * size_t(k) + 1], image, g)) continue;
         const float m = std::sqrt(g[0] * g[0] + g[1] * g[1]);
-        if (!(m > 0.f) || m < minGradientMagnitude) continue;
+        if (!(m > 0.f) || m < minGradient) continue;
         const float* normal = &points.normals[2 * size_t(k)];
         sum += std::fabs(normal[0] * g[0] + normal[1] * g[1]) / m;
         ++used;

@@ -32,6 +32,16 @@ public:
         if (n >= 0) desiredControlPoints = n;
     }
     void setMinGradientMagnitude(float m) { minGradientMagnitude = m; }
+    // Noise deviation of the frame's grey image (grey levels): a control
+    // point counts only where its gradient stands out of the noise, at
+    // least NOISE_GRADIENT_FACTOR noise deviations of the gradient.
+    void setImageNoise(float sigma) { imageNoise = sigma > 0.f ? sigma : 0.f; }
+    float getEffectiveMinGradientMagnitude() const;
+    static constexpr float NOISE_GRADIENT_FACTOR = 2.5f;
+    // NOISE_GRADIENT_FACTOR deviations of each component of the Sobel
+    // gradient (divided by 4) of white noise of deviation sigma, which is
+    // sigma * sqrt(12) / 4.
+    static float noiseGradientFloor(float sigma) { return NOISE_GRADIENT_FACTOR * 0.8660254f * sigma; }
     void setScoreThreshold(float t) {
         if (t >= 0.f && t <= 1.f) scoreThreshold = t;
     }
@@ -57,6 +67,7 @@ private:
     float spacing = 4.f;
     int32_t desiredControlPoints = 0;
     float minGradientMagnitude = 10.f;
+    float imageNoise = 0.f;
     int32_t metric = KX_SCORE_X_RATIO;
     float scoreThreshold = 0.8f;
     float ratioThreshold = 0.6f;

@@ -136,6 +136,18 @@ bool OcclusionTestWithRay::visitOctreeNode(OctreeNode& node) {
     return true;
 }
 
+bool OcclusionTestWithRay::visitTriangleBvh(const TriangleBvh& bvh) {
+    const bool cull = (cullFlag & 0xFF) != 0;
+    float t = FLT_MAX;
+    if (wantsNearestBeyondLimit)
+        t = bvh.nearestHit(ray.origin, ray.direction, cull, MIN_HIT, maxParameter);
+    else
+        bvh.anyHit(ray.origin, ray.direction, cull, MIN_HIT, maxParameter, t);
+    if (t < nearestParameter) nearestParameter = t;
+    if (t <= maxParameter) isOccluded = true;
+    return true;
+}
+
 bool isIntersectable(const IntrusivePointer<IModel>& model) {
     const int type = model ? int(model->getType()) : -1;
     if (type == TriangleModelType || type == OctreeModelType) return true;

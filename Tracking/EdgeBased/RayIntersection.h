@@ -61,6 +61,9 @@ public:
     bool visitOctreeNode(OctreeNode& node) override;
     bool intersectsBox(const BoundingBox& box) override { return rayIntersectsBox(box, ray); }
     bool isFinished() override { return isOccluded; }
+    // The nearest hit up to the first one within maxParameter, as the
+    // octree walk finds it.
+    bool visitTriangleBvh(const TriangleBvh& bvh) override;
 
     Ray3 ray;
     int32_t cullFlag;
@@ -68,6 +71,10 @@ public:
     const Octree::SIndexChunk* indexOverride = nullptr;
     float nearestParameter = FLT_MAX;
     bool isOccluded = false;
+    // Cleared by callers that only read isOccluded: a triangle hierarchy then
+    // looks for hits up to maxParameter only (nearestParameter stays FLT_MAX
+    // when there is none).
+    bool wantsNearestBeyondLimit = true;
 };
 
 // Types 0 (triangle) and 1 (octree); other types are reported.

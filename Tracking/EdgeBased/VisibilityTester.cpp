@@ -42,6 +42,8 @@ bool VisibilityTester::isVisible(const float* point) const {
     for (const auto& entry : intersectables) {
         if (!entry.second) continue;
         scene::OcclusionTestWithRay query(scene::Ray3(o, d), 0, 1.f / tolerance);
+        // Only hits before the point decide.
+        query.wantsNearestBeyondLimit = false;
         entry.second->intersect(query);
         const float t = query.nearestParameter;
         if (t != 0.f && t != FLT_MAX && t * tolerance < 1.f) return false;

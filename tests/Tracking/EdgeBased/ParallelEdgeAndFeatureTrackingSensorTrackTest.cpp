@@ -349,6 +349,38 @@ TEST_F(HybridTrack, GravityTestWithoutGravityBlocksEveryEdgeResult)
 
 // Both real trackers on their worker threads, frame after frame (the run
 // that ThreadSanitizer checks).
+TEST_F(HybridTrack, SlamBlockWithoutTargetWarnsOnceAndTracksWithEdges)
+{
+    // A SLAM block that names no SensorCOS: the SLAM sensor has nothing to
+    // track; its warning comes once, at load, not again on every frame.
+    const std::string text = hybridConfiguration(
+        "", hybridEdgeTrackerSection(dummyPoseConfiguration(nestedStart)) + "<SLAM version=\"2\"/>");
+    std::unique_ptr<xml::IXml> xml(xml::createXml(true));
+    ASSERT_TRUE(xml->loadFromMemory(text.data(), int(text.size()), true));
+    ParallelEdgeAndFeatureTrackingSensor sensor;
+    sensor.setCamera(camera);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(sensor.readConfiguration(*xml, "/TrackingData/Sensors/Sensor[1]",
+                                         Path::fromUTF8(files.dir.path.c_str())));
+    sensor.setCamera(camera);
+    int edgeFrames = 0;
+    for (int k = 0; k < 30; ++k) {
+        float pose[16];
+        framePose(k, pose);
+        PictureFrame frame(renderEdgeBoxOnFloor(files.box, pose, camera), 1.0 + k / 30.0);
+        sensor.processFrame(&frame.frame);
+        edgeFrames += sensor.lastDecisions.edgeGood ? 1 : 0;
+        EXPECT_FALSE(sensor.featureTrackingInitialized);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t warnings = 0;
+    for (size_t at = log.find("no COS defined"); at != std::string::npos; at = log.find("no COS defined", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << log;
+    EXPECT_EQ(log.find("Failed to initialize feature tracking"), std::string::npos) << log;
+    EXPECT_EQ(edgeFrames, 30);
+}
+
 TEST_F(HybridTrack, TwoHundredParallelFramesWithTheSlamTracker)
 {
     ParallelEdgeAndFeatureTrackingSensor sensor;

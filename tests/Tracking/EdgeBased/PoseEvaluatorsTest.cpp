@@ -5,13 +5,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
 #include "Common/Files/FileReader.h"
 #include "Common/Math/RandomUtils.h"
 #include "Common/System/Logging.h"
+#include "Tracking/EdgeBased/EdgeImageHelpers.h"
 #include "Tracking/EdgeBased/ObjModelLoader.h"
 #include "Tracking/IMU/GravityRotation.h"
 #include "tests/support/EdgeBoxScene.h"
@@ -128,6 +132,55 @@ TEST_F(BoxEvaluation, QualityIsHighAtTheTruePose) {
     q.evaluate(frame, off, &offScore, &offRatio);
     EXPECT_LT(offScore * offRatio, 0.5f * score * ratio);
     EXPECT_FALSE(q.isGoodPose(offScore, offRatio));
+}
+
+TEST_F(BoxEvaluation, NoiseAloneDoesNotMakeAWrongPoseGood) {
+    // The box with noise of deviation 20: with the fixed 10-grey-level
+    // gradient floor nearly every point of a wrong pose has "an edge", with
+    // random directions (score about 2 / pi).
+    const graphics::Image noisy = renderEdgeBox(box, truth, edgeBoxCamera(), 0.7f, 20.f, 3);
+    const float sigma = estimateNoiseSigma(noisy);
+    EXPECT_NEAR(sigma, 20.f, 3.f);
+    float far[16];
+    const float axis[3] = {0, 1, 0}, offset[3] = {40, 25, 0};
+    perturbEdgeBoxPose(truth, axis, 20.f, offset, far);
+    GeometryBasedPoseQualityEvaluator q;
+    q.setControlPointSampler(&sampler);
+    q.setThreshold(0.45f);
+    float score = 0, ratio = 0;
+    q.evaluate(noisy, far, &score, &ratio);
+    EXPECT_TRUE(q.isGoodPose(score, ratio)) << "without the noise floor " << score * ratio;
+    q.setImageNoise(sigma);
+    EXPECT_NEAR(q.getEffectiveMinGradientMagnitude(), 2.5f * 0.866f * sigma, 0.01f);
+    q.evaluate(noisy, far, &score, &ratio);
+    EXPECT_FALSE(q.isGoodPose(score, ratio)) << score * ratio;
+    // The true pose keeps a good quality.
+    q.evaluate(noisy, truth, &score, &ratio);
+    EXPECT_TRUE(q.isGoodPose(score, ratio)) << score * ratio;
+    EXPECT_GT(score * ratio, 0.5f);
+}
+
+TEST(NoiseEstimate, FollowsTheNoiseAndIgnoresSmoothContent) {
+    struct Case {
+        float sigma;
+        bool ramp;
+    };
+    for (const Case c : {Case{0.f, false}, Case{0.f, true}, Case{3.f, true}, Case{10.f, false}, Case{20.f, true}}) {
+        const int w = 320, h = 240;
+        std::vector<unsigned char> pixels(size_t(w) * h);
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.f, c.sigma > 0.f ? c.sigma : 1.f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float v = c.ramp ? 40.f + 0.5f * float(x) + 0.2f * float(y) : 128.f;
+                if (c.sigma > 0.f) v += noise(rng);
+                pixels[size_t(y) * w + size_t(x)] = static_cast<unsigned char>(std::min(255.f, std::max(0.f, v)));
+            }
+        const graphics::Image image(pixels.data(), w, h, w, common::ECF_GRAY8, 0);
+        // A ramp's rounding to whole grey levels is noise of deviation 0.29.
+        EXPECT_NEAR(estimateNoiseSigma(image), c.sigma, 0.4f + 0.1f * c.sigma) << c.sigma << " ramp " << c.ramp;
+    }
+    EXPECT_EQ(estimateNoiseSigma(graphics::Image()), 0.f);
 }
 
 TEST_F(BoxEvaluation, RangeEvaluatorFindsTheCompassTurn) {

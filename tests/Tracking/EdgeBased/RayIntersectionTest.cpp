@@ -110,6 +110,47 @@ TEST(RayIntersection, TriangleAndOctreeModelsAgreeWithBruteForce) {
     }
 }
 
+TEST(RayIntersection, OctreeOcclusionMatchesBruteForceOnLargeAndDegenerateMeshes) {
+    std::mt19937 rng(23);
+    // A large soup, and one with 3000 copies of a triangle among a few others
+    // (no split separates them).
+    IntrusivePointer<TriangleMesh> large = randomMesh(rng, 20000);
+    std::vector<V> v = {V(-0.5f, -0.5f, 0.f), V(0.5f, -0.5f, 0.f), V(0.f, 0.5f, 0.f)};
+    std::vector<uint32_t> idx;
+    for (int i = 0; i < 3000; ++i) idx.insert(idx.end(), {0, 1, 2});
+    IntrusivePointer<TriangleMesh> soup = randomMesh(rng, 50);
+    const MeshBuffer3D& extra = *soup->getMeshBuffer(0);
+    for (uint32_t i = 0; i < extra.getVertexCount(); ++i) v.push_back(extra.getVertices()[i]);
+    for (uint32_t i = 0; i < extra.getIndexCount(); ++i) idx.push_back(3 + extra.getIndices()[i]);
+    IntrusivePointer<TriangleMesh> degenerate = meshOf(v, idx);
+    for (const IntrusivePointer<TriangleMesh>& mesh : {large, degenerate}) {
+        IntrusivePointer<OctreeModel> octree(new OctreeModel(30));
+        ASSERT_TRUE(octree->setMesh(IntrusivePointer<IMesh>(mesh.get())));
+        int occluded = 0;
+        for (int r = 0; r < 400; ++r) {
+            const Ray3 ray = randomRay(rng);
+            const int32_t cull = r % 2;
+            const Brute expected = bruteForce(*mesh, ray, cull);
+            const float limit = std::uniform_real_distribution<float>(0.f, 1.f)(rng);
+            const bool hidden = expected.nearest <= limit;
+            OcclusionTestWithRay full(ray, cull, limit), decision(ray, cull, limit);
+            decision.wantsNearestBeyondLimit = false;
+            octree->intersect(full);
+            octree->intersect(decision);
+            EXPECT_EQ(hidden, full.isOccluded) << r;
+            EXPECT_EQ(hidden, decision.isOccluded) << r;
+            if (!hidden) {
+                EXPECT_EQ(expected.nearest, full.nearestParameter) << r;
+                EXPECT_EQ(FLT_MAX, decision.nearestParameter) << r;
+            } else {
+                EXPECT_LE(decision.nearestParameter, limit) << r;
+            }
+            occluded += hidden ? 1 : 0;
+        }
+        EXPECT_GT(occluded, 40);
+    }
+}
+
 TEST(RayIntersection, StackedBehindAndCulledTriangles) {
     // Two triangles in z = 0 and z = -1, facing +z (counter-clockwise from +z).
     IntrusivePointer<TriangleMesh> mesh = meshOf({V(-1, -1, 0), V(1, -1, 0), V(0, 1, 0), V(-1, -1, -1), V(1, -1, -1),
