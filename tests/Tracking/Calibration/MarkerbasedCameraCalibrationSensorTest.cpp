@@ -303,6 +303,13 @@ TEST(MarkerbasedCameraCalibrationSensor, CalibratesTheCameraFromStillMarkerViews
         EXPECT_NEAR(truth[i], ours[i], 0.02 * truth[i]) << i;
         EXPECT_LE(std::fabs(ours[i] - truth[i]), std::fabs(cvK[i] - truth[i]) + 1.0) << i;
     }
+    // The same corners give the same principal point: ours, read with rows
+    // counted from the bottom row's centre, is OpenCV's.
+    EXPECT_NEAR(ours[2], cvK[2], 0.25);
+    EXPECT_NEAR(ours[3], cvK[3], 0.25);
+    RecordProperty("principal_point_vs_opencv_px",
+                   std::to_string(std::hypot(ours[2] - cvK[2], ours[3] - cvK[3])));
+    RecordProperty("principal_point_vs_truth_px", std::to_string(std::hypot(ours[2] - truth[2], ours[3] - truth[3])));
 
     // The result as calibration XML, as a file that reads back, and with the
     // intrinsics in the extended progress text.
