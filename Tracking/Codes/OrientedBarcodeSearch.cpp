@@ -202,8 +202,11 @@ void sampleBands(const Crop& c, const BarRegion& region, int n, bool cubic, std:
         const float a = -region.halfLength + static_cast<float>(i) * STEP;
         const float bx = region.cx + a * region.nx, by = region.cy + a * region.ny;
         float su = 0, sl = 0;
-        for (int j = 0; j < SAMPLES_PER_HALF; ++j) {
-            const float b = hh * (static_cast<float>(j) + 0.5f) / SAMPLES_PER_HALF;
+        // Half as many taps while the angle is found and the edges are
+        // counted; the profiles that are read take all of them.
+        const int taps = cubic ? SAMPLES_PER_HALF : SAMPLES_PER_HALF / 2;
+        for (int j = 0; j < taps; ++j) {
+            const float b = hh * (static_cast<float>(j) + 0.5f) / static_cast<float>(taps);
             su += cubic ? c.bicubic(bx - b * tx, by - b * ty) : c.bilinear(bx - b * tx, by - b * ty);
             sl += cubic ? c.bicubic(bx + b * tx, by + b * ty) : c.bilinear(bx + b * tx, by + b * ty);
         }
