@@ -479,7 +479,9 @@ Vector2d TrelvoSDKBase::getCameraImageCoordinatesFrom3DPosition(int coordinateSy
     Eigen::Vector2f pixel;
     if (!camera.project(Eigen::Vector3f(inCamera.x, inCamera.y, inCamera.z), pixel))
         return Vector2d(0, 0);
-    return Vector2d(pixel.x(), static_cast<float>(camera.getHeight()) - pixel.y());
+    // The camera counts rows upwards from the bottom row's centre; the
+    // answer counts them downwards from the top row's centre.
+    return Vector2d(pixel.x(), static_cast<float>(camera.getHeight()) - 1.0f - pixel.y());
 }
 
 Vector3d TrelvoSDKBase::get3DPositionFromViewportCoordinates(int coordinateSystemID, const Vector2d& point,

@@ -4,9 +4,10 @@
 // configuration sets it up, by the same sensor with only the first-stage
 // steps (the plain decode and its 90 degree retry), and by ZBar, a reader a
 // user would pick instead (all symbologies, its default scan density).
-// Each case decodes every frame once per iteration; counters give the decode
-// rate, the wrong texts and the time per frame, and the last case prints
-// the decode counts per code and degradation level side by side.
+// Each case decodes every frame (the Ean13 cases: the EAN-13 frames alone)
+// once per iteration; counters give the decode rate, the wrong texts and the
+// time per frame, and the last case prints the decode counts per code and
+// degradation level side by side.
 // ZBar's C++ wrapper comes first: zxing's error macros would clash with it.
 #include <zbar.h>
 
@@ -154,19 +155,24 @@ void count(benchmark::State& state, const std::vector<Outcome>& result, double s
     state.counters["ms_per_frame"] = result.empty() ? 0.0 : 1000.0 * seconds / static_cast<double>(result.size());
 }
 
+// The samples of one kind only (all kinds: name given), else every sample.
 template <class Read>
-void runCodes(benchmark::State& state, const std::string& name, Read read)
+void runCodes(benchmark::State& state, const std::string& name, Read read, const ts::SceneCode* only = nullptr)
 {
-    const std::vector<Sample>& all = samples();
-    std::vector<Outcome> result(all.size());
+    std::vector<const Sample*> chosen;
+    for (const Sample& s : samples())
+        if (!only || s.kind == *only)
+            chosen.push_back(&s);
+    std::vector<Outcome> result(chosen.size());
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < all.size(); ++i)
-            result[i] = read(all[i].frame.image, &all[i].frame);
+        for (size_t i = 0; i < chosen.size(); ++i)
+            result[i] = read(chosen[i]->frame.image, &chosen[i]->frame);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    outcomes()[name] = result;
+    if (!only)
+        outcomes()[name] = result;
     count(state, result, seconds / static_cast<double>(state.iterations()));
 }
 
@@ -193,6 +199,23 @@ void BM_Ours(benchmark::State& state, bool firstStageOnly, bool empty)
         runCodeFree(state, read);
     else
         runCodes(state, firstStageOnly ? "ours first stage" : "ours", read);
+}
+
+// EAN-13 frames alone, under the CODE configuration and with ZBar.
+void BM_OursEan13(benchmark::State& state)
+{
+    std::unique_ptr<tracking::BarCodeSensorSource> sensor = codeSensor(false);
+    const ts::SceneCode kind = ts::SceneCode::Ean13;
+    runCodes(state, "", [&](const graphics::Image& image, const ts::CodeSceneFrame* f) { return ours(*sensor, image, f); },
+             &kind);
+}
+
+void BM_ZBarEan13(benchmark::State& state)
+{
+    ZBarReader zbarReader;
+    const ts::SceneCode kind = ts::SceneCode::Ean13;
+    runCodes(state, "", [&](const graphics::Image& image, const ts::CodeSceneFrame* f) { return zbarReader.read(image, f); },
+             &kind);
 }
 
 void BM_ZBar(benchmark::State& state, bool empty)
@@ -254,6 +277,8 @@ void BM_Table(benchmark::State& state)
 BENCHMARK_CAPTURE(BM_ZBar, codes, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Ours, codes, false, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Ours, codes_first_stage, true, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZBarEan13)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OursEan13)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ZBar, code_free, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Ours, code_free, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Ours, code_free_first_stage, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);

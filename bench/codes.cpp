@@ -1,7 +1,8 @@
 // Per-frame barcode decoding on the same synthetic 640 x 480 frames: QR
 // codes of versions 1 to 10, EAN-13, ITF-14 and Code 128 at two scales and
 // three rotations, plus code-free frames apart. Our sensor's frame step
-// (copy, crop box off, rotated retry without try-harder) is paired in one
+// (crop box off, rotated retry without try-harder; the frames also stored
+// bottom-up, which the sensor reads in place) is paired in one
 // run with direct zxing-cpp ReadBarcode calls (same formats, binarizer and
 // try-harder) and ZBar (same symbologies) when it is installed. Counters:
 // decode rate (exact text) and ms per frame.
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,9 +133,30 @@ void report(benchmark::State& state, size_t, long long hits, long long total)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Ours(benchmark::State& state, bool tryHarder, bool empty)
+// The code frames stored bottom-up, as the tracking grey images are: the
+// sensor reads them in place.
+const std::vector<CodeFrame>& bottomUpFrames()
 {
-    const std::vector<CodeFrame>& frames = empty ? emptyFrames() : codeFrames();
+    static std::vector<CodeFrame> frames = [] {
+        std::vector<CodeFrame> out;
+        for (const CodeFrame& f : codeFrames()) {
+            const int w = f.image.getWidth(), h = f.image.getHeight();
+            CodeFrame flipped{graphics::Image(w, h, common::ECF_GRAY8), f.expected, f.content};
+            for (int y = 0; y < h; ++y)
+                std::memcpy(flipped.image.getData() + static_cast<std::ptrdiff_t>(h - 1 - y) * flipped.image.getStride(),
+                            f.image.getData() + static_cast<std::ptrdiff_t>(y) * f.image.getStride(),
+                            static_cast<size_t>(w));
+            flipped.image.setOriginIsUpperLeft(false);
+            out.push_back(std::move(flipped));
+        }
+        return out;
+    }();
+    return frames;
+}
+
+void BM_Ours(benchmark::State& state, bool tryHarder, bool empty, bool bottomUp = false)
+{
+    const std::vector<CodeFrame>& frames = empty ? emptyFrames() : bottomUp ? bottomUpFrames() : codeFrames();
     std::unique_ptr<tracking::BarCodeSensorSource> sensor = ourSensor(tryHarder);
     long long hits = 0, total = 0;
     for (auto _ : state) {
@@ -208,6 +231,7 @@ BENCHMARK_CAPTURE(BM_ZBar, code_free, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Ours, codes, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, codes_try_harder, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, codes_bottom_up, false, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZXingDirect, codes, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZXingDirect, codes_try_harder, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, code_free, false, true)->Unit(benchmark::kMillisecond);

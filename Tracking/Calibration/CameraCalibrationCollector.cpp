@@ -34,16 +34,23 @@ float CameraCalibrationCollector::meanPointDistance(const CalibrationView& a, co
     return sum / static_cast<float>(a.size());
 }
 
-bool CameraCalibrationCollector::isStable(const CalibrationView& view) const
+float CameraCalibrationCollector::largestPointMotion(const CalibrationView& view) const
 {
     if (!hasPrevious || previous.size() != view.size())
-        return true;
+        return 0.f;
+    float largest = 0.f;
     for (size_t i = 0; i < view.size(); ++i) {
         const float dx = view[i].x - previous[i].x, dy = view[i].y - previous[i].y;
-        if (!(std::sqrt(dx * dx + dy * dy) <= maxCornerMotion))
-            return false;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        // A point that is not a number counts as moved without bound.
+        largest = d <= largest ? largest : (d == d ? d : std::numeric_limits<float>::infinity());
     }
-    return true;
+    return largest;
+}
+
+bool CameraCalibrationCollector::isStable(const CalibrationView& view) const
+{
+    return largestPointMotion(view) <= maxCornerMotion;
 }
 
 bool CameraCalibrationCollector::isDistinct(const CalibrationView& view) const

@@ -39,6 +39,9 @@ public:
     bool writeSamples(const std::string& fileName) const;
 
     bool isStable(const CalibrationView& view) const;
+    // The largest distance a point moved since the previous view; 0 when
+    // there is none or it has another number of points.
+    float largestPointMotion(const CalibrationView& view) const;
     bool isDistinct(const CalibrationView& view) const;
     // Mean distance of the points at equal positions; the largest float for
     // views of different sizes.

@@ -9,6 +9,7 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Framework/SensorFactory.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -18,7 +19,7 @@ TRELVO_REGISTER_SENSOR(12, MarkerbasedCameraCalibrationSensor,
 namespace trelvo {
 namespace tracking {
 
-MarkerbasedCameraCalibrationSensor::MarkerbasedCameraCalibrationSensor() : calibrated(false)
+MarkerbasedCameraCalibrationSensor::MarkerbasedCameraCalibrationSensor() : calibrated(false), movedBefore(false)
 {
     sensorType = 12;
     collector.setMinSampleDifference(30.f);
@@ -66,7 +67,22 @@ void MarkerbasedCameraCalibrationSensor::processFrame(Frame* frame)
     view.reserve(corners.size());
     for (const CornerObservation& c : corners)
         view.push_back({c.imageX, c.imageY, c.x, c.y, c.z});
-    if (!collector.addSample(view) || !collector.isReady())
+    const float motion = collector.largestPointMotion(view);
+    const bool still = collector.isStable(view);
+    if (!collector.addSample(view)) {
+        // A view is used only when the camera held still since the previous
+        // frame, so a still picture handed over once is never used: say so,
+        // once for each run of such frames.
+        if (!still && view.size() >= 8 && !movedBefore)
+            logWarning("Camera calibration: a view was not used: a corner moved %.1f pixels since the previous "
+                       "frame (at most %g, MaximumToleratedPixelMotion). Hold the camera still; hand a still "
+                       "picture over twice in a row",
+                       static_cast<double>(motion), static_cast<double>(collector.getMaxCornerMotion()));
+        movedBefore = !still && view.size() >= 8;
+        return;
+    }
+    movedBefore = false;
+    if (!collector.isReady())
         return;
     const graphics::Image* image = frame ? frame->getTrackingImage() : nullptr;
     if (image)
@@ -96,8 +112,10 @@ std::string MarkerbasedCameraCalibrationSensor::sensorCommand(const std::string&
         std::ostringstream out;
         out << progressText();
         const math::FMatrix K = collector.getCalibration();
+        // Focal lengths as the calibration file gives them (the matrix holds
+        // them negated: the camera looks along -z).
         if (K.rows == 3)
-            out << ' ' << K(0, 0) << ' ' << K(1, 1) << ' ' << K(0, 2) << ' ' << K(1, 2);
+            out << ' ' << std::fabs(K(0, 0)) << ' ' << std::fabs(K(1, 1)) << ' ' << K(0, 2) << ' ' << K(1, 2);
         return out.str();
     }
     if (command == "getCalibrationAsXML") {

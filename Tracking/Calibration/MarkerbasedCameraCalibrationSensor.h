@@ -34,6 +34,7 @@ private:
 
     MobileCamera camera;
     bool calibrated;
+    bool movedBefore;  // the last view was refused because the camera moved
     TrackingManager manager;
     CameraCalibrationCollector collector;
 };

@@ -125,18 +125,14 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
         return;
     updateCropBox(w, h);
 
-    // The decoder reads rows top-down; the image itself is never changed.
-    topDown.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const int source = grey.isOriginUpperLeft() ? y : h - 1 - y;
-        std::memcpy(&topDown[static_cast<size_t>(y) * static_cast<size_t>(w)],
-                    grey.getData() + static_cast<std::ptrdiff_t>(source) * grey.getStride(), static_cast<size_t>(w));
-    }
+    // The decoder reads rows top-down: a bottom-up image is read in place
+    // from its last row with a negative stride; the image is never changed.
+    const int stride = grey.getStride();
     BarcodeBitmap bitmap;
-    bitmap.pixels = topDown.data();
+    bitmap.pixels = grey.isOriginUpperLeft() ? grey.getData() : grey.getData() + static_cast<std::ptrdiff_t>(h - 1) * stride;
     bitmap.width = w;
     bitmap.height = h;
-    bitmap.stride = w;
+    bitmap.stride = grey.isOriginUpperLeft() ? stride : -stride;
     bitmap.left = cropBox.left;
     bitmap.top = cropBox.top;
     bitmap.cropWidth = cropBox.width;
@@ -158,16 +154,16 @@ void BarCodeSensorSource::processImage(const graphics::const_Image& grey, Visual
         } else {
             // Row scans can misread a symbol as another one; the reading
             // along the symbol's axis decides.
+            // Row scans can misread a symbol as another one: the text stands
+            // when it reads again across the bars along its scan line, else
+            // the reading along the symbol's axis decides.
             const std::string rowText = resultText;
-            const BarcodeOutline rowCorners = rowOutline;
-            r = decodeAlongBars(bitmap);
-            if (r != 0 && confirmAlongLine(bitmap, rowText)) {
-                resultText = rowText;
-                poses[1] = identity4();
-                linearOutline = rowCorners;
-                r = 0;
-            } else if (r != 0 && resultText == rowText) {
-                resultText = "zxing::ReaderException: No barcode found";
+            if (confirmAlongLine(bitmap, rowText)) {
+                linearOutline = rowOutline;
+            } else {
+                r = decodeAlongBars(bitmap);
+                if (r != 0 && resultText == rowText)
+                    resultText = "zxing::ReaderException: No barcode found";
             }
         }
         // The corners of a linear result are in crop-box pixels whichever

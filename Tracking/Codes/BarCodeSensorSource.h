@@ -80,7 +80,6 @@ private:
     BarcodeHints hints;
     int lastPointCount;
     bool orientedSearch = true;
-    std::vector<unsigned char> topDown;
     OrientedBarcodeSearch search;
     std::vector<BarRegion> regions;
 

@@ -138,7 +138,8 @@ bool isLinearBarcodeText(const std::string& text)
 int decodeBarcode(const BarcodeBitmap& bitmap, const BarcodeHints& hints, std::string& text, BarcodeOutline* outline)
 {
     try {
-        if (!bitmap.pixels || bitmap.width <= 0 || bitmap.height <= 0 || bitmap.stride < bitmap.width)
+        if (!bitmap.pixels || bitmap.width <= 0 || bitmap.height <= 0 ||
+            (bitmap.stride < bitmap.width && -bitmap.stride < bitmap.width))
             return argumentFailure("The image is empty", text);
         if (bitmap.left < 0 || bitmap.top < 0 || bitmap.cropWidth <= 0 || bitmap.cropHeight <= 0 ||
             bitmap.cropWidth > bitmap.width - bitmap.left || bitmap.cropHeight > bitmap.height - bitmap.top)

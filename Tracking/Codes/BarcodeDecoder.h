@@ -54,7 +54,8 @@ struct BarcodeOutline {
 };
 
 // 8-bit grey pixels, rows top-down, and the part of them to decode. The
-// pixels are not owned.
+// pixels are not owned; pixels points at the top row, and a negative stride
+// reads a bottom-up image in place.
 struct BarcodeBitmap {
     const unsigned char* pixels = nullptr;
     int width = 0;

@@ -34,6 +34,16 @@ struct Crop {
     int at(int x, int y) const { return p[static_cast<std::ptrdiff_t>(y) * stride + x]; }
     float bilinear(float x, float y) const
     {
+        // Inside: no clamping.
+        if (x >= 0.0f && y >= 0.0f && x < static_cast<float>(w - 1) && y < static_cast<float>(h - 1)) {
+            const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+            const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+            const unsigned char* r0 = p + static_cast<std::ptrdiff_t>(y0) * stride + x0;
+            const unsigned char* r1 = r0 + stride;
+            const float top = static_cast<float>(r0[0]) * (1 - fx) + static_cast<float>(r0[1]) * fx;
+            const float bottom = static_cast<float>(r1[0]) * (1 - fx) + static_cast<float>(r1[1]) * fx;
+            return top * (1 - fy) + bottom * fy;
+        }
         x = std::min(std::max(x, 0.0f), static_cast<float>(w - 1));
         y = std::min(std::max(y, 0.0f), static_cast<float>(h - 1));
         const int x0 = std::min(static_cast<int>(x), w - 2 < 0 ? 0 : w - 2);
@@ -86,8 +96,11 @@ void toBytes(const std::vector<float>& work, bool plain, std::vector<unsigned ch
     const size_t n = work.size();
     out.resize(n * PROFILE_ROWS);
     std::vector<float> sorted = work;
-    std::sort(sorted.begin(), sorted.end());
-    const float lo = sorted[n / 50], hi = sorted[n - 1 - n / 50];
+    const auto at = [&](size_t k) {
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+        return sorted[k];
+    };
+    const float lo = at(n / 50), hi = at(n - 1 - n / 50);
     if (plain) {
         const float scale = hi > lo ? 255.0f / (hi - lo) : 0.0f;
         for (size_t i = 0; i < n; ++i) {
@@ -189,8 +202,11 @@ void sampleBands(const Crop& c, const BarRegion& region, int n, bool cubic, std:
         const float a = -region.halfLength + static_cast<float>(i) * STEP;
         const float bx = region.cx + a * region.nx, by = region.cy + a * region.ny;
         float su = 0, sl = 0;
-        for (int j = 0; j < SAMPLES_PER_HALF; ++j) {
-            const float b = hh * (static_cast<float>(j) + 0.5f) / SAMPLES_PER_HALF;
+        // Half as many taps while the angle is found and the edges are
+        // counted; the profiles that are read take all of them.
+        const int taps = cubic ? SAMPLES_PER_HALF : SAMPLES_PER_HALF / 2;
+        for (int j = 0; j < taps; ++j) {
+            const float b = hh * (static_cast<float>(j) + 0.5f) / static_cast<float>(taps);
             su += cubic ? c.bicubic(bx - b * tx, by - b * ty) : c.bilinear(bx - b * tx, by - b * ty);
             sl += cubic ? c.bicubic(bx + b * tx, by + b * ty) : c.bilinear(bx + b * tx, by + b * ty);
         }
@@ -484,19 +500,27 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
 
     // Thin slices across the bars at four heights: tilt and a small error of
     // the angle smear them less than the whole height, and their errors differ.
+    // Each is sampled only when the profiles before it have not decided.
     const float thickness = std::min(0.2f * hh, 8.0f);
-    std::vector<float> slices[4];
+    std::vector<float> slice;
     const float at[4] = {-0.25f, 0.25f, -0.7f, 0.7f};
-    for (int k = 0; k < 4; ++k)
-        sampleSlice(c, r, n, at[k] * hh, thickness, slices[k]);
 
     // A text counts when `agreeing` profiles give it.
     std::vector<std::string> texts;
     std::string failure;
-    for (const std::vector<float>* band : {&full, &slices[0], &slices[1], &slices[2], &slices[3]}) {
+    for (int k = -1; k < 4; ++k) {
+        // Stop once the profiles left (k .. 3) cannot make any text count.
+        long best = 0;
+        for (const std::string& seen : texts)
+            best = std::max(best, static_cast<long>(std::count(texts.begin(), texts.end(), seen)));
+        if (best + (4 - k) < agreeing)
+            break;
+        if (k >= 0)
+            sampleSlice(c, r, n, at[k] * hh, thickness, slice);
+        const std::vector<float>& band = k < 0 ? full : slice;
         std::string t;
         BarcodeOutline o;
-        if (decodeProfile(*band, linear, t, &o) != BARCODE_DECODED) {
+        if (decodeProfile(band, linear, t, &o) != BARCODE_DECODED) {
             if (failure.empty())
                 failure = t;
             continue;
@@ -509,9 +533,9 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
                 const float a0 = -region.halfLength + std::min(o.x[0], o.x[1]) * STEP;
                 const float a1 = -region.halfLength + std::max(o.x[0], o.x[1]) * STEP;
                 const float ax[4] = {a0, a1, a1, a0}, bt[4] = {-hh, -hh, hh, hh};
-                for (int k = 0; k < 4; ++k) {
-                    outline->x[k] = r.cx + ax[k] * r.nx + bt[k] * tx;
-                    outline->y[k] = r.cy + ax[k] * r.ny + bt[k] * ty;
+                for (int j = 0; j < 4; ++j) {
+                    outline->x[j] = r.cx + ax[j] * r.nx + bt[j] * tx;
+                    outline->y[j] = r.cy + ax[j] * r.ny + bt[j] * ty;
                 }
             }
             return BARCODE_DECODED;

@@ -91,7 +91,9 @@ public:
     /// Sets the intrinsics of the cameras selected by cameraType (ECAMERA_TYPE
     /// bits; ECT_ALL by default): resolution of the calibration in pixels,
     /// focal length and principal point in pixels, distortion (k1, k2, p1, p2).
-    /// The cameras are rescaled for frames of another resolution.
+    /// Pixel centres lie at whole numbers; the principal point's y counts rows
+    /// upwards from the bottom row (docs/conventions.md). The cameras are
+    /// rescaled for frames of another resolution.
     virtual void setCameraParameters(const Vector2di& resolution, const Vector2d& focalLength,
                                      const Vector2d& principalPoint, const Vector4d& distortion,
                                      int cameraType = ECT_ALL) = 0;
@@ -364,8 +366,8 @@ public:
     virtual Vector2d getViewportCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point,
                                                           bool flag = false) = 0;
     /// The camera-image pixel of a point (millimetres) of a coordinate system:
-    /// x from the left, y from the top, at the tracked frames' resolution;
-    /// (0, 0) while it has no pose.
+    /// x from the left, y from the top (pixel centres at whole numbers), at the
+    /// tracked frames' resolution; (0, 0) while it has no pose.
     virtual Vector2d getCameraImageCoordinatesFrom3DPosition(int coordinateSystemID, const Vector3d& point) = 0;
     /// The point of a coordinate system where the viewing ray through viewport
     /// pixel point meets the plane through planePoint with normal planeNormal

@@ -160,9 +160,11 @@ TEST(FacadeRenderingSettings, CameraImageCoordinatesProjectTrackedPointsWithTheT
         Vector2d expected;
     };
     const Case cases[] = {
-        {1, Vector3d(0, 0, 0), Vector2d(160, 120)},
-        {1, Vector3d(100, 0, 0), Vector2d(190, 120)},
-        {1, Vector3d(0, 100, 0), Vector2d(160, 90)},  // the model's v, counted from the bottom
+        // The model's v counts rows upwards from the bottom row's centre, the
+        // answer downwards from the top row's centre: 239 - v.
+        {1, Vector3d(0, 0, 0), Vector2d(160, 119)},
+        {1, Vector3d(100, 0, 0), Vector2d(190, 119)},
+        {1, Vector3d(0, 100, 0), Vector2d(160, 89)},
         {1, Vector3d(0, 0, 2000), Vector2d(0, 0)},     // behind the camera
         {2, Vector3d(0, 0, 0), Vector2d(0, 0)},       // not tracking
         {7, Vector3d(0, 0, 0), Vector2d(0, 0)},       // unknown

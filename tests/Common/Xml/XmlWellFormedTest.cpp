@@ -19,6 +19,10 @@ TEST(XmlWellFormedTest, NamesTheLineOfTheFault)
         {"<?xml version=\"1.0\"?>\n<a>\n\t<b/>\n</a>\n", ""},
         {"<a>\n<b>\n</c>\n</a>", "line 3: Opening and ending tag mismatch: b line 2 and c"},
         {"<a>\n<b>", "line 2: "},
+        // The first fault, not what follows from it at the end of the text.
+        {"<?xml version=\"1.0\"?>\n<T>\n<S>\n<s>\n<i>x</I>\n</s>\n</S>\n",
+         "line 5: Opening and ending tag mismatch: i line 5 and I"},
+        {"<a>\n<b c=\"1\" c=\"2\"/>\n<d>\n", "line 2: Attribute c redefined"},
         {"<a/><b/>", "line 1: Extra content at the end of the document"},
         {"<a>&undefined;</a>", "line 1: Entity 'undefined' not defined"},
         {"plain words", "line 1: Start tag expected"},

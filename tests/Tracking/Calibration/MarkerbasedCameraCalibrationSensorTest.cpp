@@ -303,6 +303,13 @@ TEST(MarkerbasedCameraCalibrationSensor, CalibratesTheCameraFromStillMarkerViews
         EXPECT_NEAR(truth[i], ours[i], 0.02 * truth[i]) << i;
         EXPECT_LE(std::fabs(ours[i] - truth[i]), std::fabs(cvK[i] - truth[i]) + 1.0) << i;
     }
+    // The same corners give the same principal point: ours, read with rows
+    // counted from the bottom row's centre, is OpenCV's.
+    EXPECT_NEAR(ours[2], cvK[2], 0.25);
+    EXPECT_NEAR(ours[3], cvK[3], 0.25);
+    RecordProperty("principal_point_vs_opencv_px",
+                   std::to_string(std::hypot(ours[2] - cvK[2], ours[3] - cvK[3])));
+    RecordProperty("principal_point_vs_truth_px", std::to_string(std::hypot(ours[2] - truth[2], ours[3] - truth[3])));
 
     // The result as calibration XML, as a file that reads back, and with the
     // intrinsics in the extended progress text.
@@ -323,7 +330,53 @@ TEST(MarkerbasedCameraCalibrationSensor, CalibratesTheCameraFromStillMarkerViews
     float e = 0, fx = 0, fy = 0, cx = 0, cy = 0;
     ext >> n >> e >> fx >> fy >> cx >> cy;
     EXPECT_EQ(5, n);
-    EXPECT_NEAR(-ours[0], fx, 0.01);
+    // The focal lengths as the calibration file writes them: positive.
+    EXPECT_NEAR(ours[0], fx, 0.01);
+    EXPECT_NEAR(ours[1], fy, 0.01);
+    EXPECT_NE(std::string::npos, xmlText.find("<X>" + std::to_string(static_cast<int>(fx)))) << xmlText;
     EXPECT_NEAR(cam.getCx(), cx, 0.01);
+    EXPECT_NEAR(cam.getCy(), cy, 0.01);
+}
+
+// Still pictures handed over once each look like a moving camera: only the
+// first is used, and a warning says why (once for the run of them); the
+// same picture handed over again is used.
+TEST(MarkerbasedCameraCalibrationSensor, SaysWhyStillPicturesHandedOverOnceAreNotUsed)
+{
+    Loaded l;
+    load(l, calibrationDocument("", MARKER_3));
+    ASSERT_TRUE(l.result);
+    MobileCamera start;
+    start.setDefault();
+    start.setResolution(W, H);
+    l.sensor->setCamera(start);
+    const graphics::Image print = testsupport::idMarkerPrint(3, PRINT_SIDE, PRINT_MARGIN);
+    const double deg = 3.14159265358979 / 180.0;
+    const cv::Vec3d r[3] = {cv::Vec3d(35 * deg, 0, 0), cv::Vec3d(0, 35 * deg, 10 * deg),
+                            cv::Vec3d(-30 * deg, -20 * deg, -15 * deg)};
+    const cv::Vec3d t[3] = {cv::Vec3d(0, 0, 420), cv::Vec3d(-60, 20, 450), cv::Vec3d(50, -40, 400)};
+    std::vector<graphics::Image> stills;
+    for (int i = 0; i < 3; ++i)
+        stills.push_back(drawView(print, r[i], t[i], static_cast<uint32_t>(i + 1)));
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    CaptureStderr();
+    for (const graphics::Image& still : stills) {
+        FrameHolder frame(still);
+        l.sensor->processFrame(&frame.frame);
+    }
+    const std::string once = GetCapturedStderr();
+    EXPECT_EQ(1, l.sensor->getCollector().getSampleCount());
+    const std::string reason = "Warning: Camera calibration: a view was not used: a corner moved ";
+    const size_t at = once.find(reason);
+    ASSERT_NE(std::string::npos, at) << once;
+    EXPECT_EQ(std::string::npos, once.find(reason, at + 1)) << once;
+    EXPECT_NE(std::string::npos, once.find("(at most 2, MaximumToleratedPixelMotion)")) << once;
+    CaptureStderr();
+    FrameHolder again(stills.back());
+    l.sensor->processFrame(&again.frame);
+    EXPECT_EQ("", GetCapturedStderr());
+    setGlobalLogLevel(level);
+    EXPECT_EQ(2, l.sensor->getCollector().getSampleCount());
 }
 #endif

@@ -169,6 +169,10 @@ TEST_F(TrackingManagerLoadTest, ConfigurationsThatAreNotWellFormedSaySo)
 {
     const std::string mismatched = "<TrackingData>\n<Sensors>\n<Sensor Type=\"DummySensorSource\">"
                                    "<SensorID>D</SensorId></Sensor>\n</Sensors>\n</TrackingData>";
+    // Broken on line 5 and left open at the end (line 7).
+    const std::string brokenEarly = "<?xml version=\"1.0\"?>\n<TrackingData>\n<Sensors>\n"
+                                    "<Sensor Type=\"DummySensorSource\">\n<SensorID>D</SensorId>\n</Sensor>\n"
+                                    "</Sensors>\n";
     const std::string unclosed = dummyConfiguration(TWO_DUMMY_COS, "<Connections>\n<COS>\n</Connections>");
     const std::string file = writeFile(folder + "broken.xml", mismatched);
     struct Case {
@@ -180,6 +184,9 @@ TEST_F(TrackingManagerLoadTest, ConfigurationsThatAreNotWellFormedSaySo)
         {"mismatched tag", PathOrString(mismatched.c_str()),
          "ERROR: The tracking configuration is not well-formed XML: line 3: Opening and ending tag mismatch: "
          "SensorID line 3 and SensorId\n"},
+        {"broken before the end", PathOrString(brokenEarly.c_str()),
+         "ERROR: The tracking configuration is not well-formed XML: line 5: Opening and ending tag mismatch: "
+         "SensorID line 5 and SensorId\n"},
         {"unclosed element", PathOrString(unclosed.c_str()),
          "ERROR: The tracking configuration is not well-formed XML: line "},
         {"file", PathOrString(Path::fromUTF8(file.c_str())),
