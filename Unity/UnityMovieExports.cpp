@@ -1,66 +1,69 @@
 // Movie-texture exports: they act on the geometry Unity got from
-// createGeometryFromMovie, without the plug-in mutex.
+// createGeometryFromMovie, without the plug-in mutex. Handles the plug-in
+// did not make, or that were deleted, are refused.
 
-#include "Common/System/Logging.h"
 #include "Unity/UnityExports.h"
+#include "Unity/UnityMovieHandles.h"
 #include "Android/UnityMovieTextureGeometry.h"
 
 namespace {
 
-// Null (after the message) for a null geometry.
-trelvo::IGeometry* movieGeometry(void* geometry)
+// Runs 'action' on the Unity movie geometry behind a live handle.
+template <class Action>
+void withUnityMovie(void* handle, const char* what, Action action)
 {
-    if (!geometry)
-        trelvo::logError("NULL movie texture passed from Unity");
-    return static_cast<trelvo::IGeometry*>(geometry);
-}
-
-trelvo::UnityMovieTextureGeometry* unityMovie(void* geometry)
-{
-    trelvo::IGeometry* g = movieGeometry(geometry);
-    return g ? dynamic_cast<trelvo::UnityMovieTextureGeometry*>(g) : nullptr;
+    trelvo::unity::movieHandles().with(handle, what, [&](trelvo::IGeometry* geometry) {
+        if (trelvo::UnityMovieTextureGeometry* movie = dynamic_cast<trelvo::UnityMovieTextureGeometry*>(geometry))
+            action(movie);
+    });
 }
 
 }  // namespace
 
 int getMovieTextureHeight(void* geometry)
 {
-    trelvo::UnityMovieTextureGeometry* g = unityMovie(geometry);
-    return g ? g->getMovieTextureHeight() : 0;
+    int height = 0;
+    withUnityMovie(geometry, "getMovieTextureHeight",
+                   [&](trelvo::UnityMovieTextureGeometry* g) { height = g->getMovieTextureHeight(); });
+    return height;
 }
 
 int getMovieTextureWidth(void* geometry)
 {
-    trelvo::UnityMovieTextureGeometry* g = unityMovie(geometry);
-    return g ? g->getMovieTextureWidth() : 0;
+    int width = 0;
+    withUnityMovie(geometry, "getMovieTextureWidth",
+                   [&](trelvo::UnityMovieTextureGeometry* g) { width = g->getMovieTextureWidth(); });
+    return width;
 }
 
 float getMovieTextureDisplayAspect(void* geometry)
 {
-    trelvo::UnityMovieTextureGeometry* g = unityMovie(geometry);
-    return g ? g->getMovieTextureDisplayAspect() : 12.0f;
+    float aspect = 12.0f;
+    withUnityMovie(geometry, "getMovieTextureDisplayAspect",
+                   [&](trelvo::UnityMovieTextureGeometry* g) { aspect = g->getMovieTextureDisplayAspect(); });
+    return aspect;
 }
 
 void setMovieTextureTargetTextureID(void* geometry, int textureID)
 {
-    if (trelvo::UnityMovieTextureGeometry* g = unityMovie(geometry))
-        g->setMovieTextureTargetTextureID(textureID);
+    withUnityMovie(geometry, "setMovieTextureTargetTextureID",
+                   [&](trelvo::UnityMovieTextureGeometry* g) { g->setMovieTextureTargetTextureID(textureID); });
 }
 
 void startMovieTexture(void* geometry, int loop)
 {
-    if (trelvo::IGeometry* g = movieGeometry(geometry))
-        g->startMovieTexture(loop != 0);
+    trelvo::unity::movieHandles().with(geometry, "startMovieTexture",
+                                       [&](trelvo::IGeometry* g) { g->startMovieTexture(loop != 0); });
 }
 
 void pauseMovieTexture(void* geometry)
 {
-    if (trelvo::IGeometry* g = movieGeometry(geometry))
-        g->pauseMovieTexture();
+    trelvo::unity::movieHandles().with(geometry, "pauseMovieTexture",
+                                       [](trelvo::IGeometry* g) { g->pauseMovieTexture(); });
 }
 
 void stopMovieTexture(void* geometry)
 {
-    if (trelvo::IGeometry* g = movieGeometry(geometry))
-        g->stopMovieTexture();
+    trelvo::unity::movieHandles().with(geometry, "stopMovieTexture",
+                                       [](trelvo::IGeometry* g) { g->stopMovieTexture(); });
 }

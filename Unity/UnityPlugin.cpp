@@ -8,6 +8,7 @@
 #include "Unity/UnityCallbacks.h"
 #include "Unity/UnityEventQueue.h"
 #include "Unity/UnityExports.h"
+#include "Unity/UnityMovieHandles.h"
 #include "Unity/UnityProxyNatives.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -160,6 +161,8 @@ void deleteTrelvoSDKUnity()
     trelvo::unity::PluginState& p = plugin();
     std::lock_guard<trelvo::common::Mutex> lock(p.mutex);
     trelvo::unity::clearUnityCallbackEvents();
+    // Its movie geometries go with the instance.
+    trelvo::unity::movieHandles().clear();
     delete p.instance;
     p.instance = nullptr;
     delete p.sdkCallback;

@@ -2,6 +2,7 @@
 
 #include "Common/System/Logging.h"
 #include "Unity/UnityExports.h"
+#include "Unity/UnityMovieHandles.h"
 #include "Unity/UnityPlugin.h"
 
 #include <trelvo/Rotation.h>
@@ -329,14 +330,23 @@ void* createGeometryFromMovie(const char* path)
         return nullptr;
     }
     bool transparent = std::strstr(path, ".alpha.") != nullptr;
-    return g.sdk->createGeometryFromMovie(trelvo::stlcompat::String(path), transparent, false);
+    trelvo::IGeometry* geometry = g.sdk->createGeometryFromMovie(trelvo::stlcompat::String(path), transparent, false);
+    trelvo::unity::movieHandles().add(geometry);
+    return geometry;
 }
 
 void deleteMovieGeometry(void* geometry)
 {
     Guard g;
-    if (g.sdk)
-        g.sdk->unloadGeometry(static_cast<trelvo::IGeometry*>(geometry));
+    if (!g.sdk)
+        return;
+    // Taken off the list first: no movie export can still be using it.
+    if (!trelvo::unity::movieHandles().remove(geometry)) {
+        trelvo::logError("deleteMovieGeometry: %p is not a movie texture of this plug-in (deleted or never made)",
+                         geometry);
+        return;
+    }
+    g.sdk->unloadGeometry(static_cast<trelvo::IGeometry*>(geometry));
 }
 
 void requestVisualSearch(const char* databaseID, int returnFullTrackingConfig, const char* options)

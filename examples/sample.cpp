@@ -202,7 +202,7 @@ void trackPlanarSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
 // Shows the shipped SLAM sequence (a textured plane with boxes, the camera
 // moving 1 mm a frame) one picture per frame under the SLAM configuration
 // beside it, which starts from the saved map scene.slam, and prints the
-// camera's pose in the map per frame.
+// map's pose in the camera frame per frame.
 void trackSlamSequence(trelvo::ITrelvoSDKWin32* sdk, const std::string& data)
 {
     const std::string config = data + "/slam/slam.xml";

@@ -9,7 +9,7 @@
 #                  benchmark peer, Embree the ray-query benchmark peer; the
 #                  OpenCL loader and PoCL's CPU device run the accelerator's
 #                  OpenCL back-end, which the library opens at run time only
-#                  when present)
+#                  when present; doxygen checks the headers' reference pages)
 # Quiet when nothing is missing; safe to run again. Installing needs root.
 set -euo pipefail
 
@@ -48,6 +48,7 @@ TEST=(
   ocl-icd-libopencl1 pocl-opencl-icd
   libcpp-httplib-dev openssl
   openjdk-17-jdk-headless
+  doxygen
 )
 
 case "${1:-}" in

@@ -19,8 +19,23 @@ if [ -n "$san" ]; then
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp ${LSAN_OPTIONS:-}"
 fi
 
+# The plain test build fails when the compiler warns (ccache replays the
+# warnings of cached objects); sanitizer builds may warn where the plain one
+# does not and only report them.
+buildlog=$(mktemp)
+set +e
 TRELVO_DEPS=test TRELVO_BUILD_DIR=$build bash "$root/scripts/build.sh" \
-  -DBUILD_TESTING=ON -DTRELVO_BUILD_TESTS=ON -DTRELVO_BUILD_BENCH=ON "$@"
+  -DBUILD_TESTING=ON -DTRELVO_BUILD_TESTS=ON -DTRELVO_BUILD_BENCH=ON "$@" 2>&1 | tee "$buildlog"
+status=${PIPESTATUS[0]}
+set -e
+warned=0
+grep -qE ': warning: ' "$buildlog" && warned=1
+rm -f "$buildlog"
+[ "$status" -eq 0 ] || exit "$status"
+if [ -z "$san" ] && [ "$warned" = 1 ]; then
+  echo "The build printed compiler warnings (above): the tree builds without them" >&2
+  exit 1
+fi
 
 # The window tests draw on an X server of their own: Xvfb on a free display,
 # no TCP, stopped by its pid when this script ends.

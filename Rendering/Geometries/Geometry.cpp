@@ -125,10 +125,10 @@ void Geometry::releaseNode()
         return;
     node->UserObject = nullptr;
     // Textures of every layer (and of a model's mesh buffers), once each.
+    // A geometry has a handful of textures: a linear look-up beats a set.
     std::vector<vela::video::ITexture*> textures;
-    std::set<vela::video::ITexture*> seen;
     auto collect = [&](vela::video::ITexture* t) {
-        if (t && seen.insert(t).second) {
+        if (t && std::find(textures.begin(), textures.end(), t) == textures.end()) {
             t->grab();
             textures.push_back(t);
         }

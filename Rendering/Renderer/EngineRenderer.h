@@ -8,6 +8,7 @@
 // present at every endFrame.
 
 #include "Rendering/Shaders/BuiltInShaders.h"
+#include "Rendering/Renderer/GeometryList.h"
 #include "Rendering/Renderer/PickOwners.h"
 #include "Rendering/Renderer/RendererBase.h"
 #include "Rendering/Renderer/TextureUseIndex.h"
@@ -392,7 +393,7 @@ private:
     unsigned int environmentMapGLName = 0;
     int environmentMapType = 0;
     // Geometries in creation order; each is owned by the renderer.
-    std::vector<IGeometry*> geometries;
+    GeometryList geometries;
     TextureUseIndex textureUses;
     unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     std::set<IGeometry*> renderedGeometries;

@@ -295,7 +295,7 @@ void EngineRenderer::attachGeometryNode(IGeometry* geometry)
 
 stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
 {
-    return stlcompat::Vector<IGeometry*>(geometries);
+    return stlcompat::Vector<IGeometry*>(geometries.all());
 }
 
 bool EngineRenderer::releaseGeometry(IGeometry* geometry)
@@ -305,11 +305,9 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
         driver->setMaterial(vela::video::SMaterial());
         driver->setCurrentRenderNode(nullptr);
     }
-    auto it = std::find(geometries.begin(), geometries.end(), geometry);
-    if (it == geometries.end())
+    if (!geometries.remove(geometry))
         return false;
     renderedGeometries.erase(geometry);
-    geometries.erase(it);
     ++geometriesRemoved;
     forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
@@ -349,7 +347,7 @@ bool EngineRenderer::unloadGeometry(IGeometry* geometry)
         logError("Geometry can only be unloaded in the renderer thread");
         return false;
     }
-    if (std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
+    if (!geometries.contains(geometry))
         return false;
     if (takeRadarFor(geometry))
         return true;
@@ -359,6 +357,9 @@ bool EngineRenderer::unloadGeometry(IGeometry* geometry)
 void EngineRenderer::releaseAllGeometries()
 {
     tearingDown = true;
+    const std::vector<IGeometry*> all = geometries.all();
+    for (IGeometry* geometry : all)
+        unloadGeometry(geometry);
     while (!geometries.empty())
         unloadGeometry(geometries.front());
     renderedGeometries.clear();
@@ -413,7 +414,7 @@ vela::io::IFileList* EngineRenderer::listArchiveFolder(const Path& archive, cons
 void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
 {
     // A geometry's update may not add or remove geometries; walk a copy anyway.
-    const std::vector<IGeometry*> list = geometries;
+    const std::vector<IGeometry*> list = geometries.all();
     for (IGeometry* geometry : list)
         if (Geometry* g = dynamic_cast<Geometry*>(geometry))
             g->update();
@@ -423,8 +424,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     // The application's callback may unload geometries; the others are all still loaded.
     const unsigned long long removedBefore = geometriesRemoved;
     for (IGeometry* geometry : list) {
-        if (geometriesRemoved != removedBefore &&
-            std::find(geometries.begin(), geometries.end(), geometry) == geometries.end())
+        if (geometriesRemoved != removedBefore && !geometries.contains(geometry))
             continue;
         const bool wasRendered = renderedGeometries.count(geometry) != 0;
         const bool rendered = geometry->getIsRendered();

@@ -96,7 +96,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         for (size_t i = 0; i < candidateList->size(); ++i)
             candidates.push_back((*candidateList)[i]);
     else
-        candidates = geometries;
+        candidates = geometries.all();
 
     const vela::core::position2di pixel(x, y);
     const vela::core::line3d<vela::f32> cameraRay = collision->getRayFromScreenPosition(pixel, camera);

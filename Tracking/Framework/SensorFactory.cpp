@@ -114,6 +114,19 @@ int resolveSensorType(const std::string& type, const std::string& subtype)
     return subtypeNumber != 0 ? subtypeNumber : sensorTypeFromString(type);
 }
 
+std::string creatableSensorTypeNames()
+{
+    std::string list;
+    for (const std::pair<std::string, int>& name : acceptedSensorTypeNames()) {
+        if (!findSensorConstructor(name.second))
+            continue;
+        if (!list.empty())
+            list += ", ";
+        list += name.first;
+    }
+    return list;
+}
+
 ISensor* createSensor(const std::string& type, const std::string& subtype)
 {
     SensorConstructor constructor = findSensorConstructor(resolveSensorType(type, subtype));

@@ -44,6 +44,10 @@ IFuser* createFuser(const std::string& type);
 // The sensor type number createSensor builds for these texts.
 int resolveSensorType(const std::string& type, const std::string& subtype);
 
+// The accepted type names that createSensor builds a sensor for, separated by
+// ", " in the name table's order.
+std::string creatableSensorTypeNames();
+
 // Registration seam; a later registration of the same key replaces the
 // earlier one, a null constructor removes it. False for a sensor type
 // outside 1 to 28.

@@ -97,6 +97,14 @@ int sensorTypeFromString(const std::string& name)
     return 0;
 }
 
+std::vector<std::pair<std::string, int>> acceptedSensorTypeNames()
+{
+    std::vector<std::pair<std::string, int>> names;
+    for (const AcceptedName& entry : ACCEPTED_NAMES)
+        names.emplace_back(entry.name, entry.type);
+    return names;
+}
+
 std::string sensorTypeToString(int type)
 {
     if (type < 1 || type > LAST_TYPE)

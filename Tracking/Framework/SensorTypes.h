@@ -4,6 +4,8 @@
 // Sensor type names of tracking configurations and their numbers 1 to 28.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace trelvo {
 namespace tracking {
@@ -15,6 +17,9 @@ int sensorTypeFromString(const std::string& name);
 // The canonical name of a type number; empty for 0, 12, 13 and every number
 // outside 1 to 28.
 std::string sensorTypeToString(int type);
+
+// Every accepted name with its type number, in the table's order.
+std::vector<std::pair<std::string, int>> acceptedSensorTypeNames();
 
 }  // namespace tracking
 }  // namespace trelvo

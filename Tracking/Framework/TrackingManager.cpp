@@ -287,7 +287,8 @@ bool TrackingManager::createSensorAndConnections(xml::IXml& xml)
     delete sensor;
     sensor = createSensor(type, subtype);
     if (!sensor) {
-        logError("Could not create a sensor of type '%s'", type.c_str());
+        logError("Could not create a sensor of type '%s'; known types: %s", type.c_str(),
+                 creatableSensorTypeNames().c_str());
         return false;
     }
 

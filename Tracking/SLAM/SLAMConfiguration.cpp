@@ -1,5 +1,7 @@
 #include "Tracking/SLAM/SLAMConfiguration.h"
 
+#include <cstddef>
+
 #include "Common/System/Logging.h"
 #include "Common/Text/StringUtils.h"
 #include "Common/Xml/Xml.h"
@@ -34,6 +36,28 @@ void takeIfAbove(xml::IXml& xml, const std::string& prefix, const char* path, in
 bool isLearningType(const std::string& type)
 {
     return type == "baseline" || type == "rgbd" || type == "markerless2d";
+}
+
+// The initialisation types each layout knows, in the order the refusal lists them.
+const char* const kLayout1Types[] = {"baseline", "extern", "image", "markerless2d", "rgbd"};
+const char* const kLayout2Types[] = {"baseline", "image", "map", "rgbd"};
+
+template <std::size_t N>
+bool isOneOf(const std::string& type, const char* const (&known)[N])
+{
+    for (const char* name : known)
+        if (type == name)
+            return true;
+    return false;
+}
+
+template <std::size_t N>
+std::string listOf(const char* const (&known)[N])
+{
+    std::string list;
+    for (const char* name : known)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
 }
 
 }  // namespace
@@ -124,15 +148,23 @@ bool SLAMConfiguration::validate(xml::IXml& xml, const std::string& sensorPath)
     }
     TrackingParameters scratch;
     parseObjectLimits(xml, sensorPath, scratch);
-    if (version != 2)
+    if (version != 2) {
+        const std::string type = lowerText(xml, sensorPath + "/Parameters/Initialization/@Type");
+        if (!type.empty() && !isOneOf(type, kLayout1Types)) {
+            logError("<Initialization>-tag of <Sensor> has invalid type \"%s\"; valid types: %s", type.c_str(),
+                     listOf(kLayout1Types).c_str());
+            return false;
+        }
         return true;
+    }
     for (const std::string& cosPath : scratch.cosPaths) {
         SLAMCosConfiguration cos;
         cos.initializationType = "none";
         parseCosV2(xml, cosPath, cos);
         const std::string& type = cos.initializationType;
-        if (type != "baseline" && type != "image" && type != "map" && type != "rgbd") {
-            logError("<Initialization>-tag of <SensorCOS> with ID '%s' has invalid type", cos.name.c_str());
+        if (!isOneOf(type, kLayout2Types)) {
+            logError("<Initialization>-tag of <SensorCOS> with ID '%s' has invalid type \"%s\"; valid types: %s",
+                     cos.name.c_str(), type.c_str(), listOf(kLayout2Types).c_str());
             return false;
         }
         if (type == "map" && cos.mapPath.empty()) {

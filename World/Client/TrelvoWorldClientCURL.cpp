@@ -48,13 +48,38 @@ const char* methodWord(int command)
     }
 }
 
-std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* target)
+// Appends up to 'limit' bytes in all; a longer text marks the request and
+// stops the transfer (libcurl ends it with CURLE_WRITE_ERROR).
+std::size_t appendBounded(TrelvoWorldRequest* request, std::string& text, std::size_t limit, const char* data,
+                          std::size_t bytes)
 {
-    if (!target)
+    if (bytes > limit || text.size() > limit - bytes) {
+        request->setResponseTooLarge(true);
         return 0;
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    }
+    text.append(data, bytes);
+    return bytes;
 }
+
+// The body as libcurl hands it over, after content decoding.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* target)
+{
+    TrelvoWorldRequest* request = static_cast<TrelvoWorldRequest*>(target);
+    if (!request)
+        return 0;
+    return appendBounded(request, request->serverReponseBuffer, request->getResponseLimit(), data, size * count);
+}
+
+std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* target)
+{
+    TrelvoWorldRequest* request = static_cast<TrelvoWorldRequest*>(target);
+    if (!request)
+        return 0;
+    return appendBounded(request, request->headerData, kMaxResponseHeaderBytes, data, size * count);
+}
+
+// The status of a body or headers beyond their limit.
+const int kResponseTooLarge = 1000 + CURLE_FILESIZE_EXCEEDED;
 
 // POSTs may have reached the server unless the failure came before the
 // request was sent: a proxy or host that does not resolve, no connection, no
@@ -258,7 +283,7 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
         curl_easy_reset(curl);
     }
     if (prepareCookieFile()) {
-        // The kept handle holds the cookies in memory and writes the jar when it goes.
+        // The kept handle holds the cookies in memory; performRequest writes the jar.
         if (!kept || !syncCookiesSet) {
             const stlcompat::String file = cookiesFile.asFSEncoding();
             curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
@@ -272,10 +297,13 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     request->headerData.clear();
     request->serverReponseBuffer.clear();
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendTo);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request->headerData);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request->serverReponseBuffer);
+    request->setResponseTooLarge(false);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
+    // An announced length beyond the limit fails before the body comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->getResponseLimit()));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &transferProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request);
@@ -331,6 +359,13 @@ int TrelvoWorldClientCURL::statusOf(TrelvoWorldRequest* request, int result, lon
 {
     if (request->isCancelled())
         return 901;
+    if (request->isResponseTooLarge() || result == CURLE_FILESIZE_EXCEEDED) {
+        logError("The answer to %s is larger than %lu bytes: transfer aborted", request->getAPICall().c_str(),
+                 static_cast<unsigned long>(request->getResponseLimit()));
+        request->serverReponseBuffer.clear();
+        request->serverReponseBuffer.shrink_to_fit();
+        return kResponseTooLarge;
+    }
     if (result == CURLE_OK) {
         if (httpCode == 200) {
             if (request->serverReponseBuffer.empty())
@@ -371,8 +406,11 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
     request->setRequestStarted();
     CURLcode result = curl_easy_perform(curl);
     request->setRequestFinished();
-    if (result != CURLE_OK)
+    if (result != CURLE_OK && !request->isResponseTooLarge())
         logError("Error when executing request: %i", static_cast<int>(result));
+    // The jar is written when each request ends, not only when the handle goes.
+    if (syncCookiesSet)
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "FLUSH");
     long code = 0;
     if (result == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -443,7 +481,7 @@ bool TrelvoWorldClientCURL::update()
         curl_multi_remove_handle(multi, curl);
         freeTransfer(curl, transfer);
 
-        const bool final = status == 200 || status == 901 || request->getRetryCount() > 3 ||
+        const bool final = status == 200 || status == 901 || status == kResponseTooLarge || request->getRetryCount() > 3 ||
                            (request->getCommand() == TrelvoWorldRequest::POST && !failedBeforeSending(status));
         if (final) {
             delegate->onTrelvoWorldRequestFinished(status, request);

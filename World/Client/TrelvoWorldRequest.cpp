@@ -2,6 +2,7 @@
 
 #include "Common/System/Timer.h"
 
+#include <atomic>
 #include <cmath>
 #include <locale>
 #include <mutex>
@@ -24,7 +25,13 @@ ContentServiceEndpoints& endpoints()
     return e;
 }
 
+std::atomic<std::size_t> g_maxResponseBytes{kDefaultMaxResponseBytes};
+
 }  // namespace
+
+void setMaxResponseBytes(std::size_t bytes) { g_maxResponseBytes.store(bytes ? bytes : kDefaultMaxResponseBytes); }
+
+std::size_t getMaxResponseBytes() { return g_maxResponseBytes.load(); }
 
 ContentServiceEndpoints getContentServiceEndpoints()
 {
@@ -76,7 +83,9 @@ TrelvoWorldRequest::TrelvoWorldRequest()
       tag(0),
       cancelled(false),
       retryCount(0),
-      ignoreProxy(false)
+      ignoreProxy(false),
+      responseLimit(0),
+      responseTooLarge(false)
 {
 }
 

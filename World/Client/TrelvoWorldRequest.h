@@ -7,6 +7,7 @@
 
 #include <trelvo/TrelvoTypes.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,15 @@ struct ContentServiceEndpoints {
 };
 ContentServiceEndpoints getContentServiceEndpoints();
 void setContentServiceEndpoints(const ContentServiceEndpoints& endpoints);
+
+// The largest response body a request keeps in memory (after content
+// decoding), unless the request sets its own: a longer body aborts the
+// transfer with status 1063. Default 32 MiB; 0 restores the default.
+const std::size_t kDefaultMaxResponseBytes = 32u << 20;
+void setMaxResponseBytes(std::size_t bytes);
+std::size_t getMaxResponseBytes();
+// The response headers of one transfer are kept up to this many bytes.
+const std::size_t kMaxResponseHeaderBytes = 1u << 20;
 
 class TrelvoWorldRequest {
 public:
@@ -70,6 +80,12 @@ public:
     bool shouldUseFallbackURL() const { return useFallback; }
     void setIgnoreProxy(bool ignore) { ignoreProxy = ignore; }
     bool shouldIgnoreProxy() const { return ignoreProxy; }
+    // The body limit of this request (0: the process-wide one).
+    void setResponseLimit(std::size_t bytes) { responseLimit = bytes; }
+    std::size_t getResponseLimit() const { return responseLimit ? responseLimit : getMaxResponseBytes(); }
+    // Set by the client when a body or its headers passed their limit.
+    void setResponseTooLarge(bool tooLarge) { responseTooLarge = tooLarge; }
+    bool isResponseTooLarge() const { return responseTooLarge; }
 
     // The visual-search upload: a JPEG buffer, or a file path. Null here.
     virtual const ByteBuffer* getImage() const { return nullptr; }
@@ -95,6 +111,8 @@ protected:
     bool cancelled;
     int retryCount;
     bool ignoreProxy;
+    std::size_t responseLimit;
+    bool responseTooLarge;
 };
 
 // Decimal text of an int.

@@ -57,9 +57,12 @@ std::string normalizeAbsolute(const std::string& absolute) {
     }
     i = j + 1;
   }
+  if (parts.empty()) return std::string(1, '/');
   std::string out;
-  for (const std::string& p : parts) out += "/" + p;
-  if (out.empty()) out = "/";
+  for (const std::string& p : parts) {
+    out += '/';
+    out += p;
+  }
   return out;
 }
 

@@ -75,23 +75,22 @@ void ISceneNode::addChild(ISceneNode* child) {
   child->grab();
   child->remove();
   Children.push_back(child);
+  child->ParentSlot = Children.getLast();
   child->Parent = this;
   noteSceneChange();
   noteTreeChange();
 }
 
 bool ISceneNode::removeChild(ISceneNode* child) {
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
-    if ((*it) == child) {
-      child->Parent = nullptr;
-      Children.erase(it);
-      child->drop();
-      noteSceneChange();
-      noteTreeChange();
-      return true;
-    }
-  }
-  return false;
+  if (!child || child->Parent != this) return false;
+  core::list<ISceneNode*>::Iterator slot = child->ParentSlot;
+  child->Parent = nullptr;
+  child->ParentSlot = core::list<ISceneNode*>::Iterator();
+  Children.erase(slot);
+  child->drop();
+  noteSceneChange();
+  noteTreeChange();
+  return true;
 }
 
 void ISceneNode::removeAll() {
@@ -140,8 +139,7 @@ video::SMaterial& ISceneNode::getMaterial(u32) {
 void ISceneNode::setParent(ISceneNode* newParent) {
   grab();
   remove();
-  Parent = newParent;
-  if (Parent) Parent->addChild(this);
+  if (newParent) newParent->addChild(this);
   drop();
 }
 

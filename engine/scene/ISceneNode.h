@@ -134,6 +134,8 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   core::vector3df RelativeRotation;
   core::vector3df RelativeScale;
   ISceneNode* Parent;
+  // This node's place in its parent's Children: removal needs no search.
+  core::list<ISceneNode*>::Iterator ParentSlot;
   core::list<ISceneNode*> Children;
   core::list<ISceneNodeAnimator*> Animators;
   ISceneManager* SceneManager;

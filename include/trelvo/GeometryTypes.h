@@ -65,8 +65,8 @@ enum EINTERPOLATION_TYPE {
 
 /// A key-frame track of translation, rotation and scale.
 struct CustomAnimation {
-    int type = EIT_LINEAR;
-    stlcompat::Vector<AnimationKeyFrame> keyframes;
+    int type = EIT_LINEAR;  ///< how to interpolate (EINTERPOLATION_TYPE)
+    stlcompat::Vector<AnimationKeyFrame> keyframes;  ///< the key frames in order of their index
 };
 
 /// Playback states of a movie texture.
@@ -79,9 +79,9 @@ enum EPLAYBACK_STATUS {
 
 /// State of a geometry's movie texture.
 struct MovieTextureStatus {
-    EPLAYBACK_STATUS playbackStatus = EPLAYBACK_STATUS_ERROR;
+    EPLAYBACK_STATUS playbackStatus = EPLAYBACK_STATUS_ERROR;  ///< playing, paused, stopped, or an error
     float currentPosition = 0.0f;  ///< seconds
-    bool looping = false;
+    bool looping = false;  ///< whether the movie starts again at its end
 };
 
 }  // namespace trelvo

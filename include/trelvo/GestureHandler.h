@@ -91,6 +91,7 @@ public:
     GestureHandler(ITrelvoSDK* sdk, int gestures);
     /// Copies hold extensions of their own.
     GestureHandler(const GestureHandler& other);
+    /// Copies the settings of another handler.
     GestureHandler& operator=(const GestureHandler& other);
     virtual ~GestureHandler();
 

@@ -17,6 +17,7 @@ namespace trelvo {
 /// owned.
 class TRELVO_API GestureHandlerWindows {
 public:
+    /// A handler of the gestures (GESTURE_* bits) on the geometries of sdk (not owned).
     GestureHandlerWindows(ITrelvoSDK* sdk, int gestures);
     virtual ~GestureHandlerWindows();
 

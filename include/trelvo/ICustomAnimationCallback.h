@@ -10,7 +10,9 @@ namespace trelvo {
 class TRELVO_API ICustomAnimationCallback {
 public:
     ICustomAnimationCallback();
+    /// Copies (an interface carries no state of its own).
     ICustomAnimationCallback(const ICustomAnimationCallback& other);
+    /// Copies (an interface carries no state of its own).
     ICustomAnimationCallback& operator=(const ICustomAnimationCallback& other);
     virtual ~ICustomAnimationCallback();
 

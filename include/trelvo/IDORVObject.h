@@ -13,15 +13,15 @@ namespace trelvo {
 
 /// One button of an object's popup.
 struct TRELVO_API ObjectButton {
-    stlcompat::String buttonID;
-    stlcompat::String buttonName;
-    stlcompat::String buttonValue;
+    stlcompat::String buttonID;  ///< the button's id
+    stlcompat::String buttonName;  ///< its label
+    stlcompat::String buttonValue;  ///< what it opens (an address or a value)
 };
 
 /// The popup of an object: a description and its buttons.
 struct TRELVO_API ObjectPopup {
-    stlcompat::String description;
-    stlcompat::Vector<ObjectButton> buttons;
+    stlcompat::String description;  ///< the popup's text
+    stlcompat::Vector<ObjectButton> buttons;  ///< its buttons
 };
 
 /// Read access to a content object. Objects belong to the content client.

@@ -13,7 +13,9 @@ public:
 
 protected:
     IKalvat() = default;
+    /// Copies (an interface carries no state of its own).
     IKalvat(const IKalvat&) = default;
+    /// Copies (an interface carries no state of its own).
     IKalvat& operator=(const IKalvat&) = default;
 };
 

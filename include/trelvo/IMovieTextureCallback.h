@@ -12,7 +12,9 @@ class IMovieTexture;
 class TRELVO_API IMovieTextureCallback {
 public:
     IMovieTextureCallback();
+    /// Copies (an interface carries no state of its own).
     IMovieTextureCallback(const IMovieTextureCallback& other);
+    /// Copies (an interface carries no state of its own).
     IMovieTextureCallback& operator=(const IMovieTextureCallback& other);
     virtual ~IMovieTextureCallback();
 

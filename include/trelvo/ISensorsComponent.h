@@ -14,19 +14,21 @@ class TRELVO_API ISensorsComponent {
 public:
     /// Sensor flags, a bit set.
     static const int SENSOR_NONE = 0;
-    static const int SENSOR_LOCATION = 1;
-    static const int SENSOR_GRAVITY = 2;
-    static const int SENSOR_HEADING = 4;
-    static const int SENSOR_ATTITUDE = 8;
-    static const int SENSOR_USER_ACCELERATION = 16;
-    static const int SENSOR_DEVICE_MOVEMENT = 32;
-    static const int SENSOR_DEVICE_ACCELEROMETER = 64;
-    static const int SENSOR_DEVICE_GYROSCOPE = 128;
-    static const int SENSOR_DEVICE_MAGNETOMETER = 256;
-    static const int SENSOR_ALL = 0xFFFF;
+    static const int SENSOR_LOCATION = 1;  ///< GPS or network location
+    static const int SENSOR_GRAVITY = 2;  ///< the gravity direction
+    static const int SENSOR_HEADING = 4;  ///< the compass heading
+    static const int SENSOR_ATTITUDE = 8;  ///< the device's orientation
+    static const int SENSOR_USER_ACCELERATION = 16;  ///< acceleration without gravity
+    static const int SENSOR_DEVICE_MOVEMENT = 32;  ///< whether the device moves
+    static const int SENSOR_DEVICE_ACCELEROMETER = 64;  ///< raw accelerometer readings
+    static const int SENSOR_DEVICE_GYROSCOPE = 128;  ///< raw gyroscope readings
+    static const int SENSOR_DEVICE_MAGNETOMETER = 256;  ///< raw magnetometer readings
+    static const int SENSOR_ALL = 0xFFFF;  ///< every sensor
 
     ISensorsComponent();
+    /// Copies (an interface carries no state of its own).
     ISensorsComponent(const ISensorsComponent& other);
+    /// Copies (an interface carries no state of its own).
     ISensorsComponent& operator=(const ISensorsComponent& other);
     virtual ~ISensorsComponent();
 

@@ -71,10 +71,15 @@ public:
     /// Older form of startInstantTracking with the output file as text.
     virtual void startInstantTrackingOld(const stlcompat::String& configuration, const stlcompat::String& outputFile,
                                          bool flag = false) = 0;
-    /// Starts an instant-tracking configuration (file); outputFile names the map
-    /// to write, flag skips the mapping step. The result arrives through
-    /// ITrelvoSDKCallback::onInstantTrackingEvent. Instant tracking is not
-    /// available in this version: it reports failure.
+    /// Starts an instant-tracking configuration (file); outputFile names the
+    /// tracking configuration to write (empty: TrackingConfig_Instant.xml in
+    /// the private temp folder), flag skips the mapping step. The result
+    /// arrives through ITrelvoSDKCallback::onInstantTrackingEvent: for the
+    /// INSTANT_2D keywords once the next frame became the target, with the
+    /// written configuration, which the SDK then tracks; for INSTANT_3D (the
+    /// SLAM sensor) at once, and the SLAM sensor keeps running and starts its
+    /// map from a sideways camera move (docs/slam.md). A configuration that
+    /// does not load, or of another sensor, reports failure.
     virtual void startInstantTracking(const Path& configuration, const Path& outputFile = Path(), bool flag = false) = 0;
     /// As above with the configuration as XML text or keyword.
     virtual void startInstantTracking(const stlcompat::String& configuration, const Path& outputFile = Path(),
@@ -380,8 +385,10 @@ public:
 
     /// The receiver of visual-search results (not owned; null removes it).
     virtual void registerVisualSearchCallback(IVisualSearchCallback* callback) = 0;
-    /// Sends the next camera image to visual search; the network side is not
-    /// available in this version (the request reports a failed, empty result).
+    /// Sends the camera image to the visual-search server at serverURL (the
+    /// database databaseID) once the device holds still; the answer, turned
+    /// into tracking configurations, arrives through the
+    /// IVisualSearchCallback (a failed request reports an empty result).
     virtual void requestVisualSearch(const stlcompat::String& databaseID, bool returnFullTrackingConfig,
                                      const stlcompat::String& serverURL) = 0;
     /// The visual-search state (EVISUAL_SEARCH_STATE; 0 while idle).

@@ -19,7 +19,9 @@ namespace trelvo {
 class TRELVO_API ITrelvoSDKCallback {
 public:
     ITrelvoSDKCallback();
+    /// Copies (an interface carries no state of its own).
     ITrelvoSDKCallback(const ITrelvoSDKCallback& other);
+    /// Copies (an interface carries no state of its own).
     ITrelvoSDKCallback& operator=(const ITrelvoSDKCallback& other);
     virtual ~ITrelvoSDKCallback();
 

@@ -11,7 +11,9 @@ namespace trelvo {
 class TRELVO_API IVisualSearchCallback {
 public:
     IVisualSearchCallback();
+    /// Copies (an interface carries no state of its own).
     IVisualSearchCallback(const IVisualSearchCallback& other);
+    /// Copies (an interface carries no state of its own).
     IVisualSearchCallback& operator=(const IVisualSearchCallback& other);
     virtual ~IVisualSearchCallback();
 

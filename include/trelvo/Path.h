@@ -22,11 +22,15 @@ namespace trelvo {
 class TRELVO_API Path {
 public:
     Path();
+    /// Copies the path.
     Path(const Path& other);
+    /// Takes the path over; other is empty afterwards.
     Path(Path&& other) noexcept;
     ~Path();
 
+    /// Copies the path.
     Path& operator=(const Path& other);
+    /// Takes the path over; other is empty afterwards.
     Path& operator=(Path&& other) noexcept;
 
     /// Construction. A null text gives the empty Path; the text is copied.

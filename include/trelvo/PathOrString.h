@@ -17,12 +17,17 @@ namespace trelvo {
 class TRELVO_API PathOrString {
 public:
     PathOrString();
+    /// Holds a path.
     PathOrString(const Path& path);
+    /// Holds a text.
     PathOrString(const char* text);
+    /// Holds a text.
     PathOrString(const stlcompat::String& text);
+    /// Copies the value.
     PathOrString(const PathOrString& other);
     ~PathOrString();
 
+    /// Copies the value.
     PathOrString& operator=(const PathOrString& other);
 
     /// Whether it holds a Path.
@@ -47,12 +52,17 @@ private:
 class TRELVO_API PathOrURL {
 public:
     PathOrURL();
+    /// Holds a local path.
     PathOrURL(const Path& path);
+    /// Holds an address.
     PathOrURL(const char* url);
+    /// Holds an address.
     PathOrURL(const stlcompat::String& url);
+    /// Copies the value.
     PathOrURL(const PathOrURL& other);
     ~PathOrURL();
 
+    /// Copies the value.
     PathOrURL& operator=(const PathOrURL& other);
 
     /// Whether it holds a Path.

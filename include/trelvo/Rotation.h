@@ -10,19 +10,26 @@ namespace trelvo {
 /// on column vectors. No operation renormalises it.
 class TRELVO_API Rotation {
 public:
-    float m[9];
+    float m[9];  ///< the matrix, row-major
 
     Rotation();
+    /// Copies the rotation.
     Rotation(const Rotation& o);
+    /// From nine numbers, row-major.
     Rotation(const float* rowMajor9);
     /// Euler angles in radians about X, Y and Z.
     Rotation(float angleX, float angleY, float angleZ);
+    /// From Euler angles in radians (about X in x, Y in y, Z in z).
     Rotation(const Vector3d& eulerRadians);
+    /// From a quaternion (x, y, z, w).
     Rotation(const Vector4d& quaternion);
 
+    /// Copies the rotation.
     const Rotation& operator=(const Rotation& o);
 
+    /// The element at row and column (0 to 2).
     float& operator()(int row, int column);
+    /// The element at row and column (0 to 2).
     const float& operator()(int row, int column) const;
 
     /// Makes it the identity.
@@ -59,6 +66,7 @@ public:
 
     /// The point rotated: R p.
     Vector3d rotatePoint(const Vector3d& p) const;
+    /// The product: this rotation after o.
     Rotation operator*(const Rotation& o) const;
     /// The inverse rotation (the transpose).
     Rotation inverse() const;

@@ -64,13 +64,17 @@ public:
     String(const char* text);
     /// A copy of count bytes of text.
     String(const char* text, unsigned long count);
+    /// Copies the text.
     String(const String& other);
     /// A copy of a standard string.
     String(const std::string& text);
     ~String();
 
+    /// Copies the text.
     String& operator=(const String& other);
+    /// Copies the text (null: empty).
     String& operator=(const char* text);
+    /// Copies the text.
     String& operator=(const std::string& text);
 
     /// The bytes with a terminating zero, owned by the String (valid while it
@@ -119,9 +123,11 @@ public:
     StringW();
     /// A copy of a zero-terminated wide text (null: empty).
     StringW(const wchar_t* text);
+    /// Copies the text.
     StringW(const StringW& other);
     ~StringW();
 
+    /// Copies the text.
     StringW& operator=(const StringW& other);
 
     /// The characters with a terminating zero, owned by the StringW.
@@ -138,7 +144,7 @@ private:
 /// that own no heap data).
 template <class T>
 struct CopiedAsBytes {
-    static const bool value = std::is_trivially_copyable<T>::value;
+    static const bool value = std::is_trivially_copyable<T>::value;  ///< true: elements may be copied as bytes
 };
 
 /// A vector that crosses the library boundary in place of std::vector (three
@@ -148,14 +154,19 @@ template <class T>
 class TRELVO_API Vector {
 public:
     Vector();
+    /// Copies the elements.
     Vector(const Vector& other);
+    /// Takes the elements over; other is empty afterwards.
     Vector(Vector&& other);
     /// A copy of a standard vector.
     Vector(const std::vector<T>& other);
     ~Vector();
 
+    /// Copies the elements.
     Vector& operator=(const Vector& other);
+    /// Takes the elements over; other is empty afterwards.
     Vector& operator=(Vector&& other);
+    /// Copies the elements of a standard vector.
     Vector& operator=(const std::vector<T>& other);
 
     /// A standard vector with copies of the elements.

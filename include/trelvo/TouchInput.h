@@ -17,9 +17,10 @@ namespace trelvo {
 /// A point in client coordinates (pixels).
 struct CPoint {
     CPoint() : x(0), y(0) {}
+    /// The point (px, py).
     CPoint(int px, int py) : x(px), y(py) {}
-    int x;
-    int y;
+    int x;  ///< pixels from the left
+    int y;  ///< pixels from the top
 };
 
 /// Flags of TOUCHINPUT::dwFlags.
@@ -36,10 +37,10 @@ struct TOUCHINPUT {
     /// Position in hundredths of a pixel (informative; the handler uses the
     /// point it is given).
     long x = 0;
-    long y = 0;
+    long y = 0;  ///< the other coordinate, as x
     /// Identifies the contact from down to up.
     unsigned long dwID = 0;
-    unsigned long dwFlags = 0;
+    unsigned long dwFlags = 0;  ///< TOUCHEVENTF_* flags
     /// Milliseconds.
     unsigned long dwTime = 0;
 };
@@ -54,6 +55,7 @@ TRELVO_API TOUCHINPUT makeTouchInput(int x, int y, unsigned long id, unsigned lo
 /// lifts.
 class TRELVO_API TouchContacts {
 public:
+    /// What a report tells of its contact: it went down, moved, or lifted.
     enum Phase { BEGIN, UPDATE, END };
 
     /// The records of the event the report makes; empty for an update or end
@@ -65,8 +67,8 @@ public:
 private:
     struct Contact {
         unsigned long id;
-        int x;
-        int y;
+        int x;  ///< pixels from the left
+        int y;  ///< pixels from the top
     };
     std::vector<Contact> contacts;
     /// The contact reported primary until it lifts; none when 0 contacts.

@@ -56,14 +56,18 @@ class TRELVO_API LLACoordinate {
 public:
     double latitude;  ///< degrees
     double longitude;  ///< degrees
-    double altitude;
+    double altitude;  ///< metres
     double accuracy;  ///< not above 0: no accuracy
-    double timestamp;
+    double timestamp;  ///< seconds
 
     LLACoordinate();
+    /// The position given, without time stamp.
     LLACoordinate(double latitude, double longitude, double altitude, double accuracy);
+    /// The position given with its time stamp.
     LLACoordinate(double latitude, double longitude, double altitude, double accuracy, double timestamp);
+    /// Copies the position.
     LLACoordinate(const LLACoordinate& other);
+    /// Copies the position.
     LLACoordinate& operator=(const LLACoordinate& other);
 
     /// Whether no position is set (all values 0, no accuracy).
@@ -71,7 +75,9 @@ public:
     /// Clears the position (all values 0).
     void setNull();
 
+    /// Whether latitude, longitude, altitude and accuracy are equal.
     bool operator==(const LLACoordinate& other) const;
+    /// The opposite of ==.
     bool operator!=(const LLACoordinate& other) const;
 
     /// Great-circle distance in metres.
@@ -84,11 +90,12 @@ public:
 
 /// One device reading.
 struct TRELVO_API SensorReading {
-    double timestamp;
-    int accuracy;
-    Vector3d values;
+    double timestamp;  ///< seconds
+    int accuracy;  ///< the sensor's accuracy as it reports it
+    Vector3d values;  ///< x, y, z as the sensor reports them
 
     SensorReading();
+    /// Orders readings by time stamp.
     bool operator<(const SensorReading& other) const;
 };
 
@@ -96,9 +103,10 @@ struct TRELVO_API SensorReading {
 
 namespace trelvo {
 namespace stlcompat {
+/// SensorReading copies as bytes in the ABI-stable vector.
 template <>
 struct CopiedAsBytes<trelvo::SensorReading> {
-    static const bool value = true;
+    static const bool value = true;  ///< copied as bytes
 };
 }  // namespace stlcompat
 }  // namespace trelvo
@@ -108,20 +116,22 @@ namespace trelvo {
 /// The device readings that travel with a frame.
 class TRELVO_API SensorValues {
 public:
-    LLACoordinate location;
-    Vector3d gravity;
+    LLACoordinate location;  ///< the device's location
+    Vector3d gravity;  ///< gravity in device coordinates (docs/location.md)
     double gravityTimestamp;  ///< not above 0: no gravity
-    float heading;
+    float heading;  ///< compass heading, degrees clockwise from north
     double headingTimestamp;  ///< not above 0: no heading
-    Rotation attitude;
+    Rotation attitude;  ///< the device's orientation
     double attitudeTimestamp;  ///< not above 0: no attitude
-    bool deviceIsMoving;
-    stlcompat::Vector<SensorReading> historicalGyroscopeVector;
-    stlcompat::Vector<SensorReading> historicalAccelerometerVector;
-    stlcompat::Vector<SensorReading> historicalMagnetometerVector;
+    bool deviceIsMoving;  ///< whether the device moves
+    stlcompat::Vector<SensorReading> historicalGyroscopeVector;  ///< gyroscope readings since the last frame
+    stlcompat::Vector<SensorReading> historicalAccelerometerVector;  ///< accelerometer readings since the last frame
+    stlcompat::Vector<SensorReading> historicalMagnetometerVector;  ///< magnetometer readings since the last frame
 
     SensorValues();
+    /// Copies the readings.
     SensorValues(const SensorValues& other);
+    /// Copies the readings.
     SensorValues& operator=(const SensorValues& other);
     ~SensorValues();
 
@@ -172,7 +182,9 @@ public:
     /// coordinate-system id and name.
     TrackingValues(float tx, float ty, float tz, float qx, float qy, float qz, float qw, float quality,
                    int coordinateSystemID, const stlcompat::String& cosName);
+    /// Copies the values.
     TrackingValues(const TrackingValues& other);
+    /// Copies the values.
     TrackingValues& operator=(const TrackingValues& other);
     ~TrackingValues();
 
@@ -197,23 +209,25 @@ public:
     unsigned char* buffer;             ///< the pixels; not owned by the description
     int width;                         ///< pixels
     int height;                        ///< pixels
-    common::ECOLOR_FORMAT colorFormat;
+    common::ECOLOR_FORMAT colorFormat;  ///< the pixel format
     bool originIsUpperLeft;            ///< true: the first row is the top row of the picture
     double timestamp;                  ///< capture time, seconds (0: now)
-    int roiLeft;
-    int roiUpper;
-    int roiRight;
-    int roiLower;
-    bool hasRegionOfInterest;
+    int roiLeft;  ///< region of interest: first column
+    int roiUpper;  ///< region of interest: first row
+    int roiRight;  ///< region of interest: last column
+    int roiLower;  ///< region of interest: last row
+    bool hasRegionOfInterest;  ///< whether the region of interest is set
     unsigned int planePaddingOffset;   ///< bytes between the planes of planar formats
     void* userData;                    ///< the application's, handed on untouched
     int stride;  ///< bytes from one row to the next; 0: default row size; may be negative
 
     ImageStruct();
+    /// A description of the pixels given (not copied).
     ImageStruct(unsigned char* buffer, int width, int height, common::ECOLOR_FORMAT colorFormat,
                 bool originIsUpperLeft, double timestamp, void* userData, int stride);
     /// Copies share the pixels.
     ImageStruct(const ImageStruct& other) = default;
+    /// Copies the description; the pixels are shared.
     ImageStruct& operator=(const ImageStruct& other) = default;
 
     /// Bytes the pixels take: |stride| (or the packed row size) times the rows, with the chroma rows of
@@ -234,12 +248,15 @@ public:
 /// Compressed image data; never frees the bytes by itself (release()).
 class TRELVO_API ByteBuffer {
 public:
-    unsigned char* buffer;
+    unsigned char* buffer;  ///< the bytes; not owned by the description
     int length;  ///< bytes
 
     ByteBuffer();
+    /// Describes length bytes at buffer (not copied).
     ByteBuffer(unsigned char* buffer, int length);
+    /// Copies the description; the bytes are shared.
     ByteBuffer(const ByteBuffer& other) = default;
+    /// Copies the description; the bytes are shared.
     ByteBuffer& operator=(const ByteBuffer& other) = default;
 
     /// Frees the bytes with delete[] and empties the buffer.
@@ -249,28 +266,30 @@ public:
 /// A camera as the capture components list it.
 class TRELVO_API Camera {
 public:
-    static const int FACE_UNDEFINED = 0;
-    static const int FACE_BACK = 1;
-    static const int FACE_FRONT = 2;
-    static const int FLIP_NONE = 0;
-    static const int FLIP_VERTICAL = 1;
-    static const int FLIP_HORIZONTAL = 2;
-    static const int FLIP_BOTH = 3;
-    static const int BASE_INDEX_OPENNI = 5000;
-    static const int BASE_INDEX_TANGOPGM = 6000;
-    static const int BASE_INDEX_OPTRISPI = 10000;
+    static const int FACE_UNDEFINED = 0;  ///< facing: unknown
+    static const int FACE_BACK = 1;  ///< facing: away from the user
+    static const int FACE_FRONT = 2;  ///< facing: towards the user
+    static const int FLIP_NONE = 0;  ///< flip: the picture as delivered
+    static const int FLIP_VERTICAL = 1;  ///< flip: upside down
+    static const int FLIP_HORIZONTAL = 2;  ///< flip: mirrored left to right
+    static const int FLIP_BOTH = 3;  ///< flip: both
+    static const int BASE_INDEX_OPENNI = 5000;  ///< first index of depth cameras (OpenNI2)
+    static const int BASE_INDEX_TANGOPGM = 6000;  ///< first index of a further camera kind (TangoPGM)
+    static const int BASE_INDEX_OPTRISPI = 10000;  ///< first index of a further camera kind (OptrisPI)
 
-    int index;
-    stlcompat::String friendlyName;
-    Vector2di resolution;
-    Vector2d fps;
-    int downsample;
-    bool yuvPipeline;
-    int facing;
-    int flip;
+    int index;  ///< the camera's number in the capture list
+    stlcompat::String friendlyName;  ///< the name to show
+    Vector2di resolution;  ///< pixels
+    Vector2d fps;  ///< frames per second, a range (x to y; equal for a fixed rate)
+    int downsample;  ///< the factor the tracking image is reduced by
+    bool yuvPipeline;  ///< whether frames stay in YUV
+    int facing;  ///< FACE_*
+    int flip;  ///< FLIP_*
 
     Camera();
+    /// Copies the description.
     Camera(const Camera& other);
+    /// Copies the description.
     Camera& operator=(const Camera& other);
     ~Camera();
 
@@ -306,8 +325,8 @@ enum ECAMERA_TYPE {
 
 /// An axis-aligned box, millimetres.
 struct TRELVO_API BoundingBox {
-    Vector3d min;
-    Vector3d max;
+    Vector3d min;  ///< the smallest corner
+    Vector3d max;  ///< the largest corner
 
     BoundingBox();
 };
@@ -315,9 +334,9 @@ struct TRELVO_API BoundingBox {
 /// One result of picking geometries with a ray.
 struct TRELVO_API GeometryHit {
     IGeometry* geometry;  ///< not owned
-    Vector3d cosCoordinates;
-    Vector3d objectCoordinates;
-    Vector3d normal;
+    Vector3d cosCoordinates;  ///< the hit in the coordinate system, millimetres
+    Vector3d objectCoordinates;  ///< the hit in the geometry's own frame
+    Vector3d normal;  ///< the surface normal at the hit
 
     GeometryHit()
         : geometry(nullptr),
@@ -331,7 +350,7 @@ struct TRELVO_API GeometryHit {
 /// A geometry became visible (type 0) or invisible (type 1).
 struct TRELVO_API RenderEvent {
     IGeometry* geometry;  ///< not owned
-    int type;
+    int type;  ///< 0 visible, 1 invisible
 
     RenderEvent() : geometry(nullptr), type(-1) {}
 };
@@ -346,23 +365,25 @@ enum EVISUAL_SEARCH_STATE {
 /// One match of a visual search.
 class TRELVO_API VisualSearchResponse {
 public:
-    stlcompat::String trackingConfigurationName;
-    stlcompat::String trackingConfiguration;
-    float visualSearchScore;
-    stlcompat::String metadata;
+    stlcompat::String trackingConfigurationName;  ///< the name of the target found
+    stlcompat::String trackingConfiguration;  ///< a tracking configuration that tracks it
+    float visualSearchScore;  ///< how well it matched
+    stlcompat::String metadata;  ///< the server's text about it
 
     VisualSearchResponse();
+    /// Copies the response.
     VisualSearchResponse(const VisualSearchResponse& other);
+    /// Copies the response.
     VisualSearchResponse& operator=(const VisualSearchResponse& other);
     ~VisualSearchResponse();
 };
 
 /// Key frame of a custom geometry animation.
 struct TRELVO_API AnimationKeyFrame {
-    int index;
-    Rotation rotation;
-    Vector3d translation;
-    Vector3d scale;
+    int index;  ///< the frame number of this key frame
+    Rotation rotation;  ///< the orientation at this key frame
+    Vector3d translation;  ///< the position at this key frame, millimetres
+    Vector3d scale;  ///< the scale at this key frame
 
     AnimationKeyFrame();
 };
@@ -383,10 +404,11 @@ enum EDORVSO {
 
 /// One option of a DORV scene, a key with its value text.
 struct TRELVO_API DORVSceneOption {
-    EDORVSO key;
-    stlcompat::String value;
+    EDORVSO key;  ///< which option
+    stlcompat::String value;  ///< its text in the scene document
 
     DORVSceneOption();
+    /// The option key with its value.
     DORVSceneOption(EDORVSO key, const stlcompat::String& value);
 };
 
@@ -396,13 +418,15 @@ namespace trelvo {
 namespace stlcompat {
 
 /// Byte-copied element types (they own no heap data).
+/// GeometryHit copies as bytes in the ABI-stable vector.
 template <>
 struct CopiedAsBytes<trelvo::GeometryHit> {
-    static const bool value = true;
+    static const bool value = true;  ///< copied as bytes
 };
+/// AnimationKeyFrame copies as bytes in the ABI-stable vector.
 template <>
 struct CopiedAsBytes<trelvo::AnimationKeyFrame> {
-    static const bool value = true;
+    static const bool value = true;  ///< copied as bytes
 };
 
 extern template class Vector<trelvo::IGeometry*>;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -92,6 +93,14 @@ protected:
     GLuint texture = 0;
 };
 
+// A pointer as the log's %p writes it.
+std::string addressText(void* p)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%p", p);
+    return text;
+}
+
 }  // namespace
 
 TEST_F(MovieHost, MoviePlaysIntoUnityTextureAndEndsWithItsEvent)
@@ -133,6 +142,47 @@ TEST_F(MovieHost, MoviePlaysIntoUnityTextureAndEndsWithItsEvent)
     EXPECT_EQ(sdk->getLoadedGeometries().size(), 0u);
     // Another one goes with the SDK (the leak checker sees the rest).
     ASSERT_NE(createGeometryFromMovie(colourMovie().c_str()), nullptr);
+}
+
+// Handles Unity keeps after deleting them, or never got from the plug-in,
+// are refused by every export with an error and touch nothing.
+TEST_F(MovieHost, DeletedAndForeignHandlesAreRefused)
+{
+    HostSDK* sdk = adopt();
+    void* movie = createGeometryFromMovie(colourMovie().c_str());
+    ASSERT_NE(movie, nullptr);
+    void* kept = createGeometryFromMovie(colourMovie().c_str());
+    ASSERT_NE(kept, nullptr);
+    deleteMovieGeometry(movie);
+    ASSERT_EQ(sdk->getLoadedGeometries().size(), 1u);
+    drainEvents();
+
+    int local = 0;
+    for (void* handle : {movie, static_cast<void*>(&local)}) {
+        SCOPED_TRACE(handle == movie ? "deleted" : "foreign");
+        EXPECT_EQ(getMovieTextureWidth(handle), 0);
+        EXPECT_EQ(getMovieTextureHeight(handle), 0);
+        EXPECT_EQ(getMovieTextureDisplayAspect(handle), 12.0f);
+        setMovieTextureTargetTextureID(handle, 5);
+        startMovieTexture(handle, 1);
+        pauseMovieTexture(handle);
+        stopMovieTexture(handle);
+        deleteMovieGeometry(handle);
+        int refusals = 0;
+        for (const Event& e : drainEvents())
+            refusals += e.id == 3 && e.value.find("is not a movie texture of this plug-in") != std::string::npos;
+        EXPECT_EQ(refusals, 8);
+        EXPECT_EQ(sdk->getLoadedGeometries().size(), 1u);
+    }
+    // The live one still works; after the SDK goes, it is refused too.
+    EXPECT_EQ(getMovieTextureWidth(kept), 64);
+    deleteTrelvoSDKUnity();
+    adopt();
+    drainEvents();
+    EXPECT_EQ(getMovieTextureWidth(kept), 0);
+    EXPECT_TRUE(hasEvent(drainEvents(), 3,
+                         "getMovieTextureWidth: " + addressText(kept) +
+                             " is not a movie texture of this plug-in (deleted or never made)"));
 }
 
 TEST_F(MovieHost, MissingMovieGivesNoGeometry)

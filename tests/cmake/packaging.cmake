@@ -46,6 +46,24 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME packaging.header_docs
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_header_docs.py
             ${PROJECT_SOURCE_DIR}/include/trelvo)
+  # The user documentation names every sensor type, keyword, scene call and
+  # error code the sources know, and none of the statements they disprove.
+  add_test(NAME packaging.docs_names
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_docs.py ${PROJECT_SOURCE_DIR})
+endif()
+# The examples of the installed docs/slam.md, location.md and scenes.md, built
+# against the installed, moved SDK and run on the installed sample data.
+add_test(NAME packaging.docs_examples
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/doc_snippets.sh
+          ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/docs "${_consumer_flags}")
+set_tests_properties(packaging.docs_examples PROPERTIES TIMEOUT 300)
+# The reference pages of the public headers (cd docs && doxygen) come without
+# a warning.
+find_program(TRELVO_DOXYGEN doxygen)
+if(TRELVO_DOXYGEN)
+  add_test(NAME packaging.doxygen
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/doxygen_clean.sh ${TRELVO_DOXYGEN}
+            ${PROJECT_SOURCE_DIR}/docs ${PROJECT_BINARY_DIR}/packaging/doxygen)
 endif()
 # Every public operation of the installed headers, called once from a program
 # generated from them (clang, a test package, reads the headers).

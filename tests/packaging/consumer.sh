@@ -46,7 +46,9 @@ case "$kind" in
 esac
 
 # The documentation and the sample's sources and data, as in the source tree.
-for f in README.md docs/conventions.md docs/configuration.md docs/Doxyfile docs/images/marker-id-3.png \
+for f in README.md docs/conventions.md docs/configuration.md docs/slam.md docs/location.md docs/scenes.md \
+  docs/dorv-bridge.js docs/recordings.md docs/errors.md docs/bindings.md docs/meshpress.md \
+  docs/Doxyfile docs/images/marker-id-3.png \
   docs/images/marker-id-3-axes.png examples/CMakeLists.txt examples/sample.cpp; do
   if ! cmp -s "$src/$f" "$docs/$f"; then
     echo "the installed package lacks share/doc/TrelvoSDK/$f (or it differs from the source tree's)" >&2

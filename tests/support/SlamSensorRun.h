@@ -177,16 +177,17 @@ public:
         }
         s.trackedShare = counted ? static_cast<double>(hits) / counted : 0.0;
         if (est.size() >= 3) {
-            Eigen::Matrix3Xf a(3, est.size()), b(3, truth.size());
+            // The alignment in double: it is the measure, not the measured.
+            Eigen::Matrix3Xd a(3, est.size()), b(3, truth.size());
             for (std::size_t k = 0; k < est.size(); ++k) {
-                a.col(static_cast<Eigen::Index>(k)) = est[k];
-                b.col(static_cast<Eigen::Index>(k)) = truth[k];
+                a.col(static_cast<Eigen::Index>(k)) = est[k].cast<double>();
+                b.col(static_cast<Eigen::Index>(k)) = truth[k].cast<double>();
             }
-            const Eigen::Matrix4f T = Eigen::umeyama(a, b, true);
+            const Eigen::Matrix4d T = Eigen::umeyama(a, b, true);
             double sum = 0.0;
             for (std::size_t k = 0; k < est.size(); ++k) {
-                const Eigen::Vector3f aligned = (T * est[k].homogeneous()).head<3>();
-                sum += (aligned - truth[k]).squaredNorm();
+                const Eigen::Vector3d aligned = (T * a.col(static_cast<Eigen::Index>(k)).homogeneous()).head<3>();
+                sum += (aligned - b.col(static_cast<Eigen::Index>(k))).squaredNorm();
             }
             s.ate = std::sqrt(sum / static_cast<double>(est.size()));
         }

@@ -131,10 +131,11 @@ TEST_F(TrackingManagerLoadTest, BrokenConfigurationsFailWithTheirMessage)
         {"two sensors", "<TrackingData><Sensors>" + sensor + sensor + "</Sensors></TrackingData>",
          "ERROR: Found more than one sensor\n", false},
         {"unknown type", "<TrackingData><Sensors><Sensor Type=\"NoSuchSensor\"/></Sensors></TrackingData>",
-         "ERROR: Could not create a sensor of type 'NoSuchSensor'\n", false},
+         "ERROR: Could not create a sensor of type 'NoSuchSensor'; known types: MarkerBasedSensorSource, "
+         "DummySensorSource, ", false},
         {"known type without class",
          "<TrackingData><Sensors><Sensor Type=\"VisualSearch\"/></Sensors></TrackingData>",
-         "ERROR: Could not create a sensor of type 'VisualSearch'\n", false},
+         "ERROR: Could not create a sensor of type 'VisualSearch'; known types: ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -145,6 +146,15 @@ TEST_F(TrackingManagerLoadTest, BrokenConfigurationsFailWithTheirMessage)
         const std::string errors = ::testing::internal::GetCapturedStderr();
         if (c.message) {
             EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        }
+        const std::string::size_type known = errors.find("; known types: ");
+        if (known != std::string::npos) {
+            // The list names what can be made, and nothing that cannot.
+            const std::string list = errors.substr(known, errors.find('\n', known) - known);
+            for (const char* name : {"SLAMSensorSource", "ML3D", "Robust", "RGBDFaceSensor", "ScaleOffsetCalibration"})
+                EXPECT_NE(list.find(std::string(name)), std::string::npos) << name << " in " << list;
+            for (const char* name : {"VisualSearch", "OcrSensor", "DenseVisualOdometry"})
+                EXPECT_EQ(list.find(std::string(name)), std::string::npos) << name << " in " << list;
         }
         EXPECT_EQ(manager.getSensorType(), c.previousStays ? 2 : 0);
         EXPECT_EQ(manager.getCoordinateSystemName(1), c.previousStays ? "Left" : "");

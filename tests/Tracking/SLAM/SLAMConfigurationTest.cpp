@@ -172,9 +172,18 @@ TEST(SLAMConfiguration, InvalidConfigurationsFailWithTheirMessages)
         {"version 3", "Version=\"3\"", cos("A", "<Initialization Type=\"plane\"/>"),
          "ERROR: passed XML configuration file has unsupported version\n"},
         {"unknown type", "Version=\"2\"", cos("A", "") + cos("B", "<Initialization Type=\"plane\"/>"),
-         "ERROR: <Initialization>-tag of <SensorCOS> with ID 'B' has invalid type\n"},
+         "ERROR: <Initialization>-tag of <SensorCOS> with ID 'B' has invalid type \"plane\"; "
+         "valid types: baseline, image, map, rgbd\n"},
         {"extern is not a layout-2 type", "Version=\"2\"", cos("A", "<Initialization Type=\"extern\"/>"),
-         "ERROR: <Initialization>-tag of <SensorCOS> with ID 'A' has invalid type\n"},
+         "ERROR: <Initialization>-tag of <SensorCOS> with ID 'A' has invalid type \"extern\"; "
+         "valid types: baseline, image, map, rgbd\n"},
+        {"layout 1 without Version", "",
+         "<Parameters><Initialization Type=\"Plane\"/></Parameters>" + cos("A", ""),
+         "ERROR: <Initialization>-tag of <Sensor> has invalid type \"plane\"; "
+         "valid types: baseline, extern, image, markerless2d, rgbd\n"},
+        {"layout 1", "Version=\"1\"", "<Parameters><Initialization Type=\"map3d\"/></Parameters>" + cos("A", ""),
+         "ERROR: <Initialization>-tag of <Sensor> has invalid type \"map3d\"; "
+         "valid types: baseline, extern, image, markerless2d, rgbd\n"},
         {"map without Map", "Version=\"2\"", cos("M", "<Initialization Type=\"map\"/>"),
          "ERROR: <Map>-tag is missing at <Initialization> section of <SensorCOS> with ID 'M'\n"},
         {"image without ReferenceImage", "Version=\"2\"",

@@ -278,8 +278,9 @@ TEST(SLAMSensorTest, MissingInitializerReportsTheFailureEveryFrame)
         testing::internal::CaptureStderr();
         c.sensor->processFrame(&holder.frame);
         const std::string log = testing::internal::GetCapturedStderr();
-        if (i == 0)
+        if (i == 0) {
             EXPECT_NE(std::string::npos, log.find("ERROR: Failed to initialize SLAM: Initializer is 0\n")) << log;
+        }
         math::FMatrix pose;
         ASSERT_TRUE(c.sensor->getPose(1, pose));
         for (int r = 0; r < 4; ++r)

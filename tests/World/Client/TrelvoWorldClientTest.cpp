@@ -4,7 +4,10 @@
 
 #include "Common/Files/FileSystem.h"
 #include "Common/System/PlatformInfo.h"
+#include "tests/support/GzipBytes.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +16,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 using namespace trelvo;
@@ -469,4 +477,172 @@ TEST_F(TrelvoWorldClientHttpsTest, TrustedCertificateIsServedSelfSignedIsRefused
     ASSERT_EQ(1u, server->requestCount());
     EXPECT_EQ("/channels/manage/11", server->requests()[0].target);
     EXPECT_EQ(0u, server->requests()[0].header("Authorization").find("trelvoWorld aWQ=:"));
+}
+
+namespace {
+
+// A server on 127.0.0.1 that answers every connection with a chunked body
+// that never ends, until the client goes.
+class EndlessBodyServer {
+public:
+    EndlessBodyServer()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        thread = std::thread([this] { serve(); });
+    }
+    ~EndlessBodyServer()
+    {
+        stop = true;
+        ::shutdown(listener, SHUT_RDWR);
+        ::close(listener);
+        if (thread.joinable())
+            thread.join();
+    }
+    std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port); }
+    std::atomic<long long> sent{0};
+    int port = 0;
+
+private:
+    void serve()
+    {
+        while (!stop) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            char request[4096];
+            (void)::recv(fd, request, sizeof(request), 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+            bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+            const std::string chunk = "10000\r\n" + std::string(0x10000, '<') + "\r\n";
+            while (open && !stop) {
+                const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+                open = n > 0;
+                if (open)
+                    sent += n;
+            }
+            ::close(fd);
+        }
+    }
+    int listener = -1;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// gzip of 'megabytes' MiB of one letter, made in pieces (the plain text is
+// never held whole).
+std::string gzipOfRepeatedText(int megabytes)
+{
+    std::string out;
+    google::protobuf::io::StringOutputStream raw(&out);
+    google::protobuf::io::GzipOutputStream::Options options;
+    options.format = google::protobuf::io::GzipOutputStream::GZIP;
+    google::protobuf::io::GzipOutputStream gz(&raw, options);
+    const long long total = static_cast<long long>(megabytes) << 20;
+    long long done = 0;
+    void* buffer;
+    int n;
+    while (done < total && gz.Next(&buffer, &n)) {
+        const int take = static_cast<int>(std::min<long long>(n, total - done));
+        std::memset(buffer, 'x', static_cast<std::size_t>(take));
+        done += take;
+        if (take < n)
+            gz.BackUp(n - take);
+    }
+    gz.Close();
+    return out;
+}
+
+}  // namespace
+
+// Bodies are bounded after decoding: a gzip answer that expands far beyond
+// the limit and a body that never ends both end with 1063, early and
+// without holding more than the limit, synchronously and asynchronously
+// (where 1063 is not retried).
+TEST_F(TrelvoWorldClientTest, BodiesBeyondTheLimitAreAbortedWith1063)
+{
+    const std::string bomb = gzipOfRepeatedText(256);
+    ASSERT_LT(bomb.size(), 2u << 20);
+    mainAnswer = fallbackAnswer = [bomb](const RecordedRequest&) {
+        ScriptedResponse r;
+        r.body = bomb;
+        r.contentType = "application/octet-stream";
+        r.headers.push_back({"Content-Encoding", "gzip"});
+        return r;
+    };
+    const long before = hostile::peakMemoryMiB();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TrelvoWorldRequestChannelsManageGet details;
+        EXPECT_EQ(1063, client.performRequest(&details));
+        EXPECT_TRUE(details.serverReponseBuffer.empty());
+        TrelvoWorldRequestPOIsSearch search;
+        client.performRequestAsync(&search);
+        runUntilDone();
+        ASSERT_EQ(1u, collector.finished.size());
+        EXPECT_EQ(1063, collector.finished[0].status);
+        EXPECT_EQ(2u, main->requestCount() + fallback->requestCount());
+    }
+    // A smaller limit of the request's own holds too.
+    {
+        mainAnswer = [](const RecordedRequest&) {
+            ScriptedResponse r;
+            r.body = std::string(5000, 'a');
+            return r;
+        };
+        TrelvoWorldRequestChannelsManageGet small;
+        small.setResponseLimit(4096);
+        EXPECT_EQ(1063, client.performRequest(&small));
+        small.setResponseLimit(5000);
+        EXPECT_NE(1063, client.performRequest(&small));
+    }
+    EndlessBodyServer endless;
+    ASSERT_GT(endless.port, 0);
+    setContentServiceEndpoints({endless.hostAndPort(), endless.hostAndPort(), false});
+    {
+        TrelvoWorldRequestChannelsManageGet details;
+        EXPECT_EQ(1063, client.performRequest(&details));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, hostile::cpuBound(10.0));
+    EXPECT_LT(endless.sent.load(), static_cast<long long>(getMaxResponseBytes()) + (16 << 20));
+    if (hostile::kMemoryBoundsApply) {
+        EXPECT_LT(hostile::peakMemoryMiB() - before, 200) << "a 256 MiB body was kept";
+    }
+}
+
+// The jar is written when a synchronous request ends: another client in the
+// same process sends the cookie while the first one still lives.
+TEST_F(TrelvoWorldClientTest, CookiesReachTheJarWhenEachRequestEnds)
+{
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const Path jar = Path::fromUTF8(dir.file("cookies.txt").c_str());
+    mainAnswer = [](const RecordedRequest& request) {
+        ScriptedResponse r;
+        r.body = "<Channel/>";
+        if (!request.hasHeader("Cookie"))
+            r.headers.push_back({"Set-Cookie", "session=abc123; Path=/"});
+        return r;
+    };
+    client.setCookiesFile(jar);
+    TrelvoWorldRequestChannelsManageGet details;
+    EXPECT_EQ(200, client.performRequest(&details));
+    std::ifstream in(dir.file("cookies.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(std::string::npos, text.str().find("session\tabc123")) << text.str();
+
+    TrelvoWorldClientCURL second;
+    second.setCookiesFile(jar);
+    EXPECT_EQ(200, second.performRequest(&details));
+    ASSERT_EQ(2u, main->requestCount());
+    EXPECT_EQ("session=abc123", main->requests()[1].header("Cookie"));
 }

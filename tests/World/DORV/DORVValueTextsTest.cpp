@@ -74,8 +74,9 @@ TEST(DORVValueTexts, JSONVectorsAreCompactSortedRealsWhateverTheLocale)
     EXPECT_EQ("{\"x\":1.0,\"y\":2.0}", toJSON(makeVectorJSON(Vector2d(1, 2))));
     EXPECT_EQ("{\"acc\":4.0,\"alt\":3.0,\"lat\":1.5,\"lng\":2.0}", toJSON(makeVectorJSON(1.5, 2.0, 3.0, 4.0)));
     EXPECT_EQ("{\"q1\":0.0,\"q2\":0.0,\"q3\":0.0,\"q4\":1.0}", toJSON(makeVectorJSON(Vector4d(0, 0, 0, 1))));
-    if (german)
+    if (german) {
         EXPECT_STREQ("de_DE.UTF-8", std::setlocale(LC_NUMERIC, nullptr));
+    }
     std::setlocale(LC_NUMERIC, saved.c_str());
 
     Json::Value xyzw(Json::objectValue), q(Json::objectValue);

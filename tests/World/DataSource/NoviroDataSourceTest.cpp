@@ -71,12 +71,14 @@ TEST_F(DataSourceFixture, FinishedRequestsGiveTheirEventsAndUsageLines)
         const std::string api = request->getAPICall();
         source.onTrelvoWorldRequestFinished(c.status, request);
         EXPECT_EQ(c.event < 0 ? 0 : 1, forward.count("event ")) << c.status;
-        if (c.event >= 0)
+        if (c.event >= 0) {
             EXPECT_TRUE(forward.has("event " + std::to_string(c.event))) << c.status;
+        }
         // 901 (not sent) is never reported.
         EXPECT_EQ(c.status == 901 ? 0 : 1, forward.count("usage ")) << c.status;
-        if (c.status != 901)
+        if (c.status != 901) {
             EXPECT_TRUE(forward.has("usage " + std::to_string(c.status) + " " + api + " 7")) << c.status;
+        }
     }
 
     // A POI search answered with an empty document: no content, and the "/empty/" usage line.

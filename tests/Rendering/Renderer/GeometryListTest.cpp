@@ -1,0 +1,54 @@
+#include "Rendering/Renderer/GeometryList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace trelvo {
+namespace {
+
+IGeometry* fake(int i) { return reinterpret_cast<IGeometry*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
+
+// Whatever order geometries leave in, the rest keep their load order, and
+// the list answers membership and indices without holes.
+TEST(GeometryList, KeepsLoadOrderWhateverOrderGeometriesLeaveIn)
+{
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(order);
+        GeometryList list;
+        std::vector<IGeometry*> expected;
+        for (int i = 0; i < 500; ++i) {
+            list.push_back(fake(i));
+            expected.push_back(fake(i));
+        }
+        list.push_back(fake(3));  // listed once only
+        std::vector<IGeometry*> leaving(expected.begin(), expected.begin() + 400);
+        if (order == 1)
+            std::reverse(leaving.begin(), leaving.end());
+        if (order == 2)
+            std::shuffle(leaving.begin(), leaving.end(), std::mt19937(7));
+        for (std::size_t k = 0; k < leaving.size(); ++k) {
+            EXPECT_TRUE(list.remove(leaving[k]));
+            EXPECT_FALSE(list.remove(leaving[k]));
+            EXPECT_FALSE(list.contains(leaving[k]));
+            expected.erase(std::find(expected.begin(), expected.end(), leaving[k]));
+            if (k % 97 == 0) {
+                ASSERT_EQ(expected, list.all());
+                ASSERT_EQ(expected.size(), list.size());
+                EXPECT_EQ(expected.front(), list.front());
+                EXPECT_EQ(expected.back(), list[list.size() - 1]);
+            }
+        }
+        EXPECT_EQ(expected, std::vector<IGeometry*>(list.begin(), list.end()));
+        for (IGeometry* g : expected)
+            EXPECT_TRUE(list.contains(g));
+        list.push_back(fake(1));
+        expected.push_back(fake(1));
+        EXPECT_EQ(expected, list.all());
+    }
+}
+
+}  // namespace
+}  // namespace trelvo
