@@ -162,8 +162,13 @@ void BundleAdjuster::run(Graph& graph)
                 if (accepted)
                     break;
             }
-            if (!accepted)
+            if (!accepted) {
+                // The work maps (residuals, robust weights, scale) hold the
+                // last rejected trial: evaluate the kept state again, so that
+                // they describe the result the caller judges.
+                evaluateCost();
                 break;
+            }
             if (minCostDecrease > decrease || k + 1 >= maxIterations)
                 break;
         }

@@ -1,7 +1,10 @@
 #include "Tracking/SLAM/FivePointRansac.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <Eigen/Core>
 
@@ -39,6 +42,35 @@ float determinant3(const float* a)
 {
     return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
            a[2] * (a[3] * a[7] - a[4] * a[6]);
+}
+
+// A fixed rotation of R^4 (row-major 4 x 4), the product of two Householder
+// reflections with generic vectors, so that no entry of it is zero.
+const float* genericBasisRotation()
+{
+    static const std::array<float, 16> rotation = [] {
+        const double a[4] = {0.3, -0.7, 0.5, 0.4};
+        const double b[4] = {0.6, 0.2, -0.3, 0.7};
+        double ha[16], hb[16];
+        for (const auto& [v, h] : {std::pair<const double*, double*>{a, ha}, {b, hb}}) {
+            double norm = 0.0;
+            for (int i = 0; i < 4; ++i)
+                norm += v[i] * v[i];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    h[r * 4 + c] = (r == c ? 1.0 : 0.0) - 2.0 * v[r] * v[c] / norm;
+        }
+        std::array<float, 16> out{};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                    sum += ha[r * 4 + k] * hb[k * 4 + c];
+                out[static_cast<size_t>(r * 4 + c)] = static_cast<float>(sum);
+            }
+        return out;
+    }();
+    return rotation.data();
 }
 
 }  // namespace
@@ -140,10 +172,19 @@ void FivePointRansac::computeNullSpace()
         row[8] = 1.f;
     }
     math::FSVD svd(design, 9, 9);
-    // Right singular vectors of the four smallest singular values: columns 5 to 8 of V.
+    // Right singular vectors of the four smallest singular values (columns 5
+    // to 8 of V), turned by a fixed rotation of the null space: the singular
+    // vectors of structured motions (sideways with yaw) have zeros in places
+    // that leave the elimination below without a pivot; a generic basis of
+    // the same space has none.
+    const float* mix = genericBasisRotation();
     for (int k = 0; k < 4; ++k)
-        for (int j = 0; j < 9; ++j)
-            nullSpace[k * 9 + j] = svd.V[j * svd.vCols + 5 + k];
+        for (int j = 0; j < 9; ++j) {
+            float sum = 0.f;
+            for (int l = 0; l < 4; ++l)
+                sum += mix[k * 4 + l] * svd.V[j * svd.vCols + 5 + l];
+            nullSpace[k * 9 + j] = sum;
+        }
 }
 
 void FivePointRansac::buildConstraints()
@@ -187,13 +228,34 @@ void FivePointRansac::eliminate()
 {
     float* m = constraints;
     for (int i = 0; i < 10; ++i) {
+        // Rows are equations: take the one whose entry in column i is the
+        // largest against the row's own size (scaled partial pivoting).
+        int best = i;
+        float bestRatio = -1.f;
+        for (int k = i; k < 10; ++k) {
+            float size = 0.f;
+            for (int c = i; c < 20; ++c)
+                size = std::max(size, std::fabs(m[k * 20 + c]));
+            const float ratio = size > 0.f ? std::fabs(m[k * 20 + i]) / size : 0.f;
+            if (ratio > bestRatio) {
+                bestRatio = ratio;
+                best = k;
+            }
+        }
+        if (best != i)
+            for (int c = 0; c < 20; ++c)
+                std::swap(m[i * 20 + c], m[best * 20 + c]);
         const float pivot = m[i * 20 + i];
         for (int c = 0; c < 20; ++c)
             m[i * 20 + c] /= pivot;
+        // Subtracting the multiple keeps the rows below at their scale (no
+        // division by a small entry of theirs).
         for (int k = i + 1; k < 10; ++k) {
             const float lead = m[k * 20 + i];
+            if (lead == 0.f)
+                continue;
             for (int c = 0; c < 20; ++c)
-                m[k * 20 + c] = m[k * 20 + c] / lead - m[i * 20 + c];
+                m[k * 20 + c] -= lead * m[i * 20 + c];
         }
     }
     for (int j = 9; j >= 1; --j)

@@ -1,5 +1,7 @@
 #include "Tracking/SLAM/MapGrowth.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <Eigen/LU>
@@ -84,10 +86,39 @@ void collectDepthPoints(const Frame* frame, const TrackedFeatures& features, con
     }
 }
 
+namespace {
+
+// Largest reprojection error (pixels) of a new point in any view it was
+// triangulated from: the rays of a drifted track meet, but not at a point
+// that projects onto every measurement.
+constexpr float kMaxTriangulationErrorPixels = 2.5f;
+
+struct View {
+    Eigen::Matrix4f pose;
+    Eigen::Vector2f measurement;
+};
+
+bool projectsOntoEveryView(const Eigen::Vector3f& point, const std::vector<View>& views, float maxNormalizedError)
+{
+    for (const View& v : views) {
+        const Eigen::Vector3f c = v.pose.topLeftCorner<3, 3>() * point + v.pose.block<3, 1>(0, 3);
+        if (!(c.z() < 0.f))
+            return false;  // behind the camera (it looks along -z)
+        if ((Eigen::Vector2f(c.x() / c.z(), c.y() / c.z()) - v.measurement).norm() > maxNormalizedError)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void triangulateNewPoints(SLAMRawMap& map, const TrackedFeatures& features, const Eigen::Matrix4f& pose,
                           const SLAMRawMapGraph& candidates, const MobileCamera& camera, std::vector<NewPoint>& out)
 {
+    const float focal = std::max(std::fabs(camera.fx), std::fabs(camera.fy));
+    const float maxNormalizedError = focal > 0.f ? kMaxTriangulationErrorPixels / focal : 1.f;
     std::vector<math::Ray3f> rays;
+    std::vector<View> views;
     for (const auto& entry : features) {
         auto candidate = candidates.referenceIndexById.find(entry.first);
         if (candidate == candidates.referenceIndexById.end())
@@ -97,6 +128,7 @@ void triangulateNewPoints(SLAMRawMap& map, const TrackedFeatures& features, cons
             continue;
         rays.assign(1, math::Ray3f());
         makeWorldRay(pose, n, rays[0]);
+        views.assign(1, View{pose, n});
         {
             auto lock = map.lockForReading();
             const ObservationGraph& graph = lock.graph();
@@ -106,12 +138,14 @@ void triangulateNewPoints(SLAMRawMap& map, const TrackedFeatures& features, cons
                 if (f == -1)
                     continue;
                 rays.emplace_back();
-                makeWorldRay(graph.getFramePose(f).cast<float>(), candidates.measurements[h / 2], rays.back());
+                views.push_back(View{graph.getFramePose(f).cast<float>(), candidates.measurements[h / 2]});
+                makeWorldRay(views.back().pose, views.back().measurement, rays.back());
             }
         }
         Eigen::Vector3f point;
         if (static_cast<int>(rays.size()) >= candidates.minNumberOfObservations &&
-            hasWideBaselinePair(candidates.cosMinTriangulationAngle, rays) && math::intersectRays(rays, point)) {
+            hasWideBaselinePair(candidates.cosMinTriangulationAngle, rays) && math::intersectRays(rays, point) &&
+            projectsOntoEveryView(point, views, maxNormalizedError)) {
             out.push_back(NewPoint{entry.first, point});
             continue;
         }

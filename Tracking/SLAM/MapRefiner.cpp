@@ -149,11 +149,17 @@ std::vector<MapRefiner::RemovedReference> MapRefiner::refineAnchored(SLAMRawMap&
 void MapRefiner::collectOutliers(const ObservationGraph& graph, std::vector<RemovedReference>& out) const
 {
     const BipartiteGraph::EdgeMap<double>& weight = m_marks->work().robustWeight;
+    const BipartiteGraph::EdgeMap<double>& squaredError = m_marks->work().squaredError;
+    // The biweight is flat beyond its scale: such an observation no longer
+    // pulls on the solution, but its weight never reaches zero.
+    const double scale = static_cast<double>(m_anchoredAdjuster.reprojectionScale);
+    const double squaredScale = m_anchoredAdjuster.robust ? scale * scale : std::numeric_limits<double>::infinity();
     for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r)) {
         const double half = 0.5 * graph.getObservationCount(r);
         int rejected = 0;
         for (int h = graph.firstObservationOf(r); h != -1; h = graph.nextObservationOf(h)) {
-            if (weight[h / 2] < kRejectedWeight && ++rejected > half) {
+            const bool isRejected = weight[h / 2] < kRejectedWeight || squaredError[h / 2] > squaredScale;
+            if (isRejected && ++rejected > half) {
                 out.push_back(graph.getReference(r));
                 break;
             }

@@ -7,8 +7,8 @@
 //    (skipped below 7 keyframes);
 // 2. refineAnchored: short passes (5 iterations) with the first keyframe and
 //    the fixed frames held, repeated until the error stops changing; after
-//    each pass the references whose observations are mostly rejected are
-//    reported for removal.
+//    each pass the references whose observations are mostly rejected (beyond
+//    the robust scale) are reported for removal.
 // Runs on the mapper thread; requestCancel may come from any thread. The
 // keyframe mutex is taken only to count and list keyframes; the adjusted
 // results are written back under the graph's write lock.
@@ -30,7 +30,8 @@ public:
     using RemovedReference = ObservationGraph::Reference;
 
     static constexpr int kMinKeyframesForGlobalPass = 7;
-    // A rejected observation: its robust weight is below this.
+    // A rejected observation: its robust weight is below this, or its error
+    // lies beyond the adjuster's robust scale.
     static constexpr double kRejectedWeight = 2.220446049250313e-16;
 
     MapRefiner();

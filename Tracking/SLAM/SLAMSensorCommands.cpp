@@ -8,6 +8,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include <Eigen/LU>
+
 #include "Common/System/Logging.h"
 #include "Tracking/Framework/TrackingConstants.h"
 #include "Tracking/SLAM/KeyframeExporter.h"
@@ -181,10 +183,11 @@ std::string SLAMSensor::sensorCommand(const std::string& command, const std::str
             if (f == -1)
                 continue;
             out << std::setprecision(20) << graph.getFrameTimestamp(f) << " " << std::setprecision(10);
-            const ObservationGraph::Pose& pose = graph.getFramePose(f);
+            // The graph holds world-to-camera poses.
+            const ObservationGraph::Pose camToWorld = graph.getFramePose(f).inverse();
             for (int row = 0; row < 3; ++row)
                 for (int col = 0; col < 4; ++col)
-                    out << static_cast<float>(pose(row, col)) << " ";
+                    out << static_cast<float>(camToWorld(row, col)) << " ";
         }
         return out.str();
     }

@@ -1,5 +1,6 @@
 #include "Tracking/SLAM/Mapper.h"
 
+#include "tests/Tracking/SLAM/RefinementFixtures.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <thread>
 
 using namespace trelvo;
@@ -334,6 +336,57 @@ TEST(Mapper, OutlierSeenByAKeyframeWithFewerThanAHundredObservationsStays)
     f.tracking.synchronize();
     EXPECT_EQ(f.tracking.lastChanges().removedReferences, std::vector<ReferenceID>{dropped.id});
     EXPECT_EQ(describeGraph(f.tracking.graph(), nullptr), describeGraph(m, nullptr));
+}
+
+// Gross outliers through the real refiner: references whose observations
+// are mostly far beyond the robust scale are reported and removed by the
+// step; the 146 references without a wrong view all stay.
+TEST(Mapper, StepsWithTheRealRefinerRemoveReferencesWithGrossErrors)
+{
+    // Views of 5 that are 100-230 px off, for the first 4 references.
+    for (int wrongViews : {3, 4, 5}) {
+        SCOPED_TRACE(wrongViews);
+        WorkerDouble* worker = new WorkerDouble;
+        Mapper mapper{nullptr, std::unique_ptr<IMapExtensionWorker>(worker)};
+        ContextDouble context;
+        mapper.setRefinementContext(&context);
+        // Five keyframes each see all 150 points (0.5 px of noise at f = 500).
+        trelvo::testsupport::BundleProblem problem = smallProblem(5, 150, 23);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> offPixels(100.0, 230.0), angle(0.0, 6.283185307179586);
+        const int kWrongReferences = 4;
+        for (auto& ob : problem.observations)
+            if (ob.point < kWrongReferences && ob.frame >= 5 - wrongViews) {
+                const double a = angle(rng);
+                ob.measurement += offPixels(rng) / 500.0 * Eigen::Vector2d(std::cos(a), std::sin(a));
+            }
+        trelvo::testsupport::BundleGraphNodes nodes;
+        {
+            auto lock = mapper.getMap().lockForWriting();
+            nodes = trelvo::testsupport::fillObservationGraph(problem, lock.graph());
+        }
+        std::vector<ReferenceID> wrong, right;
+        for (int p = 0; p < 10; ++p)
+            (p < kWrongReferences ? wrong : right)
+                .push_back(mapper.getMap().graph().getReferenceID(nodes.references[static_cast<size_t>(p)]));
+        for (int frame : nodes.frames)
+            mapper.getMap().addKeyframeImage(mapper.getMap().graph().getFrameID(frame), greyPicture(64, 48, 3));
+
+        mapper.wakeUp();
+        int steps = 0;
+        while (!mapper.step() && steps < 1000)
+            ++steps;
+        ASSERT_LT(steps, 1000);
+        EXPECT_GE(worker->extensions.load(), 1);
+        const ObservationGraph& g = mapper.getMap().graph();
+        for (const ReferenceID& id : wrong)
+            EXPECT_EQ(g.findReferenceIndex(id), -1);
+        for (const ReferenceID& id : right)
+            EXPECT_NE(g.findReferenceIndex(id), -1);
+        EXPECT_EQ(g.getNumberOfReferences(), 150 - kWrongReferences);
+        EXPECT_EQ(worker->removed.size(), static_cast<size_t>(kWrongReferences));
+        mapper.shutdown();
+    }
 }
 
 TEST(Mapper, ClearMapDropsPendingWorkAndTheMapperMap)

@@ -492,7 +492,8 @@ TEST(SLAMSensorTest, MapReadingCommands)
     EXPECT_EQ(expectedFloats, points);
     c.sensor->setMapPointVector(nullptr);
 
-    // Keyframes by time: timestamp, then the first three rows of the pose.
+    // Keyframes by time: timestamp, then the first three rows of the
+    // camera-to-world pose (the inverse of the stored world-to-camera one).
     const std::string keyframes = c.sensor->sensorCommand("getKeyframeTimestampsAndCamToWorld", "1");
     std::istringstream in(keyframes);
     std::vector<double> values;
@@ -503,8 +504,16 @@ TEST(SLAMSensorTest, MapReadingCommands)
     EXPECT_DOUBLE_EQ(10.0, values[0]);
     EXPECT_DOUBLE_EQ(10.25, values[13]);
     EXPECT_DOUBLE_EQ(10.5, values[26]);
-    EXPECT_FLOAT_EQ(0.1f, static_cast<float>(values[13 + 4]));
-    EXPECT_FLOAT_EQ(0.01f, static_cast<float>(values[13 + 2]));
+    const std::vector<FrameID> keyframeIds = target.trackingMap.getKeyframeIDs();
+    ASSERT_EQ(3u, keyframeIds.size());
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Eigen::Matrix4d worldToCamera = g.getFramePose(g.findFrameIndex(keyframeIds[k]));
+        Eigen::Matrix4d camToWorld = Eigen::Matrix4d::Identity();
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 4; ++col)
+                camToWorld(r, col) = values[13 * k + 1 + static_cast<std::size_t>(4 * r + col)];
+        EXPECT_TRUE((camToWorld * worldToCamera).isIdentity(1e-5)) << k << "\n" << camToWorld * worldToCamera;
+    }
 
     // The point cloud, split by the points tracked in this frame.
     target.trackedFeatures.clear();
