@@ -149,7 +149,8 @@ TEST(ConverterDriver, AModelThatIsMissingOrBrokenIsNamedWithTheReason)
     EXPECT_EQ(log.find("file import started"), std::string::npos) << log;
 
     // The import's failure names the kind of file it was.
-    writeText(dir.file("noise.obj"), std::string("\x01\x02garbage\xff\xfe", 12));
+    const char noise[] = "\x01\x02garbage\xff\xfe";
+    writeText(dir.file("noise.obj"), std::string(noise, sizeof noise - 1));
     r = runMeshpress({"noise.obj"}, dir.path);
     EXPECT_EQ(r.status, 252) << r.out;
     log = readText(dir.file("noise.log"));
