@@ -182,6 +182,7 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
     budget.maxVertices = 3;
     writeText(dir.file("two.mtl"), "newmtl a\nmap_Kd a.png\n  newmtl b\nbump b.png\n");
     writeText(dir.file("fallback.mtl"), "newmtl a\nnewmtl b\nnewmtl c\nnewmtl d\n");
+    std::filesystem::create_directory(dir.file("folder.mtl"));
     const std::string folder = dir.path + "/";
     struct Case {
         std::string text;
@@ -197,6 +198,9 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
         {"mtllib two.mtl\r\nmtllib   two.mtl  \r\n", "", "4 materials", ""},
         {"mtllib nothere.mtl\n", "", "", "\"nothere.mtl\" named by the model is missing: its materials"},
         {"mtllib nothere.mtl\n", folder + "fallback.mtl", "4 materials", "is read instead"},
+        // A folder, or a name that is no file name, is no material file.
+        {"mtllib folder.mtl\n", "", "", "\"folder.mtl\" named by the model is missing"},
+        {std::string("mtllib \0\n", 9), "", "", "named by the model is missing"},
         // Words that only start like keywords count for nothing.
         {"vn 0 0 1\nvt 0 0\ngroup x\nmtllibrary two.mtl\n", "", "", ""},
     };
