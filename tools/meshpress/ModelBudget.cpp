@@ -362,6 +362,9 @@ struct MtlCounts {
     bool found = false;
     unsigned long long materials = 0;
     unsigned long long textures = 0;
+    // Line of a texture map that stands before the first material (0: none);
+    // the importer cannot take such a file.
+    unsigned long long orphanTextureLine = 0;
 };
 
 bool isBlank(char c)
@@ -400,12 +403,17 @@ MtlCounts countMtl(const std::string& path)
     if (!readFile(path, text))
         return counts;
     counts.found = true;
+    unsigned long long line = 0;
     forEachLine(text.data(), text.size(), [&](const char* p, const char* e) {
-        if (keyword(p, e, "newmtl"))
+        ++line;
+        if (keyword(p, e, "newmtl")) {
             ++counts.materials;
-        else if (keyword(p, e, "bump") || keyword(p, e, "disp") || keyword(p, e, "decal") || keyword(p, e, "refl") ||
-                 (e - p > 4 && std::memcmp(p, "map_", 4) == 0))
+        } else if (keyword(p, e, "bump") || keyword(p, e, "disp") || keyword(p, e, "decal") || keyword(p, e, "refl") ||
+                   keyword(p, e, "norm") || (e - p > 4 && std::memcmp(p, "map_", 4) == 0)) {
             ++counts.textures;
+            if (!counts.materials && !counts.orphanTextureLine)
+                counts.orphanTextureLine = line;
+        }
     });
     return counts;
 }
@@ -459,7 +467,12 @@ BudgetCheck checkObjText(const char* data, std::size_t size, const std::string& 
         }
         materials += it->second.materials;
         textures += it->second.textures;
+        if (it->second.orphanTextureLine && check.problem.empty())
+            check.problem = "its material file " + quoted(name) + " names a texture map on line " +
+                            std::to_string(it->second.orphanTextureLine) + ", before its first newmtl";
     }
+    if (!check.problem.empty())
+        return check;
     if (positions > budget.maxVertices)
         check.problem = "it holds " + std::to_string(positions) + " positions, more than the " +
                         std::to_string(budget.maxVertices) + " vertices a model may have";

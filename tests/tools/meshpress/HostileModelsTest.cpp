@@ -125,6 +125,21 @@ TEST(MeshpressHostileModels, AMissingMaterialFileIsNamedInAWarning)
         << r.out;
 }
 
+// Assimp's OBJ reader crashes on a texture map before the library's first
+// material: such a file is refused first.
+TEST(MeshpressHostileModels, AMaterialFileTheImporterCannotTakeIsRefused)
+{
+    TempFolder dir;
+    writeText(dir.file("tri.obj"), "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeText(dir.file("tri.mtl"), "map_Kd wood.png\nnewmtl wood\n");
+    const RunResult r = runMeshpress({"tri.obj"}, dir.path);
+    EXPECT_EQ(r.status, 252) << r.out << r.err;
+    EXPECT_NE(r.out.find("Error: the model file tri.obj is refused: its material file \"tri.mtl\" names a texture map "
+                         "on line 1, before its first newmtl."),
+              std::string::npos)
+        << r.out;
+}
+
 // The budget check on its own, over the limits of a small budget.
 TEST(ModelBudget, ColladaGraphsAgainstTheBudget)
 {
@@ -183,6 +198,7 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
     writeText(dir.file("two.mtl"), "newmtl a\nmap_Kd a.png\n  newmtl b\nbump b.png\n");
     writeText(dir.file("fallback.mtl"), "newmtl a\nnewmtl b\nnewmtl c\nnewmtl d\n");
     std::filesystem::create_directory(dir.file("folder.mtl"));
+    writeText(dir.file("orphan.mtl"), "# maps\nmap_Kd t.png\nnewmtl a\n");
     const std::string folder = dir.path + "/";
     struct Case {
         std::string text;
@@ -198,6 +214,7 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
         {"mtllib two.mtl\r\nmtllib   two.mtl  \r\n", "", "4 materials", ""},
         {"mtllib nothere.mtl\n", "", "", "\"nothere.mtl\" named by the model is missing: its materials"},
         {"mtllib nothere.mtl\n", folder + "fallback.mtl", "4 materials", "is read instead"},
+        {"mtllib orphan.mtl\n", "", "\"orphan.mtl\" names a texture map on line 2, before its first newmtl", ""},
         // A folder, or a name that is no file name, is no material file.
         {"mtllib folder.mtl\n", "", "", "\"folder.mtl\" named by the model is missing"},
         {std::string("mtllib \0\n", 9), "", "", "named by the model is missing"},
