@@ -372,20 +372,31 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Calls f(line start, line end) for every line, leading blanks skipped.
+// Ends a statement for the importer: a NUL or a carriage return splits a
+// line as a line feed does.
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r' || c == '\0' || c == '\f';
+}
+
+// Calls f(statement start, statement end, line number) for every statement,
+// leading blanks skipped; lines are counted by their line feeds.
 template <class F>
 void forEachLine(const char* data, std::size_t size, F f)
 {
     const char* p = data;
     const char* e = data + size;
+    unsigned long long line = 1;
     while (p < e) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
-        if (!lineEnd)
-            lineEnd = e;
+        const char* lineEnd = p;
+        while (lineEnd < e && !isLineEnd(*lineEnd))
+            ++lineEnd;
         const char* q = p;
         while (q < lineEnd && isBlank(*q))
             ++q;
-        f(q, lineEnd);
+        f(q, lineEnd, line);
+        if (lineEnd < e && *lineEnd == '\n')
+            ++line;
         p = lineEnd + 1;
     }
 }
@@ -403,9 +414,7 @@ MtlCounts countMtl(const std::string& path)
     if (!readFile(path, text))
         return counts;
     counts.found = true;
-    unsigned long long line = 0;
-    forEachLine(text.data(), text.size(), [&](const char* p, const char* e) {
-        ++line;
+    forEachLine(text.data(), text.size(), [&](const char* p, const char* e, unsigned long long line) {
         if (keyword(p, e, "newmtl")) {
             ++counts.materials;
         } else if (keyword(p, e, "bump") || keyword(p, e, "disp") || keyword(p, e, "decal") || keyword(p, e, "refl") ||
@@ -436,7 +445,7 @@ BudgetCheck checkObjText(const char* data, std::size_t size, const std::string& 
     unsigned long long positions = 0, groups = 0, materials = 0, textures = 0;
     std::map<std::string, MtlCounts> libraries;
     std::vector<std::string> libraryNames;
-    forEachLine(data, size, [&](const char* p, const char* e) {
+    forEachLine(data, size, [&](const char* p, const char* e, unsigned long long) {
         if (e - p >= 2 && p[0] == 'v' && isBlank(p[1]))
             ++positions;
         else if (e - p >= 2 && (p[0] == 'g' || p[0] == 'o') && isBlank(p[1]))

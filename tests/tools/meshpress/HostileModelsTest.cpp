@@ -199,6 +199,7 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
     writeText(dir.file("fallback.mtl"), "newmtl a\nnewmtl b\nnewmtl c\nnewmtl d\n");
     std::filesystem::create_directory(dir.file("folder.mtl"));
     writeText(dir.file("orphan.mtl"), "# maps\nmap_Kd t.png\nnewmtl a\n");
+    writeText(dir.file("hidden.mtl"), std::string("Kd 1 1 1\0map_Kd t.png\r\n\rnewmtl a\n", 33));
     const std::string folder = dir.path + "/";
     struct Case {
         std::string text;
@@ -215,9 +216,11 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
         {"mtllib nothere.mtl\n", "", "", "\"nothere.mtl\" named by the model is missing: its materials"},
         {"mtllib nothere.mtl\n", folder + "fallback.mtl", "4 materials", "is read instead"},
         {"mtllib orphan.mtl\n", "", "\"orphan.mtl\" names a texture map on line 2, before its first newmtl", ""},
-        // A folder, or a name that is no file name, is no material file.
+        // A NUL ends a statement for the importer as a line feed does.
+        {"mtllib hidden.mtl\n", "", "\"hidden.mtl\" names a texture map on line 1, before its first newmtl", ""},
+        // A folder is no material file; a statement without a name names none.
         {"mtllib folder.mtl\n", "", "", "\"folder.mtl\" named by the model is missing"},
-        {std::string("mtllib \0\n", 9), "", "", "named by the model is missing"},
+        {std::string("mtllib \0folder.mtl\n", 19), "", "", ""},
         // Words that only start like keywords count for nothing.
         {"vn 0 0 1\nvt 0 0\ngroup x\nmtllibrary two.mtl\n", "", "", ""},
     };
