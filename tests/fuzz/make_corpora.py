@@ -446,6 +446,9 @@ def converter_inputs():
     mtl = "newmtl red\nKa 1 0 0\nKd 1 0 0\nKs 1 1 1\nNs 10\nd 0.5\nnewmtl blue\nKd 0 0 1\nmap_Kd t.png\n"
     write("fuzz_meshpress_models", "obj_with_mtl", b"\x01" + (obj + "\n@mtl\n" + mtl).encode())
     write("fuzz_meshpress_models", "obj_normals", b"\x01" + b"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n")
+    # A texture map before the first material, hidden behind a NUL (refused before the import).
+    write("fuzz_meshpress_models", "mtl_map_before_material",
+          b"\x01mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\n@mtl\nKd 1 1 1\x00map_Kd t.png\nnewmtl a\n")
 
 
 # --- custom animations -----------------------------------------------------
