@@ -362,9 +362,9 @@ struct MtlCounts {
     bool found = false;
     unsigned long long materials = 0;
     unsigned long long textures = 0;
-    // Line of a texture map that stands before the first material (0: none);
+    // Line of a statement that stands before the first material (0: none);
     // the importer cannot take such a file.
-    unsigned long long orphanTextureLine = 0;
+    unsigned long long orphanLine = 0;
 };
 
 bool isBlank(char c)
@@ -414,15 +414,18 @@ MtlCounts countMtl(const std::string& path)
     if (!readFile(path, text))
         return counts;
     counts.found = true;
-    forEachLine(text.data(), text.size(), [&](const char* p, const char* e, unsigned long long line) {
+    // A UTF-8 byte order mark is no statement.
+    const std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    forEachLine(text.data() + start, text.size() - start, [&](const char* p, const char* e, unsigned long long line) {
         if (keyword(p, e, "newmtl")) {
             ++counts.materials;
-        } else if (keyword(p, e, "bump") || keyword(p, e, "disp") || keyword(p, e, "decal") || keyword(p, e, "refl") ||
-                   keyword(p, e, "norm") || (e - p > 4 && std::memcmp(p, "map_", 4) == 0)) {
-            ++counts.textures;
-            if (!counts.materials && !counts.orphanTextureLine)
-                counts.orphanTextureLine = line;
+            return;
         }
+        if (p < e && *p != '#' && !counts.materials && !counts.orphanLine)
+            counts.orphanLine = line;
+        if (keyword(p, e, "bump") || keyword(p, e, "disp") || keyword(p, e, "decal") || keyword(p, e, "refl") ||
+            keyword(p, e, "norm") || (e - p > 4 && std::memcmp(p, "map_", 4) == 0))
+            ++counts.textures;
     });
     return counts;
 }
@@ -476,9 +479,9 @@ BudgetCheck checkObjText(const char* data, std::size_t size, const std::string& 
         }
         materials += it->second.materials;
         textures += it->second.textures;
-        if (it->second.orphanTextureLine && check.problem.empty())
-            check.problem = "its material file " + quoted(name) + " names a texture map on line " +
-                            std::to_string(it->second.orphanTextureLine) + ", before its first newmtl";
+        if (it->second.orphanLine && check.problem.empty())
+            check.problem = "its material file " + quoted(name) + " has a statement on line " +
+                            std::to_string(it->second.orphanLine) + ", before its first newmtl";
     }
     if (!check.problem.empty())
         return check;

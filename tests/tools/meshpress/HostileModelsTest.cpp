@@ -125,8 +125,8 @@ TEST(MeshpressHostileModels, AMissingMaterialFileIsNamedInAWarning)
         << r.out;
 }
 
-// Assimp's OBJ reader crashes on a texture map before the library's first
-// material: such a file is refused first.
+// Assimp's OBJ reader crashes on a texture map (and other statements)
+// before the library's first material: such a file is refused first.
 TEST(MeshpressHostileModels, AMaterialFileTheImporterCannotTakeIsRefused)
 {
     TempFolder dir;
@@ -134,8 +134,8 @@ TEST(MeshpressHostileModels, AMaterialFileTheImporterCannotTakeIsRefused)
     writeText(dir.file("tri.mtl"), "map_Kd wood.png\nnewmtl wood\n");
     const RunResult r = runMeshpress({"tri.obj"}, dir.path);
     EXPECT_EQ(r.status, 252) << r.out << r.err;
-    EXPECT_NE(r.out.find("Error: the model file tri.obj is refused: its material file \"tri.mtl\" names a texture map "
-                         "on line 1, before its first newmtl."),
+    EXPECT_NE(r.out.find("Error: the model file tri.obj is refused: its material file \"tri.mtl\" has a statement on "
+                         "line 1, before its first newmtl."),
               std::string::npos)
         << r.out;
 }
@@ -199,6 +199,7 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
     writeText(dir.file("fallback.mtl"), "newmtl a\nnewmtl b\nnewmtl c\nnewmtl d\n");
     std::filesystem::create_directory(dir.file("folder.mtl"));
     writeText(dir.file("orphan.mtl"), "# maps\nmap_Kd t.png\nnewmtl a\n");
+    writeText(dir.file("marked.mtl"), "\xEF\xBB\xBF# made by hand\n\n  newmtl a\nmap_Kd a.png\n");
     writeText(dir.file("hidden.mtl"), std::string("Kd 1 1 1\0map_Kd t.png\r\n\rnewmtl a\n", 33));
     const std::string folder = dir.path + "/";
     struct Case {
@@ -215,9 +216,10 @@ TEST(ModelBudget, ObjFilesAndTheirLibrariesAgainstTheBudget)
         {"mtllib two.mtl\r\nmtllib   two.mtl  \r\n", "", "4 materials", ""},
         {"mtllib nothere.mtl\n", "", "", "\"nothere.mtl\" named by the model is missing: its materials"},
         {"mtllib nothere.mtl\n", folder + "fallback.mtl", "4 materials", "is read instead"},
-        {"mtllib orphan.mtl\n", "", "\"orphan.mtl\" names a texture map on line 2, before its first newmtl", ""},
+        {"mtllib orphan.mtl\n", "", "\"orphan.mtl\" has a statement on line 2, before its first newmtl", ""},
+        {"mtllib marked.mtl\n", "", "", ""},
         // A NUL ends a statement for the importer as a line feed does.
-        {"mtllib hidden.mtl\n", "", "\"hidden.mtl\" names a texture map on line 1, before its first newmtl", ""},
+        {"mtllib hidden.mtl\n", "", "\"hidden.mtl\" has a statement on line 1, before its first newmtl", ""},
         // A folder is no material file; a statement without a name names none.
         {"mtllib folder.mtl\n", "", "", "\"folder.mtl\" named by the model is missing"},
         {std::string("mtllib \0folder.mtl\n", 19), "", "", ""},
