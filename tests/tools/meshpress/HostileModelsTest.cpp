@@ -4,6 +4,7 @@
 // a crash.
 #include "MeshpressTestSupport.h"
 
+#include "tests/support/HostileFiles.h"
 #include "tools/meshpress/ModelBudget.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(MeshpressHostileModels, CyclicAndDeepNodeGraphsAreRefusedNotCrashed)
         const std::string log = readText(dir.file(std::string(c.name).substr(0, std::string(c.name).size() - 4) + ".log"));
         EXPECT_NE(log.find(std::string("Error: the model file ") + c.name + " is refused: "), std::string::npos) << log;
         EXPECT_NE(log.find(c.problem), std::string::npos) << log;
-        EXPECT_LT(r.seconds, 5.0) << c.name;
+        EXPECT_LT(r.seconds, hostile::cpuBound(5.0)) << c.name;
     }
     // A thousand levels are within what a model may have.
     writeText(dir.file("thousand.dae"), std::string(kDaeHead) + visualScene(nestedNodes(1000)) + kDaeTail);
@@ -85,8 +86,11 @@ TEST(MeshpressHostileModels, ThirtyThousandMaterialsAreRefusedInBoundedTimeAndMe
                          "than the 4096 a model may have."),
               std::string::npos)
         << r.out;
-    EXPECT_LT(r.peakKilobytes, 400 * 1024);
-    EXPECT_LT(r.seconds, 10.0);
+    // The sanitizers' own memory does not count.
+    if (hostile::kMemoryBoundsApply) {
+        EXPECT_LT(r.peakKilobytes, 400 * 1024);
+    }
+    EXPECT_LT(r.seconds, hostile::cpuBound(10.0));
     EXPECT_FALSE(exists(dir.file("many.tfbx")));
 
     // Naming the same library once per line counts it every time.
