@@ -1,6 +1,7 @@
 // Load times of the engine's OBJ (with MTL) and PLY (ASCII and binary) loaders
-// on a 100k-triangle grid written to a temporary folder, and, when the library
-// is found, Assimp's ReadFile of the same files into triangle meshes.
+// on a 100k-triangle grid and an OBJ of 100k groups written to a temporary
+// folder, and, when the library is found, Assimp's ReadFile of the same files
+// into triangle meshes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -29,6 +30,7 @@ using namespace vela;
 namespace {
 
 const int kSide = 224;  // 223 x 223 quads: about 100k triangles
+const int kGroups = 100000;
 
 struct Models {
   Models() {
@@ -67,6 +69,11 @@ struct Models {
         "element face %d\nproperty list uchar int vertex_indices\nend_header\n";
     write("grid.obj", obj);
     write("grid.mtl", "newmtl grid\nKd 0.5 0.5 0.5\nKs 1 1 1\nNs 20\n");
+    // One triangle in each of 100,000 groups, without normals: a buffer per
+    // group, its normals computed.
+    std::string groups = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int g = 0; g < kGroups; ++g) groups += "g part" + std::to_string(g) + "\nf 1 2 3\n";
+    write("groups.obj", groups);
     snprintf(header, sizeof(header), fmt, "ascii", kSide * kSide, faceCount);
     write("grid_ascii.ply", header + ascii + asciiFaces);
     snprintf(header, sizeof(header), fmt, "binary_little_endian", kSide * kSide, faceCount);
@@ -122,6 +129,12 @@ void BM_LoadObjWithMtl(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadObjWithMtl)->Unit(benchmark::kMillisecond);
 
+void BM_LoadObjManyGroups(benchmark::State& state) {
+  scene::COBJMeshFileLoader loader(models().smgr, models().fs);
+  loadWith(state, loader, "groups.obj");
+}
+BENCHMARK(BM_LoadObjManyGroups)->Unit(benchmark::kMillisecond);
+
 void BM_LoadPlyAscii(benchmark::State& state) {
   scene::CPLYMeshFileLoader loader;
   loadWith(state, loader, "grid_ascii.ply");
@@ -155,6 +168,12 @@ void BM_AssimpObjWithMtl(benchmark::State& state) {
   readWithAssimp(state, "grid.obj", aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
 }
 BENCHMARK(BM_AssimpObjWithMtl)->Unit(benchmark::kMillisecond);
+
+// One mesh per group with its normals, as the engine's loader makes them.
+void BM_AssimpObjManyGroups(benchmark::State& state) {
+  readWithAssimp(state, "groups.obj", aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenNormals);
+}
+BENCHMARK(BM_AssimpObjManyGroups)->Unit(benchmark::kMillisecond);
 
 void BM_AssimpPlyAscii(benchmark::State& state) { readWithAssimp(state, "grid_ascii.ply", aiProcess_Triangulate); }
 BENCHMARK(BM_AssimpPlyAscii)->Unit(benchmark::kMillisecond);

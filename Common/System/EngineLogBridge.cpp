@@ -52,7 +52,8 @@ private:
     }
 };
 
-// Error lines to the library's log, every line on to the logger it replaced.
+// Error and warning lines to the library's log, every line on to the logger
+// it replaced.
 class ErrorForwarder : public vela::ILogger {
 public:
     std::atomic<vela::ILogger*> next{nullptr};
@@ -103,6 +104,8 @@ private:
     {
         if (level == vela::ELL_ERROR)
             logError("%s", text.c_str());
+        else if (level == vela::ELL_WARNING)
+            logWarning("%s", text.c_str());
     }
 };
 

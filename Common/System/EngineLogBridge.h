@@ -11,7 +11,8 @@ namespace common {
 // already (an engine device brings its own). Safe to call often.
 void installEngineLogBridge();
 
-// While it lives, the engine's error lines also reach the library's log and
+// While it lives, the engine's error and warning lines (a model's missing
+// material file, its dropped faces) also reach the library's log and
 // then go on to the engine's logger of before (an engine device's logger
 // passes them to nobody). Meant for one load, such as a model's.
 class ScopedEngineErrorForwarding {

@@ -319,6 +319,10 @@ public:
     bool applyModelTextures(Geometry* geometry, vela::scene::ISceneNode* node, const std::string& textureBase,
                             bool modelFlag);
     void applyTextureTransparency(Geometry* geometry, vela::scene::ISceneNode* node, vela::video::ITexture* texture);
+    // The texture's alpha (true) decides the material types; anyAlpha (an
+    // earlier texture's alpha) sets the colour masks as well.
+    void applyTransparency(Geometry* geometry, vela::scene::ISceneNode* node, bool alpha, bool anyAlpha);
+    static bool hasAlphaFormat(vela::video::ITexture* texture);
     // Built-in program of each of the geometry's materials (or its shader material again).
     void applyBuiltInShaders(IGeometry* geometry, bool force);
     void setMipMapCreation(bool enable);

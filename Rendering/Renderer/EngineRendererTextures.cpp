@@ -214,11 +214,20 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
     bool reflective = false;
     if (!node || !driver)
         return false;
+    // The transparency of the textures set here is applied once at the end,
+    // as their one-by-one application would leave it: the last texture's
+    // alpha decides the material types, any alpha sets the colour masks.
+    bool textureSet = false, lastAlpha = false, anyAlpha = false;
+    auto noteTexture = [&](vela::video::ITexture* texture) {
+        textureSet = true;
+        lastAlpha = hasAlphaFormat(texture);
+        anyAlpha = anyAlpha || lastAlpha;
+    };
     for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
         vela::video::SMaterial& m = node->getMaterial(i);
         if (!m.TextureLayer[0].Texture && !modelFlag) {
             m.TextureLayer[0].Texture = defaultTexture;
-            applyTextureTransparency(geometry, node, defaultTexture);
+            noteTexture(defaultTexture);
             continue;
         }
         const std::string base =
@@ -236,33 +245,46 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
                 chosen = m.TextureLayer[c].Texture ? m.TextureLayer[c].Texture : defaultTexture;
             m.TextureLayer[c].Texture = chosen;
             if (c == 0 && found)
-                applyTextureTransparency(geometry, node, found);
+                noteTexture(found);
             if (m.TextureLayer[3].Texture && m.TextureLayer[3].Texture != defaultTexture)
                 reflective = true;
         }
     }
+    if (textureSet)
+        applyTransparency(geometry, node, lastAlpha, anyAlpha);
     for (vela::u32 i = 0; environmentMapTexture && i < node->getMaterialCount(); ++i)
         node->getMaterial(i).setTexture(4, environmentMapTexture);
     return reflective;
 }
 
+bool EngineRenderer::hasAlphaFormat(vela::video::ITexture* texture)
+{
+    const unsigned int format = texture ? static_cast<unsigned int>(texture->getColorFormat()) : 1u;
+    return texture && (format == 0 || format == 4 || format == 11);
+}
+
 void EngineRenderer::applyTextureTransparency(Geometry* geometry, vela::scene::ISceneNode* node,
                                               vela::video::ITexture* texture)
 {
+    const bool alpha = hasAlphaFormat(texture);
+    applyTransparency(geometry, node, alpha, alpha);
+}
+
+void EngineRenderer::applyTransparency(Geometry* geometry, vela::scene::ISceneNode* node, bool alpha,
+                                       bool anyAlpha)
+{
     if (!geometry || !node)
         return;
-    const unsigned int format = texture ? static_cast<unsigned int>(texture->getColorFormat()) : 1u;
-    const bool alpha = texture && (format == 0 || format == 4 || format == 11);
     geometry->setTransparentTexture(alpha);
-    const bool transparent = geometry->getRenderOrder() != 0 || geometry->getTransparency() != 0.0f || alpha;
+    const bool base = geometry->getRenderOrder() != 0 || geometry->getTransparency() != 0.0f;
     const bool shaderMaterial = geometry->getShaderMaterialName(nullptr);
     for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
         vela::video::SMaterial& m = node->getMaterial(i);
-        const bool t = transparent || m.AmbientColor.getAlpha() < 255 || m.DiffuseColor.getAlpha() < 255;
-        if (t)
+        const bool own = m.AmbientColor.getAlpha() < 255 || m.DiffuseColor.getAlpha() < 255;
+        if (base || anyAlpha || own)
             m.ColorMask = 15;
         if (!shaderMaterial)
-            m.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(t ? 15 : 0);
+            m.MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(base || alpha || own ? 15 : 0);
     }
 }
 

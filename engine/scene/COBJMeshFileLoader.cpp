@@ -99,6 +99,13 @@ void retrieveVertexIndices(const c8* word, s32 idx[3], const u32 counts[3]) {
 
 core::stringw widen(const c8* s) { return core::stringw(s); }
 
+// 1-based number of the line the cursor stands on (for messages only).
+u32 lineNumber(const c8* start, const c8* at) {
+  u32 line = 1;
+  for (const c8* p = start; p < at; ++p) line += *p == '\n';
+  return line;
+}
+
 // Backslashes become slashes and a leading "./" goes.
 void tidyTextureName(core::stringw& s) {
   s.replace(L'\\', L'/');
@@ -205,6 +212,9 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   core::array<video::S3DVertex> corners;
   core::array<u16> faceCorners;
   u32 nonFiniteFaces = 0;
+  u32 firstNonFiniteLine = 0;
+  std::string badCorner;
+  u32 badCornerLine = 0;
   u32 modelVertices = 0;
   u32 modelIndices = 0;
   const char* overLimit = nullptr;
@@ -278,6 +288,8 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
           s32 idx[3];
           retrieveVertexIndices(word, idx, counts);
           if (idx[0] < 0 || static_cast<u32>(idx[0]) >= counts[0]) {
+            badCorner = word;
+            badCornerLine = lineNumber(buf, p);
             failed = true;
             break;
           }
@@ -300,7 +312,7 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
         if (failed || corners.size() < 3 || corners.size() > MAX_BUFFER_VERTICES) break;
         // A corner at an infinite or undefined place would spoil the bounding box.
         if (!finite) {
-          ++nonFiniteFaces;
+          if (!nonFiniteFaces++) firstNonFiniteLine = lineNumber(buf, p);
           break;
         }
         // A buffer that could pass the 16-bit limit with this face is closed and a fresh one started.
@@ -346,10 +358,19 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
   }
   delete[] buf;
 
+  const std::string fileName = io::toNativePath(file->getFileName()).c_str();
   if (!failed && nonFiniteFaces)
     os::Printer::log("OBJ file: faces dropped, a corner's position is not a finite number",
-                     (std::to_string(nonFiniteFaces) + " faces in " + io::toNativePath(file->getFileName())).c_str(),
+                     (std::to_string(nonFiniteFaces) + " faces in " + fileName + ", the first on line " +
+                      std::to_string(firstNonFiniteLine))
+                         .c_str(),
                      ELL_WARNING);
+  if (!badCorner.empty())
+    os::Printer::log(("OBJ file refused, line " + std::to_string(badCornerLine) + ": the face corner \"" +
+                      badCorner.substr(0, 64) + "\" names no position (the file has " +
+                      std::to_string(vertexBuffer.size()) + " positions up to there)")
+                         .c_str(),
+                     fileName.c_str(), ELL_ERROR);
   if (overLimit) {
     const u32 limit = overLimit[0] == 'v' ? MAX_MODEL_VERTICES
                       : overLimit[0] == 'i' ? MAX_MODEL_INDICES
@@ -391,6 +412,8 @@ IAnimatedMesh* COBJMeshFileLoader::createMesh(io::IReadFile* file) {
     SAnimatedMesh* am = new SAnimatedMesh(mesh, EAMT_OBJ);
     am->recalculateBoundingBox();
     result = am;
+  } else if (!nonFiniteFaces) {
+    os::Printer::log("OBJ file holds no face of three or more corners", fileName.c_str(), ELL_ERROR);
   }
   mesh->drop();
   cleanUp();

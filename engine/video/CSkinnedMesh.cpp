@@ -166,16 +166,9 @@ void CSkinnedMesh::finalize() {
 
   // Roots are found once; a second run (after writing) keeps Joints as they are.
   if (Roots.empty()) {
-    for (u32 i = 0; i < Joints.size(); ++i) {
-      bool isChild = false;
-      for (u32 j = 0; j < Joints.size() && !isChild; ++j)
-        for (u32 k = 0; k < Joints[j]->Children.size(); ++k)
-          if (Joints[j]->Children[k] == Joints[i]) {
-            isChild = true;
-            break;
-          }
-      if (!isChild) Roots.push_back(Joints[i]);
-    }
+    const std::vector<s32> parents = parentIndices();
+    for (u32 i = 0; i < Joints.size(); ++i)
+      if (parents[i] < 0) Roots.push_back(Joints[i]);
   }
 
   for (u32 i = 0; i < Joints.size(); ++i) Joints[i]->AnimationSource = Joints[i];
@@ -222,10 +215,25 @@ void CSkinnedMesh::finalize() {
   updateBoundingBox();
 }
 
+std::vector<s32> CSkinnedMesh::parentIndices() const {
+  std::unordered_map<const SJoint*, u32> indexOf;
+  indexOf.reserve(Joints.size());
+  for (u32 i = 0; i < Joints.size(); ++i) indexOf.emplace(Joints[i], i);
+  // The first joint (in order) that lists a joint as its child is its parent.
+  std::vector<s32> parents(Joints.size(), -1);
+  for (u32 c = 0; c < Joints.size(); ++c)
+    for (u32 k = 0; k < Joints[c]->Children.size(); ++k) {
+      const auto it = indexOf.find(Joints[c]->Children[k]);
+      if (it != indexOf.end() && it->second != c && parents[it->second] < 0) parents[it->second] = static_cast<s32>(c);
+    }
+  return parents;
+}
+
 void CSkinnedMesh::collectInfluences(SJoint* joint, std::vector<std::vector<SSkinInfluence> >& perVertex,
-                                     const std::vector<u32>& firstVertex) {
-  u32 index = 0;
-  while (index < Joints.size() && Joints[index] != joint) ++index;
+                                     const std::vector<u32>& firstVertex,
+                                     const std::unordered_map<const SJoint*, u32>& indexOf) {
+  const auto found = indexOf.find(joint);
+  const u32 index = found == indexOf.end() ? Joints.size() : found->second;
   for (u32 i = 0; i < joint->Weights.size(); ++i) {
     const SWeight& w = joint->Weights[i];
     SSkinInfluence entry;
@@ -236,7 +244,8 @@ void CSkinnedMesh::collectInfluences(SJoint* joint, std::vector<std::vector<SSki
     entry.InfluenceCount = w.InfluenceCount;
     perVertex[firstVertex[w.BufferId] + w.VertexId].push_back(entry);
   }
-  for (u32 i = 0; i < joint->Children.size(); ++i) collectInfluences(joint->Children[i], perVertex, firstVertex);
+  for (u32 i = 0; i < joint->Children.size(); ++i)
+    collectInfluences(joint->Children[i], perVertex, firstVertex, indexOf);
 }
 
 void CSkinnedMesh::buildSkinPlan() {
@@ -246,7 +255,10 @@ void CSkinnedMesh::buildSkinPlan() {
   std::vector<u32> firstVertex(Buffers.size() + 1, 0);
   for (u32 b = 0; b < Buffers.size(); ++b) firstVertex[b + 1] = firstVertex[b] + Buffers[b]->getVertexCount();
   std::vector<std::vector<SSkinInfluence> > perVertex(firstVertex.back());
-  for (u32 i = 0; i < Roots.size(); ++i) collectInfluences(Roots[i], perVertex, firstVertex);
+  std::unordered_map<const SJoint*, u32> indexOf;
+  indexOf.reserve(Joints.size());
+  for (u32 i = 0; i < Joints.size(); ++i) indexOf.emplace(Joints[i], i);
+  for (u32 i = 0; i < Roots.size(); ++i) collectInfluences(Roots[i], perVertex, firstVertex, indexOf);
   SkinPlanStart.resize(Buffers.size());
   for (u32 b = 0; b < Buffers.size(); ++b) {
     std::vector<u32>& start = SkinPlanStart[b];

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -145,7 +146,9 @@ class CSkinnedMesh : public ISkinnedMesh {
   };
   void buildSkinPlan();
   void collectInfluences(SJoint* joint, std::vector<std::vector<SSkinInfluence> >& perVertex,
-                         const std::vector<u32>& firstVertex);
+                         const std::vector<u32>& firstVertex, const std::unordered_map<const SJoint*, u32>& indexOf);
+  // Position in Joints of each joint's parent, -1 for roots (one pass over the children lists).
+  std::vector<s32> parentIndices() const;
   std::vector<SSkinInfluence> SkinPlan;
   // Per buffer, per vertex: the first entry of SkinPlan (one extra at the end).
   std::vector<std::vector<u32> > SkinPlanStart;

@@ -254,18 +254,10 @@ void CSkinnedMesh::createJointNodes(core::array<IBoneSceneNode*>& jointChildScen
   for (u32 i = 0; i < Joints.size(); ++i)
     jointChildSceneNodes.push_back(new CBoneSceneNode(nullptr, sceneManager, 0, i, Joints[i]->Name.c_str()));
 
+  const std::vector<s32> parents = parentIndices();
   for (u32 i = 0; i < Joints.size(); ++i) {
-    const SJoint* joint = Joints[i];
     IBoneSceneNode* node = jointChildSceneNodes[first + i];
-    s32 parentIndex = -1;
-    for (u32 c = 0; c < Joints.size() && parentIndex < 0; ++c) {
-      if (c == i) continue;
-      for (u32 k = 0; k < Joints[c]->Children.size(); ++k)
-        if (Joints[c]->Children[k] == joint) {
-          parentIndex = static_cast<s32>(c);
-          break;
-        }
-    }
+    const s32 parentIndex = parents[i];
     if (parentIndex >= 0)
       node->setParent(jointChildSceneNodes[first + static_cast<u32>(parentIndex)]);
     else

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinnedMeshTestSupport.h"
+#include "tests/support/HostileModels.h"
 
 namespace {
 
@@ -106,6 +107,27 @@ TEST(SkinnedMesh, SecondFinalizeKeepsTheJointHierarchy) {
   mesh->finalize();
   ASSERT_EQ(mesh->getJointCount(), 2u);
   EXPECT_EQ(mesh->getJoints()[1], child);
+  mesh->drop();
+}
+
+// As many joints as a converted model of many nodes brings: roots, parents
+// and the skinning plan are found in one pass over the joints.
+TEST(SkinnedMesh, ManyJointsFinalizeInLinearTime) {
+  CSkinnedMesh* mesh = new CSkinnedMesh();
+  addQuadBuffer(mesh, 4);
+  for (u32 i = 0; i < 50000; ++i) {
+    ISkinnedMesh::SJoint* root = mesh->addJoint();
+    ISkinnedMesh::SJoint* child = mesh->addJoint(root);
+    root->LocalMatrix.setTranslation(core::vector3df(static_cast<f32>(i), 0, 0));
+    child->LocalMatrix.setTranslation(core::vector3df(0, 1, 0));
+    addWeight(mesh, child, 0, i % 4, 1.f);
+  }
+  const double cpuBefore = hostile::threadCpuSeconds();
+  mesh->finalize();
+  EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(2.0));
+  ASSERT_EQ(mesh->getJointCount(), 100000u);
+  EXPECT_EQ(mesh->getJoints()[99999]->GlobalMatrix.getTranslation(), core::vector3df(49999, 1, 0));
+  EXPECT_EQ(mesh->getJoints()[99998]->GlobalMatrix.getTranslation(), core::vector3df(49999, 0, 0));
   mesh->drop();
 }
 

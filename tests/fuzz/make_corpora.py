@@ -417,6 +417,40 @@ def mesh_inputs():
     write("fuzz_mesh_obj", "obj_only", obj.replace("usemtl red", "usemtl bump"))
 
 
+def converter_inputs():
+    dae = ('<?xml version="1.0" encoding="utf-8"?>\n'
+           '<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">\n'
+           '<asset><unit name="meter" meter="1"/><up_axis>Z_UP</up_axis></asset>\n'
+           '<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><phong>'
+           '<diffuse><color>1 0 0 1</color></diffuse><shininess><float>20</float></shininess>'
+           '</phong></technique></profile_COMMON></effect></library_effects>\n'
+           '<library_materials><material id="mat"><instance_effect url="#fx"/></material></library_materials>\n'
+           '<library_geometries><geometry id="tri"><mesh>'
+           '<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array><technique_common>'
+           '<accessor source="#pa" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>'
+           '<param name="Z" type="float"/></accessor></technique_common></source>'
+           '<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>'
+           '<triangles material="m" count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'
+           '</mesh></geometry></library_geometries>\n'
+           '<library_nodes><node id="part"><instance_geometry url="#tri"><bind_material><technique_common>'
+           '<instance_material symbol="m" target="#mat"/></technique_common></bind_material></instance_geometry>'
+           '</node></library_nodes>\n'
+           '<library_visual_scenes><visual_scene id="s"><node id="a"><translate>1 2 3</translate>'
+           '<instance_node url="#part"/><node id="b"><rotate>0 0 1 90</rotate><instance_node url="#part"/></node>'
+           '</node></visual_scene></library_visual_scenes>\n'
+           '<scene><instance_visual_scene url="#s"/></scene>\n</COLLADA>\n')
+    write("fuzz_meshpress_models", "dae_instances", b"\x00" + dae.encode())
+    write("fuzz_meshpress_models", "dae_no_geometry", b"\x00" + dae.replace('<instance_node url="#part"/>', '').encode())
+    obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 1\n" \
+          "g a\nusemtl red\nf 1/1 2/2 3/1\ng b\nusemtl blue\nf 2 4 3\no c\nf -4 -3 -2 -1\n"
+    mtl = "newmtl red\nKa 1 0 0\nKd 1 0 0\nKs 1 1 1\nNs 10\nd 0.5\nnewmtl blue\nKd 0 0 1\nmap_Kd t.png\n"
+    write("fuzz_meshpress_models", "obj_with_mtl", b"\x01" + (obj + "\n@mtl\n" + mtl).encode())
+    write("fuzz_meshpress_models", "obj_normals", b"\x01" + b"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n")
+    # A texture map before the first material, hidden behind a NUL (refused before the import).
+    write("fuzz_meshpress_models", "mtl_map_before_material",
+          b"\x01mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\n@mtl\nKd 1 1 1\x00map_Kd t.png\nnewmtl a\n")
+
+
 # --- custom animations -----------------------------------------------------
 
 def custom_animations():
@@ -527,7 +561,7 @@ TARGETS = ("fuzz_png", "fuzz_bmp", "fuzz_ppm", "fuzz_jpeg", "fuzz_gzip", "fuzz_z
            "fuzz_vqa_ini", "fuzz_ftpoint_scan", "fuzz_scene_file", "fuzz_mesh_md2", "fuzz_mesh_ply", "fuzz_mesh_obj",
            "fuzz_scene_node_attributes", "fuzz_shader_materials", "fuzz_terrain_raw",
            "fuzz_terrain_attributes", "fuzz_custom_animation_xml", "fuzz_face_forest", "fuzz_content_documents",
-           "fuzz_cache_header_store", "fuzz_dorv_calls")
+           "fuzz_cache_header_store", "fuzz_dorv_calls", "fuzz_meshpress_models")
 
 # Targets whose seeds are written by the library itself (tfbx files from its writer) and kept as committed;
 # the createGeometry targets read the same inputs as the loader targets and keep copies of their seeds.
@@ -587,7 +621,7 @@ def main():
     for make in (pngs, bmps, ppms, jpegs, gzips, zips, texts, feature_maps, attribute_files, scene_files, marker_inputs,
                  observation_graphs, markers, codes, planar_inputs, ml3d_inputs, accelerator_inputs, mesh_inputs,
                  shader_materials, terrain_inputs, custom_animations, face_forest_inputs, content_documents,
-                 cache_header_stores, dorv_calls):
+                 cache_header_stores, dorv_calls, converter_inputs):
         make()
     missing = [t for t in TARGETS + KEPT if not os.listdir(os.path.join(OUT, t))]
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.startswith("fuzz_") and f.endswith(".cpp"))

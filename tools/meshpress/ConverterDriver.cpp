@@ -3,6 +3,7 @@
 #include "tools/meshpress/CFBXMeshFileLoaderWorking.h"
 #include "tools/meshpress/ConverterLog.h"
 #include "tools/meshpress/ExportConvertedMesh.h"
+#include "tools/meshpress/ModelBudget.h"
 
 #include "Common/Files/FileSystem.h"
 
@@ -14,8 +15,11 @@
 
 #include <trelvo/Path.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -51,6 +55,51 @@ bool isStaticTake(const std::string& name)
     return sameIgnoringCase(name, vela::scene::DUMMY_TAKE_FOR_STATIC_MESH.c_str());
 }
 
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A missing output folder is made; false with the reason when that fails or
+// the path is something else.
+bool makeOutputFolder(const char* folder, std::string& problem)
+{
+    std::error_code error;
+    const std::filesystem::path path(folder);
+    if (std::filesystem::is_directory(path, error))
+        return true;
+    if (std::filesystem::exists(path, error)) {
+        problem = "is not a folder";
+        return false;
+    }
+    std::filesystem::create_directories(path, error);
+    if (error || !std::filesystem::is_directory(path, error)) {
+        problem = "does not exist and cannot be created: " + (error ? error.message() : std::string("unknown error"));
+        return false;
+    }
+    return true;
+}
+
+// False with the system's reason when the file cannot be opened for reading.
+bool isReadableFile(const std::string& path, std::string& problem)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        problem = "it is a folder";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
 }  // namespace
 
 vela::IEngineDevice* createConverterDevice()
@@ -75,9 +124,11 @@ int runConverter(int argc, const char* const* argv, DeviceFactory makeDevice)
         return EXIT_TOO_FEW_PARAMETERS;
     }
     if (argc > 3) {
+        // Nothing is converted: the outputs would not go where they were asked to.
         std::fprintf(stderr, "ERROR: Too many parameters.");
         std::fprintf(stderr, "\n");
         printUsage();
+        return EXIT_TOO_MANY_PARAMETERS;
     }
 
     const trelvo::Path modelPath = trelvo::Path::fromFSEncoding(argv[1]);
@@ -87,6 +138,11 @@ int runConverter(int argc, const char* const* argv, DeviceFactory makeDevice)
 
     if (argc == 3) {
         outputFolder = trelvo::Path::fromFSEncoding(argv[2]);
+        std::string problem;
+        if (!makeOutputFolder(argv[2], problem)) {
+            std::fprintf(stderr, "ERROR: The output folder %s %s.\n", argv[2], problem.c_str());
+            return EXIT_EXPORT_FAILED;
+        }
     } else {
         trelvo::Path base;
         modelPath.getBasePath(base);
@@ -106,6 +162,21 @@ int runConverter(int argc, const char* const* argv, DeviceFactory makeDevice)
         return EXIT_UNSUPPORTED_EXTENSION;
     }
 
+    const std::string modelText = fsText(modelPath);
+    std::string unreadable;
+    if (!isReadableFile(modelText, unreadable)) {
+        writeLog("Error: cannot read the model file " + modelText + ": " + unreadable + ".");
+        return EXIT_IMPORT_FAILED;
+    }
+    // Refused before the importer allocates for it or recurses through it.
+    const BudgetCheck budget = checkModelBudget(modelText);
+    for (const std::string& warning : budget.warnings)
+        writeLog("Warning: " + modelText + ": " + warning + ".");
+    if (!budget.problem.empty()) {
+        writeLog("Error: the model file " + modelText + " is refused: " + budget.problem + ".");
+        return EXIT_IMPORT_FAILED;
+    }
+
     vela::IEngineDevice* device = makeDevice ? makeDevice() : nullptr;
     if (!device) {
         writeLog("Error: couldn't initialize converter.");
@@ -121,7 +192,7 @@ int runConverter(int argc, const char* const* argv, DeviceFactory makeDevice)
     writeLog("file import started...");
     vela::scene::IAnimatedMesh* mesh = sceneManager->getMesh(trelvo::toEngineString(modelPath));
     if (!mesh) {
-        writeLog("Error: could not import given fbx file.");
+        writeLog("Error: could not import given " + lowerCase(extension) + " file.");
         device->drop();
         return EXIT_IMPORT_FAILED;
     }

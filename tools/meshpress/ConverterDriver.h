@@ -12,10 +12,15 @@ namespace meshpress {
 enum ExitCode {
     EXIT_DONE = 0,
     EXIT_TOO_FEW_PARAMETERS = -1,
+    // More than a model and an output folder: nothing is converted.
+    EXIT_TOO_MANY_PARAMETERS = -1,
     EXIT_UNSUPPORTED_EXTENSION = -2,
     EXIT_NO_DEVICE = -3,
+    // The model cannot be read, is above the converter's budget or cannot be
+    // imported.
     EXIT_IMPORT_FAILED = -4,
-    // The tfbx file or the ZIP package could not be written completely.
+    // The output folder cannot be made, or the tfbx file or the ZIP package
+    // could not be written completely.
     EXIT_EXPORT_FAILED = -5,
 };
 

@@ -56,13 +56,15 @@ bool exportConvertedMesh(vela::scene::ISceneManager* sceneManager, vela::scene::
         node->serializeAttributes(attributes, &options);
     if (attributes)
         attributes->drop();
-    if (skinned && !trelvo::common::fileExists(tfbxPath, true)) {
+    const bool written = !skinned || trelvo::common::fileExists(tfbxPath, true);
+    if (!written) {
         writeLog("Error: failed to write " + fsText(tfbxPath));
         complete = false;
     }
 
     const unsigned n = mesh ? mesh->getMeshBufferCount() : 0;
-    std::string summary = "writing tfbx file done. [" + std::to_string(n) + (n > 1 ? " meshes]" : " mesh]");
+    std::string summary = std::string(written ? "writing tfbx file done. [" : "writing tfbx file failed. [") +
+                          std::to_string(n) + (n > 1 ? " meshes]" : " mesh]");
     if (n >= 1) {
         summary += "[";
         for (unsigned i = 0; i < n; ++i) {
@@ -88,9 +90,10 @@ bool exportConvertedMesh(vela::scene::ISceneManager* sceneManager, vela::scene::
     trelvo::ZipArchive zip;
     writeLog("creating zip package started...");
     const trelvo::Path zipPath = outputBasePath.withSuffixUTF8(".zip");
+    bool zipComplete = true;
     if (zip.open(zipPath, trelvo::ZipArchive::MODE_CREATE) != 0) {
         writeLog("Error: failed to create " + fsText(zipPath));
-        complete = false;
+        zipComplete = false;
     }
 
     std::set<trelvo::Path> companions;
@@ -129,19 +132,21 @@ bool exportConvertedMesh(vela::scene::ISceneManager* sceneManager, vela::scene::
             if (added != 0) {
                 writeLog("Error: failed to add " + fsText(source) + " to the zip package (" + std::to_string(added) +
                          ")");
-                complete = false;
+                zipComplete = false;
             }
         } else {
             writeLog("Error: failed to open file " + fsText(source) + ", not adding it");
-            complete = false;
+            zipComplete = false;
         }
     }
     if (zip.close() != 0) {
         writeLog("Error: failed to finish " + fsText(zipPath));
-        complete = false;
+        zipComplete = false;
     }
-    writeLog("creating zip package done.");
-    writeLog("file export done.");
+    // Success is reported only for what was written.
+    writeLog(zipComplete ? "creating zip package done." : "creating zip package failed.");
+    complete = complete && zipComplete;
+    writeLog(complete ? "file export done." : "file export failed.");
     return complete;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/meshpress/FbxLayer.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/ProgressHandler.hpp>
 #include <assimp/material.h>
 #include <assimp/metadata.h>
@@ -438,9 +439,15 @@ bool FbxImporter::Initialize(const char* fileNameUtf8, int, void*)
     if (progress)
         impl->importer.SetProgressHandler(new ProgressForwarder(progress, progressArgs));
     // Lines and points stay out; polygons are kept as they are (the
-    // geometry converter triangulates).
+    // geometry converter triangulates). A mesh without normals gets the
+    // normals of its faces (outward for counter-clockwise corners), as the
+    // engine's own loaders give them.
     impl->importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    impl->scene = impl->importer.ReadFile(fileNameUtf8 ? fileNameUtf8 : "", aiProcess_SortByPType);
+    // A scene without geometry stays without: no stand-in mesh drawn along
+    // its nodes.
+    impl->importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
+    impl->scene =
+        impl->importer.ReadFile(fileNameUtf8 ? fileNameUtf8 : "", aiProcess_SortByPType | aiProcess_GenNormals);
     if (!impl->scene || !impl->scene->mRootNode) {
         status.error = impl->importer.GetErrorString();
         if (status.error.empty())

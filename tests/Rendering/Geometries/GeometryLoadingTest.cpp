@@ -218,6 +218,52 @@ TEST_F(GeometryLoadingTest, RefusedModelPartsAreReportedInTheLog)
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("not forwarded"), std::string::npos);
 }
 
+// Every group of an OBJ file is a buffer of its own: setting up the model's
+// textures and transparency stays linear in them.
+TEST_F(GeometryLoadingTest, AnObjOfAHundredThousandGroupsLoadsInLinearTime)
+{
+    writeText(file("groups.obj"), hostile::objWithGroups(100000));
+    const double cpuBefore = hostile::threadCpuSeconds();
+    Geometry3D* g = load("groups.obj");
+    EXPECT_LT(hostile::threadCpuSeconds() - cpuBefore, hostile::cpuBound(5.0));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->getSceneNode()->getMaterialCount(), 100000u);
+    EXPECT_EQ(material(g, 99999).TextureLayer[0].Texture, material(g, 0).TextureLayer[0].Texture);
+}
+
+// What is wrong with an OBJ file is named with the file and, where the
+// loader knows it, the line; a missing material file is a warning.
+TEST_F(GeometryLoadingTest, ObjProblemsNameTheFileTheLineAndWhatIsWrong)
+{
+    writeText(file("range.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n\n# a comment\nf 1 2 7\n");
+    writeText(file("far.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e39 0 0\nf 1 2 3\nf 1 2 4\n");
+    const char noise[] = "\x01\x7f\xfe binary \x00\x10 noise";
+    writeText(file("noise.obj"), std::string(noise, sizeof noise - 1));
+    writeText(file("nomtl.obj"), "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const struct {
+        const char* model;
+        bool loads;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"range.obj", false, {"OBJ file refused, line 6: the face corner \"7\" names no position", "range.obj"}},
+        {"far.obj",
+         true,
+         {"faces dropped, a corner's position is not a finite number 1 faces in", "far.obj, the first on line 6"}},
+        {"noise.obj", false, {"OBJ file holds no face of three or more corners", "noise.obj"}},
+        {"nomtl.obj", true, {"Warning: Could not open material file gone.mtl"}},
+    };
+    setGlobalLogLevel(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        testing::internal::CaptureStderr();
+        Geometry3D* g = load(c.model);
+        const std::string lines = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g != nullptr, c.loads);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(lines.find(part), std::string::npos) << part << "\n" << lines;
+    }
+}
+
 TEST_F(GeometryLoadingTest, EveryFormatLoadsFromDiskAndFromAZipWithItsTextures)
 {
     const std::vector<std::string> names = writeModels();

@@ -11,13 +11,14 @@ namespace {
 using namespace meshpresstest;
 
 const char* const kUsage =
-    "\n\nFBX+DAE+OBJ model file converter (version 1.1.2     )\n\n"
+    "\n\nFBX+DAE+OBJ+DXF model file converter (version 1.1.2     )\n\n"
     " Example usage: \n"
     "   convert to tfbx: meshpress modelXYZ.fbx\n"
     "                    meshpress modelXYZ.fbx optionalOutputPath\n"
     "\t\t\ton success the output will be modelXYZ.tfbx\n\n"
-    " Exit codes: 0 done, -1 no model given, -2 not FBX, DAE, OBJ or DXF, -3 converter not initialized,\n"
-    "             -4 import failed, -5 tfbx or zip not written (the shell sees them modulo 256)\n\n";
+    " Exit codes: 0 done, -1 no model given or too many parameters, -2 not FBX, DAE, OBJ or DXF,\n"
+    "             -3 converter not initialized, -4 model not readable, refused or not imported,\n"
+    "             -5 output folder, tfbx or zip not written (the shell sees them modulo 256)\n\n";
 
 const char* const kTriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
 
@@ -105,13 +106,55 @@ TEST(ConverterDriver, OutputFolderAndExtensionCaseAndTooManyParameters)
     EXPECT_TRUE(exists(dir.file("out/scene.zip")));
     EXPECT_NE(readText(dir.file("out/scene.log")).find("TFBX output directory: out/\n"), std::string::npos);
 
-    // One argument more: error and usage, then the model's own folder.
+    // One argument more: error and usage, exit -1, nothing written anywhere.
+    std::filesystem::remove_all(dir.file("out"));
     r = runMeshpress({"models/scene.Obj", "out/", "extra"}, dir.path);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "ERROR: Too many parameters.\n");
-    EXPECT_EQ(r.out.rfind(kUsage, 0), 0u);
-    EXPECT_TRUE(exists(dir.file("models/scene.tfbx")));
-    EXPECT_TRUE(exists(dir.file("models/scene.zip")));
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_FALSE(exists(dir.file("out")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("models")), {}), 1);
+}
+
+TEST(ConverterDriver, AMissingOutputFolderIsMadeOrNamedInOneLine)
+{
+    TempFolder dir;
+    writeText(dir.file("tri.obj"), kTriangleObj);
+    RunResult r = runMeshpress({"tri.obj", "new/deeper/"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* name : {"new/deeper/tri.log", "new/deeper/tri.tfbx", "new/deeper/tri.zip"})
+        EXPECT_TRUE(exists(dir.file(name))) << name;
+
+    // Below a plain file no folder can be made: one line, exit -5, no output.
+    writeText(dir.file("plain"), "x");
+    r = runMeshpress({"tri.obj", "plain/out/"}, dir.path);
+    EXPECT_EQ(r.status, 251);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("ERROR: The output folder plain/out/ does not exist and cannot be created: ", 0), 0u) << r.err;
+    r = runMeshpress({"tri.obj", "plain"}, dir.path);
+    EXPECT_EQ(r.status, 251);
+    EXPECT_EQ(r.err, "ERROR: The output folder plain is not a folder.\n");
+}
+
+TEST(ConverterDriver, AModelThatIsMissingOrBrokenIsNamedWithTheReason)
+{
+    TempFolder dir;
+    RunResult r = runMeshpress({"gone.obj"}, dir.path);
+    EXPECT_EQ(r.status, 252);
+    std::string log = readText(dir.file("gone.log"));
+    EXPECT_NE(log.find("\nError: cannot read the model file gone.obj: No such file or directory.\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("file import started"), std::string::npos) << log;
+
+    // The import's failure names the kind of file it was.
+    const char noise[] = "\x01\x02garbage\xff\xfe";
+    writeText(dir.file("noise.obj"), std::string(noise, sizeof noise - 1));
+    r = runMeshpress({"noise.obj"}, dir.path);
+    EXPECT_EQ(r.status, 252) << r.out;
+    log = readText(dir.file("noise.log"));
+    EXPECT_NE(log.find("\nError: could not import given obj file.\n"), std::string::npos) << log;
 }
 
 TEST(ConverterDriver, StaticModelsListNoAnimationAndDxfConverts)
@@ -130,17 +173,33 @@ TEST(ConverterDriver, StaticModelsListNoAnimationAndDxfConverts)
     EXPECT_TRUE(exists(dir.file("plate.tfbx")));
 }
 
-TEST(ConverterDriver, AnExportThatCannotBeWrittenExitsWithMinusFive)
+TEST(ConverterDriver, AnExportThatCannotBeWrittenExitsWithMinusFiveAndReportsNoSuccess)
 {
     TempFolder dir;
     writeText(dir.file("tri.obj"), kTriangleObj);
-    const RunResult r = runMeshpress({"tri.obj", "missing/folder/"}, dir.path);
+    // A folder stands where the tfbx file would go.
+    std::filesystem::create_directories(dir.file("out/tri.tfbx"));
+    const RunResult r = runMeshpress({"tri.obj", "out/"}, dir.path);
     EXPECT_EQ(r.status, 251) << r.out;
-    // The log file cannot be opened there either: each line says so on
-    // standard error and still reaches standard output.
-    EXPECT_NE(r.err.find("Failed to open log file missing/folder/tri.log\n"), std::string::npos);
-    EXPECT_NE(r.out.find("writing tfbx file done. [1 mesh][3 vtx]"), std::string::npos);
-    EXPECT_NE(r.out.find("Error: failed to write missing/folder/tri.tfbx"), std::string::npos);
+    const std::string log = readText(dir.file("out/tri.log"));
+    EXPECT_NE(log.find("Error: failed to write out/tri.tfbx\nwriting tfbx file failed. [1 mesh][3 vtx]\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("writing tfbx file done."), std::string::npos) << log;
+    EXPECT_EQ(lines(log).back(), "file export failed.");
+    EXPECT_NE(r.out.find("writing tfbx file failed."), std::string::npos);
+}
+
+TEST(ConverterDriver, ALogFileThatCannotBeOpenedIsReportedOnce)
+{
+    TempFolder dir;
+    writeText(dir.file("tri.obj"), kTriangleObj);
+    // The log's own name is taken by a folder.
+    std::filesystem::create_directories(dir.file("out/tri.log"));
+    const RunResult r = runMeshpress({"tri.obj", "out/"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "Failed to open log file out/tri.log\n");
+    EXPECT_NE(r.out.find("writing tfbx file done. [1 mesh][3 vtx]"), std::string::npos) << r.out;
 }
 
 TEST(ConverterDriver, ADeviceThatCannotBeMadeExitsWithMinusThree)

@@ -9,10 +9,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,8 @@ struct RunResult {
     int status = -1000;  // exit status 0..255, or -1000 when it did not run
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the program's peak resident memory
+    double seconds = 0;      // wall-clock time of the run
 };
 
 // Runs a program (looked up in PATH when it has no '/') in the folder with
@@ -99,6 +103,7 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
+    const auto started = std::chrono::steady_clock::now();
     const int spawned = program.find('/') == std::string::npos
                             ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
                             : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -107,10 +112,13 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     ::close(errFd);
     if (spawned == 0) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
         if (WIFEXITED(status))
             result.status = WEXITSTATUS(status);
+        result.peakKilobytes = usage.ru_maxrss;
     }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.out = readText(outName);
     result.err = readText(errName);
     ::unlink(outName);
