@@ -88,6 +88,122 @@ int64_t columnSum(const ImageU8& im, int32_t u, int32_t v, int32_t h)
     return s;
 }
 
+constexpr int32_t kMaxSearchRadius = 5;
+
+struct Offset {
+    int8_t dx;
+    int8_t dy;
+};
+
+// The search positions around the centre in spiral order, ring by ring: one
+// step down, 2r - 1 left, 2r up, 2r right, 2r down. A smaller radius takes a
+// prefix.
+struct SpiralOrder {
+    Offset at[(2 * kMaxSearchRadius + 1) * (2 * kMaxSearchRadius + 1) - 1];
+
+    constexpr SpiralOrder() : at()
+    {
+        int n = 0;
+        int x = 0;
+        int y = 0;
+        auto walk = [&](int steps, int sx, int sy) {
+            for (int i = 0; i < steps; ++i) {
+                x += sx;
+                y += sy;
+                at[n].dx = static_cast<int8_t>(x);
+                at[n].dy = static_cast<int8_t>(y);
+                ++n;
+            }
+        };
+        for (int ring = 1; ring <= kMaxSearchRadius; ++ring) {
+            walk(1, 0, 1);
+            walk(2 * ring - 1, -1, 0);
+            walk(2 * ring, 0, -1);
+            walk(2 * ring, 1, 0);
+            walk(2 * ring, 0, 1);
+        }
+    }
+};
+
+constexpr SpiralOrder kSpiral;
+
+// |image - shifted template| over an 8 x 8 window at top-left (u, v); the
+// template rows already carry the brightness offset (no clamping needed).
+inline int32_t sad8x8(const ImageU8& im, const __m128i* shiftedTemplate, int32_t u, int32_t v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    const uint8_t* row = pixelAt(im, u, v);
+    for (int r = 0; r < kPatchWidth; ++r, row += im.stride) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero);
+        const __m128i d = _mm_sub_epi16(a, shiftedTemplate[r]);
+        sums = _mm_add_epi16(sums, _mm_max_epi16(d, _mm_sub_epi16(zero, d)));
+    }
+    sums = _mm_madd_epi16(sums, _mm_set1_epi16(1));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sums);
+}
+
+// The spiral search of an 8 x 8 template with a brightness offset of at
+// most 255 (so no difference reaches the 16-bit limits): every window sum
+// of the search square comes from one pass over its pixels, then the
+// positions are visited in spiral order with the same pruning and ties as
+// the stepwise walk.
+void spiralSearch8x8(const ImageU8& im, const ImageU8& t, int32_t cx, int32_t cy, int32_t reach, int32_t sumIn,
+                     int32_t offset, int32_t& bestX, int32_t& bestY, int64_t& bestSum, int64_t& bestSad)
+{
+    constexpr int32_t kSide = 2 * kMaxSearchRadius + 1;
+    constexpr int32_t kSpan = kSide + kPatchWidth - 1;
+    const int32_t side = 2 * reach + 1;
+    const int32_t span = side + kPatchWidth - 1;
+    const uint8_t* base = pixelAt(im, cx - kPatchWidth / 2 - reach, cy - kPatchWidth / 2 - reach);
+    int32_t rowSums[kSpan][kSide];
+    for (int32_t r = 0; r < span; ++r) {
+        const uint8_t* p = base + static_cast<std::ptrdiff_t>(r) * im.stride;
+        int32_t s = p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + p[7];
+        rowSums[r][0] = s;
+        for (int32_t k = 1; k < side; ++k) {
+            s += p[k + 7] - p[k - 1];
+            rowSums[r][k] = s;
+        }
+    }
+    int32_t sums[kSide][kSide];
+    for (int32_t k = 0; k < side; ++k) {
+        int32_t s = 0;
+        for (int32_t r = 0; r < kPatchWidth; ++r)
+            s += rowSums[r][k];
+        sums[0][k] = s;
+        for (int32_t r = 1; r < side; ++r) {
+            s += rowSums[r + 7][k] - rowSums[r - 1][k];
+            sums[r][k] = s;
+        }
+    }
+    __m128i shifted[kPatchWidth];
+    const __m128i shift = _mm_set1_epi16(static_cast<int16_t>(offset));
+    for (int r = 0; r < kPatchWidth; ++r)
+        shifted[r] = _mm_add_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixelAt(t, 0, r))), _mm_setzero_si128()),
+            shift);
+    const int32_t u0 = cx - kPatchWidth / 2;
+    const int32_t v0 = cy - kPatchWidth / 2;
+    const int32_t count = side * side - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        const Offset o = kSpiral.at[i];
+        const int32_t s = sums[o.dy + reach][o.dx + reach];
+        const int64_t bound = static_cast<int64_t>(s) - sumIn;
+        if ((bound < 0 ? -bound : bound) > bestSad)
+            continue;
+        const int32_t d = sad8x8(im, shifted, u0 + o.dx, v0 + o.dy);
+        if (d < bestSad) {
+            bestSad = d;
+            bestX = cx + o.dx;
+            bestY = cy + o.dy;
+            bestSum = s;
+        }
+    }
+}
+
 struct Corner {
     float x;
     float y;
@@ -140,7 +256,7 @@ int searchPatch(const ImageU8* image, const ImageU8* patch, int32_t patchSum, in
         return 2;
     if (cy - th / 2 < 0 || cy >= ih - th / 2)
         return 2;
-    if (static_cast<uint32_t>(radius) > 5u)
+    if (static_cast<uint32_t>(radius) > static_cast<uint32_t>(kMaxSearchRadius))
         return 2;
     if (patchSum < 0 || *windowSum < 0)
         return 2;
@@ -165,6 +281,11 @@ int searchPatch(const ImageU8* image, const ImageU8* patch, int32_t patchSum, in
     reach = std::min(reach, cx - tw / 2);
     reach = std::min(reach, ih - th / 2 - cy - 1);
     reach = std::min(reach, cy - th / 2);
+
+    if (th == kPatchWidth && reach > 0 && offset >= -255 && offset <= 255) {
+        spiralSearch8x8(*image, *patch, cx, cy, reach, sumIn, offset, bestX, bestY, bestSum, bestSad);
+        reach = 0;  // nothing left for the stepwise walk below
+    }
 
     auto evaluate = [&](int32_t px, int32_t py) {
         const int64_t bound = sum - sumIn;

@@ -44,6 +44,7 @@ struct PointState {
     Eigen::Vector3f current, trial;
     bool fixed = false;
     std::vector<std::pair<int, int>> observations;  // (camera, index in its list)
+    std::vector<int> linkOf;                        // per observation: its camera's link
     std::vector<Link> links;                        // one per observing camera
     Eigen::Matrix3f V = Eigen::Matrix3f::Zero(), Vinv = Eigen::Matrix3f::Zero();
     Eigen::Vector3f eb = Eigen::Vector3f::Zero(), db = Eigen::Vector3f::Zero();
@@ -92,6 +93,76 @@ float evaluate(const std::vector<CameraState>& cameras, const std::vector<PointS
             cost += dx * dx + dy * dy;
         }
     return cost;
+}
+
+// The damped system with the cameras eliminated: per camera, with
+// L L^T = U_j and Z = L^-1 [W_j1 .. W_jk], the point system loses Z^T Z and
+// its right-hand side Z^T L^-1 ea_j. The point steps it gives turn into the
+// camera steps da_j = U_j^-1 (ea_j - sum W_ji db_i).
+void solveByCameraElimination(const std::vector<CameraState>& cameras, const std::vector<PointState>& points,
+                              const std::vector<std::vector<std::pair<int, int>>>& cameraLinks,
+                              const std::vector<int>& reducedIndex, int linkedPoints, Eigen::VectorXf& da)
+{
+    const int m = 3 * linkedPoints;
+    Eigen::MatrixXf P = Eigen::MatrixXf::Zero(m, m);
+    Eigen::VectorXf ep(m), db(m);
+    for (size_t i = 0; i < points.size(); ++i)
+        if (reducedIndex[i] >= 0) {
+            P.block<3, 3>(3 * reducedIndex[i], 3 * reducedIndex[i]) = points[i].V;
+            ep.segment<3>(3 * reducedIndex[i]) = points[i].eb;
+        }
+    std::vector<Eigen::LLT<Mat6>> factors(cameras.size());
+    Eigen::MatrixXf Z, T;
+    for (size_t j = 0; j < cameras.size(); ++j) {
+        factors[j].compute(cameras[j].U);
+        const auto& links = cameraLinks[j];
+        const int k = static_cast<int>(links.size());
+        if (k == 0)
+            continue;
+        Z.resize(6, 3 * k);
+        for (int a = 0; a < k; ++a)
+            Z.middleCols<3>(3 * a) = points[static_cast<size_t>(links[static_cast<size_t>(a)].first)]
+                                         .links[static_cast<size_t>(links[static_cast<size_t>(a)].second)]
+                                         .W;
+        const Mat6 L = factors[j].matrixL();
+        L.triangularView<Eigen::Lower>().solveInPlace(Z);
+        Vec6 g = cameras[j].ea;
+        L.triangularView<Eigen::Lower>().solveInPlace(g);
+        const Eigen::VectorXf h = Z.transpose() * g;
+        const int first = reducedIndex[static_cast<size_t>(links.front().first)];
+        const bool run = reducedIndex[static_cast<size_t>(links.back().first)] == first + k - 1;
+        if (run) {
+            // Consecutive points: one rank-6 update of their block.
+            P.block(3 * first, 3 * first, 3 * k, 3 * k).selfadjointView<Eigen::Lower>().rankUpdate(Z.transpose(), -1.f);
+            ep.segment(3 * first, 3 * k) -= h;
+            continue;
+        }
+        T.setZero(3 * k, 3 * k);
+        T.selfadjointView<Eigen::Lower>().rankUpdate(Z.transpose());
+        for (int a = 0; a < k; ++a) {
+            const int ra = reducedIndex[static_cast<size_t>(links[static_cast<size_t>(a)].first)];
+            ep.segment<3>(3 * ra) -= h.segment<3>(3 * a);
+            for (int b = 0; b <= a; ++b) {
+                const int rb = reducedIndex[static_cast<size_t>(links[static_cast<size_t>(b)].first)];
+                // Points are listed in ascending index, so ra >= rb: lower triangle.
+                P.block<3, 3>(3 * ra, 3 * rb) -= T.block<3, 3>(3 * a, 3 * b);
+            }
+        }
+    }
+    Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt(P);
+    if (llt.info() == Eigen::Success) {
+        db = llt.solve(ep);
+    } else {
+        P.triangularView<Eigen::StrictlyUpper>() = P.transpose();
+        math::solveLinearSystem(m, P.data(), ep.data(), db.data());
+    }
+    for (size_t j = 0; j < cameras.size(); ++j) {
+        Vec6 r = cameras[j].ea;
+        for (const auto& l : cameraLinks[j])
+            r.noalias() -= points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].W *
+                           db.segment<3>(3 * reducedIndex[static_cast<size_t>(l.first)]);
+        da.segment<6>(6 * static_cast<Eigen::Index>(j)) = factors[j].solve(r);
+    }
 }
 
 }  // namespace
@@ -157,18 +228,37 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
         frameIds.push_back(f.first);
     }
     const int C = static_cast<int>(cameras.size());
-    for (PointState& p : points) {
+    // Each free point's links, and per camera the free points it is linked
+    // to: (point, link) pairs, points in ascending index.
+    std::vector<std::vector<std::pair<int, int>>> cameraLinks(static_cast<size_t>(C));
+    std::vector<int> reducedIndex(points.size(), -1);
+    int linkedPoints = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        PointState& p = points[i];
         if (p.fixed)
             continue;
         for (const auto& o : p.observations) {
             auto it = std::find_if(p.links.begin(), p.links.end(), [&](const Link& l) { return l.camera == o.first; });
-            if (it == p.links.end())
+            if (it == p.links.end()) {
+                cameraLinks[static_cast<size_t>(o.first)].emplace_back(static_cast<int>(i),
+                                                                       static_cast<int>(p.links.size()));
                 p.links.push_back({o.first, Mat63::Zero(), Mat63::Zero()});
+                it = p.links.end() - 1;
+            }
+            p.linkOf.push_back(static_cast<int>(it - p.links.begin()));
         }
+        if (!p.links.empty())
+            reducedIndex[i] = linkedPoints++;
     }
 
+    // The same damped normal equations are solved by eliminating either
+    // side; the smaller reduced system wins (many frames of few markers:
+    // the cameras are eliminated and the system over the points is solved).
     const int n = 6 * C;
-    Eigen::MatrixXf S(n, n);
+    const bool eliminateCameras = n > 3 * linkedPoints;
+    Eigen::MatrixXf S;
+    if (!eliminateCameras)
+        S.resize(n, n);
     Eigen::VectorXf e(n), da(n);
 
     float cost = evaluate(cameras, points);
@@ -189,7 +279,8 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
         }
         // Linearisation at the current state.
         for (PointState& p : points) {
-            for (const auto& o : p.observations) {
+            for (size_t k = 0; k < p.observations.size(); ++k) {
+                const auto& o = p.observations[k];
                 CameraState& c = cameras[o.first];
                 const CameraState::Obs& m = c.observations[o.second];
                 const Eigen::Vector3f X = c.current.R * p.current + c.current.t;
@@ -210,9 +301,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
                 const Eigen::Matrix<float, 2, 3> B = J * c.current.R;
                 p.V += B.transpose() * B;
                 p.eb += B.transpose() * r;
-                for (Link& l : p.links)
-                    if (l.camera == o.first)
-                        l.W += A.transpose() * B;
+                p.links[static_cast<size_t>(p.linkOf[k])].W += A.transpose() * B;
             }
         }
         for (CameraState& c : cameras)
@@ -225,6 +314,9 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             for (Link& l : p.links)
                 l.Y = l.W * p.Vinv;
         }
+        if (eliminateCameras) {
+            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, linkedPoints, da);
+        } else {
         // Reduced camera system.
         S.setZero();
         for (int j = 0; j < C; ++j) {
@@ -268,6 +360,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
         } else {
             S.triangularView<Eigen::StrictlyUpper>() = S.transpose();
             math::solveLinearSystem(n, S.data(), e.data(), da.data());
+        }
         }
         for (PointState& p : points) {
             if (p.fixed) {

@@ -3,8 +3,10 @@
 
 // A small sparse Levenberg-Marquardt bundle adjuster in single precision for
 // a MarkerGraph: camera poses and free points are refined so that the points
-// project (unit focal length, x / z, y / z) onto their measurements. Points
-// are eliminated by a Schur complement; the reduced camera system is dense.
+// project (unit focal length, x / z, y / z) onto their measurements. The
+// damped normal equations are reduced by a Schur complement to the smaller
+// side: the points are eliminated when the camera system is the smaller one,
+// otherwise the cameras; the reduced system is solved densely.
 
 #include "Tracking/Calibration/MarkerGraph.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "TrelvoVisionLib/VisionImage.h"
@@ -87,6 +88,26 @@ float TrackedPatch::correlationAt(const graphics::const_Image& image, int32_t px
     return std::isfinite(result) ? result : -1.f;
 }
 
+bool TrackedPatch::isLocalMinimum(const vision::ImageU8& image, const vision::ImageU8& templ, int32_t cx,
+                                  int32_t cy, int32_t radius, int32_t bestX, int32_t bestY, int32_t bestScore) const
+{
+    for (int32_t oy = -1; oy <= 1; ++oy)
+        for (int32_t ox = -1; ox <= 1; ++ox) {
+            int32_t qx = bestX + ox;
+            int32_t qy = bestY + oy;
+            if (std::abs(qx - cx) <= radius && std::abs(qy - cy) <= radius)
+                continue;
+            // Radius 0 gives the difference at the position itself, with
+            // the same brightness offset as the search; a neighbour outside
+            // the image cannot refute the match.
+            int32_t sum = windowSum;
+            int32_t score = 0;
+            if (vision::searchPatch(&image, &templ, templateSum, 0, &qx, &qy, &sum, &score) == 0 && score < bestScore)
+                return false;
+        }
+    return true;
+}
+
 bool TrackedPatch::track(const graphics::const_Image& image, int32_t& px, int32_t& py)
 {
     const int32_t width = image.getWidth();
@@ -106,6 +127,10 @@ bool TrackedPatch::track(const graphics::const_Image& image, int32_t& px, int32_
     int32_t sum = windowSum;
     int32_t score = 0;
     if (vision::searchPatch(&imageView, &patchView, templateSum, radius, &bestX, &bestY, &sum, &score) != 0)
+        return false;
+    // A best window on the edge of the search square that is not a local
+    // minimum of the difference means the point moved beyond the radius.
+    if (!isLocalMinimum(imageView, patchView, px, py, radius, bestX, bestY, score))
         return false;
     windowSum = sum;
     const float correlation = correlationAt(image, bestX, bestY);

@@ -3,10 +3,11 @@
 
 // Follows up to 500 points of one pyramid level from frame to frame: each
 // point keeps the 8 x 8 grey template cut where it was added and is searched
-// within radius 5 of its predicted position; it survives while the
-// zero-mean normalised cross-correlation at the best position exceeds the
-// minimum. Images are 8-bit grey whose row stride is their width. One thread
-// at a time.
+// within radius 5 of its predicted position; it survives while the best
+// position is a true minimum of the difference (not one pushed against the
+// edge of the search by a larger motion) and the zero-mean normalised
+// cross-correlation there exceeds the minimum. Images are 8-bit grey whose
+// row stride is their width. One thread at a time.
 
 #include <cstdint>
 #include <map>
@@ -15,6 +16,7 @@
 #include <trelvo/Vectors.h>
 
 #include "Common/Images/Image.h"
+#include "TrelvoVisionLib/VisionImage.h"
 #include "Tracking/Features/UniqueID.h"
 
 namespace trelvo {
@@ -36,7 +38,15 @@ public:
     // Searches around the predicted (x, y); on a completed search (x, y) and
     // the slot's position become the best position. True when its
     // correlation exceeds minCorrelation.
+    // A point whose best window lies on the edge of the search square and
+    // has a lower difference just outside it moved beyond the radius: it
+    // fails, (x, y) unchanged.
     bool track(const graphics::const_Image& image, int32_t& x, int32_t& y);
+    // False when a neighbour of the best window (bestX, bestY) outside the
+    // square of radius around (cx, cy), inside the image, differs less from
+    // the template.
+    bool isLocalMinimum(const vision::ImageU8& image, const vision::ImageU8& templ, int32_t cx, int32_t cy,
+                        int32_t radius, int32_t bestX, int32_t bestY, int32_t bestScore) const;
 
     graphics::Image patch;
     int32_t x;

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
+#include <utility>
 #include <vector>
 
 using namespace trelvo::vision;
@@ -139,6 +143,78 @@ TEST(VisionSearchPatch, TiesKeepTheEarlierSpiralPosition)
         EXPECT_EQ(x, cx - 1);
         EXPECT_EQ(y, cy - 1);
         EXPECT_EQ(sad, 0);
+    }
+}
+
+// The search square walked position by position in the spiral order of the
+// rule, the window sum of each position taken afresh: a position whose sum
+// differs from the one fed in by more than the best SAD is skipped, else the
+// first smallest SAD wins.
+void referenceSearch(const Gray& im, const Gray& t, int radius, int& x, int& y, int& sum, int& sad)
+{
+    const int th = t.image.height;
+    const int c = static_cast<int16_t>((sum - sumOf(t)) / (8 * th));
+    int reach = std::min(radius, im.image.width - 4 - x - 1);
+    reach = std::min(reach, x - 4);
+    reach = std::min(reach, im.image.height - th / 2 - y - 1);
+    reach = std::min(reach, y - th / 2);
+    std::vector<std::pair<int, int>> order = {{0, 0}};
+    int px = 0, py = 0;
+    auto walk = [&](int steps, int sx, int sy) {
+        for (int i = 0; i < steps; ++i)
+            order.push_back({px += sx, py += sy});
+    };
+    for (int ring = 1; ring <= reach; ++ring) {
+        walk(1, 0, 1);
+        walk(2 * ring - 1, -1, 0);
+        walk(2 * ring, 0, -1);
+        walk(2 * ring, 1, 0);
+        walk(2 * ring, 0, 1);
+    }
+    int bestX = x, bestY = y, bestSad = -1;
+    for (const auto& o : order) {
+        if (bestSad >= 0 && std::abs(windowSumAt(im, x + o.first, y + o.second, th) - sum) > bestSad)
+            continue;
+        const int d = sadAt(im, t, x + o.first, y + o.second, c);
+        if (bestSad < 0 || d < bestSad) {
+            bestSad = d;
+            bestX = x + o.first;
+            bestY = y + o.second;
+        }
+    }
+    x = bestX;
+    y = bestY;
+    sum = windowSumAt(im, bestX, bestY, th);
+    sad = bestSad;
+}
+
+TEST(VisionSearchPatch, AgreesWithTheFullSpiralWalk)
+{
+    // Pictures of few grey values make many equal differences; centres near
+    // the borders shrink the radius; window sums fed in give offsets.
+    std::mt19937 gen(99);
+    for (int trial = 0; trial < 400; ++trial) {
+        Gray im(40, 36);
+        const int levels = 2 + trial % 5;
+        for (auto& b : im.bytes)
+            b = static_cast<uint8_t>((gen() % levels) * (255 / (levels - 1)));
+        const int th = trial % 7 == 0 ? 6 : 8;
+        Gray t(8, th);
+        const int tx = 4 + static_cast<int>(gen() % 32), ty = th / 2 + static_cast<int>(gen() % (36 - th));
+        for (int r = 0; r < th; ++r)
+            for (int k = 0; k < 8; ++k)
+                t.at(k, r) = gen() % 8 == 0 ? static_cast<uint8_t>(gen()) : im.at(tx - 4 + k, ty - th / 2 + r);
+        const int radius = static_cast<int>(gen() % 6);
+        const int x0 = 4 + static_cast<int>(gen() % 32), y0 = th / 2 + static_cast<int>(gen() % (36 - th));
+        const int sumIn = std::max(0, sumOf(t) + static_cast<int>(gen() % 4001) - 2000);
+        int x = x0, y = y0, sum = sumIn, sad = -1;
+        ASSERT_EQ(searchPatch(&im.image, &t.image, sumOf(t), radius, &x, &y, &sum, &sad), 0);
+        int rx = x0, ry = y0, rsum = sumIn, rsad = -1;
+        referenceSearch(im, t, radius, rx, ry, rsum, rsad);
+        EXPECT_EQ(x, rx) << trial;
+        EXPECT_EQ(y, ry) << trial;
+        EXPECT_EQ(sum, rsum) << trial;
+        EXPECT_EQ(sad, rsad) << trial;
     }
 }
 

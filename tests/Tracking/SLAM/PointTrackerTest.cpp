@@ -1,12 +1,17 @@
 #include "Tracking/SLAM/PointTracker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/support/OpenCvPlanarFrames.h"
 #include "tests/support/SyntheticTexture.h"
 
 using trelvo::graphics::Image;
@@ -94,6 +99,89 @@ TEST_F(PointTrackerTest, ShiftedTextureKeepsAllPointsWithTheirMotion)
         EXPECT_EQ(p.x, points[i].x + 3);
         EXPECT_EQ(p.y, points[i].y - 2);
     }
+}
+
+// A 640 x 480 grey crop of an OpenCV sample photo; empty when it is missing.
+cv::Mat photoCrop(const std::string& name)
+{
+    const std::string dir = trelvo::testsupport::openCvSampleDirectory();
+    if (dir.empty())
+        return cv::Mat();
+    cv::Mat photo = cv::imread(dir + "/" + name, cv::IMREAD_GRAYSCALE);
+    if (photo.empty())
+        return photo;
+    const double scale = std::max(static_cast<double>(kWidth) / photo.cols, static_cast<double>(kHeight) / photo.rows);
+    if (scale > 1.0)
+        cv::resize(photo, photo, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    return photo(cv::Rect((photo.cols - kWidth) / 2, (photo.rows - kHeight) / 2, kWidth, kHeight)).clone();
+}
+
+// Real photos moved by OpenCV, no prediction. Within the radius most corners
+// are kept and every kept one lies at the truth. Beyond it the best window
+// would lie on the edge of the search, next to the truth: no point is kept
+// there (chance matches elsewhere whose correlation passes the minimum are
+// not judged here).
+TEST(PointTrackerPhotoTest, TrackedPointsLieAtTheirTrueShiftWithinTheRadiusAndAreLostBeyondIt)
+{
+    struct Shift {
+        double x;
+        double y;
+    };
+    const Shift shifts[] = {{0, 0}, {2, -1}, {-3, 4}, {5, 0}, {-4, 5}, {5, -5},
+                            {6, 0}, {0, -6}, {-6, 4}, {6, 6}, {7, -2}};
+    int photos = 0;
+    for (const char* name : {"graf1.png", "building.jpg", "fruits.jpg"}) {
+        const cv::Mat first = photoCrop(name);
+        if (first.empty())
+            continue;
+        ++photos;
+        std::vector<cv::Point2f> corners;
+        cv::goodFeaturesToTrack(first, corners, 300, 0.01, 12.0);
+        const Image firstImage = toImage(first);
+        for (const Shift& s : shifts) {
+            PointTracker tracker;
+            std::vector<std::pair<TrackedPointKey, cv::Point>> points;
+            for (const cv::Point2f& c : corners) {
+                const cv::Point p(cvRound(c.x), cvRound(c.y));
+                if (p.x < 30 || p.y < 30 || p.x >= kWidth - 30 || p.y >= kHeight - 30)
+                    continue;
+                points.emplace_back(TrackedPointKey(), p);
+                ASSERT_TRUE(tracker.addPoint(firstImage, p.x, p.y, points.back().first));
+            }
+            ASSERT_GT(points.size(), 100u) << name;
+            const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, s.x, 0, 1, s.y);
+            cv::Mat moved;
+            cv::warpAffine(first, moved, m, first.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+            int32_t dx = 0;
+            int32_t dy = 0;
+            tracker.track(toImage(moved), dx, dy);
+            const auto tracks = tracker.getTracks();
+            size_t wrong = 0;
+            size_t onTheEdge = 0;
+            const int ex = std::max(-5, std::min(5, static_cast<int>(s.x)));
+            const int ey = std::max(-5, std::min(5, static_cast<int>(s.y)));
+            for (const auto& p : points) {
+                const auto found = tracks.find(p.first);
+                if (found == tracks.end())
+                    continue;
+                if (std::hypot(found->second.x - (p.second.x + s.x), found->second.y - (p.second.y + s.y)) > 1.0)
+                    ++wrong;
+                if (found->second.x == p.second.x + ex && found->second.y == p.second.y + ey)
+                    ++onTheEdge;
+            }
+            const std::string what =
+                std::string(name) + " shift " + std::to_string(s.x) + ", " + std::to_string(s.y) + ": " +
+                std::to_string(tracks.size()) + " kept of " + std::to_string(points.size());
+            if (std::fabs(s.x) <= 5.0 && std::fabs(s.y) <= 5.0) {
+                EXPECT_EQ(wrong, 0u) << what;
+                EXPECT_GE(tracks.size(), points.size() * 9 / 10) << what;
+            } else {
+                EXPECT_EQ(onTheEdge, 0u) << what;
+            }
+        }
+    }
+    if (photos == 0)
+        GTEST_SKIP() << "OpenCV's sample pictures (Debian's opencv-doc) are not installed";
 }
 
 TEST_F(PointTrackerTest, PredictionIsPartOfTheMotion)
