@@ -45,6 +45,28 @@ bool sampleMessage(const trelvo::testsupport::ScratchDir& dir, proto::SLAM& mess
     return message.ParseFromArray(plain.data(), static_cast<int>(plain.size()));
 }
 
+// Writes 'good' changed by 'edit', loads it over a sample map and expects
+// the load refused, the log holding 'line' and nothing of the file taken;
+// answers the log.
+template <class Edit>
+std::string expectRefusedWhole(const trelvo::testsupport::ScratchDir& dir, const proto::SLAM& good, const Edit& edit,
+                               const char* line)
+{
+    proto::SLAM message = good;
+    edit(message);
+    testsupport::writeMessage(dir.file("bad.slam"), message);
+    MapWithTables target;
+    testsupport::buildSampleMap(target);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(target.load(dir.file("bad.slam")));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find(line)) << log;
+    EXPECT_EQ(0, target.map.graph().getNumberOfFrames());
+    EXPECT_EQ(-1, target.map.graph().firstReference());
+    EXPECT_TRUE(target.keyframes.empty());
+    return log;
+}
+
 TEST(SLAMSerializerTest, EmptyMapIsTwoBytesThatDecipherToTheVersion)
 {
     trelvo::testsupport::ScratchDir dir;
@@ -300,18 +322,7 @@ TEST(SLAMSerializerTest, FilesBreakingTheFormatAreRefusedWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        proto::SLAM message = good;
-        c.mutate(message);
-        testsupport::writeMessage(dir.file("bad.slam"), message);
-        MapWithTables target;
-        testsupport::buildSampleMap(target);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(target.load(dir.file("bad.slam")));
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(std::string::npos, log.find("breaks the map format")) << log;
-        EXPECT_EQ(0, target.map.graph().getNumberOfFrames());
-        EXPECT_EQ(-1, target.map.graph().firstReference());
-        EXPECT_TRUE(target.keyframes.empty());
+        expectRefusedWhole(dir, good, c.mutate, "breaks the map format");
     }
 
     // The same file with raw pixels of the right size loads.
@@ -333,17 +344,9 @@ TEST(SLAMSerializerTest, FilesWithUnusableValuesAreRefusedWhole)
     ASSERT_TRUE(sampleMessage(dir, good));
     for (const testsupport::HostileMapEdit& c : testsupport::hostileMapEdits()) {
         SCOPED_TRACE(c.name);
-        proto::SLAM message = good;
-        c.edit(message);
-        testsupport::writeMessage(dir.file("bad.slam"), message);
-        MapWithTables target;
-        testsupport::buildSampleMap(target);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(target.load(dir.file("bad.slam")));
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(std::string::npos, log.find("ERROR: SLAM serialization file breaks the map format (")) << log;
+        const std::string log =
+            expectRefusedWhole(dir, good, c.edit, "ERROR: SLAM serialization file breaks the map format (");
         EXPECT_NE(std::string::npos, log.find(c.named)) << log;
-        EXPECT_EQ(0, target.map.graph().getNumberOfFrames());
     }
 }
 
