@@ -215,18 +215,26 @@ std::vector<Line> readCorrespondences(const std::string& file)
     return lines;
 }
 
+// The calibration configuration for marker 3, its tracker starting with the
+// default camera: the intrinsics are unknown.
+void loadWithDefaultCamera(Loaded& l)
+{
+    load(l, calibrationDocument("", MARKER_3));
+    if (!l.result)
+        return;
+    MobileCamera start;
+    start.setDefault();
+    start.setResolution(W, H);
+    l.sensor->setCamera(start);
+}
+
 }  // namespace
 
 TEST(MarkerbasedCameraCalibrationSensor, CalibratesTheCameraFromStillMarkerViews)
 {
     Loaded l;
-    load(l, calibrationDocument("", MARKER_3));
+    loadWithDefaultCamera(l);
     ASSERT_TRUE(l.result);
-    // The tracker starts with the default camera: the intrinsics are unknown.
-    MobileCamera start;
-    start.setDefault();
-    start.setResolution(W, H);
-    l.sensor->setCamera(start);
 
     const graphics::Image print = testsupport::idMarkerPrint(3, PRINT_SIDE, PRINT_MARGIN);
     const double deg = 3.14159265358979 / 180.0;
@@ -344,12 +352,8 @@ TEST(MarkerbasedCameraCalibrationSensor, CalibratesTheCameraFromStillMarkerViews
 TEST(MarkerbasedCameraCalibrationSensor, SaysWhyStillPicturesHandedOverOnceAreNotUsed)
 {
     Loaded l;
-    load(l, calibrationDocument("", MARKER_3));
+    loadWithDefaultCamera(l);
     ASSERT_TRUE(l.result);
-    MobileCamera start;
-    start.setDefault();
-    start.setResolution(W, H);
-    l.sensor->setCamera(start);
     const graphics::Image print = testsupport::idMarkerPrint(3, PRINT_SIDE, PRINT_MARGIN);
     const double deg = 3.14159265358979 / 180.0;
     const cv::Vec3d r[3] = {cv::Vec3d(35 * deg, 0, 0), cv::Vec3d(0, 35 * deg, 10 * deg),
