@@ -3,8 +3,8 @@
 #include "Common/Files/FileReader.h"
 #include "Common/System/Logging.h"
 #include "Tracking/Features/FeatureMapFile.h"
-#include "Tracking/SLAM/SLAMRawMap.h"
-#include "Tracking/SLAM/SLAMSerializer.h"
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
+#include "Tracking/SLAM/Map/SLAMSerializer.h"
 #include "Unity/UnityExports.h"
 #include "engine/io/IFileList.h"
 

@@ -21,8 +21,8 @@
 #include <Eigen/Core>
 
 #include "Tracking/Graph/ObservationGraph.h"
-#include "Tracking/SLAM/BundleAdjuster.h"
-#include "Tracking/SLAM/BundleAdjusterGraph.h"
+#include "Tracking/SLAM/Mapping/BundleAdjuster.h"
+#include "Tracking/SLAM/Mapping/BundleAdjusterGraph.h"
 #include "tests/support/BundleProblem.h"
 
 #ifdef TRELVO_BENCH_WITH_CERES

@@ -32,7 +32,7 @@
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Features/FeatureMapFile.h"
-#include "Tracking/SLAM/NaturalFeature3DSensor.h"
+#include "Tracking/SLAM/Sensors/NaturalFeature3DSensor.h"
 #include "tests/support/SlamSceneGenerator.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV

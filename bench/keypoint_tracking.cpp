@@ -17,7 +17,7 @@
 
 #include "Common/Images/Image.h"
 #include "Common/Images/ImagePyramid.h"
-#include "Tracking/SLAM/KeypointTracker.h"
+#include "Tracking/SLAM/PointTracking/KeypointTracker.h"
 #include "tests/support/SyntheticTexture.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV

@@ -24,8 +24,8 @@
 #include <Eigen/Geometry>
 
 #include "Tracking/Features/FeatureExtractor.h"
-#include "Tracking/SLAM/Multi3dPointTracker.h"
-#include "Tracking/SLAM/SLAMTargetTracker.h"
+#include "Tracking/SLAM/PointTracking/Multi3dPointTracker.h"
+#include "Tracking/SLAM/Sensors/SLAMTargetTracker.h"
 #include "tests/support/MapPointScene.h"
 
 #include "bench/PoseErrors.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Common/Images/Image.h"
-#include "Tracking/SLAM/PointTracker.h"
+#include "Tracking/SLAM/PointTracking/PointTracker.h"
 #include "tests/support/SyntheticTexture.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV

@@ -15,7 +15,7 @@
 #include "Tracking/EdgeBased/Correspondence.h"
 #include "Tracking/EdgeBased/HomographyPoseEstimator.h"
 #include "Tracking/EdgeBased/PoseOptimizer.h"
-#include "Tracking/SLAM/RansacPoseEstimator.h"
+#include "Tracking/SLAM/PointTracking/RansacPoseEstimator.h"
 #include "tests/support/SyntheticScene.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV

@@ -10,7 +10,7 @@
 #include "Common/Camera/MobileCamera.h"
 #include "Tracking/Graph/ObservationGraph.h"
 #include "Tracking/Graph/ObservationGraphStructureRecorder.h"
-#include "Tracking/SLAM/BundleAdjusterGraph.h"
+#include "Tracking/SLAM/Mapping/BundleAdjusterGraph.h"
 
 using trelvo::MobileCamera;
 using trelvo::tracking::BundleAdjuster;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Common/Camera/MobileCamera.h"
-#include "Tracking/SLAM/MedianSceneDepth.h"
-#include "Tracking/SLAM/SLAMRawMap.h"
+#include "Tracking/SLAM/Map/MedianSceneDepth.h"
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
 
 using namespace trelvo;
 using namespace trelvo::tracking;

@@ -30,8 +30,8 @@
 
 #include <Eigen/Geometry>
 
-#include "Tracking/SLAM/SLAMSensor.h"
-#include "Tracking/SLAM/SLAMSerializer.h"
+#include "Tracking/SLAM/Sensors/SLAMSensor.h"
+#include "Tracking/SLAM/Map/SLAMSerializer.h"
 #include "tests/support/SlamSensorRun.h"
 
 #include "bench/PoseErrors.h"

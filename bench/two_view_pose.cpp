@@ -19,7 +19,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Tracking/Features/FeatureMatcher.h"
-#include "Tracking/SLAM/TwoViewInitializer.h"
+#include "Tracking/SLAM/Initialization/TwoViewInitializer.h"
 
 #ifdef TRELVO_BENCH_WITH_OPENCV
 #include <opencv2/calib3d.hpp>

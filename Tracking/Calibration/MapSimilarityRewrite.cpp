@@ -11,9 +11,9 @@
 #include "Common/System/Logging.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Graph/ObservationGraph.h"
-#include "Tracking/SLAM/FeatureMapSaving.h"
-#include "Tracking/SLAM/SLAMSerializer.h"
-#include "Tracking/SLAM/SharedObservationGraph.h"
+#include "Tracking/SLAM/Map/FeatureMapSaving.h"
+#include "Tracking/SLAM/Map/SLAMSerializer.h"
+#include "Tracking/SLAM/Map/SharedObservationGraph.h"
 
 namespace trelvo {
 namespace tracking {

@@ -11,7 +11,7 @@
 #include "Tracking/Calibration/SimilarityTransform.h"
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
 #include "Tracking/Framework/SensorFactory.h"
-#include "Tracking/SLAM/FeatureMapSaving.h"
+#include "Tracking/SLAM/Map/FeatureMapSaving.h"
 
 TRELVO_REGISTER_SENSOR(13, ScaleOffsetCalibrationSensor, new ::trelvo::tracking::ScaleOffsetCalibrationSensor())
 

@@ -4,7 +4,7 @@
 
 #include "Common/Types/Frame.h"
 #include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 
 namespace trelvo {
 namespace tracking {

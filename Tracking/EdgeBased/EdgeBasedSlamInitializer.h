@@ -7,7 +7,7 @@
 
 #include <Eigen/Core>
 
-#include "Tracking/SLAM/SlamInitializer.h"
+#include "Tracking/SLAM/Initialization/SlamInitializer.h"
 
 namespace trelvo {
 namespace tracking {

@@ -21,7 +21,7 @@
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/Framework/TrackingManager.h"
 #include "Tracking/IMU/GyroscopeIntegration.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 
 TRELVO_REGISTER_SENSOR(19, EdgeBasedTrackingSensor, new ::trelvo::tracking::EdgeBasedTrackingSensor(3))
 

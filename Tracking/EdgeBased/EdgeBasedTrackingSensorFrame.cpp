@@ -21,7 +21,7 @@
 #include "Tracking/Framework/TrackingManager.h"
 #include "Tracking/IMU/GravityRotation.h"
 #include "Tracking/IMU/GyroscopeIntegration.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 
 namespace trelvo {
 namespace tracking {

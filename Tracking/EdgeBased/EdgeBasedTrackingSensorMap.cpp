@@ -23,7 +23,7 @@
 #include "Tracking/EdgeBased/SnappingOptions.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Features/FeatureMapFile.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 
 namespace trelvo {
 namespace tracking {

@@ -6,7 +6,7 @@
 #include "Common/Images/ImageDrawing.h"
 #include "Common/Math/ValueRange.h"
 #include "Tracking/EdgeBased/EdgeImageHelpers.h"
-#include "Tracking/SLAM/OrderingHelpers.h"
+#include "Tracking/SLAM/PointTracking/OrderingHelpers.h"
 
 namespace trelvo {
 namespace tracking {

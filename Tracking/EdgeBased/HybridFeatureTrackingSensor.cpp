@@ -3,10 +3,10 @@
 #include "Common/System/Logging.h"
 #include "Common/Text/StringUtils.h"
 #include "Tracking/Framework/SensorTypes.h"
-#include "Tracking/SLAM/ImageBuffers.h"
-#include "Tracking/SLAM/NaturalFeature3DSensor.h"
-#include "Tracking/SLAM/SLAMSensor.h"
-#include "Tracking/SLAM/SlamInitializer.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
+#include "Tracking/SLAM/Sensors/NaturalFeature3DSensor.h"
+#include "Tracking/SLAM/Sensors/SLAMSensor.h"
+#include "Tracking/SLAM/Initialization/SlamInitializer.h"
 
 namespace trelvo {
 namespace tracking {

@@ -11,7 +11,7 @@
 #include "Tracking/EdgeBased/HybridFeatureTrackingSensor.h"
 #include "Tracking/EdgeBased/SensorXmlReader.h"
 #include "Tracking/Framework/SensorFactory.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 
 TRELVO_REGISTER_SENSOR(20, ParallelEdgeAndFeatureTrackingSensor,
                        new ::trelvo::tracking::ParallelEdgeAndFeatureTrackingSensor())

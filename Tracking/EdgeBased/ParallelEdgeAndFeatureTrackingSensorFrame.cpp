@@ -13,7 +13,7 @@
 #include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
 #include "Tracking/EdgeBased/HybridFeatureTrackingSensor.h"
 #include "Tracking/EdgeBased/Line3dModel.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 
 namespace trelvo {
 namespace tracking {

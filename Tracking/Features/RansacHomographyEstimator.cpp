@@ -8,7 +8,7 @@
 
 #include "Common/Math/RandomUtils.h"
 #include "Tracking/Features/Homography.h"
-#include "Tracking/SLAM/OrderingHelpers.h"
+#include "Tracking/SLAM/PointTracking/OrderingHelpers.h"
 
 namespace trelvo {
 namespace tracking {

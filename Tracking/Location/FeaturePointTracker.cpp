@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Tracking/SLAM/MultiTargetTracker.h"
+#include "Tracking/SLAM/PointTracking/MultiTargetTracker.h"
 
 namespace trelvo {
 namespace tracking {

@@ -15,7 +15,7 @@
 #include "Common/Images/ImagePyramid.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Features/FeatureKeypoint.h"
-#include "Tracking/SLAM/KeypointTracker.h"
+#include "Tracking/SLAM/PointTracking/KeypointTracker.h"
 
 namespace trelvo {
 namespace tracking {

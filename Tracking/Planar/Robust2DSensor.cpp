@@ -9,7 +9,7 @@
 #include "Tracking/Configuration/SensorCOSParameterParser.h"
 #include "Tracking/Configuration/SensorParameterParser.h"
 #include "Tracking/Framework/SensorFactory.h"
-#include "Tracking/SLAM/FeatureMapSaving.h"
+#include "Tracking/SLAM/Map/FeatureMapSaving.h"
 
 TRELVO_REGISTER_SENSOR(26, Robust2DSensor, new ::trelvo::tracking::Robust2DSensor())
 

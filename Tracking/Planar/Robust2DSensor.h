@@ -25,8 +25,8 @@
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Framework/Sensor.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
-#include "Tracking/SLAM/MultiTargetTracker.h"
-#include "Tracking/SLAM/SLAMNavigationTracker.h"
+#include "Tracking/SLAM/PointTracking/MultiTargetTracker.h"
+#include "Tracking/SLAM/PointTracking/SLAMNavigationTracker.h"
 
 namespace trelvo {
 namespace tracking {

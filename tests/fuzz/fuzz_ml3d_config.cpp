@@ -8,7 +8,7 @@
 #include "Common/Types/Frame.h"
 #include "Common/Xml/Xml.h"
 #include "Tracking/Features/FeatureMapFile.h"
-#include "Tracking/SLAM/NaturalFeature3DSensor.h"
+#include "Tracking/SLAM/Sensors/NaturalFeature3DSensor.h"
 
 #include <cstddef>
 #include <cstdint>

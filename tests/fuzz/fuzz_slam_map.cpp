@@ -9,8 +9,8 @@
 #include "Common/Files/FileSystem.h"
 #include "Common/Files/RC4Cipher.h"
 #include "Common/System/Logging.h"
-#include "Tracking/SLAM/SLAMRawMap.h"
-#include "Tracking/SLAM/SLAMSerializer.h"
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
+#include "Tracking/SLAM/Map/SLAMSerializer.h"
 
 using namespace trelvo;
 using namespace trelvo::tracking;

@@ -16,7 +16,7 @@
 #include "Common/Types/Frame.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "Tracking/Features/FeatureExtractor.h"
-#include "Tracking/SLAM/SlamInitializer.h"
+#include "Tracking/SLAM/Initialization/SlamInitializer.h"
 #include "tests/support/SlamSceneGenerator.h"
 
 namespace trelvo {

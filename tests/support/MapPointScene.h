@@ -16,7 +16,7 @@
 #include "Common/Images/ImagePyramid.h"
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Graph/ObservationGraph.h"
-#include "Tracking/SLAM/Multi3dPointTracker.h"
+#include "Tracking/SLAM/PointTracking/Multi3dPointTracker.h"
 #include "tests/support/SlamSceneGenerator.h"
 
 namespace trelvo {

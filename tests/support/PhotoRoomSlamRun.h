@@ -20,7 +20,7 @@
 
 #include "Common/Math/RandomUtils.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/SLAM/SLAMSensor.h"
+#include "Tracking/SLAM/Sensors/SLAMSensor.h"
 #include "tests/support/PhotoRoomScene.h"
 #include "tests/support/SlamSceneGenerator.h"
 

@@ -18,7 +18,7 @@
 
 #include "Common/System/Logging.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/SLAM/SLAMSensor.h"
+#include "Tracking/SLAM/Sensors/SLAMSensor.h"
 #include "tests/support/GroundTruthSlamInitializer.h"
 #include "tests/support/SlamSceneGenerator.h"
 

@@ -14,7 +14,7 @@
 #include "Common/Files/FileReader.h"
 #include "Common/System/Logging.h"
 #include "Tracking/Features/FeatureMapFile.h"
-#include "Tracking/SLAM/FeatureMapSaving.h"
+#include "Tracking/SLAM/Map/FeatureMapSaving.h"
 #include "tests/Tracking/SLAM/SlamMapFileFixtures.h"
 #include "tests/support/ScratchDir.h"
 

@@ -27,7 +27,7 @@
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/Framework/TrackingManager.h"
-#include "Tracking/SLAM/FeatureMapSaving.h"
+#include "Tracking/SLAM/Map/FeatureMapSaving.h"
 #include "tests/Tracking/SLAM/SlamMapFileFixtures.h"
 #include "tests/support/ScratchDir.h"
 

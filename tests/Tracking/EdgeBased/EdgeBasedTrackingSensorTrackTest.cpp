@@ -15,7 +15,7 @@
 #include "Tracking/EdgeBased/EdgeBasedSnapping.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "Tracking/Framework/TrackingManager.h"
-#include "Tracking/SLAM/ImageBuffers.h"
+#include "Tracking/SLAM/PointTracking/ImageBuffers.h"
 #include "tests/Tracking/EdgeBased/EdgeSensorTestSupport.h"
 
 using namespace trelvo;

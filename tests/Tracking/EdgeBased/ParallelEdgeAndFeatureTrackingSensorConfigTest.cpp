@@ -7,8 +7,8 @@
 #include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
 #include "Tracking/EdgeBased/HybridFeatureTrackingSensor.h"
 #include "Tracking/Framework/SensorFactory.h"
-#include "Tracking/SLAM/NaturalFeature3DSensor.h"
-#include "Tracking/SLAM/SLAMSensor.h"
+#include "Tracking/SLAM/Sensors/NaturalFeature3DSensor.h"
+#include "Tracking/SLAM/Sensors/SLAMSensor.h"
 #include "tests/Tracking/EdgeBased/HybridExportGolden.h"
 #include "tests/Tracking/EdgeBased/HybridSensorTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Common/Math/RandomUtils.h"
 #include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
 #include "Tracking/EdgeBased/HybridFeatureTrackingSensor.h"
-#include "Tracking/SLAM/SLAMSensor.h"
+#include "Tracking/SLAM/Sensors/SLAMSensor.h"
 #include "tests/Tracking/EdgeBased/HybridSensorTestSupport.h"
 
 using namespace trelvo;

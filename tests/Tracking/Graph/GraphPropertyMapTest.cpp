@@ -1,5 +1,5 @@
 #include "Tracking/Graph/BipartiteGraph.h"
-#include "Tracking/SLAM/SignedDescriptor.h"
+#include "Tracking/SLAM/Map/SignedDescriptor.h"
 
 #include <gtest/gtest.h>
 

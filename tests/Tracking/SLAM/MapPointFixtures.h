@@ -18,7 +18,7 @@
 #include "Common/Images/Image.h"
 #include "Common/Images/ImagePyramid.h"
 #include "Tracking/Graph/ObservationGraph.h"
-#include "Tracking/SLAM/SharedObservationGraph.h"
+#include "Tracking/SLAM/Map/SharedObservationGraph.h"
 
 namespace trelvo {
 namespace tracking {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "Tracking/SLAM/MapperCollaborators.h"
-#include "Tracking/SLAM/SLAMRawMap.h"
+#include "Tracking/SLAM/Mapping/MapperCollaborators.h"
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 #include "tests/support/BundleProblem.h"
 

@@ -20,9 +20,9 @@
 
 #include "Common/Files/RC4Cipher.h"
 #include "Tracking/Features/Descriptor.h"
-#include "Tracking/SLAM/SLAMRawMap.h"
-#include "Tracking/SLAM/SLAMSerializer.h"
-#include "Tracking/SLAM/SLAMTarget.h"
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
+#include "Tracking/SLAM/Map/SLAMSerializer.h"
+#include "Tracking/SLAM/Sensors/SLAMTarget.h"
 #include "tests/Tracking/SLAM/SlamMapFixtures.h"
 
 namespace trelvo {

@@ -17,7 +17,7 @@
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Images/Image.h"
 #include "Common/Types/Frame.h"
-#include "Tracking/SLAM/SLAMRawMap.h"
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
 
 namespace trelvo {
 namespace tracking {

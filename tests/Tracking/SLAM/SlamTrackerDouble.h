@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Tracking/SLAM/Multi3dPointTracker.h"
+#include "Tracking/SLAM/PointTracking/Multi3dPointTracker.h"
 
 namespace trelvo {
 namespace tracking {

@@ -1,0 +1,171 @@
+#include "Tracking/SLAM/Mapping/MapRefiner.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Tracking/SLAM/Map/SLAMRawMap.h"
+
+namespace trelvo {
+namespace tracking {
+
+namespace {
+
+constexpr float kLargestError = std::numeric_limits<float>::max();
+
+}  // namespace
+
+MapRefiner::MapRefiner()
+    : m_allKeyframesDone(false), m_converged(false), m_globalAdjuster(std::make_unique<BundleAdjuster>()),
+      m_globalThreshold(1e-4f), m_globalLastError(kLargestError), m_anchoredThreshold(1e-4f),
+      m_anchoredLastError(kLargestError), m_cancelled(false), m_marksGraph(nullptr)
+{
+    m_anchoredAdjuster.maxIterations = 5;
+    m_anchoredAdjuster.initialDamping = static_cast<double>(1e-4f);
+}
+
+MapRefiner::~MapRefiner() = default;
+
+void MapRefiner::requestCancel()
+{
+    m_cancelled = true;
+    m_globalAdjuster->cancelRequested = true;
+    m_anchoredAdjuster.cancelRequested = true;
+}
+
+void MapRefiner::reset()
+{
+    m_cancelled = false;
+    m_globalAdjuster->cancelRequested = false;
+    m_anchoredAdjuster.cancelRequested = false;
+    m_globalLastError = kLargestError;
+    m_anchoredLastError = kLargestError;
+    m_allKeyframesDone = false;
+    m_converged = false;
+}
+
+void MapRefiner::detach()
+{
+    m_marks.reset();
+    m_marksGraph = nullptr;
+}
+
+void MapRefiner::attachMarks(SLAMRawMap& map)
+{
+    if (m_marks && m_marksGraph == &map.graph())
+        return;
+    // The marks' storage registers with the graph: a write.
+    SharedObservationGraph::WriteHandle lock = map.lockForWriting();
+    m_marks.reset();
+    m_marks = std::make_unique<BundleAdjuster::Graph>(map.graph());
+    m_marksGraph = &map.graph();
+}
+
+void MapRefiner::collectValidFixedFrames(const ObservationGraph& graph, const MapRefinementContext& context)
+{
+    m_fixedFrames.clear();
+    for (int frame : context.fixedFrames())
+        if (frame >= 0 && graph.isValidFrameIndex(frame))
+            m_fixedFrames.push_back(frame);
+}
+
+double MapRefiner::adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks)
+{
+    adjuster.optimize(marks);
+    return adjuster.cost;
+}
+
+void MapRefiner::refineAllKeyframes(SLAMRawMap& map, const MapRefinementContext& context)
+{
+    if (map.getNumKeyframes() < kMinKeyframesForGlobalPass) {
+        m_allKeyframesDone = true;
+        return;
+    }
+    // The mapper thread alone writes its map: it reads the graph unlocked.
+    const ObservationGraph& graph = map.graph();
+    m_frameScratch.clear();
+    m_frameScratch.reserve(5);
+    for (const FrameID& id : map.getKeyframeIDs()) {
+        const int frame = graph.findFrameIndex(id);
+        if (frame >= 0)
+            m_frameScratch.push_back(frame);
+    }
+    m_freeFrames = m_frameScratch;
+    collectValidFixedFrames(graph, context);
+
+    attachMarks(map);
+    if (m_freeFrames.empty())
+        return;
+    BipartiteGraph::NodeMap<bool>& fixed = m_marks->fixed();
+    for (int f = graph.firstFrame(); f != -1; f = graph.nextFrame(f))
+        fixed[f] = true;
+    for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r))
+        fixed[r] = true;
+    for (int frame : m_freeFrames) {
+        fixed[frame] = false;
+        for (int h = graph.firstObservationOf(frame); h != -1; h = graph.nextObservationOf(h))
+            fixed[graph.observationReferenceIndex(h)] = false;
+    }
+    for (int frame : m_fixedFrames)
+        fixed[frame] = true;
+
+    m_globalAdjuster->depthMeasurements = &map.observationDepth();
+    m_globalAdjuster->writeBackLock = &map.sharedGraph();
+    const float error = static_cast<float>(adjust(*m_globalAdjuster, *m_marks));
+    if (std::fabs(error - m_globalLastError) < m_globalThreshold)
+        m_allKeyframesDone = true;
+    else
+        m_globalLastError = error;
+}
+
+std::vector<MapRefiner::RemovedReference> MapRefiner::refineAnchored(SLAMRawMap& map,
+                                                                     const MapRefinementContext& context)
+{
+    std::vector<RemovedReference> outliers;
+    attachMarks(map);
+    const ObservationGraph& graph = map.graph();
+    m_marks->resetFixedFlags();
+    BipartiteGraph::NodeMap<bool>& fixed = m_marks->fixed();
+    if (map.getNumKeyframes() >= 1) {
+        const int first = graph.findFrameIndex(map.getFirstKeyframeID());
+        if (first >= 0)
+            fixed[first] = true;
+    }
+    collectValidFixedFrames(graph, context);
+    for (int frame : m_fixedFrames)
+        fixed[frame] = true;
+
+    m_anchoredAdjuster.depthMeasurements = &map.observationDepth();
+    m_anchoredAdjuster.writeBackLock = &map.sharedGraph();
+    const float error = static_cast<float>(adjust(m_anchoredAdjuster, *m_marks));
+    if (std::fabs(error - m_anchoredLastError) < m_anchoredThreshold)
+        m_converged = true;
+    else
+        m_anchoredLastError = error;
+
+    collectOutliers(graph, outliers);
+    return outliers;
+}
+
+void MapRefiner::collectOutliers(const ObservationGraph& graph, std::vector<RemovedReference>& out) const
+{
+    const BipartiteGraph::EdgeMap<double>& weight = m_marks->work().robustWeight;
+    const BipartiteGraph::EdgeMap<double>& squaredError = m_marks->work().squaredError;
+    // The biweight is flat beyond its scale: such an observation no longer
+    // pulls on the solution, but its weight never reaches zero.
+    const double scale = static_cast<double>(m_anchoredAdjuster.reprojectionScale);
+    const double squaredScale = m_anchoredAdjuster.robust ? scale * scale : std::numeric_limits<double>::infinity();
+    for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r)) {
+        const double half = 0.5 * graph.getObservationCount(r);
+        int rejected = 0;
+        for (int h = graph.firstObservationOf(r); h != -1; h = graph.nextObservationOf(h)) {
+            const bool isRejected = weight[h / 2] < kRejectedWeight || squaredError[h / 2] > squaredScale;
+            if (isRejected && ++rejected > half) {
+                out.push_back(graph.getReference(r));
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace tracking
+}  // namespace trelvo
