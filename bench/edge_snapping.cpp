@@ -19,11 +19,11 @@
 
 #include "Common/Files/FileReader.h"
 #include "Common/Math/RandomUtils.h"
-#include "Tracking/EdgeBased/EdgeBasedSnapping.h"
-#include "Tracking/EdgeBased/ObjModelLoader.h"
-#include "Tracking/EdgeBased/PoseUpdate.h"
-#include "Tracking/EdgeBased/RayIntersection.h"
-#include "Tracking/EdgeBased/VisibilityTester.h"
+#include "Tracking/EdgeBased/Snapping/EdgeBasedSnapping.h"
+#include "Tracking/EdgeBased/Model/ObjModelLoader.h"
+#include "Tracking/EdgeBased/Pose/PoseUpdate.h"
+#include "Tracking/EdgeBased/Visibility/RayIntersection.h"
+#include "Tracking/EdgeBased/Visibility/VisibilityTester.h"
 #include "tests/support/EdgeBoxScene.h"
 
 using namespace trelvo;

@@ -23,7 +23,7 @@
 
 #include "Common/Math/RandomUtils.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
+#include "Tracking/EdgeBased/Sensors/EdgeBasedTrackingSensor.h"
 #include "tests/Tracking/Planar/PlanarTestSupport.h"
 #include "tests/support/EdgeBoxScene.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Common/Math/RandomUtils.h"
-#include "Tracking/EdgeBased/Correspondence.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
 #include "Tracking/Features/DescriptorMatching.h"
 #include "Tracking/Features/FeatureMatcher.h"
 #include "Tracking/Features/Homography.h"

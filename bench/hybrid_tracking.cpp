@@ -14,7 +14,7 @@
 
 #include "Common/Math/RandomUtils.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/EdgeBased/ParallelEdgeAndFeatureTrackingSensor.h"
+#include "Tracking/EdgeBased/Sensors/ParallelEdgeAndFeatureTrackingSensor.h"
 #include "tests/Tracking/EdgeBased/HybridSensorTestSupport.h"
 
 using namespace trelvo;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Common/Math/RandomUtils.h"
-#include "Tracking/EdgeBased/Correspondence.h"
-#include "Tracking/EdgeBased/HomographyPoseEstimator.h"
-#include "Tracking/EdgeBased/PoseOptimizer.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
+#include "Tracking/EdgeBased/Pose/HomographyPoseEstimator.h"
+#include "Tracking/EdgeBased/Pose/PoseOptimizer.h"
 #include "Tracking/SLAM/PointTracking/RansacPoseEstimator.h"
 #include "tests/support/SyntheticScene.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Common/Math/Matrix.h"
-#include "Tracking/EdgeBased/RayIntersection.h"
-#include "Tracking/EdgeBased/VisibilityTester.h"
+#include "Tracking/EdgeBased/Visibility/RayIntersection.h"
+#include "Tracking/EdgeBased/Visibility/VisibilityTester.h"
 
 using namespace trelvo;
 using namespace trelvo::tracking;

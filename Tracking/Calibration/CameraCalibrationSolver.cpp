@@ -3,9 +3,9 @@
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Math/FloatArray.h"
 #include "Common/Math/SVD.h"
-#include "Tracking/EdgeBased/HomographyPoseEstimator.h"
-#include "Tracking/EdgeBased/PlanarPose.h"
-#include "Tracking/EdgeBased/PoseOptimizer.h"
+#include "Tracking/EdgeBased/Pose/HomographyPoseEstimator.h"
+#include "Tracking/EdgeBased/Pose/PlanarPose.h"
+#include "Tracking/EdgeBased/Pose/PoseOptimizer.h"
 
 #include <Eigen/Core>
 

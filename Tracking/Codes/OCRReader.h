@@ -6,7 +6,7 @@
 // its four corner orders; the most confident reading is kept.
 
 #include "Tracking/Codes/TextQuad.h"
-#include "Tracking/EdgeBased/HomographyPoseEstimator.h"
+#include "Tracking/EdgeBased/Pose/HomographyPoseEstimator.h"
 
 #include "Common/Images/Image.h"
 

@@ -4,7 +4,7 @@
 #include "Common/System/Logging.h"
 #include "Common/Text/StringUtils.h"
 #include "Common/Xml/Xml.h"
-#include "Tracking/EdgeBased/ObjModelLoader.h"
+#include "Tracking/EdgeBased/Model/ObjModelLoader.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Framework/TrackingHelpers.h"
 

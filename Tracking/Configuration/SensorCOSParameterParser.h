@@ -8,7 +8,7 @@
 #include <trelvo/Vectors.h>
 
 #include "Common/Files/FileReader.h"
-#include "Tracking/EdgeBased/SceneModel.h"
+#include "Tracking/EdgeBased/Model/SceneModel.h"
 #include "Tracking/Features/Feature.h"
 #include "Tracking/Features/FeatureContainer.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Tracking/EdgeBased/Correspondence.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
 #include "Tracking/Features/Feature.h"
 
 namespace trelvo {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Tracking/EdgeBased/Correspondence.h"
-#include "Tracking/EdgeBased/HomographyPoseEstimator.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
+#include "Tracking/EdgeBased/Pose/HomographyPoseEstimator.h"
 
 namespace trelvo {
 namespace tracking {

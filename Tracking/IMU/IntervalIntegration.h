@@ -1,7 +1,7 @@
 #ifndef TRELVO_TRACKING_INTERVALINTEGRATION_H
 #define TRELVO_TRACKING_INTERVALINTEGRATION_H
 
-#include "Tracking/EdgeBased/SceneTypes.h"
+#include "Tracking/EdgeBased/Model/SceneTypes.h"
 
 #include <trelvo/TrelvoTypes.h>
 

@@ -1,6 +1,6 @@
 #include "Tracking/Markers/LLAMarkerTracking.h"
 
-#include "Tracking/EdgeBased/HomographyPoseEstimator.h"
+#include "Tracking/EdgeBased/Pose/HomographyPoseEstimator.h"
 #include "Tracking/Markers/GeoMarkerCode.h"
 
 #include <cmath>

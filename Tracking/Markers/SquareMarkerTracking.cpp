@@ -1,6 +1,6 @@
 #include "Tracking/Markers/SquareMarkerTracking.h"
 
-#include "Tracking/EdgeBased/HomographyPoseEstimator.h"
+#include "Tracking/EdgeBased/Pose/HomographyPoseEstimator.h"
 #include "Tracking/Markers/IdMarkerCode.h"
 
 #include <algorithm>

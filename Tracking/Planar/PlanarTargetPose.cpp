@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Tracking/EdgeBased/PlanarPose.h"
+#include "Tracking/EdgeBased/Pose/PlanarPose.h"
 #include "Tracking/Features/Homography.h"
 
 namespace trelvo {

@@ -10,7 +10,7 @@
 
 #include "Common/Math/Matrix.h"
 #include "Common/Camera/MobileCamera.h"
-#include "Tracking/EdgeBased/PoseRefiner.h"
+#include "Tracking/EdgeBased/Pose/PoseRefiner.h"
 
 namespace trelvo {
 namespace tracking {

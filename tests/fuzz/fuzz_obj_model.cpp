@@ -5,7 +5,7 @@
 
 #include "Common/Files/FileReader.h"
 #include "Common/System/Logging.h"
-#include "Tracking/EdgeBased/ObjModelLoader.h"
+#include "Tracking/EdgeBased/Model/ObjModelLoader.h"
 
 using namespace trelvo::tracking::scene;
 

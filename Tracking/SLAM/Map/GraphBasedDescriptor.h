@@ -16,7 +16,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Images/ImagePyramid.h"
-#include "Tracking/EdgeBased/Correspondence.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
 #include "Tracking/Features/Descriptor.h"
 #include "Tracking/Features/Feature.h"
 #include "Tracking/Features/FeatureContainer.h"

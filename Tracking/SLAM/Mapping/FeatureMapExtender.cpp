@@ -3,7 +3,7 @@
 #include <Eigen/Core>
 
 #include "Common/Types/Frame.h"
-#include "Tracking/EdgeBased/RayIntersection.h"
+#include "Tracking/EdgeBased/Visibility/RayIntersection.h"
 
 namespace trelvo {
 namespace tracking {

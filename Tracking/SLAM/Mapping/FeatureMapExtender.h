@@ -11,7 +11,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Math/Matrix.h"
-#include "Tracking/EdgeBased/SceneModel.h"
+#include "Tracking/EdgeBased/Model/SceneModel.h"
 #include "Tracking/SLAM/PointTracking/SLAMNavigationTracker.h"
 
 namespace trelvo {

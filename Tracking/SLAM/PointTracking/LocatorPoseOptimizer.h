@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Common/Camera/CameraModel.h"
-#include "Tracking/EdgeBased/PoseOptimizer.h"
+#include "Tracking/EdgeBased/Pose/PoseOptimizer.h"
 #include "Tracking/Graph/ObservationGraph.h"
 #include "Tracking/SLAM/Map/SharedObservationGraph.h"
 

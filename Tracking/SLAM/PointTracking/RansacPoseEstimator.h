@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Common/Camera/MobileCamera.h"
-#include "Tracking/EdgeBased/Correspondence.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
 #include "Tracking/SLAM/PointTracking/P3PSolver.h"
 
 namespace trelvo {

@@ -22,7 +22,7 @@
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Math/Matrix.h"
-#include "Tracking/EdgeBased/PoseOptimizer.h"
+#include "Tracking/EdgeBased/Pose/PoseOptimizer.h"
 #include "Tracking/Features/FeatureContainer.h"
 #include "Tracking/SLAM/PointTracking/MultiTargetTracker.h"
 #include "Tracking/SLAM/PointTracking/ProjectiveGridMatcher.h"

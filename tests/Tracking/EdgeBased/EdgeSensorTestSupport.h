@@ -11,7 +11,7 @@
 #include <Eigen/Geometry>
 
 #include "Common/Xml/Xml.h"
-#include "Tracking/EdgeBased/EdgeBasedTrackingSensor.h"
+#include "Tracking/EdgeBased/Sensors/EdgeBasedTrackingSensor.h"
 #include "tests/Tracking/Planar/PlanarTestSupport.h"
 #include "tests/support/EdgeBoxScene.h"
 #include "tests/support/ScratchDir.h"

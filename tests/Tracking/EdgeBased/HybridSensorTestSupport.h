@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Common/Xml/Xml.h"
-#include "Tracking/EdgeBased/ParallelEdgeAndFeatureTrackingSensor.h"
+#include "Tracking/EdgeBased/Sensors/ParallelEdgeAndFeatureTrackingSensor.h"
 #include "tests/Tracking/EdgeBased/EdgeSensorTestSupport.h"
 
 namespace trelvo {

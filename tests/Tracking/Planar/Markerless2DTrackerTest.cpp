@@ -7,7 +7,7 @@
 
 #include "Common/Camera/CameraModel.h"
 #include "Common/Math/FloatArray.h"
-#include "Tracking/EdgeBased/PlanarPose.h"
+#include "Tracking/EdgeBased/Pose/PlanarPose.h"
 #include "Common/Images/ImagePyramid.h"
 #include "Common/Math/RandomUtils.h"
 #include "Tracking/Features/FeatureExtractor.h"

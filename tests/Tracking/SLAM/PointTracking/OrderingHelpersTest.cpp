@@ -1,4 +1,4 @@
-#include "Tracking/EdgeBased/Correspondence.h"
+#include "Tracking/EdgeBased/Snapping/Correspondence.h"
 #include "Tracking/SLAM/PointTracking/OrderingHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Tracking/EdgeBased/PoseOptimizer.h"
+#include "Tracking/EdgeBased/Pose/PoseOptimizer.h"
 #include "Tracking/SLAM/PointTracking/RansacPoseEstimator.h"
 
 #include "Common/Math/RandomUtils.h"

@@ -1,0 +1,210 @@
+#include "Tracking/EdgeBased/Snapping/EdgeImageHelpers.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Common/Images/ImageDrawing.h"
+#include "Tracking/Markers/QuadExtractor.h"
+
+namespace trelvo {
+namespace tracking {
+
+namespace {
+
+// Moves point (x, y) along the extent (dx, dy) onto the bounds in the order
+// x, y, y, x; false when the needed parameter leaves [0, 1].
+bool clipPoint(float& x, float& y, float dx, float dy, float lo, float hiX, float hiY) {
+    auto clipX = [&]() {
+        float bound;
+        if (x < lo)
+            bound = lo;
+        else if (x > hiX)
+            bound = hiX;
+        else
+            return true;
+        const float t = (bound - x) / dx;
+        if (!(t >= 0.f && t <= 1.f)) return false;
+        y += t * dy;
+        x = bound;
+        return true;
+    };
+    auto clipY = [&]() {
+        float bound;
+        if (y < lo)
+            bound = lo;
+        else if (y > hiY)
+            bound = hiY;
+        else
+            return true;
+        const float t = (bound - y) / dy;
+        if (!(t >= 0.f && t <= 1.f)) return false;
+        x += t * dx;
+        y = bound;
+        return true;
+    };
+    return clipX() && clipY() && clipY() && clipX();
+}
+
+// Bilinear value with the far neighbour clamped into the image.
+float bilinear(const graphics::const_Image& image, float x, float y) {
+    const int w = image.getWidth();
+    const int h = image.getHeight();
+    int xi = static_cast<int>(std::floor(x));
+    int yi = static_cast<int>(std::floor(y));
+    const float fx = x - float(xi);
+    const float fy = y - float(yi);
+    const int x1 = xi + 1 < w ? xi + 1 : xi;
+    const int y1 = yi + 1 < h ? yi + 1 : yi;
+    const float a = greyAt(image, xi, yi), b = greyAt(image, x1, yi);
+    const float c = greyAt(image, xi, y1), d = greyAt(image, x1, y1);
+    return (1.f - fy) * ((1.f - fx) * a + fx * b) + fy * ((1.f - fx) * c + fx * d);
+}
+
+bool isGrey(const graphics::const_Image& image) {
+    return image.getColorFormat() == common::ECF_GRAY8 && image.getData() != nullptr;
+}
+
+}  // namespace
+
+void clipLineSegmentsToImage(float* segments, int32_t n, float maxX, float maxY, int32_t* keptCount, float border) {
+    int32_t kept = 0;
+    const float lo = border;
+    const float hiX = maxX - border;
+    const float hiY = maxY - border;
+    for (int32_t i = 0; i < n; ++i) {
+        float* s = segments + 4 * i;
+        const float dx = s[2], dy = s[3];
+        if (dx == 0.f && dy == 0.f) {
+            s[0] = s[1] = s[2] = s[3] = 0.f;
+            continue;
+        }
+        float sx = s[0], sy = s[1];
+        float ex = s[0] + dx, ey = s[1] + dy;
+        if (!clipPoint(sx, sy, dx, dy, lo, hiX, hiY) || !clipPoint(ex, ey, -dx, -dy, lo, hiX, hiY)) {
+            s[0] = s[1] = s[2] = s[3] = 0.f;
+            continue;
+        }
+        s[0] = sx;
+        s[1] = sy;
+        s[2] = ex - sx;
+        s[3] = ey - sy;
+        ++kept;
+    }
+    if (keptCount) *keptCount = kept;
+}
+
+bool sobelRawAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g) {
+    if (!isGrey(image)) return false;
+    if (x < 1 || y < 1 || x > image.getWidth() - 2 || y > image.getHeight() - 2) return false;
+    auto I = [&](int u, int v) { return float(greyAt(image, u, v)); };
+    g[0] = I(x + 1, y - 1) + 2.f * I(x + 1, y) + I(x + 1, y + 1) - I(x - 1, y - 1) - 2.f * I(x - 1, y) -
+           I(x - 1, y + 1);
+    g[1] = I(x - 1, y + 1) + 2.f * I(x, y + 1) + I(x + 1, y + 1) - I(x - 1, y - 1) - 2.f * I(x, y - 1) -
+           I(x + 1, y - 1);
+    return true;
+}
+
+bool sobelAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g) {
+    if (!sobelRawAt(x, y, image, g)) return false;
+    g[0] *= 0.25f;
+    g[1] *= 0.25f;
+    return true;
+}
+
+bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float* g) {
+    if (!isGrey(image)) return false;
+    if (!(x >= 1.f && y >= 1.f && x <= float(image.getWidth() - 2) && y <= float(image.getHeight() - 2)))
+        return false;
+    auto I = [&](float dx, float dy) { return bilinear(image, x + dx, y + dy); };
+    g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
+    g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
+    return true;
+}
+
+bool refineEdgeSubpixel(const graphics::const_Image& image, const float* position, const float* step,
+                        const float* normal, float* out) {
+    auto response = [&](float t, float& r) {
+        float g[2];
+        if (!sobelAtSubpixel(position[0] + t * step[0], position[1] + t * step[1], image, g)) return false;
+        r = std::fabs(g[0] * normal[0] + g[1] * normal[1]);
+        return true;
+    };
+    float centre = 0.f, before, here, after;
+    if (!response(-1.f, before) || !response(0.f, here) || !response(1.f, after)) return false;
+    for (int moves = 0; moves < 2; ++moves) {
+        if (before > here && before >= after) {
+            centre -= 1.f;
+            after = here;
+            here = before;
+            if (!response(centre - 1.f, before)) return false;
+        } else if (after > here) {
+            centre += 1.f;
+            before = here;
+            here = after;
+            if (!response(centre + 1.f, after)) return false;
+        } else {
+            break;
+        }
+    }
+    const float curvature = before - 2.f * here + after;
+    if (!(curvature < 0.f) || before > here || after > here) return false;
+    const float offset = centre + 0.5f * (before - after) / curvature;
+    out[0] = position[0] + offset * step[0];
+    out[1] = position[1] + offset * step[1];
+    return true;
+}
+
+bool profileDerivative(const float* s, int32_t n, float* d) {
+    if (n < 2) return false;
+    d[0] = s[1] - s[0];
+    for (int32_t i = 1; i + 1 < n; ++i) d[i] = s[i + 1] - s[i - 1];
+    d[n - 1] = s[n - 1] - s[n - 2];
+    return true;
+}
+
+bool refineEdgeAlongSegment(const float* point, const float* direction, float length,
+                            const graphics::const_Image& image, float* out) {
+    const int n = static_cast<int>(length);
+    if (n < 2) return false;
+    const float segment[4] = {point[0] - 0.5f * length * direction[0], point[1] - 0.5f * length * direction[1],
+                              length * direction[0], length * direction[1]};
+    std::vector<float> positions(2 * static_cast<size_t>(n));
+    std::vector<float> values(static_cast<size_t>(n));
+    std::vector<float> derivative(static_cast<size_t>(n));
+    graphics::samplePointsOnSegment(segment, n, positions.data());
+    if (!graphics::sampleBilinear(positions.data(), n, image, values.data())) return false;
+    if (!profileDerivative(values.data(), n, derivative.data())) return false;
+    const int k = findMaxAbsIndex(derivative.data(), n);
+    if (k < 0) return false;
+    out[0] = positions[2 * size_t(k)];
+    out[1] = positions[2 * size_t(k) + 1];
+    return true;
+}
+
+float estimateNoiseSigma(const graphics::const_Image& image) {
+    const int w = image.getWidth(), h = image.getHeight();
+    if (image.getColorFormat() != common::ECF_GRAY8 || !image.getData() || w < 3 || h < 3) return 0.f;
+    const unsigned char* data = image.getData();
+    const std::ptrdiff_t stride = image.getStride();
+    // Mask [1 -2 1; -2 4 -2; 1 -2 1]: zero on linear intensity, its response
+    // to white noise of deviation s has deviation 6 s.
+    uint64_t sum = 0;
+    uint64_t count = 0;
+    for (int y = 1; y + 1 < h; y += 4) {
+        const unsigned char* a = data + (y - 1) * stride;
+        const unsigned char* b = a + stride;
+        const unsigned char* c = b + stride;
+        for (int x = 1; x + 1 < w; x += 3) {
+            const int r = (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) +
+                          4 * b[x];
+            sum += uint64_t(r < 0 ? -r : r);
+            ++count;
+        }
+    }
+    if (count == 0) return 0.f;
+    // E|N| = s * 6 * sqrt(2 / pi) for Gaussian noise.
+    return float(double(sum) / double(count) * std::sqrt(M_PI / 2.0) / 6.0);
+}
+
+}  // namespace tracking
+}  // namespace trelvo
