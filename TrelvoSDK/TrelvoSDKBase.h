@@ -21,7 +21,7 @@
 #include "Common/System/Mutex.h"
 #include "Common/System/Thread.h"
 
-#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/video/CFPSCounter.h"
 
 #include <atomic>

@@ -21,7 +21,7 @@
 
 #include "engine/io/IFileList.h"
 #include "engine/io/path.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/ITexture.h"
 
 #include "Rendering/Media/MovieTexture.h"

@@ -12,10 +12,10 @@
 
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
-#include "engine/scene/COBJMeshFileLoader.h"
-#include "engine/scene/CPLYMeshFileLoader.h"
-#include "engine/scene/CSceneManager.h"
-#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/loaders/COBJMeshFileLoader.h"
+#include "engine/scene/loaders/CPLYMeshFileLoader.h"
+#include "engine/scene/manager/CSceneManager.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/video/CNullDriver.h"
 
 #ifdef TRELVO_HAVE_ASSIMP

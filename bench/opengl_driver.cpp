@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/IEngineDevice.h"
-#include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/vela.h"
 #include "engine/video/COpenGLDriver.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"

@@ -17,9 +17,9 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Geometries/Geometry3D.h"
 #include "Rendering/Renderer/IRenderer.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneCollisionManager.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/collision/ISceneCollisionManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "platform/egl/EglContext.h"
 #include "tests/Rendering/Renderer/PickingBruteForce.h"
 

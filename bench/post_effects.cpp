@@ -16,11 +16,11 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
 
-#include "engine/scene/CMeshBuffer.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/SAnimatedMesh.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/meshes/SAnimatedMesh.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/IVideoDriver.h"
 
 namespace {

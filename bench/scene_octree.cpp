@@ -3,12 +3,12 @@
 // scene side of the frame: culling, index gathering and the draw calls).
 #include <benchmark/benchmark.h>
 
-#include "engine/scene/CMeshBuffer.h"
-#include "engine/scene/CMeshSceneNode.h"
-#include "engine/scene/COctreeSceneNode.h"
-#include "engine/scene/CSceneManager.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/nodes/CMeshSceneNode.h"
+#include "engine/scene/nodes/COctreeSceneNode.h"
+#include "engine/scene/manager/CSceneManager.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/CNullDriver.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/io/IReadFile.h"
-#include "engine/scene/CSceneManager.h"
-#include "engine/scene/CTerrainSceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/SViewFrustum.h"
+#include "engine/scene/manager/CSceneManager.h"
+#include "engine/scene/terrain/CTerrainSceneNode.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/nodes/SViewFrustum.h"
 #include "engine/video/CNullDriver.h"
 
 namespace {

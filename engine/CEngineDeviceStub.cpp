@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/os.h"
-#include "engine/scene/CSceneManager.h"
+#include "engine/scene/manager/CSceneManager.h"
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {

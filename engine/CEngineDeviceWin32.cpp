@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/os.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/CNullDriver.h"
 #include "engine/video/COpenGLDriver.h"
 #include "platform/x11/X11Display.h"

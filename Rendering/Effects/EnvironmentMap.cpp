@@ -13,8 +13,8 @@
 
 #include "engine/IEngineDevice.h"
 #include "engine/io/IFileSystem.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/COpenGLDriver.h"
 #include "engine/video/COpenGLTexture.h"
 #include "engine/video/IImage.h"

@@ -8,8 +8,8 @@
 #include "Common/System/Timer.h"
 
 #include "engine/IEngineDevice.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/COpenGLDriver.h"
 #include "engine/video/COpenGLExtensionHandler.h"
 #include "engine/video/IGPUProgrammingServices.h"

@@ -8,7 +8,7 @@
 #include <trelvo/Vectors.h>
 
 #include "engine/core/CMatrix4.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/S3DVertex.h"
 #include "engine/video/SMaterial.h"
 

@@ -10,9 +10,9 @@
 #include "Common/Images/ImageIO.h"
 #include "Common/System/Logging.h"
 
-#include "engine/scene/IBillboardSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ITriangleSelector.h"
+#include "engine/scene/shapes/IBillboardSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/collision/ITriangleSelector.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"

@@ -2,8 +2,8 @@
 
 #include "Rendering/Renderer/EngineRenderer.h"
 
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/SMaterial.h"
 

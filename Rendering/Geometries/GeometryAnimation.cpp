@@ -16,9 +16,9 @@
 
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"
-#include "engine/scene/IAnimatedMeshMD2.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ISkinnedMesh.h"
+#include "engine/scene/meshes/IAnimatedMeshMD2.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/meshes/ISkinnedMesh.h"
 
 #include <algorithm>
 #include <cmath>

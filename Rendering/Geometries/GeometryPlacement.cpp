@@ -9,11 +9,11 @@
 #include "Common/System/ScreenDPI.h"
 
 #include "engine/core/plane3d.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/IDummyTransformationSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
-#include "engine/scene/SViewFrustum.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
+#include "engine/scene/nodes/SViewFrustum.h"
 
 #include <algorithm>
 #include <atomic>

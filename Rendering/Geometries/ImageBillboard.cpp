@@ -2,11 +2,11 @@
 
 #include "Rendering/Renderer/EngineRenderer.h"
 
-#include "engine/scene/IBillboardSceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/IDummyTransformationSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/SViewFrustum.h"
+#include "engine/scene/shapes/IBillboardSceneNode.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/SViewFrustum.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/S3DVertex.h"
 

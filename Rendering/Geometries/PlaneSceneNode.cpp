@@ -1,9 +1,9 @@
 #include "Rendering/Geometries/PlaneSceneNode.h"
 
 #include "engine/DebugMaterialType.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ITriangleSelector.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/collision/ITriangleSelector.h"
 #include "engine/video/IVideoDriver.h"
 
 namespace vela {

@@ -6,7 +6,7 @@
 // camera; otherwise the quad faces the camera's view direction in the node's
 // own frame, and turns with it.
 
-#include "engine/scene/IBillboardSceneNode.h"
+#include "engine/scene/shapes/IBillboardSceneNode.h"
 #include "engine/video/SMaterial.h"
 
 namespace vela {

@@ -3,8 +3,8 @@
 #include "Rendering/Lights/Light.h"
 
 #include "Common/System/Logging.h"
-#include "engine/scene/ILightSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/ILightSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include "Common/System/Logging.h"
 #include "engine/core/quaternion.h"
-#include "engine/scene/IDummyTransformationSceneNode.h"
-#include "engine/scene/ILightSceneNode.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
+#include "engine/scene/nodes/ILightSceneNode.h"
 
 namespace trelvo {
 

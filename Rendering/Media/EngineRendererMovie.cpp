@@ -4,7 +4,7 @@
 #include "Common/Images/Image.h"
 #include "Common/System/Logging.h"
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/SMaterial.h"

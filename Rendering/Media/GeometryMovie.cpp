@@ -6,10 +6,10 @@
 
 #include "Common/System/Logging.h"
 
-#include "engine/scene/IMesh.h"
-#include "engine/scene/IMeshBuffer.h"
-#include "engine/scene/IMeshSceneNode.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/meshes/IMesh.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/nodes/IMeshSceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 
 namespace trelvo {
 

@@ -14,9 +14,9 @@
 #include "Common/System/Timer.h"
 #include "Common/Math/ValueRange.h"
 
-#include "engine/scene/IBillboardSceneNode.h"
-#include "engine/scene/ISceneNode.h"
-#include "engine/scene/SViewFrustum.h"
+#include "engine/scene/shapes/IBillboardSceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
+#include "engine/scene/nodes/SViewFrustum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "Rendering/Overlays/AnnotatedGeometriesGroup.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 namespace trelvo {
 

@@ -7,8 +7,8 @@
 
 #include "Common/System/Logging.h"
 
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ITriangleSelector.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/collision/ITriangleSelector.h"
 #include "engine/video/IVideoDriver.h"
 
 #include <algorithm>

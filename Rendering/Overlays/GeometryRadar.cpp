@@ -3,7 +3,7 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Geometries/PlaneSceneNode.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 namespace trelvo {
 

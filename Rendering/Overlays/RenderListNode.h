@@ -8,8 +8,8 @@
 
 #include "Common/System/Mutex.h"
 
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/S3DVertex.h"
 #include "engine/video/SMaterial.h"
 

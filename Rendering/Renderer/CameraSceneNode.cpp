@@ -1,6 +1,6 @@
 #include "Rendering/Renderer/CameraSceneNode.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/IVideoDriver.h"
 
 #include <cmath>

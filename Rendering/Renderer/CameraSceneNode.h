@@ -5,7 +5,7 @@
 // background of every frame: a quad cropped to the screen's aspect, flipped
 // for upper-left images and rolled with the screen.
 
-#include "engine/scene/CCameraSceneNode.h"
+#include "engine/scene/nodes/CCameraSceneNode.h"
 #include "engine/video/S3DVertex.h"
 #include "engine/video/SMaterial.h"
 

@@ -15,9 +15,9 @@
 
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"
-#include "engine/scene/CDummyTransformationSceneNode.h"
-#include "engine/scene/CEmptySceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/CDummyTransformationSceneNode.h"
+#include "engine/scene/nodes/CEmptySceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/vela.h"
 #include "engine/video/IImage.h"

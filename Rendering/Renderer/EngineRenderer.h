@@ -18,8 +18,8 @@
 #include "Common/Types/VisualizationLines.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/triangle3d.h"
-#include "engine/scene/CSceneRayCache.h"
-#include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/collision/CSceneRayCache.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
 #include "platform/egl/EglContext.h"
 
 #include <memory>

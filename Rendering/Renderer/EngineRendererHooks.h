@@ -7,7 +7,7 @@
 
 #include "Rendering/Renderer/EngineRenderer.h"
 
-#include "engine/scene/ILightManager.h"
+#include "engine/scene/nodes/ILightManager.h"
 #include "engine/video/IShaderConstantSetCallBack.h"
 
 namespace trelvo {

@@ -7,9 +7,9 @@
 
 #include "Common/System/Logging.h"
 
-#include "engine/scene/CDummyTransformationSceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/CDummyTransformationSceneNode.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 

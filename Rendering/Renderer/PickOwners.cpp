@@ -2,7 +2,7 @@
 
 #include "Rendering/Geometries/Geometry.h"
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 
 namespace trelvo {
 

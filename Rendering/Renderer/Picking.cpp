@@ -11,11 +11,11 @@
 
 #include "engine/core/line3d.h"
 #include "engine/core/triangle3d.h"
-#include "engine/scene/CSceneRayCache.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneCollisionManager.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/collision/CSceneRayCache.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/collision/ISceneCollisionManager.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "Rendering/Renderer/TextureUseIndex.h"
 
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IMeshBuffer.h"
-#include "engine/scene/IMeshCache.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/meshes/IMeshCache.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/SMaterial.h"
 

@@ -5,7 +5,7 @@
 
 #include "Common/System/Logging.h"
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/IVideoDriver.h"
 #include "engine/video/SMaterial.h"
 

@@ -10,9 +10,9 @@
 #include <trelvo/IGeometry.h>
 
 #include "engine/DebugMaterialType.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
 #include "engine/video/IGPUProgrammingServices.h"
 #include "engine/video/IMaterialRendererServices.h"

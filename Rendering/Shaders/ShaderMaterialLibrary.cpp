@@ -9,8 +9,8 @@
 
 #include <trelvo/IShaderMaterialOnSetConstantsCallback.h>
 
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/IGPUProgrammingServices.h"
 #include "engine/video/IMaterialRendererServices.h"
 #include "engine/video/IShaderConstantSetCallBack.h"

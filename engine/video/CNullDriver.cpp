@@ -6,7 +6,7 @@
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
 #include "engine/os.h"
-#include "engine/scene/CMeshManipulator.h"
+#include "engine/scene/meshes/CMeshManipulator.h"
 #include "engine/video/CImage.h"
 
 #include "engine/io/CAttributes.h"

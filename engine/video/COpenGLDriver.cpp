@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/os.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/CImage.h"
 #include "engine/video/COpenGLMaterialRenderer.h"
 #include "engine/video/COpenGLRenderTargets.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/os.h"
-#include "engine/scene/CBoneSceneNode.h"
+#include "engine/scene/nodes/CBoneSceneNode.h"
 
 namespace vela {
 namespace scene {

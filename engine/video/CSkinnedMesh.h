@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/IBoneSceneNode.h"
-#include "engine/scene/ISkinnedMesh.h"
+#include "engine/scene/nodes/IBoneSceneNode.h"
+#include "engine/scene/meshes/ISkinnedMesh.h"
 
 namespace vela {
 namespace scene {

@@ -3,7 +3,7 @@
 #include <xmmintrin.h>
 
 #include "engine/core/velaMath.h"
-#include "engine/scene/CBoneSceneNode.h"
+#include "engine/scene/nodes/CBoneSceneNode.h"
 #include "engine/video/CSkinnedMesh.h"
 
 namespace vela {

@@ -15,7 +15,7 @@
 #include "engine/io/IWriteFile.h"
 #include "engine/core/velaUtf8.h"
 #include "engine/os.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"

@@ -9,7 +9,7 @@
 #include "engine/core/triangle3d.h"
 #include "engine/core/velaArray.h"
 #include "engine/io/path.h"
-#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/video/EDriverTypes.h"
 #include "engine/video/EPrimitiveTypes.h"
 #include "engine/video/IGPUProgrammingServices.h"

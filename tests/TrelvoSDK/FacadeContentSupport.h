@@ -17,8 +17,8 @@
 
 #include "engine/io/CFileList.h"
 #include "engine/io/path.h"
-#include "engine/scene/CAnimatedMeshSceneNode.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/CAnimatedMeshSceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/ITexture.h"
 
 #include <algorithm>

@@ -8,10 +8,10 @@
 
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Geometries/Geometry.h"
-#include "engine/scene/CEmptySceneNode.h"
+#include "engine/scene/nodes/CEmptySceneNode.h"
 #include "engine/io/IFileList.h"
 #include "engine/io/IFileSystem.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 

@@ -4,8 +4,8 @@
 
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Lights/Light.h"
-#include "engine/scene/ILightSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/ILightSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 

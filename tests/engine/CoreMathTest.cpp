@@ -12,7 +12,7 @@
 #include "engine/core/triangle3d.h"
 #include "engine/core/vector2d.h"
 #include "engine/core/vector3d.h"
-#include "engine/scene/SViewFrustum.h"
+#include "engine/scene/nodes/SViewFrustum.h"
 #include "engine/video/S3DVertex.h"
 #include "engine/video/SColor.h"
 #include "engine/video/SMaterial.h"

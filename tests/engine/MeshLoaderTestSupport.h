@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/io/CMemoryFile.h"
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IMeshLoader.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/loaders/IMeshLoader.h"
 
 namespace vela_mesh_test {
 

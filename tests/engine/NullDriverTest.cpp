@@ -5,7 +5,7 @@
 #include "EngineIoTestSupport.h"
 #include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
-#include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/video/CImage.h"
 #include "engine/video/CNullDriver.h"
 

@@ -8,9 +8,9 @@
 
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IMeshLoader.h"
-#include "engine/scene/CSceneManager.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/loaders/IMeshLoader.h"
+#include "engine/scene/manager/CSceneManager.h"
 #include "engine/video/CNullDriver.h"
 
 namespace vela_scene_test {

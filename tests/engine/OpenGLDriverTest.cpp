@@ -2,7 +2,7 @@
 
 #include "OpenGLTestSupport.h"
 #include "engine/DebugMaterialType.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/COpenGLExtensionHandler.h"
 
 namespace vela {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "OpenGLTestSupport.h"
-#include "engine/scene/CMeshBuffer.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/video/CImage.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
 #include "engine/video/COpenGLTexture.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/ILightManager.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ILightManager.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/CNullDriver.h"
 
 namespace vela_scene_test {

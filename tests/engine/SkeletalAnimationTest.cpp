@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinnedMeshTestSupport.h"
-#include "engine/scene/CBoneSceneNode.h"
+#include "engine/scene/nodes/CBoneSceneNode.h"
 
 namespace {
 

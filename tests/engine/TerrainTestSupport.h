@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/io/IReadFile.h"
-#include "engine/scene/CTerrainSceneNode.h"
+#include "engine/scene/terrain/CTerrainSceneNode.h"
 
 namespace vela_terrain_test {
 

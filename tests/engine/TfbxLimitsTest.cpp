@@ -10,7 +10,7 @@
 #include "NullSceneTest.h"
 #include "engine/io/CFileSystem.h"
 #include "engine/io/IReadFile.h"
-#include "engine/scene/CSceneManager.h"
+#include "engine/scene/manager/CSceneManager.h"
 #include "engine/video/CImage.h"
 #include "engine/video/CNullDriver.h"
 #include "tests/support/GzipBytes.h"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/scene/CMeshBuffer.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/meshes/SMesh.h"
 
 namespace vela_scene_test {
 

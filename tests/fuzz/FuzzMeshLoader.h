@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/io/IReadFile.h"
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IMeshLoader.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/loaders/IMeshLoader.h"
 #include "tests/fuzz/FuzzLogReceiver.h"
 
 inline void fuzzTouchMesh(vela::scene::IMesh* mesh) {

@@ -6,12 +6,12 @@
 
 #include "engine/gui/CGUIBuiltInFont.h"
 #include "engine/io/CAttributes.h"
-#include "engine/scene/CBillboardSceneNode.h"
-#include "engine/scene/CBillboardTextSceneNode.h"
-#include "engine/scene/CLightSceneNode.h"
-#include "engine/scene/CSceneManager.h"
-#include "engine/scene/CTextSceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/shapes/CBillboardSceneNode.h"
+#include "engine/scene/shapes/CBillboardTextSceneNode.h"
+#include "engine/scene/nodes/CLightSceneNode.h"
+#include "engine/scene/manager/CSceneManager.h"
+#include "engine/scene/shapes/CTextSceneNode.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/video/CNullDriver.h"
 #include "tests/fuzz/FuzzAttributes.h"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/scene/IMeshCache.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/meshes/IMeshCache.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "tests/fuzz/FuzzGeometryRenderer.h"
 #include "tests/support/GzipBytes.h"
 

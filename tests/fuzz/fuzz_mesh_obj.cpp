@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/io/IFileSystem.h"
-#include "engine/scene/COBJMeshFileLoader.h"
-#include "engine/scene/CSceneManager.h"
+#include "engine/scene/loaders/COBJMeshFileLoader.h"
+#include "engine/scene/manager/CSceneManager.h"
 #include "engine/video/CNullDriver.h"
 #include "tests/fuzz/FuzzMeshLoader.h"
 

@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes through the engine's PLY loader.
-#include "engine/scene/CPLYMeshFileLoader.h"
+#include "engine/scene/loaders/CPLYMeshFileLoader.h"
 #include "tests/fuzz/FuzzMeshLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 #include "Common/System/Timer.h"
 #include "Rendering/Geometries/Geometry.h"
 #include "Rendering/Media/MovieTexture.h"
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/SMaterial.h"
 #include "platform/audio/AudioOutput.h"
 #include "tests/support/BareSceneNode.h"

@@ -7,7 +7,7 @@
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
-#include "engine/scene/CSceneManager.h"
+#include "engine/scene/manager/CSceneManager.h"
 #include "engine/video/CNullDriver.h"
 #include "engine/video/IMaterialRenderer.h"
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "engine/io/IReadFile.h"
-#include "engine/scene/CDynamicMeshBuffer.h"
-#include "engine/scene/CSceneManager.h"
-#include "engine/scene/CTerrainSceneNode.h"
-#include "engine/scene/CTerrainTriangleSelector.h"
-#include "engine/scene/ICameraSceneNode.h"
+#include "engine/scene/meshes/CDynamicMeshBuffer.h"
+#include "engine/scene/manager/CSceneManager.h"
+#include "engine/scene/terrain/CTerrainSceneNode.h"
+#include "engine/scene/terrain/CTerrainTriangleSelector.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/video/CNullDriver.h"
 #include "tests/fuzz/FuzzLogReceiver.h"
 

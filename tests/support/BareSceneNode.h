@@ -1,7 +1,7 @@
 #ifndef TRELVO_TESTS_SUPPORT_BARESCENENODE_H
 #define TRELVO_TESTS_SUPPORT_BARESCENENODE_H
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/SMaterial.h"
 
 namespace trelvo {

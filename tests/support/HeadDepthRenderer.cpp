@@ -4,9 +4,9 @@
 #include <GL/gl.h>
 
 #include "engine/IEngineDevice.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/IMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/nodes/IMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/vela.h"
 #include "engine/video/COpenGLSLMaterialRenderer.h"
 #include "engine/video/IGPUProgrammingServices.h"

@@ -4,7 +4,7 @@
 #include "tools/meshpress/ConverterLog.h"
 
 #include "engine/io/IReadFile.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/CSkinnedMesh.h"
 
 #include <trelvo/Path.h>

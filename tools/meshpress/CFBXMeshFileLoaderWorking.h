@@ -11,7 +11,7 @@
 #include "tools/meshpress/FbxLayer.h"
 
 #include "engine/io/path.h"
-#include "engine/scene/IMeshLoader.h"
+#include "engine/scene/loaders/IMeshLoader.h"
 #include "engine/video/S3DVertex.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 
 #include "tools/meshpress/ConverterLog.h"
 
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"

@@ -1,8 +1,8 @@
 // Node tree to mesh buffers, root joints with keys, and weights.
 #include "tools/meshpress/CFBXMeshFileLoaderWorking.h"
 
-#include "engine/scene/CMeshBuffer.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/CSkinnedMesh.h"
 
 #include <algorithm>

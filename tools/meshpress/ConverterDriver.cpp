@@ -8,8 +8,8 @@
 #include "Common/Files/FileSystem.h"
 
 #include "engine/IEngineDevice.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/vela.h"
 

@@ -8,10 +8,10 @@
 
 #include "engine/io/IAttributes.h"
 #include "engine/io/IFileSystem.h"
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/IMeshBuffer.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 
 #include <map>

@@ -5,7 +5,7 @@
 #include "Rendering/Effects/EnvironmentMap.h"
 #include "Rendering/Geometries/Geometry.h"
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/COpenGLTexture.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"

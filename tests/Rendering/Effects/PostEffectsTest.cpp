@@ -6,7 +6,7 @@
 #include "Rendering/Effects/PostEffects.h"
 #include "Rendering/Renderer/RendererBase.h"
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 

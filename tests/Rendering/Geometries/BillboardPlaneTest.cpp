@@ -8,8 +8,8 @@
 
 #include "Common/Images/Image.h"
 
-#include "engine/scene/IBillboardSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/shapes/IBillboardSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 
 #include <cmath>

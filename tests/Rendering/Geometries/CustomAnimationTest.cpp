@@ -11,7 +11,7 @@
 
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <cmath>
 #include <locale>

@@ -11,7 +11,7 @@
 
 #include "engine/IEngineDevice.h"
 #include "engine/ITimer.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 
 #include <cmath>
 #include <map>

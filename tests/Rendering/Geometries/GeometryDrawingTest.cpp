@@ -6,8 +6,8 @@
 #include <trelvo/ILight.h>
 #include <trelvo/ITrelvoSDKCallback.h>
 
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 

@@ -7,10 +7,10 @@
 #include "Rendering/Geometries/Geometry3D.h"
 
 #include "engine/io/IFileList.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/IMeshBuffer.h"
-#include "engine/scene/IMeshCache.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/meshes/IMeshCache.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 

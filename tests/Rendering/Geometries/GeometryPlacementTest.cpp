@@ -4,7 +4,7 @@
 #include "Rendering/Geometries/GeometryPlane.h"
 #include "Rendering/Geometries/ImageBillboard.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "Common/System/Logging.h"
 
-#include "engine/scene/CMeshBuffer.h"
-#include "engine/scene/ISceneNode.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/nodes/ISceneNode.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/SMaterial.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "Rendering/Geometries/Geometry.h"
 #include "Rendering/Geometries/Geometry3D.h"
 
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IMeshBuffer.h"
-#include "engine/scene/IMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/nodes/IMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"
 

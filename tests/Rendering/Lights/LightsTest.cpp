@@ -4,12 +4,12 @@
 
 #include "Rendering/Lights/Light.h"
 
-#include "engine/scene/CMeshBuffer.h"
-#include "engine/scene/IDummyTransformationSceneNode.h"
-#include "engine/scene/ILightSceneNode.h"
-#include "engine/scene/IMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/SMesh.h"
+#include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
+#include "engine/scene/nodes/ILightSceneNode.h"
+#include "engine/scene/nodes/IMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/meshes/SMesh.h"
 #include "engine/video/IVideoDriver.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "Common/Images/Image.h"
 #include "Common/System/Timer.h"
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "tests/support/BareSceneNode.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestMovies.h"

@@ -8,7 +8,7 @@
 #include "Common/System/Logging.h"
 #include "Common/System/Timer.h"
 
-#include "engine/scene/CBillboardSceneNode.h"
+#include "engine/scene/shapes/CBillboardSceneNode.h"
 
 #include <algorithm>
 #include <cmath>

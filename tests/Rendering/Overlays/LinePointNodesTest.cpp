@@ -5,7 +5,7 @@
 
 #include "Common/Types/VisualizationLines.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <atomic>
 #include <cmath>

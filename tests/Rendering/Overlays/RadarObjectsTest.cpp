@@ -6,7 +6,7 @@
 #include "Rendering/Geometries/PlaneSceneNode.h"
 #include "Rendering/Overlays/Radar.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/ITexture.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Rendering/Geometries/PlaneSceneNode.h"
 #include "Rendering/Overlays/Radar.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <cmath>
 #include <map>

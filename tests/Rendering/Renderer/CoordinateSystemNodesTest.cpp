@@ -1,7 +1,7 @@
 #include "tests/Rendering/EngineRendererTestSupport.h"
 
-#include "engine/scene/IDummyTransformationSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <cmath>
 #include <map>

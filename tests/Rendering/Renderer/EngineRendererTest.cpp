@@ -7,8 +7,8 @@
 #include "Common/System/Logging.h"
 #include "Common/System/ScreenDPI.h"
 
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/IImage.h"
 #include "engine/video/ITexture.h"
 #include "engine/video/IVideoDriver.h"

@@ -5,9 +5,9 @@
 
 #include "Rendering/Geometries/Geometry.h"
 
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/ISceneManager.h"
-#include "engine/scene/SViewFrustum.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/SViewFrustum.h"
 
 #include <map>
 #include <string>

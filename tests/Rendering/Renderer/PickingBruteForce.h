@@ -10,10 +10,10 @@
 #include "engine/core/aabbox3d.h"
 #include "engine/core/line3d.h"
 #include "engine/core/CMatrix4.h"
-#include "engine/scene/IAnimatedMesh.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/IMesh.h"
-#include "engine/scene/IMeshBuffer.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/meshes/IMesh.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -5,12 +5,12 @@
 #include "Rendering/Geometries/Geometry3D.h"
 
 #include "engine/core/line3d.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ICameraSceneNode.h"
-#include "engine/scene/IMesh.h"
-#include "engine/scene/IMeshBuffer.h"
-#include "engine/scene/ISceneCollisionManager.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
+#include "engine/scene/meshes/IMesh.h"
+#include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/collision/ISceneCollisionManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 
 #include <algorithm>
 #include <cfloat>

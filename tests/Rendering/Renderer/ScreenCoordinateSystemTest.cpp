@@ -8,7 +8,7 @@
 
 #include <trelvo/ILight.h>
 
-#include "engine/scene/IDummyTransformationSceneNode.h"
+#include "engine/scene/nodes/IDummyTransformationSceneNode.h"
 
 #include <cmath>
 #include <map>

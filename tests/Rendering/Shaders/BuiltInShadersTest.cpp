@@ -2,7 +2,7 @@
 
 #include "Rendering/Shaders/BuiltInShaders.h"
 
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/IVideoDriver.h"
 #include "engine/video/S3DVertex.h"
 #include "engine/video/SLight.h"

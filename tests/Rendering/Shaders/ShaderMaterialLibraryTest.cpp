@@ -10,7 +10,7 @@
 
 #include <trelvo/IShaderMaterialOnSetConstantsCallback.h>
 
-#include "engine/scene/ISceneNode.h"
+#include "engine/scene/nodes/ISceneNode.h"
 
 #include <fstream>
 #include <thread>

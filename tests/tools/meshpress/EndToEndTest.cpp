@@ -7,7 +7,7 @@
 
 #include "engine/io/CFileSystem.h"
 #include "engine/io/IReadFile.h"
-#include "engine/scene/CSceneManager.h"
+#include "engine/scene/manager/CSceneManager.h"
 #include "Common/Files/FileSystem.h"
 #include "engine/video/CImage.h"
 #include "engine/video/CNullDriver.h"

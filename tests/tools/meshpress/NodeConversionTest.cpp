@@ -3,7 +3,7 @@
 #include "ConverterSceneSupport.h"
 
 #include "engine/io/IReadFile.h"
-#include "engine/scene/IAnimatedMesh.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
 
 #include <cmath>
 

@@ -10,8 +10,8 @@
 #include "Common/Files/ZipArchive.h"
 
 #include "engine/IEngineDevice.h"
-#include "engine/scene/IAnimatedMeshSceneNode.h"
-#include "engine/scene/ISceneManager.h"
+#include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/CImage.h"
 #include "engine/video/CSkinnedMesh.h"
 #include "engine/video/IVideoDriver.h"
