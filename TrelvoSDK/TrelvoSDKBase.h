@@ -22,7 +22,7 @@
 #include "Common/System/Thread.h"
 
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
-#include "engine/video/CFPSCounter.h"
+#include "engine/video/drivers/CFPSCounter.h"
 
 #include <atomic>
 #include <condition_variable>

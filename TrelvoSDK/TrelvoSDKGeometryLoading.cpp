@@ -22,7 +22,7 @@
 #include "engine/io/IFileList.h"
 #include "engine/io/path.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 #include "Rendering/Media/MovieTexture.h"
 

@@ -18,7 +18,7 @@
 #include "Common/System/Logging.h"
 #include "Common/Types/Frame.h"
 #include "Rendering/Renderer/IRenderer.h"
-#include "engine/video/COpenGLTexture.h"
+#include "engine/video/drivers/COpenGLTexture.h"
 #include "platform/egl/EglContext.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
-#include "engine/video/CImage.h"
-#include "engine/video/IImageLoader.h"
-#include "engine/video/IImageWriter.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/images/IImageLoader.h"
+#include "engine/video/images/IImageWriter.h"
 
 using namespace vela;
 

@@ -24,10 +24,10 @@
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
 #include "engine/vela.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/scene/loaders/CPLYMeshFileLoader.h"
 #include "engine/scene/manager/CSceneManager.h"
 #include "engine/scene/meshes/IAnimatedMesh.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 #ifdef TRELVO_HAVE_ASSIMP
 #include <assimp/postprocess.h>

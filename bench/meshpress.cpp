@@ -20,8 +20,8 @@
 #include "Common/Files/FileSystem.h"
 #include "engine/io/CFileSystem.h"
 #include "engine/io/IReadFile.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 #include "tools/meshpress/CFBXMeshFileLoaderWorking.h"
 #include "tools/meshpress/ConverterLog.h"
 

@@ -35,7 +35,7 @@
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 #include "tests/support/BareSceneNode.h"
 #include "tests/support/ManualClock.h"
 

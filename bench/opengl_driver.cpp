@@ -11,8 +11,8 @@
 #include "engine/IEngineDevice.h"
 #include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/vela.h"
-#include "engine/video/COpenGLDriver.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
+#include "engine/video/drivers/COpenGLDriver.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
 #include "platform/egl/EglContext.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/SAnimatedMesh.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/scene/manager/CSceneManager.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 namespace {
 

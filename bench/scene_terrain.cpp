@@ -14,7 +14,7 @@
 #include "engine/scene/terrain/CTerrainSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 namespace {
 

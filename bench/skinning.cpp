@@ -6,7 +6,7 @@
 #include <Eigen/Dense>
 #include <vector>
 
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 
 using namespace vela;
 using scene::CSkinnedMesh;

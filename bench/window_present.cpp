@@ -9,7 +9,7 @@
 #include <EGL/eglext.h>
 
 #include "engine/vela.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>

@@ -7,7 +7,7 @@
 
 #include "engine/os.h"
 #include "engine/scene/manager/CSceneManager.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 

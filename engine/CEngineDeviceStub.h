@@ -6,7 +6,7 @@
 #include "engine/CTimer.h"
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"
-#include "engine/video/CVideoModeList.h"
+#include "engine/video/drivers/CVideoModeList.h"
 
 namespace vela {
 

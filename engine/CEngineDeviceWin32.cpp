@@ -8,8 +8,8 @@
 
 #include "engine/os.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/COpenGLDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/drivers/COpenGLDriver.h"
 #include "platform/x11/X11Display.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with engine names.

@@ -3,7 +3,7 @@
 
 #include "engine/CEngineDeviceStub.h"
 #include "engine/ICursorControl.h"
-#include "engine/video/IImagePresenter.h"
+#include "engine/video/drivers/IImagePresenter.h"
 #include "engine/core/velaList.h"
 
 typedef union _XEvent XEvent;

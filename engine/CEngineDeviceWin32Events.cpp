@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11Keys.h"
 

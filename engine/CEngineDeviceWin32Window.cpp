@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/os.h"
-#include "engine/video/IImage.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/x11/X11Display.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with engine names.

@@ -7,8 +7,8 @@
 #include "engine/IOSOperator.h"
 #include "engine/ITimer.h"
 #include "engine/io/IFileSystem.h"
-#include "engine/video/IImage.h"
-#include "engine/video/IVideoModeList.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/IVideoModeList.h"
 
 namespace vela {
 namespace scene {

@@ -3,7 +3,7 @@
 
 #include "engine/IEventReceiver.h"
 #include "engine/core/dimension2d.h"
-#include "engine/video/EDriverTypes.h"
+#include "engine/video/drivers/EDriverTypes.h"
 
 namespace vela {
 

@@ -11,11 +11,11 @@
 #include "engine/io/MemberLimits.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
-#include "engine/video/CColorConverter.h"
-#include "engine/video/CImage.h"
-#include "engine/video/IImageLoader.h"
-#include "engine/video/IImageWriter.h"
-#include "engine/video/CImageFileHelpers.h"
+#include "engine/video/images/CColorConverter.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/images/IImageLoader.h"
+#include "engine/video/images/IImageWriter.h"
+#include "engine/video/images/CImageFileHelpers.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <trelvo/TrelvoTypes.h>
 
 #include "Common/Images/Image.h"
-#include "engine/video/IImage.h"
+#include "engine/video/images/IImage.h"
 
 #include <string>
 

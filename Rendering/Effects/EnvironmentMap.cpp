@@ -15,11 +15,11 @@
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/COpenGLDriver.h"
-#include "engine/video/COpenGLTexture.h"
-#include "engine/video/IImage.h"
-#include "engine/video/IMaterialRendererServices.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/COpenGLDriver.h"
+#include "engine/video/drivers/COpenGLTexture.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/materials/IMaterialRendererServices.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

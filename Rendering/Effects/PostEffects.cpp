@@ -10,13 +10,13 @@
 #include "engine/IEngineDevice.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/COpenGLDriver.h"
-#include "engine/video/COpenGLExtensionHandler.h"
-#include "engine/video/IGPUProgrammingServices.h"
-#include "engine/video/IMaterialRendererServices.h"
-#include "engine/video/IShaderConstantSetCallBack.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/COpenGLDriver.h"
+#include "engine/video/drivers/COpenGLExtensionHandler.h"
+#include "engine/video/drivers/IGPUProgrammingServices.h"
+#include "engine/video/materials/IMaterialRendererServices.h"
+#include "engine/video/materials/IShaderConstantSetCallBack.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <cmath>
 #include <memory>

@@ -9,8 +9,8 @@
 
 #include "engine/core/CMatrix4.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/S3DVertex.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/S3DVertex.h"
+#include "engine/video/materials/SMaterial.h"
 
 #include <map>
 

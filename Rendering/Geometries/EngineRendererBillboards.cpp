@@ -13,9 +13,9 @@
 #include "engine/scene/shapes/IBillboardSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/collision/ITriangleSelector.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace trelvo {
 

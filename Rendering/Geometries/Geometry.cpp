@@ -13,9 +13,9 @@
 #include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/materials/SMaterial.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace trelvo {
 

@@ -2,7 +2,7 @@
 
 #include "Rendering/Geometries/PlaneSceneNode.h"
 
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 namespace trelvo {
 

@@ -7,8 +7,8 @@
 #include "engine/scene/nodes/IDummyTransformationSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 namespace trelvo {
 

@@ -7,7 +7,7 @@
 // own frame, and turns with it.
 
 #include "engine/scene/shapes/IBillboardSceneNode.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace vela {
 namespace scene {

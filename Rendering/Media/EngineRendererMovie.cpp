@@ -5,9 +5,9 @@
 #include "Common/System/Logging.h"
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace trelvo {
 

@@ -9,7 +9,7 @@
 
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/collision/ITriangleSelector.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Rendering/Overlays/LineRenderNode.h"
 
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Common/Math/ValueRange.h"
 
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -8,9 +8,9 @@
 #include "Common/Images/ImageIO.h"
 #include "Common/System/Logging.h"
 
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <cfloat>
 #include <cmath>

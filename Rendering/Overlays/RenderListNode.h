@@ -10,8 +10,8 @@
 
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/S3DVertex.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/S3DVertex.h"
+#include "engine/video/materials/SMaterial.h"
 
 #include <limits>
 #include <map>

@@ -1,7 +1,7 @@
 #include "Rendering/Renderer/CameraSceneNode.h"
 
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <cmath>
 

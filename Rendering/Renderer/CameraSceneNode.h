@@ -6,8 +6,8 @@
 // for upper-left images and rolled with the screen.
 
 #include "engine/scene/nodes/CCameraSceneNode.h"
-#include "engine/video/S3DVertex.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/S3DVertex.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace trelvo {
 

@@ -20,9 +20,9 @@
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/vela.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,8 +24,8 @@
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/ISkinnedMesh.h"
 #include "engine/scene/collision/ITriangleSelector.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 
 #include "engine/scene/nodes/ILightManager.h"
-#include "engine/video/IShaderConstantSetCallBack.h"
+#include "engine/video/materials/IShaderConstantSetCallBack.h"
 
 namespace trelvo {
 

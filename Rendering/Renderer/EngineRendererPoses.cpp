@@ -10,8 +10,8 @@
 #include "engine/scene/nodes/CDummyTransformationSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <cmath>
 #include <cstdint>

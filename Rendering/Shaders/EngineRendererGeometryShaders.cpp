@@ -6,8 +6,8 @@
 #include "Common/System/Logging.h"
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace trelvo {
 

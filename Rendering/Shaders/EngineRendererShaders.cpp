@@ -13,12 +13,12 @@
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
-#include "engine/video/IGPUProgrammingServices.h"
-#include "engine/video/IMaterialRendererServices.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/SLight.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
+#include "engine/video/drivers/IGPUProgrammingServices.h"
+#include "engine/video/materials/IMaterialRendererServices.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/materials/SLight.h"
 
 #include <cmath>
 

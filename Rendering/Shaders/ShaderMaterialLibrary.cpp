@@ -11,10 +11,10 @@
 
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/IGPUProgrammingServices.h"
-#include "engine/video/IMaterialRendererServices.h"
-#include "engine/video/IShaderConstantSetCallBack.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IGPUProgrammingServices.h"
+#include "engine/video/materials/IMaterialRendererServices.h"
+#include "engine/video/materials/IShaderConstantSetCallBack.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <string>
 #include <unordered_set>

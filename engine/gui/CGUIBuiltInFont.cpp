@@ -3,9 +3,9 @@
 
 #include "engine/gui/BuiltInFontGlyphs.h"
 #include "engine/gui/CGUISpriteBank.h"
-#include "engine/video/CImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace gui {

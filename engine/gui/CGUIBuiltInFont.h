@@ -2,7 +2,7 @@
 #define VELA_GUI_C_GUI_BUILT_IN_FONT_H
 
 #include "engine/gui/IGUIFontBitmap.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace vela {
 namespace video {

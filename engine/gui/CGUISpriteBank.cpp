@@ -1,6 +1,6 @@
 #include "engine/gui/CGUISpriteBank.h"
 
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 namespace vela {
 namespace gui {

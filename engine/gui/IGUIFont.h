@@ -5,7 +5,7 @@
 #include "engine/core/dimension2d.h"
 #include "engine/core/rect.h"
 #include "engine/core/velaString.h"
-#include "engine/video/SColor.h"
+#include "engine/video/materials/SColor.h"
 
 namespace vela {
 namespace gui {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/io/IAttribute.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace io {

@@ -1,6 +1,6 @@
 #include "engine/io/CAttributes.h"
 
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace io {

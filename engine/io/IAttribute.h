@@ -14,7 +14,7 @@
 #include "engine/core/velaArray.h"
 #include "engine/core/velaString.h"
 #include "engine/io/EAttributes.h"
-#include "engine/video/SColor.h"
+#include "engine/video/materials/SColor.h"
 
 namespace vela {
 namespace video {

@@ -19,7 +19,7 @@
 #include "engine/io/path.h"
 #include "engine/scene/nodes/CAnimatedMeshSceneNode.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 #include <algorithm>
 #include <functional>

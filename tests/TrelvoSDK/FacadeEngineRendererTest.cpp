@@ -2,8 +2,8 @@
 
 #include "Common/Types/VisualizationLines.h"
 #include "Rendering/Renderer/EngineRenderer.h"
-#include "engine/video/IImage.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "FacadePbuffer.h"
 #include "platform/egl/EglContext.h"
 

@@ -10,8 +10,8 @@
 #include "engine/io/IFileSystem.h"
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
-#include "engine/video/CImage.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::io;

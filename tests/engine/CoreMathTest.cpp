@@ -13,9 +13,9 @@
 #include "engine/core/vector2d.h"
 #include "engine/core/vector3d.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/S3DVertex.h"
-#include "engine/video/SColor.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/S3DVertex.h"
+#include "engine/video/materials/SColor.h"
+#include "engine/video/materials/SMaterial.h"
 
 using namespace vela;
 using namespace vela::core;

@@ -11,7 +11,7 @@
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/vela.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/x11/X11Display.h"
 
 using namespace vela;

@@ -11,7 +11,7 @@
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
 #include "engine/os.h"
-#include "engine/video/CImage.h"
+#include "engine/video/images/CImage.h"
 
 namespace imagetest {
 

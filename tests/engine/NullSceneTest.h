@@ -11,7 +11,7 @@
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/loaders/IMeshLoader.h"
 #include "engine/scene/manager/CSceneManager.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 namespace vela_scene_test {
 

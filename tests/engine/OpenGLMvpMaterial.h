@@ -5,9 +5,9 @@
 // driver's projection * view * world, the vertex colour and the first
 // texture coordinate passed on, the sampler "tex" on unit 0.
 
-#include "engine/video/COpenGLSLMaterialRenderer.h"
-#include "engine/video/IGPUProgrammingServices.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
+#include "engine/video/drivers/IGPUProgrammingServices.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace gltest {

@@ -15,7 +15,7 @@
 #include "engine/IEngineDevice.h"
 #include "engine/IEventReceiver.h"
 #include "engine/vela.h"
-#include "engine/video/COpenGLDriver.h"
+#include "engine/video/drivers/COpenGLDriver.h"
 #include "platform/egl/EglContext.h"
 
 namespace vela {

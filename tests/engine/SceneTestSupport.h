@@ -7,7 +7,7 @@
 #include "engine/scene/nodes/ILightManager.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 namespace vela_scene_test {
 

@@ -4,7 +4,7 @@
 // A texture with a name, a size and a colour format but no pixels, for the
 // scene-node tests that only look at what is drawn with which texture.
 
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 namespace vela_scene_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EngineIoTestSupport.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 
 namespace vela_skin_test {
 

@@ -15,8 +15,8 @@
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/meshes/IMeshCache.h"
-#include "engine/video/IGPUProgrammingServices.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/IGPUProgrammingServices.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "tests/support/SpecialFiles.h"
 
 namespace {

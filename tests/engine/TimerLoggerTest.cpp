@@ -10,8 +10,8 @@
 #include "engine/COSOperator.h"
 #include "engine/CTimer.h"
 #include "engine/os.h"
-#include "engine/video/CFPSCounter.h"
-#include "engine/video/CVideoModeList.h"
+#include "engine/video/drivers/CFPSCounter.h"
+#include "engine/video/drivers/CVideoModeList.h"
 
 using namespace vela;
 

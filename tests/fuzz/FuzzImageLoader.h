@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/io/IReadFile.h"
-#include "engine/video/IImageLoader.h"
+#include "engine/video/images/IImageLoader.h"
 #include "tests/fuzz/FuzzLogReceiver.h"
 
 inline int fuzzImageLoader(vela::video::IImageLoader* loader, const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include "engine/scene/manager/CSceneManager.h"
 #include "engine/scene/shapes/CTextSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "tests/fuzz/FuzzAttributes.h"
 
 using namespace vela;

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/video/CImageFileHelpers.h"
+#include "engine/video/images/CImageFileHelpers.h"
 #include "tests/fuzz/FuzzImageLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include "engine/io/IFileSystem.h"
 #include "engine/scene/loaders/COBJMeshFileLoader.h"
 #include "engine/scene/manager/CSceneManager.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "tests/fuzz/FuzzMeshLoader.h"
 
 namespace {

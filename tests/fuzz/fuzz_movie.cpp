@@ -14,7 +14,7 @@
 #include "Rendering/Geometries/Geometry.h"
 #include "Rendering/Media/MovieTexture.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 #include "platform/audio/AudioOutput.h"
 #include "tests/support/BareSceneNode.h"
 #include "tests/support/ManualClock.h"

@@ -8,8 +8,8 @@
 #include "engine/io/IReadFile.h"
 #include "engine/io/IWriteFile.h"
 #include "engine/scene/manager/CSceneManager.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/IMaterialRenderer.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/materials/IMaterialRenderer.h"
 
 using namespace vela;
 

@@ -14,7 +14,7 @@
 #include "engine/scene/shapes/CVolumeLightSceneNode.h"
 #include "engine/scene/shapes/CWaterSurfaceSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "tests/fuzz/FuzzAttributes.h"
 
 using namespace vela;

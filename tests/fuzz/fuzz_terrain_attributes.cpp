@@ -9,7 +9,7 @@
 #include "engine/scene/manager/CSceneManager.h"
 #include "engine/scene/terrain/CTerrainSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "tests/fuzz/FuzzAttributes.h"
 #include "tests/fuzz/FuzzLogReceiver.h"
 

@@ -11,7 +11,7 @@
 #include "engine/scene/terrain/CTerrainSceneNode.h"
 #include "engine/scene/terrain/CTerrainTriangleSelector.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "tests/fuzz/FuzzLogReceiver.h"
 
 using namespace vela;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/io/IReadFile.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 #include "tests/support/GzipBytes.h"
 
 using namespace vela;

@@ -2,7 +2,7 @@
 #define TRELVO_TESTS_SUPPORT_BARESCENENODE_H
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace trelvo {
 namespace testsupport {

@@ -8,9 +8,9 @@
 #include "engine/scene/nodes/IMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/vela.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
-#include "engine/video/IGPUProgrammingServices.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
+#include "engine/video/drivers/IGPUProgrammingServices.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "engine/io/IReadFile.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 
 #include <trelvo/Path.h>
 

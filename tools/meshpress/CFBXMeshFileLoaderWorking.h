@@ -12,7 +12,7 @@
 
 #include "engine/io/path.h"
 #include "engine/scene/loaders/IMeshLoader.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 #include <map>
 #include <string>

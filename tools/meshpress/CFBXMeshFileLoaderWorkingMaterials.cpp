@@ -4,10 +4,10 @@
 #include "tools/meshpress/ConverterLog.h"
 
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CSkinnedMesh.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <trelvo/Path.h>
 

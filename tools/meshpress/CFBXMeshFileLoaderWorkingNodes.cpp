@@ -3,7 +3,7 @@
 
 #include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 
 #include <algorithm>
 #include <cmath>

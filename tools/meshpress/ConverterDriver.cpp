@@ -10,7 +10,7 @@
 #include "engine/IEngineDevice.h"
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 #include "engine/vela.h"
 
 #include <trelvo/Path.h>

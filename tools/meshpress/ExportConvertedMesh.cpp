@@ -12,7 +12,7 @@
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 #include <map>
 #include <set>

@@ -4,7 +4,7 @@
 
 #include "engine/io/IAttributes.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 namespace vela {
 namespace scene {

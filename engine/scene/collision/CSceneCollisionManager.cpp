@@ -12,7 +12,7 @@
 #include "engine/scene/collision/ITriangleSelector.h"
 #include "engine/scene/collision/SceneNodeRayTests.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

@@ -7,7 +7,7 @@
 #include "engine/scene/meshes/IMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 namespace vela {
 namespace scene {

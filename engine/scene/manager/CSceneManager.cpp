@@ -13,7 +13,7 @@
 #include "engine/scene/loaders/COBJMeshFileLoader.h"
 #include "engine/scene/loaders/CPLYMeshFileLoader.h"
 #include "engine/scene/loaders/IMeshLoader.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

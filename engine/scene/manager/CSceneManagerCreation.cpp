@@ -45,8 +45,8 @@
 #include "engine/scene/animators/ISceneNodeAnimatorFactory.h"
 #include "engine/scene/manager/ISceneNodeFactory.h"
 #include "engine/scene/meshes/SAnimatedMesh.h"
-#include "engine/video/CSkinnedMesh.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

@@ -11,7 +11,7 @@
 #include "engine/scene/animators/ISceneNodeAnimatorFactory.h"
 #include "engine/scene/manager/ISceneNodeFactory.h"
 #include "engine/scene/nodes/ISceneUserDataHandler.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

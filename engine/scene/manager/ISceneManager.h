@@ -9,7 +9,7 @@
 #include "engine/core/dimension2d.h"
 #include "engine/scene/nodes/ESceneNodeTypes.h"
 #include "engine/scene/animators/ISceneNodeAnimator.h"
-#include "engine/video/SColor.h"
+#include "engine/video/materials/SColor.h"
 
 namespace vela {
 namespace gui {

@@ -7,8 +7,8 @@
 #include "engine/core/plane3d.h"
 #include "engine/os.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/IImage.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

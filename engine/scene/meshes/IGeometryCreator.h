@@ -4,7 +4,7 @@
 #include "engine/core/IReferenceCounted.h"
 #include "engine/core/dimension2d.h"
 #include "engine/core/vector3d.h"
-#include "engine/video/SColor.h"
+#include "engine/video/materials/SColor.h"
 
 namespace vela {
 namespace video {

@@ -3,8 +3,8 @@
 
 #include "engine/core/IReferenceCounted.h"
 #include "engine/core/aabbox3d.h"
-#include "engine/video/S3DVertex.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/drivers/S3DVertex.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace vela {
 namespace video {

@@ -10,9 +10,9 @@
 #include "engine/scene/meshes/IAnimatedMeshMD2.h"
 #include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/CSkinnedMesh.h"
-#include "engine/video/IMaterialRenderer.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
+#include "engine/video/materials/IMaterialRenderer.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

@@ -4,7 +4,7 @@
 
 #include "engine/io/IAttributes.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

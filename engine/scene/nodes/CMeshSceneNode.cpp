@@ -6,9 +6,9 @@
 #include "engine/scene/meshes/IMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IMaterialRenderer.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/materials/IMaterialRenderer.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 namespace vela {
 namespace scene {

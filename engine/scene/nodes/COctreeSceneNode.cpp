@@ -11,8 +11,8 @@
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/IMaterialRenderer.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/materials/IMaterialRenderer.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

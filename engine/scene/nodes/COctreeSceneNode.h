@@ -5,7 +5,7 @@
 
 #include "engine/scene/nodes/IMeshSceneNode.h"
 #include "engine/scene/nodes/Octree.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 namespace vela {
 namespace scene {

@@ -6,8 +6,8 @@
 #include "engine/scene/meshes/IMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/SLight.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/materials/SLight.h"
 
 namespace vela {
 namespace scene {

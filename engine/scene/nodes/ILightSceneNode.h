@@ -2,7 +2,7 @@
 #define VELA_SCENE_I_LIGHT_SCENE_NODE_H
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/SLight.h"
+#include "engine/video/materials/SLight.h"
 
 namespace vela {
 namespace scene {

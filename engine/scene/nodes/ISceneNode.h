@@ -11,7 +11,7 @@
 #include "engine/scene/nodes/ESceneNodeTypes.h"
 #include "engine/scene/animators/ISceneNodeAnimator.h"
 #include "engine/scene/collision/ITriangleSelector.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace vela {
 namespace scene {

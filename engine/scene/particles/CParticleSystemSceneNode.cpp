@@ -17,7 +17,7 @@
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

@@ -2,7 +2,7 @@
 #define VELA_SCENE_C_BILLBOARD_SCENE_NODE_H
 
 #include "engine/scene/shapes/IBillboardSceneNode.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace vela {
 namespace scene {

@@ -7,8 +7,8 @@
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

@@ -4,7 +4,7 @@
 #include "engine/core/velaArray.h"
 #include "engine/core/velaString.h"
 #include "engine/scene/shapes/IBillboardTextSceneNode.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 namespace vela {
 namespace gui {

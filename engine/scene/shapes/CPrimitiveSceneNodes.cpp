@@ -9,7 +9,7 @@
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/manager/SceneGeometry.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

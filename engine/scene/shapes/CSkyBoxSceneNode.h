@@ -2,7 +2,7 @@
 #define VELA_SCENE_C_SKY_BOX_SCENE_NODE_H
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 namespace vela {
 namespace video {

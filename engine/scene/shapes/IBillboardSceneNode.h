@@ -3,7 +3,7 @@
 
 #include "engine/core/dimension2d.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 namespace vela {
 namespace scene {

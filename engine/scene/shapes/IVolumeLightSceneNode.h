@@ -2,7 +2,7 @@
 #define VELA_SCENE_I_VOLUME_LIGHT_SCENE_NODE_H
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/SColor.h"
+#include "engine/video/materials/SColor.h"
 
 namespace vela {
 namespace scene {

@@ -19,7 +19,7 @@
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/SMesh.h"
 #include "engine/scene/nodes/SViewFrustum.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

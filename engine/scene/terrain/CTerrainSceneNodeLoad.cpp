@@ -11,9 +11,9 @@
 #include "engine/scene/terrain/CTerrainSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CImageFileHelpers.h"
-#include "engine/video/IImage.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/CImageFileHelpers.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
 namespace scene {

@@ -3,7 +3,7 @@
 
 #include "engine/core/velaArray.h"
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/SColor.h"
+#include "engine/video/materials/SColor.h"
 
 namespace vela {
 namespace io {

@@ -6,10 +6,10 @@
 #include "Rendering/Geometries/Geometry.h"
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/COpenGLTexture.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/COpenGLTexture.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <cmath>
 #include <cstdint>

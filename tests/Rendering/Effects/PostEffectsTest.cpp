@@ -7,8 +7,8 @@
 #include "Rendering/Renderer/RendererBase.h"
 
 #include "engine/scene/nodes/ISceneNode.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 namespace trelvo {
 namespace {

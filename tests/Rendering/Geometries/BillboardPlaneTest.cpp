@@ -10,7 +10,7 @@
 
 #include "engine/scene/shapes/IBillboardSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 #include <cmath>
 #include <map>

@@ -8,8 +8,8 @@
 
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <algorithm>
 #include <atomic>

@@ -11,8 +11,8 @@
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <map>
 

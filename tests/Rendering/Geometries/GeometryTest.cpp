@@ -5,7 +5,7 @@
 #include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "tests/support/BareSceneNode.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestMovies.h"
-#include "engine/video/SMaterial.h"
+#include "engine/video/materials/SMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "engine/scene/nodes/IMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/S3DVertex.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/drivers/S3DVertex.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include "Rendering/Overlays/Radar.h"
 
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 #include <cmath>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "Common/Types/Frame.h"
 #include "Common/Images/Image.h"
 
-#include "engine/video/COpenGLTexture.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/COpenGLTexture.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IImage.h"
-#include "engine/video/ITexture.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/drivers/ITexture.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
 
 #define GL_GLEXT_PROTOTYPES 1

@@ -3,7 +3,7 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
 
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/drivers/IVideoDriver.h"
 #include "platform/x11/X11Display.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "Rendering/Shaders/BuiltInShaders.h"
 
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/IVideoDriver.h"
-#include "engine/video/S3DVertex.h"
-#include "engine/video/SLight.h"
+#include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/drivers/S3DVertex.h"
+#include "engine/video/materials/SLight.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #include "tools/meshpress/ConverterLog.h"
 
 #include "engine/io/CFileSystem.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "engine/io/IReadFile.h"
 #include "engine/scene/manager/CSceneManager.h"
 #include "Common/Files/FileSystem.h"
-#include "engine/video/CImage.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/CSkinnedMesh.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
 
 #include <trelvo/IGeometry.h>
 

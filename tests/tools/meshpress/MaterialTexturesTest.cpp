@@ -3,8 +3,8 @@
 // materials.
 #include "ConverterSceneSupport.h"
 
-#include "engine/video/CImage.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/drivers/ITexture.h"
 
 namespace {
 

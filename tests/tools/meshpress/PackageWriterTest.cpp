@@ -12,9 +12,9 @@
 #include "engine/IEngineDevice.h"
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/CImage.h"
-#include "engine/video/CSkinnedMesh.h"
-#include "engine/video/IVideoDriver.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/skinned/CSkinnedMesh.h"
+#include "engine/video/drivers/IVideoDriver.h"
 
 #include <minizip/unzip.h>
 

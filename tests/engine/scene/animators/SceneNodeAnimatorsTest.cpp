@@ -11,7 +11,7 @@
 #include "engine/scene/animators/CSceneNodeAnimatorFollowSpline.h"
 #include "engine/scene/animators/CSceneNodeAnimatorRotation.h"
 #include "engine/scene/animators/CSceneNodeAnimatorTexture.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 #include "tests/engine/SceneTestSupport.h"
 
 using namespace vela;

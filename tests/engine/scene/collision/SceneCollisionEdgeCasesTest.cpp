@@ -9,7 +9,7 @@
 #include "engine/scene/shapes/IBillboardSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/collision/ISceneCollisionManager.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

@@ -15,7 +15,7 @@
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
 #include "tests/engine/TriangleSoupMesh.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

@@ -11,7 +11,7 @@
 #include "engine/scene/collision/ISceneCollisionManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

@@ -9,7 +9,7 @@
 #include "engine/scene/loaders/CMD2MeshFileLoader.h"
 #include "engine/scene/meshes/CMeshBuffer.h"
 #include "engine/scene/manager/CSceneManager.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 #include "engine/scene/collision/CMetaTriangleSelector.h"
 #include "engine/scene/collision/COctreeTriangleSelector.h"
 #include "engine/scene/collision/CTriangleBBSelector.h"

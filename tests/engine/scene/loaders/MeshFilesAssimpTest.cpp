@@ -16,7 +16,7 @@
 #include "engine/scene/loaders/COBJMeshFileLoader.h"
 #include "engine/scene/loaders/CPLYMeshFileLoader.h"
 #include "engine/scene/manager/CSceneManager.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

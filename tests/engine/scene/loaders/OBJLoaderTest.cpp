@@ -11,8 +11,8 @@
 #include "engine/io/IReadFile.h"
 #include "engine/scene/manager/CSceneManager.h"
 #include "engine/scene/loaders/COBJMeshFileLoader.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/drivers/ITexture.h"
 
 using namespace vela;
 using namespace vela::scene;

@@ -9,8 +9,8 @@
 #include "tests/engine/OpenGLTestSupport.h"
 #include "tests/engine/OpenGLMvpMaterial.h"
 #include "engine/scene/meshes/CMeshBuffer.h"
-#include "engine/video/CImage.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
 
 namespace vela {
 namespace gltest {

@@ -20,7 +20,7 @@
 #include "engine/scene/animators/ISceneNodeAnimatorFactory.h"
 #include "engine/scene/manager/ISceneNodeFactory.h"
 #include "engine/scene/meshes/ISkinnedMesh.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

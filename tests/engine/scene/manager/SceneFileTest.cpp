@@ -15,8 +15,8 @@
 #include "engine/scene/animators/ISceneNodeAnimatorFactory.h"
 #include "engine/scene/nodes/ISceneUserDataHandler.h"
 #include "engine/scene/meshes/SAnimatedMesh.h"
-#include "engine/video/CNullDriver.h"
-#include "engine/video/IMaterialRenderer.h"
+#include "engine/video/drivers/CNullDriver.h"
+#include "engine/video/materials/IMaterialRenderer.h"
 
 using namespace vela;
 using namespace vela::scene;

@@ -5,8 +5,8 @@
 
 #include "engine/scene/meshes/CGeometryCreator.h"
 #include "engine/scene/meshes/IMesh.h"
-#include "engine/video/CImage.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

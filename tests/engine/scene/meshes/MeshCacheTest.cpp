@@ -12,7 +12,7 @@
 #include "engine/scene/loaders/IMeshLoader.h"
 #include "engine/scene/meshes/SAnimatedMesh.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CNullDriver.h"
+#include "engine/video/drivers/CNullDriver.h"
 
 using namespace vela;
 using namespace vela::scene;

@@ -12,8 +12,8 @@
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CImage.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
 
 namespace vela {
 namespace gltest {

@@ -9,7 +9,7 @@
 #include "engine/scene/shapes/ITextSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
 
 namespace vela {
 namespace gltest {

@@ -16,7 +16,7 @@
 #include "engine/scene/shapes/CTextSceneNode.h"
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/ITexture.h"
+#include "engine/video/drivers/ITexture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/collision/ISceneCollisionManager.h"
 #include "engine/scene/manager/ISceneManager.h"
-#include "engine/video/COpenGLSLMaterialRenderer.h"
+#include "engine/video/materials/COpenGLSLMaterialRenderer.h"
 
 namespace vela {
 namespace gltest {

@@ -22,7 +22,7 @@
 #include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/manager/ISceneNodeFactory.h"
 #include "engine/scene/meshes/SMesh.h"
-#include "engine/video/CImage.h"
+#include "engine/video/images/CImage.h"
 
 namespace {
 

@@ -1,0 +1,23 @@
+#ifndef VELA_C_IMAGE_WRITER_PNG_H_INCLUDED
+#define VELA_C_IMAGE_WRITER_PNG_H_INCLUDED
+
+#include "engine/video/images/IImageWriter.h"
+
+namespace vela
+{
+namespace video
+{
+
+class CImageWriterPNG : public IImageWriter
+{
+public:
+	CImageWriterPNG() { VELA_SET_DEBUG_NAME("CImageWriterPNG"); }
+
+	bool canWriteFileExtension(const io::path& filename) const override;
+	bool writeImage(io::IWriteFile* file, IImage* image, u32 param = 0) const override;
+};
+
+} // end namespace video
+} // end namespace vela
+
+#endif

@@ -1,0 +1,79 @@
+// Setting a material binds each of its textures to its unit, leaves unit 0
+// active, and rebinds what other code bound in between.
+#include "tests/engine/OpenGLTestSupport.h"
+#include "engine/video/images/CImage.h"
+#include "engine/video/drivers/COpenGLTexture.h"
+
+namespace vela {
+namespace gltest {
+namespace {
+
+class GLMaterialTexturesTest : public GLDriverTest {
+ protected:
+  video::ITexture* flat(const char* name, video::SColor colour) {
+    video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(4, 4));
+    image->fill(colour);
+    video::ITexture* tex = Driver->addTexture(name, image);
+    image->drop();
+    return tex;
+  }
+  static GLint boundOn(GLenum unit) {
+    glActiveTexture(unit);
+    GLint name = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return name;
+  }
+  static GLint nameOf(video::ITexture* t) {
+    return static_cast<GLint>(static_cast<video::COpenGLTexture*>(t)->getGLName());
+  }
+};
+
+TEST_F(GLMaterialTexturesTest, EveryLayerIsBoundToItsUnitAndUnitZeroStaysActive) {
+  video::ITexture* a = flat("a", video::SColor(255, 255, 0, 0));
+  video::ITexture* b = flat("b", video::SColor(255, 0, 255, 0));
+  ASSERT_TRUE(a && b);
+  video::SMaterial m;
+  m.setTexture(0, a);
+  m.setTexture(2, b);
+  m.setTexture(3, a);
+  const struct {
+    const char* step;
+    std::function<void()> between;
+  } steps[] = {
+      {"first", [] {}},
+      {"again, nothing changed", [] {}},
+      {"after another bind on unit 2", [&] {
+         glActiveTexture(GL_TEXTURE2);
+         glBindTexture(GL_TEXTURE_2D, 0);
+       }},
+      {"after another unit was left active", [] { glActiveTexture(GL_TEXTURE3); }},
+  };
+  for (const auto& s : steps) {
+    s.between();
+    Driver->setMaterial(m);
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0) << s.step;
+    EXPECT_EQ(boundOn(GL_TEXTURE0), nameOf(a)) << s.step;
+    EXPECT_EQ(boundOn(GL_TEXTURE2), nameOf(b)) << s.step;
+    EXPECT_EQ(boundOn(GL_TEXTURE3), nameOf(a)) << s.step;
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(Driver->getCurrentTexture(0), a) << s.step;
+    EXPECT_EQ(Driver->getCurrentTexture(1), nullptr) << s.step;
+    EXPECT_EQ(Driver->getCurrentTexture(2), b) << s.step;
+  }
+
+  // A layer emptied is forgotten by the driver; a texture matrix is kept.
+  m.setTexture(2, nullptr);
+  core::CMatrix4 scale;
+  scale.setScale(core::vector3df(2, 2, 1));
+  m.setTextureMatrix(0, scale);
+  Driver->setMaterial(m);
+  EXPECT_EQ(Driver->getCurrentTexture(2), nullptr);
+  EXPECT_EQ(Driver->getTransform(video::ETS_TEXTURE_0), scale);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+}  // namespace gltest
+}  // namespace vela
