@@ -225,6 +225,9 @@ private:
     void readEdgeTracking(xml::IXml& xml, const std::string& prefix);
     void readAutoInit(xml::IXml& xml, const std::string& prefix);
     void applyTrackingParameters();
+    // After the first snap from start (accepted or not): the start refined
+    // with the tracking search where that scores better; whether accepted.
+    bool keepCloserAlignment(const math::FMatrix& start, bool wideAccepted);
     // The tuning commands ("VQA_..." with the value after a colon); false
     // when none matched.
     bool tuningCommand(const std::string& command, std::string& reply);

@@ -195,8 +195,30 @@ int32_t EdgeBasedTrackingSensor::initializeFromInitialPose() {
     tracked = false;
     if (!snapping) return 2;
     if (edgeTrackingActive) applyInitializationParameters();
+    const math::FMatrix start = currentPose;
     tracked = snap(currentPose, fourDoF);
+    if (edgeTrackingActive && !usePoseVariation) tracked = keepCloserAlignment(start, tracked);
     return tracked ? 1 : 2;
+}
+
+bool EdgeBasedTrackingSensor::keepCloserAlignment(const math::FMatrix& start, bool wideAccepted) {
+    // The wide search of the first snap can be drawn to clutter around a
+    // start that was already right (a marker's pose): the start is also
+    // refined with the tracking search, and the better scored pose stands.
+    const std::shared_ptr<graphics::Image> image = imageBuffers ? imageBuffers->getImage() : nullptr;
+    if (!image || !image->getData() || !qualityEvaluator) return wideAccepted;
+    const float wideScore = lastScore, wideRatio = lastRatio;
+    math::FMatrix narrow = start;
+    applyTrackingParameters();
+    snapping->snap(*image, narrow, fourDoF, nullptr, nullptr);
+    applyInitializationParameters();
+    float score = 0.f, ratio = 0.f;
+    qualityEvaluator->evaluate(*image, narrow.data, &score, &ratio, 0, nullptr);
+    if (!(score * ratio > wideScore * wideRatio)) return wideAccepted;
+    currentPose = narrow;
+    lastScore = score;
+    lastRatio = ratio;
+    return qualityEvaluator->isGoodPose(score, ratio);
 }
 
 int32_t EdgeBasedTrackingSensor::snapFrom(math::FMatrix& pose) {
