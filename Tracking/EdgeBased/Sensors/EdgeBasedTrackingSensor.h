@@ -164,6 +164,9 @@ public:
     int32_t numIterationsTrack;
     float searchRangeTrack;
     float minQualityTrack;
+    // A tracked pose whose edge correspondences lie further than this from
+    // the model (median, pixels) is not accepted; 0: no limit.
+    float maxResidualMedianTrack;
     FloatRangePtr searchRangeBoundsPixelTrack;
     FloatRangePtr searchRangeBoundsImageSizeTrack;
     FloatRangePtr searchRangeBoundsAbsoluteTrack;

@@ -134,6 +134,7 @@ int32_t EdgeBasedTrackingSensor::trackStep() {
     }
     tracked = false;
     bool accepted = false;
+    bool slidOff = false;
     const int32_t previous = state;
     if (previous == 1 || previous == 3 || previous == 4) {
         math::FMatrix q = currentPose;
@@ -143,6 +144,12 @@ int32_t EdgeBasedTrackingSensor::trackStep() {
         variationCount = 1;
         applyTrackingParameters();
         accepted = snap(q, fourDoF);
+        // Edges found far from the snapped model: a pose sliding off the
+        // object onto clutter, however well its gradients score.
+        if (accepted && maxResidualMedianTrack > 0.f && snapping->getResidualMedian() > maxResidualMedianTrack) {
+            accepted = false;
+            slidOff = true;
+        }
         if (accepted)
             currentPose = q;
         else if (predicted)
@@ -174,6 +181,12 @@ int32_t EdgeBasedTrackingSensor::trackStep() {
         return 3;
     }
     ++lostCount;
+    if (slidOff) {
+        // The last poses were already sliding off: neither held nor a start
+        // for re-alignment; the next frame starts from the initial pose.
+        lostCount = numFramesToHold + numFramesToReinit + 1;
+        return 2;
+    }
     if (isLost(previous)) {
         if (lostCount <= numFramesToHold) {
             tracked = true;
