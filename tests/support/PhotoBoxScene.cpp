@@ -74,6 +74,8 @@ struct PhotoBoxScene::Mats {
     cv::Mat ground;  // CV_32F
     cv::Mat face;    // CV_32F
     cv::Mat ones;    // CV_32F, the face's coverage
+    cv::Mat print;   // CV_32F, empty without a ground print
+    cv::Mat printOnes;
 };
 
 PhotoBoxScene::PhotoBoxScene(const std::string& groundPhoto, const std::string& facePhoto, float groundTileMM)
@@ -93,6 +95,16 @@ PhotoBoxScene::PhotoBoxScene(const std::string& groundPhoto, const std::string& 
     fs.convertTo(mats->face, CV_32F, 0.4, 0.6 * 128.0);
     mats->ones = cv::Mat(mats->face.size(), CV_32F, cv::Scalar(1.0));
     valid = true;
+}
+
+void PhotoBoxScene::setGroundPrint(const graphics::Image& print, float centreX, float centreZ, float sizeMM) {
+    const cv::Mat view(int(print.getHeight()), int(print.getWidth()), CV_8UC1, const_cast<uint8_t*>(print.getData()),
+                       size_t(print.getStride()));
+    view.convertTo(mats->print, CV_32F);
+    mats->printOnes = cv::Mat(mats->print.size(), CV_32F, cv::Scalar(1.0));
+    printCentre[0] = centreX;
+    printCentre[1] = centreZ;
+    printSize = sizeMM;
 }
 
 MobileCamera PhotoBoxScene::camera() const {
@@ -136,6 +148,16 @@ graphics::Image PhotoBoxScene::render(const float* pose, float blurSigma, float 
         const cv::Matx33d H = planeHomography(pose, cv::Vec3d(-0.5 * s, y0, -0.5 * sv), cv::Vec3d(s, 0, 0),
                                               cv::Vec3d(0, 0, sv), g.cols, g.rows);
         cv::warpPerspective(g, img, cv::Mat(H), size, cv::INTER_LINEAR, cv::BORDER_REFLECT_101);
+    }
+    if (!mats->print.empty() && printSize > 0.f) {
+        const double s = printSize, y0 = -0.5 * theBox.size[1];
+        const cv::Matx33d H =
+            planeHomography(pose, cv::Vec3d(printCentre[0] - 0.5 * s, y0, printCentre[1] - 0.5 * s), cv::Vec3d(s, 0, 0),
+                            cv::Vec3d(0, 0, s), mats->print.cols, mats->print.rows);
+        cv::Mat warped, coverage;
+        cv::warpPerspective(mats->print, warped, cv::Mat(H), size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::warpPerspective(mats->printOnes, coverage, cv::Mat(H), size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        img = img.mul(1.0 - coverage) + warped;
     }
     // The visible faces, shaded by a light fixed to the box.
     const cv::Matx33d R = rotationOf(pose);

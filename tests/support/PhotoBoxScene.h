@@ -37,6 +37,10 @@ public:
     static void lookAtPose(float azimuthDegrees, float elevationDegrees, float distance, const float* target,
                            float* pose16);
 
+    // A flat print (8-bit grey, top row first) lying on the ground, centred
+    // at (x, z), sizeMM wide: its rows run along +x, its top edge towards -z.
+    void setGroundPrint(const graphics::Image& print, float centreX, float centreZ, float sizeMM);
+
     // 8-bit grey, top row first.
     graphics::Image render(const float* pose16, float blurSigma = 0.f, float noiseSigma = 0.f,
                            unsigned seed = 1) const;
@@ -45,6 +49,8 @@ private:
     EdgeBox theBox;
     bool valid = false;
     float tile = 600.f;
+    float printCentre[2] = {0.f, 0.f};
+    float printSize = 0.f;
     struct Mats;
     std::shared_ptr<Mats> mats;
 };

@@ -163,6 +163,7 @@ EdgeBasedTrackingSensor::EdgeBasedTrackingSensor(int32_t descriptor)
       numIterationsTrack(4),
       searchRangeTrack(0.f),
       minQualityTrack(0.45f),
+      maxResidualMedianTrack(1.f),
       searchRangeBoundsPixelTrack(makeRange(5.f, FLT_MAX)),
       searchRangeBoundsImageSizeTrack(makeRange(0.f, 0.25f)),
       fourDoF(false),
@@ -645,6 +646,8 @@ void EdgeBasedTrackingSensor::readEdgeTracking(xml::IXml& xml, const std::string
             const float q = r.number(key);
             if (q >= 0.f && q <= 1.f) minQualityTrack = q;
         }
+    if (r.exists("/MaxResidualMedian") && r.number("/MaxResidualMedian") >= 0.f)
+        maxResidualMedianTrack = r.number("/MaxResidualMedian");
     if (r.exists("/NumFramesToHold") && r.integer("/NumFramesToHold") >= 0) numFramesToHold = r.integer("/NumFramesToHold");
     if (r.exists("/NumFramesToReinit") && r.integer("/NumFramesToReinit") >= 0)
         numFramesToReinit = r.integer("/NumFramesToReinit");

@@ -164,6 +164,9 @@ public:
     int32_t numIterationsTrack;
     float searchRangeTrack;
     float minQualityTrack;
+    // A tracked pose whose edge correspondences lie further than this from
+    // the model (median, pixels) is not accepted; 0: no limit.
+    float maxResidualMedianTrack;
     FloatRangePtr searchRangeBoundsPixelTrack;
     FloatRangePtr searchRangeBoundsImageSizeTrack;
     FloatRangePtr searchRangeBoundsAbsoluteTrack;
@@ -225,6 +228,9 @@ private:
     void readEdgeTracking(xml::IXml& xml, const std::string& prefix);
     void readAutoInit(xml::IXml& xml, const std::string& prefix);
     void applyTrackingParameters();
+    // After the first snap from start (accepted or not): the start refined
+    // with the tracking search where that scores better; whether accepted.
+    bool keepCloserAlignment(const math::FMatrix& start, bool wideAccepted);
     // The tuning commands ("VQA_..." with the value after a colon); false
     // when none matched.
     bool tuningCommand(const std::string& command, std::string& reply);

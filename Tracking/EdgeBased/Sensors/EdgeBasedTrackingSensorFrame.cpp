@@ -134,6 +134,7 @@ int32_t EdgeBasedTrackingSensor::trackStep() {
     }
     tracked = false;
     bool accepted = false;
+    bool slidOff = false;
     const int32_t previous = state;
     if (previous == 1 || previous == 3 || previous == 4) {
         math::FMatrix q = currentPose;
@@ -143,6 +144,12 @@ int32_t EdgeBasedTrackingSensor::trackStep() {
         variationCount = 1;
         applyTrackingParameters();
         accepted = snap(q, fourDoF);
+        // Edges found far from the snapped model: a pose sliding off the
+        // object onto clutter, however well its gradients score.
+        if (accepted && maxResidualMedianTrack > 0.f && snapping->getResidualMedian() > maxResidualMedianTrack) {
+            accepted = false;
+            slidOff = true;
+        }
         if (accepted)
             currentPose = q;
         else if (predicted)
@@ -174,6 +181,12 @@ int32_t EdgeBasedTrackingSensor::trackStep() {
         return 3;
     }
     ++lostCount;
+    if (slidOff) {
+        // The last poses were already sliding off: neither held nor a start
+        // for re-alignment; the next frame starts from the initial pose.
+        lostCount = numFramesToHold + numFramesToReinit + 1;
+        return 2;
+    }
     if (isLost(previous)) {
         if (lostCount <= numFramesToHold) {
             tracked = true;
@@ -195,8 +208,30 @@ int32_t EdgeBasedTrackingSensor::initializeFromInitialPose() {
     tracked = false;
     if (!snapping) return 2;
     if (edgeTrackingActive) applyInitializationParameters();
+    const math::FMatrix start = currentPose;
     tracked = snap(currentPose, fourDoF);
+    if (edgeTrackingActive && !usePoseVariation) tracked = keepCloserAlignment(start, tracked);
     return tracked ? 1 : 2;
+}
+
+bool EdgeBasedTrackingSensor::keepCloserAlignment(const math::FMatrix& start, bool wideAccepted) {
+    // The wide search of the first snap can be drawn to clutter around a
+    // start that was already right (a marker's pose): the start is also
+    // refined with the tracking search, and the better scored pose stands.
+    const std::shared_ptr<graphics::Image> image = imageBuffers ? imageBuffers->getImage() : nullptr;
+    if (!image || !image->getData() || !qualityEvaluator) return wideAccepted;
+    const float wideScore = lastScore, wideRatio = lastRatio;
+    math::FMatrix narrow = start;
+    applyTrackingParameters();
+    snapping->snap(*image, narrow, fourDoF, nullptr, nullptr);
+    applyInitializationParameters();
+    float score = 0.f, ratio = 0.f;
+    qualityEvaluator->evaluate(*image, narrow.data, &score, &ratio, 0, nullptr);
+    if (!(score * ratio > wideScore * wideRatio)) return wideAccepted;
+    currentPose = narrow;
+    lastScore = score;
+    lastRatio = ratio;
+    return qualityEvaluator->isGoodPose(score, ratio);
 }
 
 int32_t EdgeBasedTrackingSensor::snapFrom(math::FMatrix& pose) {

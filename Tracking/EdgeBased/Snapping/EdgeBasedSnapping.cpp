@@ -1,5 +1,6 @@
 #include "Tracking/EdgeBased/Snapping/EdgeBasedSnapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -55,6 +56,7 @@ EdgeBasedSnapping::EdgeBasedSnapping() : estimator(createEstimator(0)) {
 EdgeBasedSnapping::~EdgeBasedSnapping() = default;
 
 void EdgeBasedSnapping::setCamera(const MobileCamera& camera) {
+    focalLength = camera.getFx();
     sampler.setCamera(camera);
     search.setCamera(camera);
 }
@@ -122,6 +124,26 @@ void EdgeBasedSnapping::setMaxCutOffInitial(float x) {
 void EdgeBasedSnapping::setMaxCutOffRefinement(float x) {
     maxCutOffRefinement = x;
     applyCutOffs(0.f, x);
+}
+
+void EdgeBasedSnapping::updateResidualMedian() {
+    residualMedian = 0.f;
+    if (correspondences < 7) return;
+    float* residuals = nullptr;
+    estimator->computeCost(current, &residuals);
+    const int32_t rows = estimator->getResidualCount();
+    const int32_t dimension = estimator->getResidualDimension();
+    if (!residuals || rows <= 0 || dimension <= 0) return;
+    residualLengths.resize(size_t(rows));
+    for (int32_t r = 0; r < rows; ++r) {
+        float sum = 0.f;
+        for (int32_t d = 0; d < dimension; ++d) sum += residuals[r * dimension + d] * residuals[r * dimension + d];
+        residualLengths[size_t(r)] = std::sqrt(sum);
+    }
+    const auto middle = residualLengths.begin() + rows / 2;
+    std::nth_element(residualLengths.begin(), middle, residualLengths.end());
+    // Residuals are in normalised camera units.
+    residualMedian = *middle * std::fabs(focalLength);
 }
 
 void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& pose, bool fourDoF,
@@ -214,6 +236,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
         if (passes >= maxIterations) break;
     }
     gradientThreshold = rememberedThreshold;
+    updateResidualMedian();
 
     if (debugLines && debugFlags) {
         const int32_t flags = *debugFlags;

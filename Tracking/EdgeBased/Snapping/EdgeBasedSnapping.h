@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Common/Camera/MobileCamera.h"
 #include "Common/Images/Image.h"
@@ -78,6 +79,9 @@ public:
     int32_t getOptimizationMethod() const { return optimizationMethod; }
     int32_t getWeightingMethod() const { return weightingMethod; }
     int32_t getCorrespondenceCount() const { return correspondences; }
+    // The median distance (pixels) of the last search's correspondences
+    // from the snapped model; 0 when the snap found too few.
+    float getResidualMedian() const { return residualMedian; }
     int32_t getMaxIterations() const { return maxIterations; }
     int32_t getMaxCandidatesPerModelPoint() const { return candidatesPerPoint; }
     float getMedianCutOffInitial() const { return medianCutOffInitial; }
@@ -89,6 +93,7 @@ public:
 
 private:
     void applyCutOffs(float medianCutOff, float maxCutOff);
+    void updateResidualMedian();
 
     ControlPointSampler sampler;
     EdgeCorrespondenceSearch search;
@@ -107,6 +112,9 @@ private:
     float medianCutOffInitial = 1.f;
     int32_t candidatesPerPoint = 1;
     int32_t correspondences = 0;
+    float residualMedian = 0.f;
+    float focalLength = 0.f;
+    std::vector<float> residualLengths;
     std::unique_ptr<CorrespondenceCostEstimator> estimator;
     CostFunctionOptimizer<PoseEstimation2d3dCompositionalCostFunction> optimizer6;
     CostFunctionOptimizer<PoseEstimation2d3dCompositionalCostFunction4DoF> optimizer4;

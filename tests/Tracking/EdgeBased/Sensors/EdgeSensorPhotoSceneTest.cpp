@@ -13,6 +13,7 @@
 #include "Common/Math/RandomUtils.h"
 #include "tests/Tracking/EdgeBased/EdgeSensorTestSupport.h"
 #include "tests/support/PhotoBoxScene.h"
+#include "Tracking/EdgeBased/Snapping/EdgeBasedSnapping.h"
 
 using namespace trelvo;
 using namespace trelvo::tracking;
@@ -80,8 +81,8 @@ protected:
             const double degrees = symmetricRotationErrorDegrees(reported.data, pose);
             const double millimetres = poseTranslationError(reported.data, pose);
             if (print)
-                std::printf("frame %3d state %d quality %.3f error %6.2f deg %6.2f mm\n", k, sensor.state,
-                            double(quality), degrees, millimetres);
+                std::printf("frame %3d state %d quality %.3f error %6.2f deg %6.2f mm resid %.3f\n", k, sensor.state,
+                            double(quality), degrees, millimetres, double(sensor.getSnapping()->getResidualMedian()));
             if (!sensor.tracked) continue;
             ++stats.reportedTracking;
             if (degrees >= 10.0 || millimetres >= 50.0) {
@@ -113,8 +114,9 @@ TEST_F(PhotoScene, NoisyFramesOfATidyViewAreAllTracked) {
 
 // A box printed with the same building photo as the ground, blurred and
 // noisy, seen along half an orbit at 800 mm: where the tracker slides off,
-// the quality must fall below the tracking threshold instead of reporting
-// the wrong pose (about half of the frames tracked wrong before).
+// the target must be reported lost instead of tracked at the wrong pose
+// (about half of the frames tracked wrong at first, then 7 of 91 while a
+// slow drift kept its quality above the threshold).
 TEST_F(PhotoScene, NoisyClutterLosesTrackingRatherThanReportingWrongPoses) {
     PhotoBoxScene scene("building.jpg", "building.jpg");
     if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
@@ -125,7 +127,7 @@ TEST_F(PhotoScene, NoisyClutterLosesTrackingRatherThanReportingWrongPoses) {
                 stats.frames, stats.reportedTracking, stats.wrongTracking, double(stats.worstWrongQuality),
                 stats.worstTrackedDegrees, stats.worstTrackedMillimetres);
     EXPECT_GT(stats.reportedTracking, 60);
-    EXPECT_LE(stats.wrongTracking * 10, stats.reportedTracking);
+    EXPECT_LE(stats.wrongTracking * 50, stats.reportedTracking);
 }
 
 }  // namespace
