@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -76,6 +77,25 @@ std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* 
     if (!request)
         return 0;
     return appendBounded(request, request->headerData, kMaxResponseHeaderBytes, data, size * count);
+}
+
+// Whether raw response headers hold a Set-Cookie line (any letter case).
+bool setsCookies(const std::string& headers)
+{
+    static const char name[] = "set-cookie:";
+    const std::size_t length = sizeof(name) - 1;
+    for (std::size_t start = 0; start + length <= headers.size();) {
+        std::size_t k = 0;
+        while (k < length && std::tolower(static_cast<unsigned char>(headers[start + k])) == name[k])
+            ++k;
+        if (k == length)
+            return true;
+        const std::size_t end = headers.find('\n', start);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
 }
 
 // The status of a body or headers beyond their limit.
@@ -252,8 +272,20 @@ std::vector<std::string> TrelvoWorldClientCURL::headerLines(TrelvoWorldRequest& 
     return lines;
 }
 
-bool TrelvoWorldClientCURL::prepareCookieFile()
+TrelvoWorldClientCURL::CookieStamp TrelvoWorldClientCURL::stampOf(const struct stat& st)
 {
+    CookieStamp s;
+    s.device = static_cast<unsigned long long>(st.st_dev);
+    s.inode = static_cast<unsigned long long>(st.st_ino);
+    s.size = static_cast<long long>(st.st_size);
+    s.seconds = static_cast<long long>(st.st_ctim.tv_sec);
+    s.nanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
+    return s;
+}
+
+bool TrelvoWorldClientCURL::prepareCookieFile(CookieStamp& stamp)
+{
+    stamp = CookieStamp();
     if (cookiesFile.empty()) {
         Path temp = common::getTempPath();
         if (temp.empty())
@@ -262,13 +294,43 @@ bool TrelvoWorldClientCURL::prepareCookieFile()
     }
     const std::string name = cookiesFile.asUTF8();
     struct stat st;
-    if (::lstat(name.c_str(), &st) == 0)
+    if (::lstat(name.c_str(), &st) == 0) {
+        stamp = stampOf(st);
         return S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+    }
     std::FILE* file = common::openFileNoFollow(cookiesFile, "wb", true);
     if (!file)
         return false;
+    if (::fstat(::fileno(file), &st) == 0)
+        stamp = stampOf(st);
     std::fclose(file);
     return true;
+}
+
+void TrelvoWorldClientCURL::loadCookies(void* handle)
+{
+    std::FILE* file = common::openFile(cookiesFile, "rb");
+    if (!file)
+        return;
+    std::string text;
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof(block), file)) > 0;)
+        text.append(block, n);
+    std::fclose(file);
+    // Cookie lines have tab-separated fields; anything else (comments, blank
+    // lines, the engine's command words) is not handed over.
+    std::string line;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        line.assign(text, start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find('\t') != std::string::npos)
+            curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_COOKIELIST, line.c_str());
+        start = end + 1;
+    }
 }
 
 void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* request, Transfer& transfer)
@@ -282,13 +344,20 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     } else {
         curl_easy_reset(curl);
     }
-    if (prepareCookieFile()) {
-        // The kept handle holds the cookies in memory; performRequest writes the jar.
+    CookieStamp stamp;
+    if (prepareCookieFile(stamp)) {
+        // The engine starts without a file ("") and is given the file's
+        // cookies here; the kept handle holds them in memory and takes the
+        // file again only when someone else has rewritten it since.
         if (!kept || !syncCookiesSet) {
-            const stlcompat::String file = cookiesFile.asFSEncoding();
-            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
-            curl_easy_setopt(curl, CURLOPT_COOKIEJAR, file.c_str());
+            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+            curl_easy_setopt(curl, CURLOPT_COOKIEJAR, cookiesFile.asFSEncoding().c_str());
             syncCookiesSet = syncCookiesSet || kept;
+        }
+        if (!kept || !(stamp == syncCookies)) {
+            loadCookies(curl);
+            if (kept)
+                syncCookies = stamp;
         }
     } else {
         logWarning("Cookies are not kept: %s is not a file of this user", cookiesFile.asStringForLogging());
@@ -391,6 +460,7 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
         curl_easy_cleanup(static_cast<CURL*>(syncHandle));
         syncHandle = nullptr;
         syncCookiesSet = false;
+        syncCookies = CookieStamp();
     }
     if (!syncHandle) {
         syncHandle = curl_easy_init();
@@ -408,9 +478,17 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
     request->setRequestFinished();
     if (result != CURLE_OK && !request->isResponseTooLarge())
         logError("Error when executing request: %i", static_cast<int>(result));
-    // The jar is written when each request ends, not only when the handle goes.
-    if (syncCookiesSet)
+    // The jar is written when a request ends, not only when the handle goes;
+    // an answer without cookies leaves it as it was (the handle reads the
+    // file again when the next transfer starts).
+    if (syncCookiesSet && (result != CURLE_OK || setsCookies(request->headerData))) {
         curl_easy_setopt(curl, CURLOPT_COOKIELIST, "FLUSH");
+        CookieStamp written;
+        struct stat st;
+        if (::lstat(cookiesFile.asUTF8(), &st) == 0 && S_ISREG(st.st_mode))
+            written = stampOf(st);
+        syncCookies = written;
+    }
     long code = 0;
     if (result == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
