@@ -88,6 +88,7 @@ void ceresDenseSchur(benchmark::State& state)
 {
     const ts::MarkerCornerProblem& p = problemOf(static_cast<int>(state.range(0)));
     MarkerGraph result = p.start;
+    int iterations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::map<int, std::array<double, 6>> poses;
@@ -121,6 +122,7 @@ void ceresDenseSchur(benchmark::State& state)
         state.ResumeTiming();
         ceres::Solve(options, &problem, &summary);
         state.PauseTiming();
+        iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
         for (auto& f : result.frames) {
             const std::array<double, 6>& q = poses[f.first];
             Eigen::Matrix3d R;
@@ -136,6 +138,7 @@ void ceresDenseSchur(benchmark::State& state)
         state.ResumeTiming();
     }
     report(state, p, result);
+    state.counters["iterations"] = iterations;
 }
 #endif
 

@@ -95,63 +95,147 @@ float evaluate(const std::vector<CameraState>& cameras, const std::vector<PointS
     return cost;
 }
 
+// One observation's share of the normal equations at the current state:
+// U += A^T A, ea += A^T r and, for a free point, V += B^T B, eb += B^T r,
+// W += A^T B, with the camera Jacobian A = J [I | M] and the point Jacobian
+// B = J R written out (the upper triangles of U and V; see mirror()).
+void linearise(CameraState& c, PointState& p, const CameraState::Obs& m, size_t k)
+{
+    const Eigen::Vector3f X = c.current.R * p.current + c.current.t;
+    const float z = X.z();
+    if (z == 0.f)
+        return;
+    const float r0 = m.u - X.x() / z, r1 = m.v - X.y() / z;
+    // J = [[a, 0, b], [0, a, d]].
+    const float a = 1.f / z, b = -X.x() / (z * z), d = -X.y() / (z * z);
+    const float A0[6] = {a, 0.f, b, b * X.y(), a * X.z() - b * X.x(), -a * X.y()};
+    const float A1[6] = {0.f, a, d, -a * X.z() + d * X.y(), -d * X.x(), a * X.x()};
+    float* U = c.U.data();  // column-major: U(r, q) at U[r + 6 q]
+    for (int q = 0; q < 6; ++q) {
+        for (int r = 0; r <= q; ++r)
+            U[r + 6 * q] += A0[r] * A0[q] + A1[r] * A1[q];
+        c.ea[q] += A0[q] * r0 + A1[q] * r1;
+    }
+    if (p.fixed)
+        return;
+    const Eigen::Matrix3f& R = c.current.R;
+    float B0[3], B1[3];
+    for (int q = 0; q < 3; ++q) {
+        B0[q] = a * R(0, q) + b * R(2, q);
+        B1[q] = a * R(1, q) + d * R(2, q);
+    }
+    float* V = p.V.data();
+    for (int q = 0; q < 3; ++q) {
+        for (int r = 0; r <= q; ++r)
+            V[r + 3 * q] += B0[r] * B0[q] + B1[r] * B1[q];
+        p.eb[q] += B0[q] * r0 + B1[q] * r1;
+    }
+    float* W = p.links[static_cast<size_t>(p.linkOf[k])].W.data();
+    for (int q = 0; q < 3; ++q)
+        for (int r = 0; r < 6; ++r)
+            W[r + 6 * q] += A0[r] * B0[q] + A1[r] * B1[q];
+}
+
+// Fills the lower triangle of a block whose upper one was accumulated.
+template <int N>
+void mirror(Eigen::Matrix<float, N, N>& M)
+{
+    M.template triangularView<Eigen::StrictlyLower>() = M.transpose();
+}
+
+// Storage of the camera elimination, kept across iterations.
+struct CameraEliminationSpace {
+    Eigen::MatrixXf P;      // the point system (lower triangle)
+    Eigen::VectorXf ep, db;
+    Eigen::MatrixXf Zall;   // L_j^-1 W_j of the cameras that see most points, 6 rows each
+    Eigen::VectorXf gall;   // L_j^-1 ea_j of those cameras
+    Eigen::MatrixXf Z, T;   // one camera that sees few points
+    std::vector<Eigen::LLT<Mat6>> factors;
+    Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt;
+    std::vector<int> bandOf;  // per camera: its rows in Zall, or -1
+    int bands = 0;
+
+    void prepare(const std::vector<std::vector<std::pair<int, int>>>& cameraLinks, int linkedPoints)
+    {
+        const int m = 3 * linkedPoints;
+        P.resize(m, m);
+        ep.resize(m);
+        db.resize(m);
+        factors.resize(cameraLinks.size());
+        bandOf.assign(cameraLinks.size(), -1);
+        bands = 0;
+        // A camera linked to at least half the points goes into one product
+        // over all such cameras (long inner dimension); the others update
+        // their own points' blocks.
+        for (size_t j = 0; j < cameraLinks.size(); ++j)
+            if (!cameraLinks[j].empty() && 2 * cameraLinks[j].size() >= static_cast<size_t>(linkedPoints))
+                bandOf[j] = bands++;
+        Zall.resize(6 * bands, m);
+        gall.resize(6 * bands);
+    }
+};
+
 // The damped system with the cameras eliminated: per camera, with
 // L L^T = U_j and Z = L^-1 [W_j1 .. W_jk], the point system loses Z^T Z and
 // its right-hand side Z^T L^-1 ea_j. The point steps it gives turn into the
 // camera steps da_j = U_j^-1 (ea_j - sum W_ji db_i).
 void solveByCameraElimination(const std::vector<CameraState>& cameras, const std::vector<PointState>& points,
                               const std::vector<std::vector<std::pair<int, int>>>& cameraLinks,
-                              const std::vector<int>& reducedIndex, int linkedPoints, Eigen::VectorXf& da)
+                              const std::vector<int>& reducedIndex, CameraEliminationSpace& s, Eigen::VectorXf& da)
 {
-    const int m = 3 * linkedPoints;
-    Eigen::MatrixXf P = Eigen::MatrixXf::Zero(m, m);
-    Eigen::VectorXf ep(m), db(m);
+    Eigen::MatrixXf& P = s.P;
+    Eigen::VectorXf& ep = s.ep;
+    Eigen::VectorXf& db = s.db;
+    const int m = static_cast<int>(P.rows());
+    P.setZero();
     for (size_t i = 0; i < points.size(); ++i)
         if (reducedIndex[i] >= 0) {
             P.block<3, 3>(3 * reducedIndex[i], 3 * reducedIndex[i]) = points[i].V;
             ep.segment<3>(3 * reducedIndex[i]) = points[i].eb;
         }
-    std::vector<Eigen::LLT<Mat6>> factors(cameras.size());
-    Eigen::MatrixXf Z, T;
+    s.Zall.setZero();
     for (size_t j = 0; j < cameras.size(); ++j) {
-        factors[j].compute(cameras[j].U);
+        s.factors[j].compute(cameras[j].U);
         const auto& links = cameraLinks[j];
         const int k = static_cast<int>(links.size());
         if (k == 0)
             continue;
-        Z.resize(6, 3 * k);
-        for (int a = 0; a < k; ++a)
-            Z.middleCols<3>(3 * a) = points[static_cast<size_t>(links[static_cast<size_t>(a)].first)]
-                                         .links[static_cast<size_t>(links[static_cast<size_t>(a)].second)]
-                                         .W;
-        const Mat6 L = factors[j].matrixL();
-        L.triangularView<Eigen::Lower>().solveInPlace(Z);
-        Vec6 g = cameras[j].ea;
-        L.triangularView<Eigen::Lower>().solveInPlace(g);
-        const Eigen::VectorXf h = Z.transpose() * g;
-        const int first = reducedIndex[static_cast<size_t>(links.front().first)];
-        const bool run = reducedIndex[static_cast<size_t>(links.back().first)] == first + k - 1;
-        if (run) {
-            // Consecutive points: one rank-6 update of their block.
-            P.block(3 * first, 3 * first, 3 * k, 3 * k).selfadjointView<Eigen::Lower>().rankUpdate(Z.transpose(), -1.f);
-            ep.segment(3 * first, 3 * k) -= h;
+        // L^-1 once per camera: the blocks are 6 x 6 products.
+        const Mat6 Linv = s.factors[j].matrixL().solve(Mat6::Identity());
+        const Vec6 g = Linv * cameras[j].ea;
+        auto W = [&](int a) -> const Mat63& {
+            const auto& l = links[static_cast<size_t>(a)];
+            return points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].W;
+        };
+        auto column = [&](int a) { return 3 * reducedIndex[static_cast<size_t>(links[static_cast<size_t>(a)].first)]; };
+        if (s.bandOf[j] >= 0) {
+            const int row = 6 * s.bandOf[j];
+            for (int a = 0; a < k; ++a)
+                s.Zall.block<6, 3>(row, column(a)).noalias() = Linv * W(a);
+            s.gall.segment<6>(row) = g;
             continue;
         }
-        T.setZero(3 * k, 3 * k);
-        T.selfadjointView<Eigen::Lower>().rankUpdate(Z.transpose());
+        s.Z.resize(6, 3 * k);
+        for (int a = 0; a < k; ++a)
+            s.Z.middleCols<3>(3 * a).noalias() = Linv * W(a);
+        const Eigen::VectorXf h = s.Z.transpose() * g;
+        s.T.setZero(3 * k, 3 * k);
+        s.T.selfadjointView<Eigen::Lower>().rankUpdate(s.Z.transpose());
         for (int a = 0; a < k; ++a) {
-            const int ra = reducedIndex[static_cast<size_t>(links[static_cast<size_t>(a)].first)];
-            ep.segment<3>(3 * ra) -= h.segment<3>(3 * a);
-            for (int b = 0; b <= a; ++b) {
-                const int rb = reducedIndex[static_cast<size_t>(links[static_cast<size_t>(b)].first)];
+            const int ra = column(a);
+            ep.segment<3>(ra) -= h.segment<3>(3 * a);
+            for (int b = 0; b <= a; ++b)
                 // Points are listed in ascending index, so ra >= rb: lower triangle.
-                P.block<3, 3>(3 * ra, 3 * rb) -= T.block<3, 3>(3 * a, 3 * b);
-            }
+                P.block<3, 3>(ra, column(b)) -= s.T.block<3, 3>(3 * a, 3 * b);
         }
     }
-    Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt(P);
-    if (llt.info() == Eigen::Success) {
-        db = llt.solve(ep);
+    if (s.bands > 0) {
+        P.selfadjointView<Eigen::Lower>().rankUpdate(s.Zall.transpose(), -1.f);
+        ep.noalias() -= s.Zall.transpose() * s.gall;
+    }
+    s.llt.compute(P);
+    if (s.llt.info() == Eigen::Success) {
+        db = s.llt.solve(ep);
     } else {
         P.triangularView<Eigen::StrictlyUpper>() = P.transpose();
         math::solveLinearSystem(m, P.data(), ep.data(), db.data());
@@ -161,7 +245,7 @@ void solveByCameraElimination(const std::vector<CameraState>& cameras, const std
         for (const auto& l : cameraLinks[j])
             r.noalias() -= points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].W *
                            db.segment<3>(3 * reducedIndex[static_cast<size_t>(l.first)]);
-        da.segment<6>(6 * static_cast<Eigen::Index>(j)) = factors[j].solve(r);
+        da.segment<6>(6 * static_cast<Eigen::Index>(j)) = s.factors[j].solve(r);
     }
 }
 
@@ -257,8 +341,20 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
     const int n = 6 * C;
     const bool eliminateCameras = n > 3 * linkedPoints;
     Eigen::MatrixXf S;
-    if (!eliminateCameras)
+    CameraEliminationSpace space;
+    if (eliminateCameras)
+        space.prepare(cameraLinks, linkedPoints);
+    else
         S.resize(n, n);
+    // Points of the shared product in the camera system (see below).
+    std::vector<int> pointBand(points.size(), -1);
+    int pointBands = 0;
+    if (!eliminateCameras)
+        for (size_t i = 0; i < points.size(); ++i)
+            if (!points[i].fixed && !points[i].links.empty() && 2 * static_cast<int>(points[i].links.size()) >= C)
+                pointBand[i] = pointBands++;
+    Eigen::MatrixXf Zp(eliminateCameras ? 0 : n, 3 * pointBands), Z;
+    Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt;
     Eigen::VectorXf e(n), da(n);
 
     float cost = evaluate(cameras, points);
@@ -283,39 +379,25 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
                 const auto& o = p.observations[k];
                 CameraState& c = cameras[o.first];
                 const CameraState::Obs& m = c.observations[o.second];
-                const Eigen::Vector3f X = c.current.R * p.current + c.current.t;
-                const float z = X.z();
-                if (z == 0.f)
-                    continue;
-                const Eigen::Vector2f r(m.u - X.x() / z, m.v - X.y() / z);
-                Eigen::Matrix<float, 2, 3> J;
-                J << 1.f / z, 0.f, -X.x() / (z * z), 0.f, 1.f / z, -X.y() / (z * z);
-                Eigen::Matrix<float, 3, 6> G;
-                G.leftCols<3>().setIdentity();
-                G.rightCols<3>() << 0, X.z(), -X.y(), -X.z(), 0, X.x(), X.y(), -X.x(), 0;
-                const Eigen::Matrix<float, 2, 6> A = J * G;
-                c.U += A.transpose() * A;
-                c.ea += A.transpose() * r;
-                if (p.fixed)
-                    continue;
-                const Eigen::Matrix<float, 2, 3> B = J * c.current.R;
-                p.V += B.transpose() * B;
-                p.eb += B.transpose() * r;
-                p.links[static_cast<size_t>(p.linkOf[k])].W += A.transpose() * B;
+                linearise(c, p, m, k);
             }
         }
-        for (CameraState& c : cameras)
+        for (CameraState& c : cameras) {
+            mirror(c.U);
             c.U.diagonal().array() += lambda;
+        }
         for (PointState& p : points) {
             if (p.fixed)
                 continue;
+            mirror(p.V);
             p.V.diagonal().array() += lambda;
             p.Vinv = p.V.inverse();
-            for (Link& l : p.links)
-                l.Y = l.W * p.Vinv;
+            if (!eliminateCameras)
+                for (Link& l : p.links)
+                    l.Y = l.W * p.Vinv;
         }
         if (eliminateCameras) {
-            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, linkedPoints, da);
+            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, space, da);
         } else {
         // Reduced camera system.
         S.setZero();
@@ -324,10 +406,13 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             e.segment<6>(6 * j) = cameras[j].ea;
         }
         // Only the lower triangle of S is built: Y_ij W_ik^T = W_ij V_i^-1 W_ik^T
-        // is symmetric, so a point seen by a run of consecutive cameras is one
-        // rank-3 update of S with W L, L L^T = V^-1.
-        Eigen::MatrixXf Z;
-        for (const PointState& p : points) {
+        // is symmetric, so a point is one rank-3 update of S with W L,
+        // L L^T = V^-1. The points seen by at least half the cameras share
+        // one product (their W L side by side, long inner dimension); a
+        // point seen by a run of consecutive cameras updates that block.
+        Zp.setZero();
+        for (size_t i = 0; i < points.size(); ++i) {
+            const PointState& p = points[i];
             if (p.fixed || p.links.empty())
                 continue;
             for (const Link& a : p.links)
@@ -337,13 +422,18 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             for (int k = 0; k < L && run; ++k)
                 run = p.links[static_cast<size_t>(k)].camera == first + k;
             Eigen::LLT<Eigen::Matrix3f> factor(p.Vinv);
+            if (factor.info() == Eigen::Success && pointBand[i] >= 0) {
+                const Eigen::Matrix3f lower = factor.matrixL();
+                for (const Link& a : p.links)
+                    Zp.block<6, 3>(6 * a.camera, 3 * pointBand[i]).noalias() = a.W * lower;
+                continue;
+            }
             if (run && factor.info() == Eigen::Success) {
                 Z.resize(6 * L, 3);
-                for (int k = 0; k < L; ++k)
-                    Z.middleRows<6>(6 * k) = p.links[static_cast<size_t>(k)].W;
                 const Eigen::Matrix3f lower = factor.matrixL();
-                const Eigen::MatrixXf WL = Z * lower;
-                S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(WL, -1.f);
+                for (int k = 0; k < L; ++k)
+                    Z.middleRows<6>(6 * k).noalias() = p.links[static_cast<size_t>(k)].W * lower;
+                S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(Z, -1.f);
                 continue;
             }
             for (const Link& a : p.links)
@@ -351,10 +441,12 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
                     if (b.camera <= a.camera)
                         S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= a.Y * b.W.transpose();
         }
+        if (Zp.cols() > 0)
+            S.selfadjointView<Eigen::Lower>().rankUpdate(Zp, -1.f);
         // S is positive definite while the damping is; the blocked Cholesky
         // solves it fast, the element-wise solver (zero pivots give 0) takes
         // over, on the completed symmetric matrix, when it is not.
-        Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt(S);
+        llt.compute(S);
         if (llt.info() == Eigen::Success) {
             da = llt.solve(e);
         } else {
