@@ -8,6 +8,8 @@
 #include <cmath>
 #include <set>
 
+#include <xmmintrin.h>
+
 namespace trelvo {
 namespace tracking {
 
@@ -31,13 +33,13 @@ struct CameraState {
         int point;
     };
     std::vector<Obs> observations;
-    Mat6 U = Mat6::Zero();
+    Mat6 U0 = Mat6::Zero(), U = Mat6::Zero();  // undamped and damped
     Vec6 ea = Vec6::Zero();
 };
 
 struct Link {
     int camera;
-    Mat63 W, Y;
+    int block;  // its W (and Y) in the stores, camera by camera
 };
 
 struct PointState {
@@ -46,7 +48,7 @@ struct PointState {
     std::vector<std::pair<int, int>> observations;  // (camera, index in its list)
     std::vector<int> linkOf;                        // per observation: its camera's link
     std::vector<Link> links;                        // one per observing camera
-    Eigen::Matrix3f V = Eigen::Matrix3f::Zero(), Vinv = Eigen::Matrix3f::Zero();
+    Eigen::Matrix3f V0 = Eigen::Matrix3f::Zero(), V = Eigen::Matrix3f::Zero(), Vinv = Eigen::Matrix3f::Zero();
     Eigen::Vector3f eb = Eigen::Vector3f::Zero(), db = Eigen::Vector3f::Zero();
 };
 
@@ -95,11 +97,11 @@ float evaluate(const std::vector<CameraState>& cameras, const std::vector<PointS
     return cost;
 }
 
-// One observation's share of the normal equations at the current state:
-// U += A^T A, ea += A^T r and, for a free point, V += B^T B, eb += B^T r,
+// One observation's share of the undamped normal equations at the current
+// state: U += A^T A, ea += A^T r and, for a free point, V += B^T B, eb += B^T r,
 // W += A^T B, with the camera Jacobian A = J [I | M] and the point Jacobian
 // B = J R written out (the upper triangles of U and V; see mirror()).
-void linearise(CameraState& c, PointState& p, const CameraState::Obs& m, size_t k)
+void linearise(CameraState& c, PointState& p, const CameraState::Obs& m, size_t k, std::vector<Mat63>& Wb)
 {
     const Eigen::Vector3f X = c.current.R * p.current + c.current.t;
     const float z = X.z();
@@ -110,7 +112,7 @@ void linearise(CameraState& c, PointState& p, const CameraState::Obs& m, size_t 
     const float a = 1.f / z, b = -X.x() / (z * z), d = -X.y() / (z * z);
     const float A0[6] = {a, 0.f, b, b * X.y(), a * X.z() - b * X.x(), -a * X.y()};
     const float A1[6] = {0.f, a, d, -a * X.z() + d * X.y(), -d * X.x(), a * X.x()};
-    float* U = c.U.data();  // column-major: U(r, q) at U[r + 6 q]
+    float* U = c.U0.data();  // column-major: U(r, q) at U[r + 6 q]
     for (int q = 0; q < 6; ++q) {
         for (int r = 0; r <= q; ++r)
             U[r + 6 * q] += A0[r] * A0[q] + A1[r] * A1[q];
@@ -124,16 +126,56 @@ void linearise(CameraState& c, PointState& p, const CameraState::Obs& m, size_t 
         B0[q] = a * R(0, q) + b * R(2, q);
         B1[q] = a * R(1, q) + d * R(2, q);
     }
-    float* V = p.V.data();
+    float* V = p.V0.data();
     for (int q = 0; q < 3; ++q) {
         for (int r = 0; r <= q; ++r)
             V[r + 3 * q] += B0[r] * B0[q] + B1[r] * B1[q];
         p.eb[q] += B0[q] * r0 + B1[q] * r1;
     }
-    float* W = p.links[static_cast<size_t>(p.linkOf[k])].W.data();
+    float* W = Wb[static_cast<size_t>(p.links[static_cast<size_t>(p.linkOf[k])].block)].data();
     for (int q = 0; q < 3; ++q)
         for (int r = 0; r < 6; ++r)
             W[r + 6 * q] += A0[r] * B0[q] + A1[r] * B1[q];
+}
+
+// out = M W for a 6 x n M and an n x 3 W (both column-major, W's columns
+// 'wStride' apart), written column by column: the three columns of 6 start
+// 'stride' floats apart. Each column is a sum of M's columns held in two
+// registers (rows 0-3 and 4-5).
+template <int N>
+void columnsTimes(const float* M, const float* W, Eigen::Index wStride, float* out, Eigen::Index stride)
+{
+    // Named accumulators: arrays of them would live on the stack.
+    __m128 lo0 = _mm_setzero_ps(), lo1 = lo0, lo2 = lo0, hi0 = lo0, hi1 = lo0, hi2 = lo0;
+    for (int c = 0; c < N; ++c) {
+        const __m128 mlo = _mm_loadu_ps(M + 6 * c);
+        const __m128 mhi = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(M + 6 * c + 4));
+        const __m128 w0 = _mm_set1_ps(W[c]), w1 = _mm_set1_ps(W[c + wStride]), w2 = _mm_set1_ps(W[c + 2 * wStride]);
+        lo0 = _mm_add_ps(lo0, _mm_mul_ps(mlo, w0));
+        hi0 = _mm_add_ps(hi0, _mm_mul_ps(mhi, w0));
+        lo1 = _mm_add_ps(lo1, _mm_mul_ps(mlo, w1));
+        hi1 = _mm_add_ps(hi1, _mm_mul_ps(mhi, w1));
+        lo2 = _mm_add_ps(lo2, _mm_mul_ps(mlo, w2));
+        hi2 = _mm_add_ps(hi2, _mm_mul_ps(mhi, w2));
+    }
+    _mm_storeu_ps(out, lo0);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out + 4), hi0);
+    _mm_storeu_ps(out + stride, lo1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out + stride + 4), hi1);
+    _mm_storeu_ps(out + 2 * stride, lo2);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride + 4), hi2);
+}
+
+// out = Linv W (6 x 3), laid out as in columnsTimes.
+void lowerTimes(const Mat6& Linv, const Mat63& W, float* out, Eigen::Index stride)
+{
+    columnsTimes<6>(Linv.data(), W.data(), 6, out, stride);
+}
+
+// out = W L (6 x 3) for a 3 x 3 L, laid out as in columnsTimes.
+void timesLower(const Mat63& W, const Eigen::Matrix3f& L, float* out, Eigen::Index stride)
+{
+    columnsTimes<3>(W.data(), L.data(), 3, out, stride);
 }
 
 // Fills the lower triangle of a block whose upper one was accumulated.
@@ -181,7 +223,8 @@ struct CameraEliminationSpace {
 // camera steps da_j = U_j^-1 (ea_j - sum W_ji db_i).
 void solveByCameraElimination(const std::vector<CameraState>& cameras, const std::vector<PointState>& points,
                               const std::vector<std::vector<std::pair<int, int>>>& cameraLinks,
-                              const std::vector<int>& reducedIndex, CameraEliminationSpace& s, Eigen::VectorXf& da)
+                              const std::vector<int>& reducedIndex, const std::vector<Mat63>& Wb,
+                              CameraEliminationSpace& s, Eigen::VectorXf& da)
 {
     Eigen::MatrixXf& P = s.P;
     Eigen::VectorXf& ep = s.ep;
@@ -203,21 +246,18 @@ void solveByCameraElimination(const std::vector<CameraState>& cameras, const std
         // L^-1 once per camera: the blocks are 6 x 6 products.
         const Mat6 Linv = s.factors[j].matrixL().solve(Mat6::Identity());
         const Vec6 g = Linv * cameras[j].ea;
-        auto W = [&](int a) -> const Mat63& {
-            const auto& l = links[static_cast<size_t>(a)];
-            return points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].W;
-        };
+        auto W = [&](int a) -> const Mat63& { return Wb[static_cast<size_t>(links[static_cast<size_t>(a)].second)]; };
         auto column = [&](int a) { return 3 * reducedIndex[static_cast<size_t>(links[static_cast<size_t>(a)].first)]; };
         if (s.bandOf[j] >= 0) {
             const int row = 6 * s.bandOf[j];
             for (int a = 0; a < k; ++a)
-                s.Zall.block<6, 3>(row, column(a)).noalias() = Linv * W(a);
+                lowerTimes(Linv, W(a), &s.Zall(row, column(a)), s.Zall.rows());
             s.gall.segment<6>(row) = g;
             continue;
         }
         s.Z.resize(6, 3 * k);
         for (int a = 0; a < k; ++a)
-            s.Z.middleCols<3>(3 * a).noalias() = Linv * W(a);
+            lowerTimes(Linv, W(a), &s.Z(0, 3 * a), 6);
         const Eigen::VectorXf h = s.Z.transpose() * g;
         s.T.setZero(3 * k, 3 * k);
         s.T.selfadjointView<Eigen::Lower>().rankUpdate(s.Z.transpose());
@@ -243,8 +283,7 @@ void solveByCameraElimination(const std::vector<CameraState>& cameras, const std
     for (size_t j = 0; j < cameras.size(); ++j) {
         Vec6 r = cameras[j].ea;
         for (const auto& l : cameraLinks[j])
-            r.noalias() -= points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].W *
-                           db.segment<3>(3 * reducedIndex[static_cast<size_t>(l.first)]);
+            r.noalias() -= Wb[static_cast<size_t>(l.second)] * db.segment<3>(3 * reducedIndex[static_cast<size_t>(l.first)]);
         da.segment<6>(6 * static_cast<Eigen::Index>(j)) = s.factors[j].solve(r);
     }
 }
@@ -313,7 +352,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
     }
     const int C = static_cast<int>(cameras.size());
     // Each free point's links, and per camera the free points it is linked
-    // to: (point, link) pairs, points in ascending index.
+    // to: (point, block) pairs, points in ascending index.
     std::vector<std::vector<std::pair<int, int>>> cameraLinks(static_cast<size_t>(C));
     std::vector<int> reducedIndex(points.size(), -1);
     int linkedPoints = 0;
@@ -326,7 +365,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             if (it == p.links.end()) {
                 cameraLinks[static_cast<size_t>(o.first)].emplace_back(static_cast<int>(i),
                                                                        static_cast<int>(p.links.size()));
-                p.links.push_back({o.first, Mat63::Zero(), Mat63::Zero()});
+                p.links.push_back({o.first, -1});
                 it = p.links.end() - 1;
             }
             p.linkOf.push_back(static_cast<int>(it - p.links.begin()));
@@ -334,6 +373,14 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
         if (!p.links.empty())
             reducedIndex[i] = linkedPoints++;
     }
+    // The blocks are stored camera by camera, the order the eliminations read them in.
+    int blocks = 0;
+    for (auto& links : cameraLinks)
+        for (auto& l : links) {
+            points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].block = blocks;
+            l.second = blocks++;
+        }
+    std::vector<Mat63> Wb(static_cast<size_t>(blocks)), Yb;
 
     // The same damped normal equations are solved by eliminating either
     // side; the smaller reduced system wins (many frames of few markers:
@@ -346,6 +393,8 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
         space.prepare(cameraLinks, linkedPoints);
     else
         S.resize(n, n);
+    if (!eliminateCameras)
+        Yb.resize(Wb.size());
     // Points of the shared product in the camera system (see below).
     std::vector<int> pointBand(points.size(), -1);
     int pointBands = 0;
@@ -362,42 +411,49 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
     initialCost = cost;
     acceptedSteps = 0;
 
+    // A rejected step leaves the state, and so its linearisation, as it was.
+    bool linearised = false;
     for (int iteration = 1; iteration <= maxIterations && C > 0; ++iteration) {
-        for (CameraState& c : cameras) {
-            c.U.setZero();
-            c.ea.setZero();
-        }
-        for (PointState& p : points) {
-            p.V.setZero();
-            p.eb.setZero();
-            for (Link& l : p.links)
-                l.W.setZero();
-        }
-        // Linearisation at the current state.
-        for (PointState& p : points) {
-            for (size_t k = 0; k < p.observations.size(); ++k) {
-                const auto& o = p.observations[k];
-                CameraState& c = cameras[o.first];
-                const CameraState::Obs& m = c.observations[o.second];
-                linearise(c, p, m, k);
+        if (!linearised) {
+            for (CameraState& c : cameras) {
+                c.U0.setZero();
+                c.ea.setZero();
             }
+            for (PointState& p : points) {
+                p.V0.setZero();
+                p.eb.setZero();
+            }
+            for (Mat63& W : Wb)
+                W.setZero();
+            for (PointState& p : points) {
+                for (size_t k = 0; k < p.observations.size(); ++k) {
+                    const auto& o = p.observations[k];
+                    CameraState& c = cameras[o.first];
+                    linearise(c, p, c.observations[o.second], k, Wb);
+                }
+            }
+            for (CameraState& c : cameras)
+                mirror(c.U0);
+            for (PointState& p : points)
+                mirror(p.V0);
+            linearised = true;
         }
         for (CameraState& c : cameras) {
-            mirror(c.U);
+            c.U = c.U0;
             c.U.diagonal().array() += lambda;
         }
         for (PointState& p : points) {
             if (p.fixed)
                 continue;
-            mirror(p.V);
+            p.V = p.V0;
             p.V.diagonal().array() += lambda;
             p.Vinv = p.V.inverse();
             if (!eliminateCameras)
                 for (Link& l : p.links)
-                    l.Y = l.W * p.Vinv;
+                    Yb[static_cast<size_t>(l.block)] = Wb[static_cast<size_t>(l.block)] * p.Vinv;
         }
         if (eliminateCameras) {
-            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, space, da);
+            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, Wb, space, da);
         } else {
         // Reduced camera system.
         S.setZero();
@@ -416,7 +472,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             if (p.fixed || p.links.empty())
                 continue;
             for (const Link& a : p.links)
-                e.segment<6>(6 * a.camera).noalias() -= a.Y * p.eb;
+                e.segment<6>(6 * a.camera).noalias() -= Yb[static_cast<size_t>(a.block)] * p.eb;
             const int first = p.links.front().camera, L = static_cast<int>(p.links.size());
             bool run = true;
             for (int k = 0; k < L && run; ++k)
@@ -425,21 +481,23 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             if (factor.info() == Eigen::Success && pointBand[i] >= 0) {
                 const Eigen::Matrix3f lower = factor.matrixL();
                 for (const Link& a : p.links)
-                    Zp.block<6, 3>(6 * a.camera, 3 * pointBand[i]).noalias() = a.W * lower;
+                    timesLower(Wb[static_cast<size_t>(a.block)], lower, &Zp(6 * a.camera, 3 * pointBand[i]), Zp.rows());
                 continue;
             }
             if (run && factor.info() == Eigen::Success) {
                 Z.resize(6 * L, 3);
                 const Eigen::Matrix3f lower = factor.matrixL();
                 for (int k = 0; k < L; ++k)
-                    Z.middleRows<6>(6 * k).noalias() = p.links[static_cast<size_t>(k)].W * lower;
+                    timesLower(Wb[static_cast<size_t>(p.links[static_cast<size_t>(k)].block)], lower, &Z(6 * k, 0),
+                               Z.rows());
                 S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(Z, -1.f);
                 continue;
             }
             for (const Link& a : p.links)
                 for (const Link& b : p.links)
                     if (b.camera <= a.camera)
-                        S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= a.Y * b.W.transpose();
+                        S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -=
+                            Yb[static_cast<size_t>(a.block)] * Wb[static_cast<size_t>(b.block)].transpose();
         }
         if (Zp.cols() > 0)
             S.selfadjointView<Eigen::Lower>().rankUpdate(Zp, -1.f);
@@ -461,7 +519,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             }
             Eigen::Vector3f rhs = p.eb;
             for (const Link& l : p.links)
-                rhs.noalias() -= l.W.transpose() * da.segment<6>(6 * l.camera);
+                rhs.noalias() -= Wb[static_cast<size_t>(l.block)].transpose() * da.segment<6>(6 * l.camera);
             p.db = p.Vinv * rhs;
             p.trial = p.current + p.db;
         }
@@ -480,6 +538,7 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
                 p.current = p.trial;
             lambda *= 0.1f;
             ++acceptedSteps;
+            linearised = false;
         } else {
             lambda = std::min(lambda * 10.f, kMaxDamping);
         }
