@@ -39,7 +39,7 @@ struct CameraState {
 
 struct Link {
     int camera;
-    int block;  // its W (and Y) in the stores, camera by camera
+    int block;  // its W in the store, camera by camera
 };
 
 struct PointState {
@@ -288,6 +288,100 @@ void solveByCameraElimination(const std::vector<CameraState>& cameras, const std
     }
 }
 
+// Storage of the point elimination, kept across iterations.
+struct PointEliminationSpace {
+    Eigen::MatrixXf S;  // the camera system (lower triangle)
+    Eigen::VectorXf e;
+    Eigen::MatrixXf Zp;  // W L of the points seen by most cameras, 3 columns each
+    Eigen::MatrixXf Z;   // one point seen by a run of cameras
+    Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt;
+    std::vector<int> bandOf;  // per point: its columns in Zp, or -1
+
+    void prepare(const std::vector<PointState>& points, int cameraCount)
+    {
+        const int n = 6 * cameraCount;
+        S.resize(n, n);
+        e.resize(n);
+        bandOf.assign(points.size(), -1);
+        int bands = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (!points[i].fixed && !points[i].links.empty() &&
+                2 * static_cast<int>(points[i].links.size()) >= cameraCount)
+                bandOf[i] = bands++;
+        Zp.resize(n, 3 * bands);
+    }
+};
+
+// The damped system with the points eliminated: the reduced camera system
+// S = U - sum W V^-1 W^T, e = ea - sum W V^-1 eb, solved for the camera steps.
+void solveByPointElimination(const std::vector<CameraState>& cameras, const std::vector<PointState>& points,
+                             const std::vector<Mat63>& Wb, PointEliminationSpace& s, Eigen::VectorXf& da)
+{
+    Eigen::MatrixXf& S = s.S;
+    Eigen::VectorXf& e = s.e;
+    Eigen::MatrixXf& Zp = s.Zp;
+    Eigen::MatrixXf& Z = s.Z;
+    const int n = static_cast<int>(S.rows());
+    S.setZero();
+    for (size_t j = 0; j < cameras.size(); ++j) {
+        S.block<6, 6>(6 * j, 6 * j) = cameras[j].U;
+        e.segment<6>(6 * j) = cameras[j].ea;
+    }
+    // Only the lower triangle of S is built: Y_ij W_ik^T = W_ij V_i^-1 W_ik^T
+    // is symmetric, so a point is one rank-3 update of S with W L,
+    // L L^T = V^-1. The points seen by at least half the cameras share
+    // one product (their W L side by side, long inner dimension); a
+    // point seen by a run of consecutive cameras updates that block.
+    Zp.setZero();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const PointState& p = points[i];
+        if (p.fixed || p.links.empty())
+            continue;
+        // Y_ij eb_i = W_ij (V_i^-1 eb_i).
+        const Eigen::Vector3f Veb = p.Vinv * p.eb;
+        for (const Link& a : p.links)
+            e.segment<6>(6 * a.camera).noalias() -= Wb[static_cast<size_t>(a.block)] * Veb;
+        const int first = p.links.front().camera, L = static_cast<int>(p.links.size());
+        bool run = true;
+        for (int k = 0; k < L && run; ++k)
+            run = p.links[static_cast<size_t>(k)].camera == first + k;
+        Eigen::LLT<Eigen::Matrix3f> factor(p.Vinv);
+        if (factor.info() == Eigen::Success && s.bandOf[i] >= 0) {
+            const Eigen::Matrix3f lower = factor.matrixL();
+            for (const Link& a : p.links)
+                timesLower(Wb[static_cast<size_t>(a.block)], lower, &Zp(6 * a.camera, 3 * s.bandOf[i]), Zp.rows());
+            continue;
+        }
+        if (run && factor.info() == Eigen::Success) {
+            Z.resize(6 * L, 3);
+            const Eigen::Matrix3f lower = factor.matrixL();
+            for (int k = 0; k < L; ++k)
+                timesLower(Wb[static_cast<size_t>(p.links[static_cast<size_t>(k)].block)], lower, &Z(6 * k, 0),
+                           Z.rows());
+            S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(Z, -1.f);
+            continue;
+        }
+        for (const Link& a : p.links) {
+            const Mat63 Y = Wb[static_cast<size_t>(a.block)] * p.Vinv;
+            for (const Link& b : p.links)
+                if (b.camera <= a.camera)
+                    S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= Y * Wb[static_cast<size_t>(b.block)].transpose();
+        }
+    }
+    if (Zp.cols() > 0)
+        S.selfadjointView<Eigen::Lower>().rankUpdate(Zp, -1.f);
+    // S is positive definite while the damping is; the blocked Cholesky
+    // solves it fast, the element-wise solver (zero pivots give 0) takes
+    // over, on the completed symmetric matrix, when it is not.
+    s.llt.compute(S);
+    if (s.llt.info() == Eigen::Success) {
+        da = s.llt.solve(e);
+    } else {
+        S.triangularView<Eigen::StrictlyUpper>() = S.transpose();
+        math::solveLinearSystem(n, S.data(), e.data(), da.data());
+    }
+}
+
 }  // namespace
 
 math::FMatrix IntermarkerCalibrator::exponential(const float* delta)
@@ -380,31 +474,20 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             points[static_cast<size_t>(l.first)].links[static_cast<size_t>(l.second)].block = blocks;
             l.second = blocks++;
         }
-    std::vector<Mat63> Wb(static_cast<size_t>(blocks)), Yb;
+    std::vector<Mat63> Wb(static_cast<size_t>(blocks));
 
     // The same damped normal equations are solved by eliminating either
     // side; the smaller reduced system wins (many frames of few markers:
     // the cameras are eliminated and the system over the points is solved).
     const int n = 6 * C;
     const bool eliminateCameras = n > 3 * linkedPoints;
-    Eigen::MatrixXf S;
-    CameraEliminationSpace space;
+    CameraEliminationSpace cameraSpace;
+    PointEliminationSpace pointSpace;
     if (eliminateCameras)
-        space.prepare(cameraLinks, linkedPoints);
+        cameraSpace.prepare(cameraLinks, linkedPoints);
     else
-        S.resize(n, n);
-    if (!eliminateCameras)
-        Yb.resize(Wb.size());
-    // Points of the shared product in the camera system (see below).
-    std::vector<int> pointBand(points.size(), -1);
-    int pointBands = 0;
-    if (!eliminateCameras)
-        for (size_t i = 0; i < points.size(); ++i)
-            if (!points[i].fixed && !points[i].links.empty() && 2 * static_cast<int>(points[i].links.size()) >= C)
-                pointBand[i] = pointBands++;
-    Eigen::MatrixXf Zp(eliminateCameras ? 0 : n, 3 * pointBands), Z;
-    Eigen::LLT<Eigen::MatrixXf, Eigen::Lower> llt;
-    Eigen::VectorXf e(n), da(n);
+        pointSpace.prepare(points, C);
+    Eigen::VectorXf da(n);
 
     float cost = evaluate(cameras, points);
     float lambda = initialDamping;
@@ -448,70 +531,11 @@ void IntermarkerCalibrator::solve(MarkerGraph& graph)
             p.V = p.V0;
             p.V.diagonal().array() += lambda;
             p.Vinv = p.V.inverse();
-            if (!eliminateCameras)
-                for (Link& l : p.links)
-                    Yb[static_cast<size_t>(l.block)] = Wb[static_cast<size_t>(l.block)] * p.Vinv;
         }
-        if (eliminateCameras) {
-            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, Wb, space, da);
-        } else {
-        // Reduced camera system.
-        S.setZero();
-        for (int j = 0; j < C; ++j) {
-            S.block<6, 6>(6 * j, 6 * j) = cameras[j].U;
-            e.segment<6>(6 * j) = cameras[j].ea;
-        }
-        // Only the lower triangle of S is built: Y_ij W_ik^T = W_ij V_i^-1 W_ik^T
-        // is symmetric, so a point is one rank-3 update of S with W L,
-        // L L^T = V^-1. The points seen by at least half the cameras share
-        // one product (their W L side by side, long inner dimension); a
-        // point seen by a run of consecutive cameras updates that block.
-        Zp.setZero();
-        for (size_t i = 0; i < points.size(); ++i) {
-            const PointState& p = points[i];
-            if (p.fixed || p.links.empty())
-                continue;
-            for (const Link& a : p.links)
-                e.segment<6>(6 * a.camera).noalias() -= Yb[static_cast<size_t>(a.block)] * p.eb;
-            const int first = p.links.front().camera, L = static_cast<int>(p.links.size());
-            bool run = true;
-            for (int k = 0; k < L && run; ++k)
-                run = p.links[static_cast<size_t>(k)].camera == first + k;
-            Eigen::LLT<Eigen::Matrix3f> factor(p.Vinv);
-            if (factor.info() == Eigen::Success && pointBand[i] >= 0) {
-                const Eigen::Matrix3f lower = factor.matrixL();
-                for (const Link& a : p.links)
-                    timesLower(Wb[static_cast<size_t>(a.block)], lower, &Zp(6 * a.camera, 3 * pointBand[i]), Zp.rows());
-                continue;
-            }
-            if (run && factor.info() == Eigen::Success) {
-                Z.resize(6 * L, 3);
-                const Eigen::Matrix3f lower = factor.matrixL();
-                for (int k = 0; k < L; ++k)
-                    timesLower(Wb[static_cast<size_t>(p.links[static_cast<size_t>(k)].block)], lower, &Z(6 * k, 0),
-                               Z.rows());
-                S.block(6 * first, 6 * first, 6 * L, 6 * L).selfadjointView<Eigen::Lower>().rankUpdate(Z, -1.f);
-                continue;
-            }
-            for (const Link& a : p.links)
-                for (const Link& b : p.links)
-                    if (b.camera <= a.camera)
-                        S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -=
-                            Yb[static_cast<size_t>(a.block)] * Wb[static_cast<size_t>(b.block)].transpose();
-        }
-        if (Zp.cols() > 0)
-            S.selfadjointView<Eigen::Lower>().rankUpdate(Zp, -1.f);
-        // S is positive definite while the damping is; the blocked Cholesky
-        // solves it fast, the element-wise solver (zero pivots give 0) takes
-        // over, on the completed symmetric matrix, when it is not.
-        llt.compute(S);
-        if (llt.info() == Eigen::Success) {
-            da = llt.solve(e);
-        } else {
-            S.triangularView<Eigen::StrictlyUpper>() = S.transpose();
-            math::solveLinearSystem(n, S.data(), e.data(), da.data());
-        }
-        }
+        if (eliminateCameras)
+            solveByCameraElimination(cameras, points, cameraLinks, reducedIndex, Wb, cameraSpace, da);
+        else
+            solveByPointElimination(cameras, points, Wb, pointSpace, da);
         for (PointState& p : points) {
             if (p.fixed) {
                 p.trial = p.current;
