@@ -138,7 +138,7 @@ int clientAPILevel()
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
 
 TrelvoWorldClientCURL::TrelvoWorldClientCURL()
-    : multiHandle(nullptr), syncHandle(nullptr), syncCookiesSet(false), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
+    : multiHandle(nullptr), syncHandle(nullptr), syncCookiesSet(false), syncOptionsSet(false), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
 {
     ensureCurlGlobalInit();
 }
@@ -338,11 +338,23 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     CURL* curl = static_cast<CURL*>(handle);
     const bool kept = handle == syncHandle;
     if (kept) {
-        // Every option below is set again; these undo what a POST or DELETE left.
+        // The options below are set again; these undo what a POST or DELETE left.
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
     } else {
         curl_easy_reset(curl);
+    }
+    if (!kept || !syncOptionsSet) {
+        // The same for every transfer: the kept handle gets them once.
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &transferProgress);
+        curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+        applyTransferSafety(curl);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        syncOptionsSet = syncOptionsSet || kept;
     }
     CookieStamp stamp;
     if (prepareCookieFile(stamp)) {
@@ -367,23 +379,16 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     request->headerData.clear();
     request->serverReponseBuffer.clear();
     request->setResponseTooLarge(false);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
     // An announced length beyond the limit fails before the body comes.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->getResponseLimit()));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &transferProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request);
-    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     if (proxy.empty() && !request->shouldIgnoreProxy())
         setProxy(configuredProxy());
     applyProxy(curl, proxy);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request->getConnectionTimeout()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request->getTimeout()));
-    applyTransferSafety(curl);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
     transfer.request = request;
     transfer.headers = nullptr;
@@ -421,7 +426,6 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, transfer.form);
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
 }
 
 int TrelvoWorldClientCURL::statusOf(TrelvoWorldRequest* request, int result, long httpCode)
@@ -460,6 +464,7 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
         curl_easy_cleanup(static_cast<CURL*>(syncHandle));
         syncHandle = nullptr;
         syncCookiesSet = false;
+        syncOptionsSet = false;
         syncCookies = CookieStamp();
     }
     if (!syncHandle) {

@@ -113,6 +113,7 @@ private:
     // cookies between calls (set up anew, never reset).
     void* syncHandle;
     bool syncCookiesSet;
+    bool syncOptionsSet;  // the options every transfer shares are on the kept handle
     CookieStamp syncCookies;  // the file as the kept handle's cookies last matched it
     Path syncCertificates;  // the trusted certificates the kept handle was made with
     std::map<void*, Transfer> pending;
