@@ -73,7 +73,8 @@ std::string lastRequestSent()
         return std::string();
     const trelvo::testing::RecordedRequest& r = seen.back();
     std::string text = r.method + " " + r.target;
-    for (const char* name : {"User-Agent", "Accept-Language", "Date", "Authorization", "X-Noviro-Hash", "X-Noviro-Level"})
+    for (const char* name :
+         {"User-Agent", "Accept-Language", "Date", "Authorization", "X-Noviro-Hash", "X-Noviro-Level"})
         text += std::string("\n") + name + ": " + r.header(name);
     return text;
 }

@@ -283,7 +283,8 @@ void solveByCameraElimination(const std::vector<CameraState>& cameras, const std
     for (size_t j = 0; j < cameras.size(); ++j) {
         Vec6 r = cameras[j].ea;
         for (const auto& l : cameraLinks[j])
-            r.noalias() -= Wb[static_cast<size_t>(l.second)] * db.segment<3>(3 * reducedIndex[static_cast<size_t>(l.first)]);
+            r.noalias() -=
+                Wb[static_cast<size_t>(l.second)] * db.segment<3>(3 * reducedIndex[static_cast<size_t>(l.first)]);
         da.segment<6>(6 * static_cast<Eigen::Index>(j)) = s.factors[j].solve(r);
     }
 }
@@ -365,7 +366,8 @@ void solveByPointElimination(const std::vector<CameraState>& cameras, const std:
             const Mat63 Y = Wb[static_cast<size_t>(a.block)] * p.Vinv;
             for (const Link& b : p.links)
                 if (b.camera <= a.camera)
-                    S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -= Y * Wb[static_cast<size_t>(b.block)].transpose();
+                    S.block<6, 6>(6 * a.camera, 6 * b.camera).noalias() -=
+                        Y * Wb[static_cast<size_t>(b.block)].transpose();
         }
     }
     if (Zp.cols() > 0)

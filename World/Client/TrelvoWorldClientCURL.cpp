@@ -138,7 +138,12 @@ int clientAPILevel()
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
 
 TrelvoWorldClientCURL::TrelvoWorldClientCURL()
-    : multiHandle(nullptr), syncHandle(nullptr), syncCookiesSet(false), syncOptionsSet(false), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
+    : multiHandle(nullptr),
+      syncHandle(nullptr),
+      syncCookiesSet(false),
+      syncOptionsSet(false),
+      m_clock([] { return std::time(nullptr); }),
+      m_cookiesUsable(false)
 {
     ensureCurlGlobalInit();
 }

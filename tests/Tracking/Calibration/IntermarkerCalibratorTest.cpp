@@ -90,7 +90,8 @@ FullSystemResult solveFullSystem(const MarkerGraph& g, const std::vector<int>& f
         for (int j = 0; j < C; ++j)
             for (const PointObservation& o : g.frames.at(frameIds[static_cast<size_t>(j)]).observations) {
                 const int i = pointIndex[o.pointID];
-                const Eigen::Vector3d c = R[static_cast<size_t>(j)] * X[static_cast<size_t>(i)] + t[static_cast<size_t>(j)];
+                const Eigen::Vector3d c =
+                    R[static_cast<size_t>(j)] * X[static_cast<size_t>(i)] + t[static_cast<size_t>(j)];
                 Eigen::Matrix<double, 2, 3> J;
                 J << 1 / c.z(), 0, -c.x() / (c.z() * c.z()), 0, 1 / c.z(), -c.y() / (c.z() * c.z());
                 Eigen::Matrix3d minusCross;  // d(c + dw x c)/d(dw)
