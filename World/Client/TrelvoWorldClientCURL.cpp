@@ -489,8 +489,8 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
     if (result != CURLE_OK && !request->isResponseTooLarge())
         logError("Error when executing request: %i", static_cast<int>(result));
     // The jar is written when a request ends, not only when the handle goes;
-    // an answer without cookies leaves it as it was (the handle reads the
-    // file again when the next transfer starts).
+    // an answer without cookies leaves the file to the other clients (the
+    // next transfer takes it again when one of them has rewritten it).
     if (syncCookiesSet && (result != CURLE_OK || setsCookies(request->headerData))) {
         curl_easy_setopt(curl, CURLOPT_COOKIELIST, "FLUSH");
         CookieStamp written;
