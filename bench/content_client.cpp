@@ -1,7 +1,8 @@
 // The content client's hot paths, each beside what an application would
 // write instead: a signed request to a loopback server (ours: the client's
 // signing and transfer set-up; peer: cpp-httplib's client with the same
-// header lines signed through OpenSSL), and looking up 10,000 downloads in
+// header lines signed through OpenSSL; both keep their connection, and the
+// target and signed lines the server received are compared), and looking up 10,000 downloads in
 // the cache (ours: CachingManager::getCachedFile; peer: the cache file name
 // by MD5 and a stat per URL).
 
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,37 @@ std::string base64EVP(const std::string& bytes)
     return out;
 }
 
+// What reached the server of the last request: its target and the signed
+// header lines. Both benchmarks must send the same; the first one run is the
+// reference of the other.
+std::string lastRequestSent()
+{
+    const std::vector<trelvo::testing::RecordedRequest> seen = server().requests();
+    if (seen.empty())
+        return std::string();
+    const trelvo::testing::RecordedRequest& r = seen.back();
+    std::string text = r.method + " " + r.target;
+    for (const char* name :
+         {"User-Agent", "Accept-Language", "Date", "Authorization", "X-Noviro-Hash", "X-Noviro-Level"})
+        text += std::string("\n") + name + ": " + r.header(name);
+    return text;
+}
+
+bool sameAsTheOther(benchmark::State& state)
+{
+    static std::string reference;
+    const std::string sent = lastRequestSent();
+    if (reference.empty())
+        reference = sent;
+    if (sent != reference) {
+        state.SkipWithError(("the two clients sent different requests:\n" + reference + "\n--\n" + sent).c_str());
+        return false;
+    }
+    return true;
+}
+
+const std::time_t kMon21Dec2026 = 1797829425;  // Mon, 21 Dec 2026 05:03:45 GMT
+
 void BM_SignedRequest_TrelvoWorldClient(benchmark::State& state)
 {
     setGlobalLogLevel(3);
@@ -70,6 +103,15 @@ void BM_SignedRequest_TrelvoWorldClient(benchmark::State& state)
     client.setUserAgent("UA/1");
     client.setLanguage("de");
     client.setUDID("device-1");
+    client.setClock([] { return kMon21Dec2026; });
+    {
+        TrelvoWorldRequestChannelsSearch search;
+        search.setSearchTerm("a b");
+        search.setGroup(1);
+        client.performRequest(&search);
+        if (!sameAsTheOther(state))
+            return;
+    }
     for (auto _ : state) {
         TrelvoWorldRequestChannelsSearch search;
         search.setSearchTerm("a b");
@@ -88,6 +130,7 @@ void BM_SignedRequest_HttplibPeer(benchmark::State& state)
     // One client that keeps its connection, as the SDK's client does for synchronous requests.
     httplib::Client http("127.0.0.1", server().port());
     http.set_keep_alive(true);
+    bool first = true;
     for (auto _ : state) {
         const std::string date = "Mon, 21 Dec 2026 05:03:45 GMT";
         const std::string path = "/channels/search/?g=1&s=a%20b";
@@ -102,6 +145,11 @@ void BM_SignedRequest_HttplibPeer(benchmark::State& state)
         auto result = http.Get(path.c_str(), headers);
         if (!result || result->status != 200)
             state.SkipWithError("request failed");
+        if (first) {
+            first = false;
+            if (!sameAsTheOther(state))
+                break;
+        }
         benchmark::DoNotOptimize(result);
     }
 }

@@ -3,7 +3,8 @@
 // corner points) seen by F = 20 .. 200 accepted frames, normalised noise
 // 0.0005, perturbed start poses and points, the first marker's corners fixed,
 // 15 iterations. Ours against Ceres Solver DENSE_SCHUR (one thread, the same
-// 15 iterations, plain squared loss) on the same start state in the same run.
+// 15 iterations, plain squared loss) on the same start state in the same run,
+// and Ceres stopping by its own tolerances (counter iterations).
 // Timed: the solve alone. Counters: cost (sum of squared normalised
 // residuals of the final state, computed here for both) and point_error_mm
 // (worst corner distance from the truth).
@@ -79,15 +80,20 @@ void ours(benchmark::State& state)
         adjuster.solve(g);
     }
     report(state, p, g);
+    state.counters["accepted"] = adjuster.getAcceptedSteps();
 }
 
 #ifdef TRELVO_BENCH_WITH_CERES
 using Reprojection = benchsupport::CeresReprojection;
 
-void ceresDenseSchur(benchmark::State& state)
+// allIterations: the tolerances are off, so Ceres runs the same 15
+// iterations as ours (ours has no other stopping rule); otherwise its own
+// convergence tests stop it (after 3 iterations on these problems).
+void ceresDenseSchur(benchmark::State& state, bool allIterations)
 {
     const ts::MarkerCornerProblem& p = problemOf(static_cast<int>(state.range(0)));
     MarkerGraph result = p.start;
+    int iterations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::map<int, std::array<double, 6>> poses;
@@ -117,10 +123,13 @@ void ceresDenseSchur(benchmark::State& state)
         options.num_threads = 1;
         options.max_num_iterations = kIterations;
         options.logging_type = ceres::SILENT;
+        if (allIterations)
+            options.function_tolerance = options.gradient_tolerance = options.parameter_tolerance = 0.0;
         ceres::Solver::Summary summary;
         state.ResumeTiming();
         ceres::Solve(options, &problem, &summary);
         state.PauseTiming();
+        iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
         for (auto& f : result.frames) {
             const std::array<double, 6>& q = poses[f.first];
             Eigen::Matrix3d R;
@@ -136,6 +145,7 @@ void ceresDenseSchur(benchmark::State& state)
         state.ResumeTiming();
     }
     report(state, p, result);
+    state.counters["iterations"] = iterations;
 }
 #endif
 
@@ -150,5 +160,6 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(ours)->Name("IntermarkerBundleAdjust/Ours")->Apply(sizes);
 #ifdef TRELVO_BENCH_WITH_CERES
-BENCHMARK(ceresDenseSchur)->Name("IntermarkerBundleAdjust/CeresDenseSchur")->Apply(sizes);
+BENCHMARK_CAPTURE(ceresDenseSchur, same, true)->Name("IntermarkerBundleAdjust/CeresDenseSchur")->Apply(sizes);
+BENCHMARK_CAPTURE(ceresDenseSchur, own, false)->Name("IntermarkerBundleAdjust/CeresDenseSchurOwnStop")->Apply(sizes);
 #endif

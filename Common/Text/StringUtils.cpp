@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -300,6 +301,21 @@ void base64Encode(const void* data, std::size_t length, std::string& out, bool s
     out.clear();
     if (!data || length == 0)
         return;
+    if (singleLine) {
+        // The block encoder writes no line breaks; whole groups of 3 bytes per call.
+        const std::size_t chunk = std::size_t(3) << 28;
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        out.resize(4 * ((length + 2) / 3) + 1);
+        std::size_t written = 0;
+        for (std::size_t done = 0; done < length;) {
+            const std::size_t n = std::min(chunk, length - done);
+            written += static_cast<std::size_t>(
+                EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[written]), bytes + done, static_cast<int>(n)));
+            done += n;
+        }
+        out.resize(written);
+        return;
+    }
     BIO* b64 = BIO_new(BIO_f_base64());
     BIO* mem = BIO_new(BIO_s_mem());
     if (!b64 || !mem) {
@@ -382,9 +398,12 @@ bool base64Decode(const std::string& text, std::string& out)
 
 std::string md5Hex(const std::string& text)
 {
+    // Looked up once: the provider search is most of the cost of a short text.
+    static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    const EVP_MD* md5 = fetched ? fetched : EVP_md5();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1)
+    if (EVP_Digest(text.data(), text.size(), digest, &size, md5, nullptr) != 1)
         return std::string();
     std::string hex(2 * size, '0');
     for (unsigned int i = 0; i < size; ++i)

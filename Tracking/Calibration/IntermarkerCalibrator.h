@@ -6,7 +6,9 @@
 // project (unit focal length, x / z, y / z) onto their measurements. The
 // damped normal equations are reduced by a Schur complement to the smaller
 // side: the points are eliminated when the camera system is the smaller one,
-// otherwise the cameras; the reduced system is solved densely.
+// otherwise the cameras; the reduced system is solved densely. Every run
+// makes maxIterations damped steps; a rejected step reuses the
+// linearisation of the unchanged state.
 
 #include "Tracking/Calibration/MarkerGraph.h"
 

@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -78,6 +79,25 @@ std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* 
     return appendBounded(request, request->headerData, kMaxResponseHeaderBytes, data, size * count);
 }
 
+// Whether raw response headers hold a Set-Cookie line (any letter case).
+bool setsCookies(const std::string& headers)
+{
+    static const char name[] = "set-cookie:";
+    const std::size_t length = sizeof(name) - 1;
+    for (std::size_t start = 0; start + length <= headers.size();) {
+        std::size_t k = 0;
+        while (k < length && std::tolower(static_cast<unsigned char>(headers[start + k])) == name[k])
+            ++k;
+        if (k == length)
+            return true;
+        const std::size_t end = headers.find('\n', start);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
 // The status of a body or headers beyond their limit.
 const int kResponseTooLarge = 1000 + CURLE_FILESIZE_EXCEEDED;
 
@@ -118,7 +138,12 @@ int clientAPILevel()
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
 
 TrelvoWorldClientCURL::TrelvoWorldClientCURL()
-    : multiHandle(nullptr), syncHandle(nullptr), syncCookiesSet(false), m_clock([] { return std::time(nullptr); }), m_cookiesUsable(false)
+    : multiHandle(nullptr),
+      syncHandle(nullptr),
+      syncCookiesSet(false),
+      syncOptionsSet(false),
+      m_clock([] { return std::time(nullptr); }),
+      m_cookiesUsable(false)
 {
     ensureCurlGlobalInit();
 }
@@ -252,8 +277,20 @@ std::vector<std::string> TrelvoWorldClientCURL::headerLines(TrelvoWorldRequest& 
     return lines;
 }
 
-bool TrelvoWorldClientCURL::prepareCookieFile()
+TrelvoWorldClientCURL::CookieStamp TrelvoWorldClientCURL::stampOf(const struct stat& st)
 {
+    CookieStamp s;
+    s.device = static_cast<unsigned long long>(st.st_dev);
+    s.inode = static_cast<unsigned long long>(st.st_ino);
+    s.size = static_cast<long long>(st.st_size);
+    s.seconds = static_cast<long long>(st.st_ctim.tv_sec);
+    s.nanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
+    return s;
+}
+
+bool TrelvoWorldClientCURL::prepareCookieFile(CookieStamp& stamp)
+{
+    stamp = CookieStamp();
     if (cookiesFile.empty()) {
         Path temp = common::getTempPath();
         if (temp.empty())
@@ -262,13 +299,43 @@ bool TrelvoWorldClientCURL::prepareCookieFile()
     }
     const std::string name = cookiesFile.asUTF8();
     struct stat st;
-    if (::lstat(name.c_str(), &st) == 0)
+    if (::lstat(name.c_str(), &st) == 0) {
+        stamp = stampOf(st);
         return S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+    }
     std::FILE* file = common::openFileNoFollow(cookiesFile, "wb", true);
     if (!file)
         return false;
+    if (::fstat(::fileno(file), &st) == 0)
+        stamp = stampOf(st);
     std::fclose(file);
     return true;
+}
+
+void TrelvoWorldClientCURL::loadCookies(void* handle)
+{
+    std::FILE* file = common::openFile(cookiesFile, "rb");
+    if (!file)
+        return;
+    std::string text;
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof(block), file)) > 0;)
+        text.append(block, n);
+    std::fclose(file);
+    // Cookie lines have tab-separated fields; anything else (comments, blank
+    // lines, the engine's command words) is not handed over.
+    std::string line;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        line.assign(text, start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find('\t') != std::string::npos)
+            curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_COOKIELIST, line.c_str());
+        start = end + 1;
+    }
 }
 
 void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* request, Transfer& transfer)
@@ -276,19 +343,38 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     CURL* curl = static_cast<CURL*>(handle);
     const bool kept = handle == syncHandle;
     if (kept) {
-        // Every option below is set again; these undo what a POST or DELETE left.
+        // The options below are set again; these undo what a POST or DELETE left.
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
     } else {
         curl_easy_reset(curl);
     }
-    if (prepareCookieFile()) {
-        // The kept handle holds the cookies in memory; performRequest writes the jar.
+    if (!kept || !syncOptionsSet) {
+        // The same for every transfer: the kept handle gets them once.
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &transferProgress);
+        curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+        applyTransferSafety(curl);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        syncOptionsSet = syncOptionsSet || kept;
+    }
+    CookieStamp stamp;
+    if (prepareCookieFile(stamp)) {
+        // The engine starts without a file ("") and is given the file's
+        // cookies here; the kept handle holds them in memory and takes the
+        // file again only when someone else has rewritten it since.
         if (!kept || !syncCookiesSet) {
-            const stlcompat::String file = cookiesFile.asFSEncoding();
-            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, file.c_str());
-            curl_easy_setopt(curl, CURLOPT_COOKIEJAR, file.c_str());
+            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+            curl_easy_setopt(curl, CURLOPT_COOKIEJAR, cookiesFile.asFSEncoding().c_str());
             syncCookiesSet = syncCookiesSet || kept;
+        }
+        if (!kept || !(stamp == syncCookies)) {
+            loadCookies(curl);
+            if (kept)
+                syncCookies = stamp;
         }
     } else {
         logWarning("Cookies are not kept: %s is not a file of this user", cookiesFile.asStringForLogging());
@@ -298,23 +384,16 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     request->headerData.clear();
     request->serverReponseBuffer.clear();
     request->setResponseTooLarge(false);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
     // An announced length beyond the limit fails before the body comes.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->getResponseLimit()));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &transferProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request);
-    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     if (proxy.empty() && !request->shouldIgnoreProxy())
         setProxy(configuredProxy());
     applyProxy(curl, proxy);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request->getConnectionTimeout()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request->getTimeout()));
-    applyTransferSafety(curl);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
     transfer.request = request;
     transfer.headers = nullptr;
@@ -352,7 +431,6 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, transfer.form);
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
 }
 
 int TrelvoWorldClientCURL::statusOf(TrelvoWorldRequest* request, int result, long httpCode)
@@ -391,6 +469,8 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
         curl_easy_cleanup(static_cast<CURL*>(syncHandle));
         syncHandle = nullptr;
         syncCookiesSet = false;
+        syncOptionsSet = false;
+        syncCookies = CookieStamp();
     }
     if (!syncHandle) {
         syncHandle = curl_easy_init();
@@ -408,9 +488,17 @@ int TrelvoWorldClientCURL::performRequest(TrelvoWorldRequest* request)
     request->setRequestFinished();
     if (result != CURLE_OK && !request->isResponseTooLarge())
         logError("Error when executing request: %i", static_cast<int>(result));
-    // The jar is written when each request ends, not only when the handle goes.
-    if (syncCookiesSet)
+    // The jar is written when a request ends, not only when the handle goes;
+    // an answer without cookies leaves the file to the other clients (the
+    // next transfer takes it again when one of them has rewritten it).
+    if (syncCookiesSet && (result != CURLE_OK || setsCookies(request->headerData))) {
         curl_easy_setopt(curl, CURLOPT_COOKIELIST, "FLUSH");
+        CookieStamp written;
+        struct stat st;
+        if (::lstat(cookiesFile.asUTF8(), &st) == 0 && S_ISREG(st.st_mode))
+            written = stampOf(st);
+        syncCookies = written;
+    }
     long code = 0;
     if (result == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);

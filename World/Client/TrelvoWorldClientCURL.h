@@ -17,6 +17,7 @@
 
 struct curl_slist;
 struct curl_mime;
+struct stat;
 
 namespace trelvo {
 namespace world {
@@ -81,7 +82,22 @@ private:
     void setUpTransfer(void* handle, TrelvoWorldRequest* request, Transfer& transfer);
     void startAsync(TrelvoWorldRequest* request);
     int statusOf(TrelvoWorldRequest* request, int result, long httpCode);
-    bool prepareCookieFile();
+    // The file's identity (device, inode, size, change time); zeros when unknown.
+    struct CookieStamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, seconds = 0, nanoseconds = 0;
+        bool operator==(const CookieStamp& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+                   nanoseconds == o.nanoseconds;
+        }
+    };
+    // Creates the cookie file when missing; false unless it is a regular file
+    // of this user. 'stamp' gets its identity.
+    bool prepareCookieFile(CookieStamp& stamp);
+    static CookieStamp stampOf(const struct stat& st);
+    // Hands the cookie file's lines to the handle's cookie engine.
+    void loadCookies(void* handle);
     static void freeTransfer(void* handle, Transfer& transfer);
 
     std::string authIdentity;
@@ -97,6 +113,8 @@ private:
     // cookies between calls (set up anew, never reset).
     void* syncHandle;
     bool syncCookiesSet;
+    bool syncOptionsSet;  // the options every transfer shares are on the kept handle
+    CookieStamp syncCookies;  // the file as the kept handle's cookies last matched it
     Path syncCertificates;  // the trusted certificates the kept handle was made with
     std::map<void*, Transfer> pending;
     std::function<std::time_t()> m_clock;

@@ -47,10 +47,8 @@ void setContentServiceEndpoints(const ContentServiceEndpoints& e)
 
 std::string requestNumber(int value)
 {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os << value;
-    return os.str();
+    // Plain decimal digits whatever the global locale.
+    return std::to_string(value);
 }
 
 std::string formatRequestCoordinate(double value, double accuracy)

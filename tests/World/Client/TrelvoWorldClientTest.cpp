@@ -646,3 +646,52 @@ TEST_F(TrelvoWorldClientTest, CookiesReachTheJarWhenEachRequestEnds)
     ASSERT_EQ(2u, main->requestCount());
     EXPECT_EQ("session=abc123", main->requests()[1].header("Cookie"));
 }
+
+// Clients sharing a jar: the kept connection of the first takes the cookie
+// the second one stored meanwhile, an answer without cookies leaves the jar
+// to the others, and an asynchronous transfer starts with the whole jar.
+TEST_F(TrelvoWorldClientTest, ClientsSharingAJarSeeEachOthersCookies)
+{
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const Path jar = Path::fromUTF8(dir.file("cookies.txt").c_str());
+    mainAnswer = [](const RecordedRequest& request) {
+        ScriptedResponse r;
+        r.body = "<Channel/>";
+        if (request.header("User-Agent") == "A" && !request.hasHeader("Cookie"))
+            r.headers.push_back({"Set-Cookie", "first=1; Path=/"});
+        if (request.header("User-Agent") == "B")
+            r.headers.push_back({"Set-Cookie", "second=2; Path=/"});
+        return r;
+    };
+    client.setCookiesFile(jar);
+    client.setUserAgent("A");
+    TrelvoWorldClientCURL other;
+    other.setCookiesFile(jar);
+    other.setUserAgent("B");
+    TrelvoWorldRequestChannelsManageGet details;
+    EXPECT_EQ(200, client.performRequest(&details));
+    EXPECT_EQ(200, other.performRequest(&details));
+    EXPECT_EQ(200, client.performRequest(&details));
+    EXPECT_EQ(200, client.performRequest(&details));
+    TrelvoWorldClientCURL third;
+    third.setCookiesFile(jar);
+    third.setUserAgent("C");
+    third.setDelegate(&collector);
+    third.performRequestAsync(&details);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (third.update() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1u, collector.finished.size());
+    EXPECT_EQ(200, collector.finished[0].status);
+
+    ASSERT_EQ(5u, main->requestCount());
+    const std::vector<RecordedRequest> seen = main->requests();
+    EXPECT_FALSE(seen[0].hasHeader("Cookie"));
+    EXPECT_EQ("first=1", seen[1].header("Cookie"));
+    for (int k : {2, 3, 4}) {
+        const std::string cookies = seen[static_cast<std::size_t>(k)].header("Cookie");
+        EXPECT_NE(std::string::npos, cookies.find("first=1")) << k << ": " << cookies;
+        EXPECT_NE(std::string::npos, cookies.find("second=2")) << k << ": " << cookies;
+    }
+}
