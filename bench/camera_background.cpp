@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "Rendering/Renderer/IRenderer.h"
 #include "engine/video/drivers/COpenGLTexture.h"
 #include "platform/egl/EglContext.h"
+#include "bench/support/GlFragments.h"
 
 namespace {
 
@@ -130,26 +130,6 @@ std::vector<unsigned char> readPicture(int width, int height)
     return out;
 }
 
-// Fragments the GL shades while draw runs, or -1 where it does not count them.
-template <typename Draw>
-double fragmentsOf(const Draw& draw)
-{
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!extensions || !std::strstr(extensions, "GL_ARB_pipeline_statistics_query")) {
-        draw();
-        return -1;
-    }
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
-    draw();
-    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
-    GLuint64 count = 0;
-    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
-    return static_cast<double>(count);
-}
-
 // Arguments: width, height, 0 direct upload / 1 through a pixel-buffer object.
 void BM_CameraFrame_Renderer(benchmark::State& state)
 {
@@ -191,7 +171,7 @@ void BM_CameraFrame_Renderer(benchmark::State& state)
             renderer->drawFrame(nullptr);
             renderer->endFrame();
         };
-        state.counters["fragments"] = fragmentsOf(frameOnce);
+        state.counters["fragments"] = benchsupport::fragmentsOf(frameOnce);
         glFinish();
         const std::vector<unsigned char> drawn = readPicture(width, height);
         std::vector<unsigned char> shown(pixels);
@@ -238,7 +218,7 @@ void BM_CameraFrame_PlainGL(benchmark::State& state)
             plain.draw(pixels);
             glFinish();
         }
-        state.counters["fragments"] = fragmentsOf([&] { plain.draw(pixels); });
+        state.counters["fragments"] = benchsupport::fragmentsOf([&] { plain.draw(pixels); });
         plain.unbind();
     }
     state.SetItemsProcessed(state.iterations());

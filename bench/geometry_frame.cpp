@@ -37,6 +37,7 @@
 #include "engine/video/materials/IShaderConstantSetCallBack.h"
 #include "engine/video/drivers/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
+#include "bench/support/GlFragments.h"
 
 namespace {
 
@@ -133,12 +134,16 @@ void BM_GeometryFrame_Renderer(benchmark::State& state)
         g->setTranslation(trelvo::Vector3d(x, y, 0));
         g->setScale(8.0f);
     }
-    for (auto _ : state) {
+    const auto frame = [&] {
         renderer->beginFrame();
         renderer->drawFrame(nullptr);
         renderer->endFrame();
+    };
+    for (auto _ : state) {
+        frame();
         glFinish();
     }
+    state.counters["fragments"] = benchsupport::fragmentsOf(frame);
     pictureCounters(state);
     state.SetItemsProcessed(state.iterations() * n);
     renderer.reset();
@@ -211,12 +216,16 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
             node->getMaterial(m).setFlag(vela::video::EMF_BACK_FACE_CULLING, false);
         }
     }
-    for (auto _ : state) {
+    const auto frame = [&] {
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
         scene->drawAll();
         driver->endScene();
+    };
+    for (auto _ : state) {
+        frame();
         glFinish();
     }
+    state.counters["fragments"] = benchsupport::fragmentsOf(frame);
     pictureCounters(state);
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
