@@ -25,6 +25,7 @@
 #include "engine/video/drivers/COpenGLTexture.h"
 #include "platform/egl/EglContext.h"
 #include "bench/support/GlFragments.h"
+#include "bench/support/PlainGLFrame.h"
 
 namespace {
 
@@ -44,90 +45,6 @@ std::vector<unsigned char> picture(int width, int height)
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 7 + i / 4099);
     return pixels;
-}
-
-GLuint program()
-{
-    const char* sources[2] = {
-        "attribute vec2 corner;\nvarying vec2 uv;\n"
-        "void main() { uv = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n",
-        "uniform sampler2D picture;\nvarying vec2 uv;\n"
-        "void main() { gl_FragColor = texture2D(picture, uv); }\n"};
-    const GLuint p = glCreateProgram();
-    for (int k = 0; k < 2; ++k) {
-        const GLuint s = glCreateShader(k ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-        glShaderSource(s, 1, &sources[k], nullptr);
-        glCompileShader(s);
-        glAttachShader(p, s);
-        glDeleteShader(s);
-    }
-    glBindAttribLocation(p, 0, "corner");
-    glLinkProgram(p);
-    return p;
-}
-
-// Plain OpenGL's frame: the picture replaced with glTexSubImage2D, one screen-filling textured quad.
-struct PlainFrame {
-    int width, height;
-    GLuint texture = 0;
-    GLuint p = 0;
-    const GLfloat corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-
-    PlainFrame(int w, int h, const std::vector<unsigned char>& pixels) : width(w), height(h)
-    {
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        p = program();
-    }
-    ~PlainFrame()
-    {
-        glDeleteProgram(p);
-        glDeleteTextures(1, &texture);
-    }
-    // The states this frame needs, whatever another drawer left behind.
-    void bind() const
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glUseProgram(p);
-        glUniform1i(glGetUniformLocation(p, "picture"), 0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-        glEnableVertexAttribArray(0);
-        glViewport(0, 0, width, height);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    }
-    void draw(const std::vector<unsigned char>& pixels) const
-    {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glFlush();
-    }
-    void unbind() const
-    {
-        glDisableVertexAttribArray(0);
-        glUseProgram(0);
-    }
-};
-
-std::vector<unsigned char> readPicture(int width, int height)
-{
-    std::vector<unsigned char> out(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
 }
 
 // Arguments: width, height, 0 direct upload / 1 through a pixel-buffer object.
@@ -173,15 +90,15 @@ void BM_CameraFrame_Renderer(benchmark::State& state)
         };
         state.counters["fragments"] = benchsupport::fragmentsOf(frameOnce);
         glFinish();
-        const std::vector<unsigned char> drawn = readPicture(width, height);
+        const std::vector<unsigned char> drawn = benchsupport::readPicture(width, height);
         std::vector<unsigned char> shown(pixels);
         std::copy(rendering->getData(), rendering->getData() + shown.size(), shown.begin());
         {
-            const PlainFrame plain(width, height, shown);
+            const benchsupport::PlainGLFrame plain(width, height, shown);
             plain.bind();
             plain.draw(shown);
             glFinish();
-            const std::vector<unsigned char> expected = readPicture(width, height);
+            const std::vector<unsigned char> expected = benchsupport::readPicture(width, height);
             plain.unbind();
             double differing = 0;
             for (size_t i = 0; i < drawn.size(); i += 4)
@@ -210,7 +127,7 @@ void BM_CameraFrame_PlainGL(benchmark::State& state)
     }
     std::vector<unsigned char> pixels = picture(width, height);
     {
-        const PlainFrame plain(width, height, pixels);
+        const benchsupport::PlainGLFrame plain(width, height, pixels);
         plain.bind();
         unsigned char tick = 0;
         for (auto _ : state) {
