@@ -4,13 +4,17 @@
 // texture replaced in place directly or through a pixel-buffer object, paired
 // with plain OpenGL on the same context doing the same (glTexSubImage2D of
 // the picture, a screen-filling textured quad). Both wait for the GPU
-// (glFinish), so each iteration is a whole frame.
+// (glFinish), so each iteration is a whole frame. After the timing each
+// reports the fragments one frame shades ("fragments", where the GL counts
+// them) and the renderer's side the pixels that differ from plain OpenGL's
+// picture of the same frame ("differing", more than one step in a channel).
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,6 +24,8 @@
 #include "Rendering/Renderer/IRenderer.h"
 #include "engine/video/drivers/COpenGLTexture.h"
 #include "platform/egl/EglContext.h"
+#include "bench/support/GlFragments.h"
+#include "bench/support/PlainGLFrame.h"
 
 namespace {
 
@@ -75,31 +81,39 @@ void BM_CameraFrame_Renderer(benchmark::State& state)
             renderer->endFrame();
             glFinish();
         }
+        const auto frameOnce = [&] {
+            bool changed = false;
+            renderer->updateCameraImage(&frame, true, &changed);
+            renderer->beginFrame();
+            renderer->drawFrame(nullptr);
+            renderer->endFrame();
+        };
+        state.counters["fragments"] = benchsupport::fragmentsOf(frameOnce);
+        glFinish();
+        const std::vector<unsigned char> drawn = benchsupport::readPicture(width, height);
+        std::vector<unsigned char> shown(pixels);
+        std::copy(rendering->getData(), rendering->getData() + shown.size(), shown.begin());
+        {
+            const benchsupport::PlainGLFrame plain(width, height, shown);
+            plain.bind();
+            plain.draw(shown);
+            glFinish();
+            const std::vector<unsigned char> expected = benchsupport::readPicture(width, height);
+            plain.unbind();
+            double differing = 0;
+            for (size_t i = 0; i < drawn.size(); i += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(drawn[i + c] - expected[i + c]) > 1) {
+                        ++differing;
+                        break;
+                    }
+            state.counters["differing"] = differing;
+        }
         frame.release();
     }
     Uploads::PixelBufferUploads = Uploads::EPBU_AUTO;
     state.SetItemsProcessed(state.iterations());
     context.release();
-}
-
-GLuint program()
-{
-    const char* sources[2] = {
-        "attribute vec2 corner;\nvarying vec2 uv;\n"
-        "void main() { uv = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n",
-        "uniform sampler2D picture;\nvarying vec2 uv;\n"
-        "void main() { gl_FragColor = texture2D(picture, uv); }\n"};
-    const GLuint p = glCreateProgram();
-    for (int k = 0; k < 2; ++k) {
-        const GLuint s = glCreateShader(k ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-        glShaderSource(s, 1, &sources[k], nullptr);
-        glCompileShader(s);
-        glAttachShader(p, s);
-        glDeleteShader(s);
-    }
-    glBindAttribLocation(p, 0, "corner");
-    glLinkProgram(p);
-    return p;
 }
 
 void BM_CameraFrame_PlainGL(benchmark::State& state)
@@ -112,36 +126,18 @@ void BM_CameraFrame_PlainGL(benchmark::State& state)
         return;
     }
     std::vector<unsigned char> pixels = picture(width, height);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    const GLuint p = program();
-    glUseProgram(p);
-    glUniform1i(glGetUniformLocation(p, "picture"), 0);
-    const GLfloat corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    glEnableVertexAttribArray(0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    unsigned char tick = 0;
-    for (auto _ : state) {
-        pixels[0] = ++tick;
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glFlush();
-        glFinish();
+    {
+        const benchsupport::PlainGLFrame plain(width, height, pixels);
+        plain.bind();
+        unsigned char tick = 0;
+        for (auto _ : state) {
+            pixels[0] = ++tick;
+            plain.draw(pixels);
+            glFinish();
+        }
+        state.counters["fragments"] = benchsupport::fragmentsOf([&] { plain.draw(pixels); });
+        plain.unbind();
     }
-    glDisableVertexAttribArray(0);
-    glDeleteProgram(p);
-    glDeleteTextures(1, &texture);
     state.SetItemsProcessed(state.iterations());
     context.release();
 }

@@ -3,7 +3,9 @@
 // over coordinate system 1, paired with the engine's plain scene draw of the
 // same animated-mesh nodes (same mesh, texture, places, camera projection and
 // the same textured program, whose callback sets its matrix and sampler) on a
-// bare engine device in the same context, which draws the same picture: the
+// bare engine device in the same context, which draws the same picture, with
+// the geometries held still or all moved every frame (as tracked content on
+// several targets, or animated placement, is): the
 // difference is the renderer's per-geometry work (updates, visibility, shader
 // selection, per-draw uniforms). The engine's fixed material types have no
 // program, so the plain draw brings its own.
@@ -37,6 +39,7 @@
 #include "engine/video/materials/IShaderConstantSetCallBack.h"
 #include "engine/video/drivers/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
+#include "bench/support/GlFragments.h"
 
 namespace {
 
@@ -81,6 +84,12 @@ void place(int i, int n, float& x, float& y)
     y = (static_cast<float>(i / side) / side - 0.5f) * 600.0f;
 }
 
+// Moving geometries: the frame's sideways step of every geometry, back and forth.
+float shift(int tick)
+{
+    return static_cast<float>(tick % 8 < 4 ? tick % 8 : 8 - tick % 8);
+}
+
 // What the last frame shows, as counters: pixels not black and a weighted sum of their bytes.
 void pictureCounters(benchmark::State& state)
 {
@@ -122,6 +131,7 @@ void BM_GeometryFrame_Renderer(benchmark::State& state)
     values[1].translation = trelvo::Vector3d(0, 0, -1000);
     renderer->setTrackingValues(values, true);
     const trelvo::Path model = trelvo::Path::fromUTF8((files.dir + "/q.obj").c_str());
+    std::vector<trelvo::IGeometry*> geometries;
     for (int i = 0; i < n; ++i) {
         trelvo::IGeometry* g = renderer->createGeometry(model, trelvo::Path());
         if (!g) {
@@ -132,13 +142,28 @@ void BM_GeometryFrame_Renderer(benchmark::State& state)
         place(i, n, x, y);
         g->setTranslation(trelvo::Vector3d(x, y, 0));
         g->setScale(8.0f);
+        geometries.push_back(g);
     }
-    for (auto _ : state) {
+    const bool moving = state.range(1) != 0;
+    int tick = 0;
+    const auto frame = [&] {
+        if (moving) {
+            ++tick;
+            for (int i = 0; i < n; ++i) {
+                float x, y;
+                place(i, n, x, y);
+                geometries[static_cast<size_t>(i)]->setTranslation(trelvo::Vector3d(x + shift(tick), y, 0));
+            }
+        }
         renderer->beginFrame();
         renderer->drawFrame(nullptr);
         renderer->endFrame();
+    };
+    for (auto _ : state) {
+        frame();
         glFinish();
     }
+    state.counters["fragments"] = benchsupport::fragmentsOf(frame);
     pictureCounters(state);
     state.SetItemsProcessed(state.iterations() * n);
     renderer.reset();
@@ -198,6 +223,7 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
         device->drop();
         return;
     }
+    std::vector<vela::scene::ISceneNode*> nodes;
     for (int i = 0; i < n; ++i) {
         float x, y;
         place(i, n, x, y);
@@ -210,20 +236,40 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
             // The renderer mirrors x, which turns the square's winding: without culling both show it alike.
             node->getMaterial(m).setFlag(vela::video::EMF_BACK_FACE_CULLING, false);
         }
+        nodes.push_back(node);
     }
-    for (auto _ : state) {
+    const bool moving = state.range(1) != 0;
+    int tick = 0;
+    const auto frame = [&] {
+        if (moving) {
+            ++tick;
+            for (int i = 0; i < n; ++i) {
+                float x, y;
+                place(i, n, x, y);
+                nodes[static_cast<size_t>(i)]->setPosition(vela::core::vector3df(-(x + shift(tick)), y, -1000));
+            }
+        }
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
         scene->drawAll();
         driver->endScene();
+    };
+    for (auto _ : state) {
+        frame();
         glFinish();
     }
+    state.counters["fragments"] = benchsupport::fragmentsOf(frame);
     pictureCounters(state);
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
     context.release();
 }
 
-BENCHMARK(BM_GeometryFrame_Renderer)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeometryFrame_PlainSceneDraw)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+// Arguments: geometries, 0 held still / 1 all moved every frame.
+BENCHMARK(BM_GeometryFrame_Renderer)
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeometryFrame_PlainSceneDraw)
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

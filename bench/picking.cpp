@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -88,6 +89,20 @@ struct Scene {
             }
         ok = true;
     }
+
+    // A frame drawn, with a tenth of the geometries moved a little before it when moving.
+    void nextFrame(size_t frame, bool moving)
+    {
+        if (moving) {
+            for (size_t g = frame % 10; g < geometries.size(); g += 10) {
+                const trelvo::Vector3d t = geometries[g]->getTranslation();
+                geometries[g]->setTranslation(trelvo::Vector3d(t.x, t.y, t.z + ((frame / 10) % 2 ? 0.5 : -0.5)));
+            }
+        }
+        renderer->beginFrame();
+        renderer->drawFrame(nullptr);
+        renderer->endFrame();
+    }
 };
 
 Scene& scene()
@@ -114,6 +129,32 @@ void BM_Pick_Renderer(benchmark::State& state)
     state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
+// The user's case: a pick between frames (a tap while the scene is drawn), with the
+// geometries held still (0) or each frame a tenth of them moved a little (1). The frame
+// is drawn outside the timing; the pick after it is timed alone.
+void BM_Pick_RendererBetweenFrames(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no EGL context or model");
+        return;
+    }
+    const bool triangles = state.range(0) != 0;
+    const bool moving = state.range(1) != 0;
+    size_t i = 0, hits = 0, frame = 0;
+    for (auto _ : state) {
+        s.nextFrame(frame++, moving);
+        const vela::core::position2di& p = s.pixels[i++ % s.pixels.size()];
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = s.renderer->getAllGeometriesFromViewportCoordinates(p.X, p.Y, triangles, 0, nullptr);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        hits += result.size();
+        benchmark::DoNotOptimize(result.size());
+    }
+    state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
 void BM_Pick_BruteForce(benchmark::State& state)
 {
     Scene& s = scene();
@@ -131,8 +172,54 @@ void BM_Pick_BruteForce(benchmark::State& state)
     state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
+// The brute-force walk between the same frames: its boxes and triangles prepared
+// again after each frame when the geometries move (outside the timing), the walk
+// over them timed alone, as cold in the caches as the renderer's pick.
+void BM_Pick_BruteForceBetweenFrames(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no EGL context or model");
+        return;
+    }
+    const bool triangles = state.range(0) != 0;
+    const bool moving = state.range(1) != 0;
+    size_t i = 0, hits = 0, frame = 0;
+    for (auto _ : state) {
+        s.nextFrame(frame++, moving);
+        if (moving)
+            s.targets = trelvo::picktest::pickTargets(s.geometries);
+        const vela::core::line3d<vela::f32>& ray = s.rays[i++ % s.rays.size()];
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = trelvo::picktest::bruteForce(ray, s.targets, triangles);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        hits += result.size();
+        benchmark::DoNotOptimize(result.size());
+    }
+    state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
 // Argument: 0 bounding boxes, 1 triangles.
 BENCHMARK(BM_Pick_Renderer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Arguments: 0 bounding boxes / 1 triangles, 0 still / 1 moving geometries.
+BENCHMARK(BM_Pick_RendererBetweenFrames)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pick_BruteForce)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// A frame takes far longer than a pick: a fixed number of picks.
+BENCHMARK(BM_Pick_BruteForceBetweenFrames)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

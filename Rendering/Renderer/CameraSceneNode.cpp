@@ -36,6 +36,13 @@ CameraSceneNode::CameraSceneNode(vela::scene::ISceneNode* parent, vela::scene::I
 void CameraSceneNode::render()
 {
     vela::scene::CCameraSceneNode::render();
+    // The scene manager renders its active camera twice a frame: before the
+    // passes (for view and projection) and again in the camera pass. The
+    // background is opaque and drawn the first time; a second full-screen
+    // draw would only shade every pixel again.
+    if (SceneManager && SceneManager->getSceneNodeRenderPass() == vela::scene::ESNRP_CAMERA &&
+        SceneManager->getActiveCamera() == this)
+        return;
     vela::video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     if (!driver || !IsVisible || backgroundHidden || !material.getTexture(0))
         return;

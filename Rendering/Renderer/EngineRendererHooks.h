@@ -29,13 +29,25 @@ public:
     explicit LightManagerHook(EngineRenderer* renderer) : renderer(renderer) {}
     void OnPreRender(vela::core::array<vela::scene::ISceneNode*>&) override { renderer->refreshDebugLists(); }
     void OnPostRender() override {}
-    void OnRenderPassPreRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override {}
-    void OnRenderPassPostRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override { renderer->refreshShaderMaterials(); }
-    void OnNodePreRender(vela::scene::ISceneNode* node) override { renderer->nodeBeingDrawn = node; }
+    void OnRenderPassPreRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override { nodesInPass = 0; }
+    // After a pass that drew no node (and is neither the camera pass, the frame's
+    // first, nor the light pass, which sets the lights) the geometries, lights and
+    // programs are what the last refresh saw: it would choose the same again.
+    void OnRenderPassPostRender(vela::scene::E_SCENE_NODE_RENDER_PASS pass) override
+    {
+        if (nodesInPass > 0 || pass == vela::scene::ESNRP_CAMERA || pass == vela::scene::ESNRP_LIGHT)
+            renderer->refreshShaderMaterials();
+    }
+    void OnNodePreRender(vela::scene::ISceneNode* node) override
+    {
+        renderer->nodeBeingDrawn = node;
+        ++nodesInPass;
+    }
     void OnNodePostRender(vela::scene::ISceneNode*) override { renderer->nodeBeingDrawn = nullptr; }
 
 private:
     EngineRenderer* renderer;
+    unsigned long nodesInPass = 0;
 };
 
 }  // namespace trelvo

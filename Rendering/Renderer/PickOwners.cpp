@@ -8,7 +8,9 @@ namespace trelvo {
 
 void PickOwners::prepare(const std::vector<IGeometry*>& list)
 {
-    const uint64_t now = vela::scene::ISceneNode::getSceneGeneration();
+    // Which nodes a geometry owns changes only with the scene's shape (nodes added,
+    // removed or moved to another parent), not when nodes move or the scene is drawn.
+    const uint64_t now = vela::scene::ISceneNode::getTreeGeneration();
     if (ready && now == generation && list == indexed)
         return;
     ready = true;

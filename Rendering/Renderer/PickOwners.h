@@ -3,7 +3,7 @@
 
 // The geometries of a list by the scene nodes they own, so a pick finds the
 // owners of a node it hit without asking every geometry. Kept while the list
-// and the scene stay the same.
+// and the shape of the scene stay the same.
 
 #include <cstdint>
 #include <unordered_map>
@@ -22,7 +22,7 @@ class IGeometry;
 
 class PickOwners {
 public:
-    // Indexes the list unless it is the one indexed last and no scene changed since.
+    // Indexes the list unless it is the one indexed last and no scene changed its shape since.
     void prepare(const std::vector<IGeometry*>& list);
 
     // Positions in the list, ascending, of the geometries that may own the node

@@ -42,12 +42,19 @@ CSceneRayCache::Reach CSceneRayCache::reachOf(const core::line3d<f32>& ray) {
 void CSceneRayCache::build(ISceneNode* root, ISceneCollisionManager* collision,
                            const std::vector<core::line3d<f32>>& rays, bool triangles) {
   const u64 generation = ISceneNode::getSceneGeneration();
+  const u64 treeGeneration = ISceneNode::getTreeGeneration();
   Triangles = triangles;
-  if (!Walked || root != Root || collision != Collision || generation != Generation) {
+  if (!Walked || root != Root || collision != Collision) {
     Root = root;
     Collision = collision;
     Generation = generation;
+    TreeGeneration = treeGeneration;
     walkScene();
+  } else if (generation != Generation) {
+    Generation = generation;
+    const bool sameShape = treeGeneration == TreeGeneration;
+    TreeGeneration = treeGeneration;
+    if (!sameShape || !refreshWalk()) walkScene();
   }
   Rays = rays;
   Reaches.resize(rays.size());
@@ -71,11 +78,18 @@ bool surelyInvertible(const core::CMatrix4& m) {
 
 const u32 kLeafSize = 4;
 
+// Bit for bit (vectors compare within a tolerance).
+bool sameBox(const core::aabbox3df& a, const core::aabbox3df& b) {
+  return a.MinEdge.X == b.MinEdge.X && a.MinEdge.Y == b.MinEdge.Y && a.MinEdge.Z == b.MinEdge.Z &&
+         a.MaxEdge.X == b.MaxEdge.X && a.MaxEdge.Y == b.MaxEdge.Y && a.MaxEdge.Z == b.MaxEdge.Z;
+}
+
 }  // namespace
 
 void CSceneRayCache::walkScene() {
   Walked = true;
   ++SceneWalks;
+  ++SceneRebuilds;
   Entries.clear();
   AlwaysBoxes.clear();
   AlwaysTriangles.clear();
@@ -97,6 +111,8 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     e.node = child;
     e.selector = child->getTriangleSelector();
     const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
+    e.toWorld = toWorld;
+    e.box = child->getBoundingBox();
     e.invertible = surelyInvertible(toWorld);
     if (!e.invertible) e.invertible = e.inverseReady = toWorld.getInverse(e.inverse);
     e.billboard = child->getType() == ESNT_BILLBOARD;
@@ -108,7 +124,7 @@ void CSceneRayCache::flatten(ISceneNode* node) {
       if (e.selector) AlwaysTriangles.push_back(static_cast<u32>(index));
     } else {
       if (e.selector && e.billboard) AlwaysTriangles.push_back(static_cast<u32>(index));
-      e.worldBox = child->getBoundingBox();
+      e.worldBox = e.box;
       toWorld.transformBoxEx(e.worldBox);
       e.boxed = true;
       TreeOrder.push_back(static_cast<u32>(index));
@@ -116,6 +132,60 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     flatten(child);
     Entries[index].subtreeEnd = Entries.size();
   }
+}
+
+bool CSceneRayCache::refreshWalk() {
+  size_t at = 0;
+  bool moved = false;
+  if (!Root || !refresh(Root, at, moved) || at != Entries.size()) return false;
+  if (moved && !Tree.empty()) refit(0);
+  ++SceneWalks;
+  return true;
+}
+
+// The same visible nodes in the same order, each with the same selector; a node
+// that moved or changed its box keeps its place in the tree, with its new box.
+bool CSceneRayCache::refresh(ISceneNode* node, size_t& at, bool& moved) {
+  for (ISceneNode* child : node->getChildren()) {
+    if (!child->isVisible()) continue;
+    if (at >= Entries.size()) return false;
+    const size_t index = at;
+    Entry& e = Entries[index];
+    if (e.node != child || e.selector != child->getTriangleSelector()) return false;
+    const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
+    const core::aabbox3df& box = child->getBoundingBox();
+    if (toWorld != e.toWorld || !sameBox(box, e.box)) {
+      // Nodes every ray visits stay where the full walk put them.
+      if (!e.boxed || !e.invertible) return false;
+      e.inverseReady = false;
+      if (!surelyInvertible(toWorld)) {
+        if (!toWorld.getInverse(e.inverse)) return false;
+        e.inverseReady = true;
+      }
+      e.toWorld = toWorld;
+      e.box = box;
+      e.worldBox = box;
+      toWorld.transformBoxEx(e.worldBox);
+      moved = true;
+    }
+    ++at;
+    if (!refresh(child, at, moved)) return false;
+    if (Entries[index].subtreeEnd != at) return false;
+  }
+  return true;
+}
+
+void CSceneRayCache::refit(u32 at) {
+  TreeNode& t = Tree[at];
+  if (t.count) {
+    t.box = Entries[TreeOrder[t.first]].worldBox;
+    for (u32 i = t.first + 1; i < t.first + t.count; ++i) t.box.addInternalBox(Entries[TreeOrder[i]].worldBox);
+    return;
+  }
+  refit(at + 1);
+  refit(t.second);
+  Tree[at].box = Tree[at + 1].box;
+  Tree[at].box.addInternalBox(Tree[Tree[at].second].box);
 }
 
 u32 CSceneRayCache::buildTree(u32 first, u32 count) {

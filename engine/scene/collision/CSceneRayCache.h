@@ -7,7 +7,11 @@
 // from one build to the next, for both kinds of query, while the scene generation stays the same
 // (ISceneNode::getSceneGeneration); each build then only asks the tree which
 // nodes each ray can meet, and a query visits those instead of the whole
-// scene. Answers are the collision manager's getNodeOnRay /
+// scene. When the scene generation moved on but no tree changed its shape
+// (ISceneNode::getTreeGeneration), as after every frame drawn, the walk is
+// checked against the scene instead of made again: entries whose node moved
+// or changed its box are brought up to date and the tree's boxes refitted.
+// Answers are the collision manager's getNodeOnRay /
 // getNodeAndCollisionPointOnRay answers.
 
 #include <vector>
@@ -41,12 +45,17 @@ class CSceneRayCache {
 
   // How many builds walked the scene (the others reused the walk before).
   u32 getSceneWalks() const { return SceneWalks; }
+  // How many of those walks flattened the scene and built the tree anew (the
+  // others brought the last walk up to date).
+  u32 getSceneRebuilds() const { return SceneRebuilds; }
 
  private:
   struct Entry {
     ISceneNode* node = nullptr;
     ITriangleSelector* selector = nullptr;
     core::CMatrix4 inverse{core::CMatrix4::EM4CONST_NOTHING};  // valid when inverseReady
+    core::CMatrix4 toWorld{core::CMatrix4::EM4CONST_NOTHING};  // the node's at the walk
+    core::aabbox3df box;       // the node's own at the walk
     core::aabbox3df worldBox;  // of the node's box (entries in the tree only)
     bool invertible = false;
     bool inverseReady = false;
@@ -80,6 +89,11 @@ class CSceneRayCache {
 
   void walkScene();
   void flatten(ISceneNode* node);
+  // Brings the last walk up to date with a scene of the same shape; false when
+  // the scene differs in more than places and boxes (then it is walked anew).
+  bool refreshWalk();
+  bool refresh(ISceneNode* node, size_t& at, bool& moved);
+  void refit(u32 at);
   u32 buildTree(u32 first, u32 count);
   void collect(size_t ray);
   // The entry's inverse, worked out when first needed.
@@ -94,7 +108,9 @@ class CSceneRayCache {
   bool Triangles = false;
   bool Walked = false;
   u64 Generation = 0;
+  u64 TreeGeneration = 0;
   u32 SceneWalks = 0;
+  u32 SceneRebuilds = 0;
   std::vector<Entry> Entries;
   // Entries every ray visits in box and in triangle queries (they cut off their subtree,
   // or meet rays outside their box).

@@ -382,5 +382,39 @@ TEST_F(CameraBackgroundTest, StereoDrawsOnlyTheMaskedHalves)
     }
 }
 
+// The background is opaque: a frame shades each of its pixels once (a
+// full-screen quad's two triangles share their diagonal's pixel quads), in
+// mono and with both stereo eyes, whatever the picture's format.
+TEST_F(CameraBackgroundTest, EachPixelOfTheBackgroundIsShadedOnce)
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_ARB_pipeline_statistics_query"))
+        GTEST_SKIP() << "the GL does not count fragment shader invocations";
+    const struct {
+        const char* what;
+        bool stereo;
+        common::ECOLOR_FORMAT format;
+    } cases[] = {{"mono RGB", false, common::ECF_RGB8},
+                 {"mono NV21", false, common::ECF_NV21},
+                 {"stereo RGB", true, common::ECF_RGB8}};
+    for (const auto& c : cases) {
+        renderer->setStereoRendering(c.stereo);
+        renderer->setStereoRenderingMask(12);
+        CameraFrame camera(W, H, c.format, true);
+        bool changed = false;
+        renderer->updateCameraImage(&camera.frame, true, &changed);
+        GLuint query = 0;
+        glGenQueries(1, &query);
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
+        frame();
+        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+        GLuint64 fragments = 0;
+        glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+        glDeleteQueries(1, &query);
+        EXPECT_GE(fragments, static_cast<GLuint64>(W * H)) << c.what;
+        EXPECT_LE(fragments, static_cast<GLuint64>(W * H * 5 / 4)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace trelvo

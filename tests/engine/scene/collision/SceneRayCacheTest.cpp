@@ -207,29 +207,54 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
   EXPECT_EQ(cache.getSceneWalks(), walks);
 
   ISceneNode* added = nullptr;
+  // A node the walk holds, with a selector.
+  auto shownWithSelector = [&]() -> ISceneNode* {
+    for (ISceneNode* n : s.nodes) {
+      bool shown = n->getTriangleSelector() != nullptr;
+      for (ISceneNode* a = n; a && shown; a = a->getParent()) shown = a->isVisible();
+      if (shown) return n;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(shownWithSelector());
+  // Moves, new boxes and frames drawn keep the scene's shape: the walk is
+  // brought up to date, not made again; anything else rebuilds it.
   struct Change {
     const char* name;
+    bool rebuilds;
     std::function<void()> apply;
   } changes[] = {
-      {"moved", [&] { s.nodes[3]->setPosition(vector3df(0, 0, 0)); s.nodes[3]->updateAbsolutePosition(); }},
-      {"hidden", [&] { s.nodes[5]->setVisible(false); }},
-      {"shown", [&] { s.nodes[5]->setVisible(true); }},
-      {"added", [&] {
+      {"moved", false, [&] { s.nodes[3]->setPosition(vector3df(0, 0, 0)); s.nodes[3]->updateAbsolutePosition(); }},
+      {"moved with its children", false, [&] {
+         s.nodes[1]->setPosition(vector3df(4, -3, 2));
+         s.nodes[1]->updateAbsolutePosition();
+         for (ISceneNode* child : s.nodes[1]->getChildren()) child->updateAbsolutePosition();
+       }},
+      {"hidden", true, [&] { s.nodes[5]->setVisible(false); }},
+      {"shown", true, [&] { s.nodes[5]->setVisible(true); }},
+      {"added", true, [&] {
          added = new CacheBoxNode(s.smgr->getRootSceneNode(), s.smgr, core::aabbox3df(-9, -9, -1, 9, 9, 1));
          added->drop();
        }},
-      {"removed", [&] { added->remove(); }},
-      {"reparented", [&] { s.nodes[9]->setParent(s.nodes[2]); }},
-      {"selector dropped", [&] { s.nodes[11]->setTriangleSelector(nullptr); }},
-      {"scene drawn", [&] {
+      {"removed", true, [&] { added->remove(); }},
+      {"reparented", true, [&] { s.nodes[9]->setParent(s.nodes[2]); }},
+      {"selector dropped", true, [&] { shownWithSelector()->setTriangleSelector(nullptr); }},
+      {"scene drawn", false, [&] {
          static_cast<CacheBoxNode*>(s.nodes[12])->Box = core::aabbox3df(-15, -15, -15, 15, 15, 15);
+         s.smgr->drawAll();
+       }},
+      {"drawn again, unchanged", false, [&] { s.smgr->drawAll(); }},
+      {"moved far and drawn", false, [&] {
+         s.nodes[7]->setPosition(vector3df(-20, 18, 0));
          s.smgr->drawAll();
        }},
   };
   for (const Change& c : changes) {
     const u32 before = cache.getSceneWalks();
+    const u32 rebuiltBefore = cache.getSceneRebuilds();
     c.apply();
     agree(c.name);
     EXPECT_EQ(cache.getSceneWalks(), before + 1) << c.name;
+    EXPECT_EQ(cache.getSceneRebuilds(), rebuiltBefore + (c.rebuilds ? 1u : 0u)) << c.name;
   }
 }

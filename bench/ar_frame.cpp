@@ -1,0 +1,260 @@
+// The whole AR frame at 640 x 480 through the public interface, one thread:
+// setImage of a new camera frame, render (tracking, camera image, a model on
+// the tracked coordinate system) and glFinish, with the OpenGL renderer
+// drawing into the application's EGL pbuffer context (render system 2).
+// Two kinds of frame:
+// - marker: "MARKER ID=3 SIZE=60" on rendered frames of marker 3 (two poses
+//   taken in turn), the textured square model scaled to the marker;
+// - SLAM: the sample's SLAM configuration and saved map on its 40 rendered
+//   frames (320 x 240, shown at 640 x 480: each pixel doubled, which the
+//   rescaled default camera follows), a model on the map's coordinate system.
+// Each is paired in the same run with its parts: the same SDK calls with the
+// null renderer (tracking alone) and plain OpenGL's draw of the same picture
+// (glTexSubImage2D and one textured quad, glFinish). The whole frame reports
+// "vs_parts", its time over the two parts' sum (measured just before it),
+// "tracked", the share of frames with a tracked pose, and "model_pixels",
+// the coloured pixels of the last frame (the model over the grey picture).
+#include <trelvo/IGeometry.h>
+#include <trelvo/ITrelvoSDK.h>
+#include <trelvo/ITrelvoSDKWin32.h>
+#include <trelvo/Path.h>
+#include <trelvo/STLCompat.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Images/Image.h"
+#include "Common/Images/ImageIO.h"
+#include "Tracking/Markers/MarkerCodeMasks.h"
+#include "bench/support/PlainGLFrame.h"
+#include "platform/egl/EglContext.h"
+#include "tests/support/MarkerCodes.h"
+#include "tests/support/MarkerFrameRenderer.h"
+#include "tests/support/QuadModelFiles.h"
+
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+
+enum Kind { MARKER = 0, SLAM = 1 };
+
+// RGB camera frames, top row first, as a camera delivers them.
+struct Frames {
+    std::vector<std::vector<unsigned char>> pixels;
+    bool ok = false;
+};
+
+std::vector<unsigned char> rgbOf(const trelvo::graphics::Image& grey, int scale)
+{
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = grey.getData() + static_cast<size_t>(y / scale) * grey.getStride() +
+                                     static_cast<size_t>(x / scale) * grey.getBytesPerPixel();
+            unsigned char* q = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+            q[0] = q[1] = q[2] = p[0];
+        }
+    return rgb;
+}
+
+const Frames& frames(Kind kind)
+{
+    static Frames made[2];
+    Frames& f = made[kind];
+    if (f.ok || !f.pixels.empty())
+        return f;
+    if (kind == MARKER) {
+        namespace ts = trelvo::testsupport;
+        // The default camera at 640 x 480 (focal 306.1 at 320 x 240, doubled).
+        for (float roll : {10.0f, 14.0f}) {
+            ts::MarkerScene scene(kWidth, kHeight, 612.2f);
+            scene.addIdMarker(ts::idMarkerCells(3, trelvo::tracking::ID_MARKER_MASK), 60.0f,
+                              ts::facingPose(300.0f, 10.0f, -5.0f, roll, 12.0f, -8.0f));
+            ts::RenderOptions options;
+            options.noiseSigma = 2.0f;
+            f.pixels.push_back(rgbOf(scene.render(options), 1));
+        }
+    } else {
+        for (int i = 1; i <= 40; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/slam/images/frame_%03d.jpg", i);
+            std::unique_ptr<trelvo::graphics::Image> image(trelvo::ImageIO::loadImage(
+                trelvo::Path::fromUTF8((std::string(TRELVO_EXAMPLES_DATA) + name).c_str()), trelvo::common::ECF_GRAY8));
+            if (!image || image->getWidth() * 2 != kWidth || image->getHeight() * 2 != kHeight)
+                return f;
+            f.pixels.push_back(rgbOf(*image, 2));
+        }
+    }
+    f.ok = true;
+    return f;
+}
+
+bool configure(trelvo::ITrelvoSDK* sdk, Kind kind)
+{
+    trelvo::ITrelvoSDK::setLogLevel(static_cast<trelvo::ELOG_LEVEL>(2));
+    if (kind == MARKER)
+        return sdk->setTrackingConfiguration(trelvo::stlcompat::String("MARKER ID=3 SIZE=60"), false);
+    const std::string config = std::string(TRELVO_EXAMPLES_DATA) + "/slam/slam.xml";
+    if (!sdk->setTrackingConfiguration(trelvo::Path::fromUTF8(config.c_str())))
+        return false;
+    // The map is only followed, in the frame step (no mapper thread).
+    sdk->sensorCommand(trelvo::stlcompat::String("enableSynchronousMapRefinement"), trelvo::stlcompat::String("1"));
+    return true;
+}
+
+// The SDK steps a frame: the next picture, render.
+struct Stepper {
+    trelvo::ITrelvoSDK* sdk;
+    const Frames& f;
+    size_t next = 0;
+    size_t tracked = 0;
+    size_t steps = 0;
+
+    // Forwards through the frames, then back: the camera never jumps.
+    const std::vector<unsigned char>& picture()
+    {
+        const size_t n = f.pixels.size();
+        const size_t at = n > 1 ? next++ % (2 * n - 2) : 0;
+        return f.pixels[at < n ? at : 2 * n - 2 - at];
+    }
+
+    void step()
+    {
+        const std::vector<unsigned char>& p = picture();
+        const trelvo::ImageStruct image(const_cast<unsigned char*>(p.data()), kWidth, kHeight,
+                                        trelvo::common::ECF_RGB8, true, 0.0, nullptr, 0);
+        sdk->setImage(image, false);
+        sdk->render();
+        ++steps;
+        const trelvo::ETRACKING_STATE state = sdk->getTrackingValues(1).state;
+        tracked += state == trelvo::ETS_TRACKING || state == trelvo::ETS_FOUND ? 1 : 0;
+    }
+};
+
+// Seconds per iteration of the last run of each part, by kind.
+std::map<int, double> trackingSeconds, plainSeconds;
+
+template <typename Body>
+double secondsPerIteration(benchmark::State& state, const Body& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+}
+
+// Argument: 0 marker, 1 SLAM.
+void BM_ARFrame_TrackingAlone(benchmark::State& state)
+{
+    const Kind kind = static_cast<Kind>(state.range(0));
+    const Frames& f = frames(kind);
+    std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk(trelvo::CreateTrelvoSDKWin32());
+    if (!f.ok || !configure(sdk.get(), kind)) {
+        state.SkipWithError("frames or configuration missing");
+        return;
+    }
+    Stepper s{sdk.get(), f};
+    // Into steady tracking before the timing.
+    for (int i = 0; i < 10; ++i)
+        s.step();
+    s.tracked = s.steps = 0;
+    trackingSeconds[kind] = secondsPerIteration(state, [&] { s.step(); });
+    state.counters["tracked"] = s.steps ? static_cast<double>(s.tracked) / static_cast<double>(s.steps) : 0.0;
+    sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+}
+
+bool makeContext(trelvo::platform::egl::PbufferContext& context)
+{
+    trelvo::platform::egl::PbufferRequest request;
+    request.width = kWidth;
+    request.height = kHeight;
+    request.alphaBits = 8;
+    request.depthBits = 16;
+    return context.create(request);
+}
+
+void BM_ARFrame_PlainGLDraw(benchmark::State& state)
+{
+    const Kind kind = static_cast<Kind>(state.range(0));
+    const Frames& f = frames(kind);
+    trelvo::platform::egl::PbufferContext context;
+    if (!f.ok || !makeContext(context)) {
+        state.SkipWithError("frames or EGL context missing");
+        return;
+    }
+    {
+        const benchsupport::PlainGLFrame plain(kWidth, kHeight, f.pixels[0]);
+        plain.bind();
+        size_t next = 0;
+        plainSeconds[kind] = secondsPerIteration(state, [&] {
+            plain.draw(f.pixels[next++ % f.pixels.size()]);
+            glFinish();
+        });
+        plain.unbind();
+    }
+    context.release();
+}
+
+void BM_ARFrame_Whole(benchmark::State& state)
+{
+    const Kind kind = static_cast<Kind>(state.range(0));
+    const Frames& f = frames(kind);
+    static benchsupport::QuadModelFiles files("bench-ar-frame");
+    trelvo::platform::egl::PbufferContext context;
+    if (!f.ok || !makeContext(context)) {
+        state.SkipWithError("frames or EGL context missing");
+        return;
+    }
+    {
+        std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk(trelvo::CreateTrelvoSDKWin32(
+            kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, trelvo::ERENDER_SYSTEM_OPENGL_EXTERNAL, nullptr));
+        if (!sdk || sdk->getRendererType() == trelvo::ERENDER_SYSTEM_NULL || !configure(sdk.get(), kind)) {
+            state.SkipWithError("no OpenGL renderer or configuration");
+            return;
+        }
+        trelvo::IGeometry* model = sdk->createGeometry(trelvo::Path::fromUTF8((files.dir + "/q.obj").c_str()));
+        if (!model) {
+            state.SkipWithError("model did not load");
+            return;
+        }
+        model->setCoordinateSystemID(1);
+        model->setScale(kind == MARKER ? 30.0f : 100.0f);
+        Stepper s{sdk.get(), f};
+        for (int i = 0; i < 10; ++i) {
+            s.step();
+            glFinish();
+        }
+        s.tracked = s.steps = 0;
+        const double whole = secondsPerIteration(state, [&] {
+            s.step();
+            glFinish();
+        });
+        state.counters["tracked"] = s.steps ? static_cast<double>(s.tracked) / static_cast<double>(s.steps) : 0.0;
+        // The model shows: coloured pixels over the grey camera picture.
+        const std::vector<unsigned char> shown = benchsupport::readPicture(kWidth, kHeight);
+        double coloured = 0;
+        for (size_t i = 0; i < shown.size(); i += 4)
+            coloured += shown[i] != shown[i + 1] || shown[i + 1] != shown[i + 2] ? 1 : 0;
+        state.counters["model_pixels"] = coloured;
+        if (trackingSeconds.count(kind) && plainSeconds.count(kind))
+            state.counters["vs_parts"] = whole / (trackingSeconds[kind] + plainSeconds[kind]);
+        sdk->unloadGeometry(model);
+        sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+    }
+    context.release();
+}
+
+// The parts first: the whole frame compares itself with their times.
+BENCHMARK(BM_ARFrame_TrackingAlone)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARFrame_PlainGLDraw)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARFrame_Whole)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
+
+}  // namespace
