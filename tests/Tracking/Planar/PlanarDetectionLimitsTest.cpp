@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,8 +133,30 @@ TEST(PlanarDetectionLimits, SmallTiltedBlurredNoisyAndDimPostersAreFoundWithThei
 // and the aerial view's fine texture keep the fewest corners of their own
 // among those of the noise and the background (over 60 views per gain each
 // is found in 90 % or more).
+// Sets the random seed variable for its lifetime: the reference features
+// (a random representative selection) and the searches come out the same
+// in every run.
+struct FixedSeed {
+    std::string before;
+    bool had;
+    explicit FixedSeed(const char* seed) : had(std::getenv("TRELVO_RANDOM_SEED") != nullptr)
+    {
+        if (had)
+            before = std::getenv("TRELVO_RANDOM_SEED");
+        setenv("TRELVO_RANDOM_SEED", seed, 1);
+    }
+    ~FixedSeed()
+    {
+        if (had)
+            setenv("TRELVO_RANDOM_SEED", before.c_str(), 1);
+        else
+            unsetenv("TRELVO_RANDOM_SEED");
+    }
+};
+
 TEST(PlanarDetectionLimits, DimPostersOfSeveralPhotosAreFoundWithTheirTruePose)
 {
+    const FixedSeed fixedSeed("71");
     const std::string dir = ts::openCvSampleDirectory();
     if (dir.empty())
         GTEST_SKIP() << "OpenCV's sample pictures (Debian's opencv-doc) are not installed";
