@@ -1,6 +1,8 @@
 #include "Tracking/Features/FeatureMatcher.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "Common/System/Logging.h"
 #include "TrelvoVisionLib/VisionAcc.h"
@@ -199,6 +201,31 @@ int32_t FeatureMatcher::matchAccelerated(const FeatureContainer<Feature2D>& refe
         }
     }
     return count;
+}
+
+void keepBestMatchPerQueryFeature(std::vector<ICorrespondence*>& matches)
+{
+    std::vector<uint32_t> order(matches.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto key = [&](uint32_t i) {
+        const ICorrespondence& c = *matches[i];
+        return std::make_tuple(c.getLevel(), c.getImageX(), c.getImageY());
+    };
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const auto ka = key(a), kb = key(b);
+        if (ka != kb)
+            return ka < kb;
+        return matches[a]->getWeight() < matches[b]->getWeight();
+    });
+    std::vector<char> keep(matches.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k)
+        keep[order[k]] = k == 0 || key(order[k]) != key(order[k - 1]);
+    size_t kept = 0;
+    for (size_t i = 0; i < matches.size(); ++i)
+        if (keep[i])
+            matches[kept++] = matches[i];
+    matches.resize(kept);
 }
 
 }  // namespace tracking

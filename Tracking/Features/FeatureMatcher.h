@@ -82,6 +82,11 @@ private:
     DescriptorMatches m_results;
 };
 
+// Keeps, of the matches that share one query feature (the same level and
+// image position), only the best-ranked (lowest weight; the first of equal
+// weights); the survivors keep their order.
+void keepBestMatchPerQueryFeature(std::vector<ICorrespondence*>& matches);
+
 }  // namespace tracking
 }  // namespace trelvo
 

@@ -1,5 +1,6 @@
 #include "Tracking/Features/RansacHomographyEstimator.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,6 +18,7 @@ namespace {
 
 const int MAX_REDRAWS_PER_POSITION = 100;
 const int32_t MIN_SUPPORT = 4;
+const int MAX_REFITS_PER_HYPOTHESIS = 3;
 
 bool atLeast(float a, float b) { return a >= b; }
 
@@ -129,11 +131,28 @@ bool RansacHomographyEstimator::estimate(std::vector<ICorrespondence*>& list, fl
         float hypothesis[9];
         if (!computeHomography(referencePoints, imagePoints, 4, hypothesis)) continue;
 
-        const int32_t inliers = countInliers(xs, ys, us, vs, n, hypothesis, squaredThreshold, bestSupport);
-        if (inliers > bestSupport) {
-            bestSupport = inliers;
-            std::memcpy(bestH, hypothesis, sizeof(bestH));
+        // Four points of a few pixels' error each, a short way apart, give
+        // a homography that misses part of their own inlier set: a sample
+        // with at least half the best support is refitted to its inliers as
+        // long as that gains support, and then competes.
+        const int32_t least = std::max(MIN_SUPPORT, bestSupport / 2);
+        int32_t inliers = countInliers(xs, ys, us, vs, n, hypothesis, squaredThreshold, least);
+        if (inliers <= least) continue;
+        for (int round = 0; round < MAX_REFITS_PER_HYPOTHESIS; ++round) {
+            refit.clear();
+            for (int32_t i = 0; i < n; ++i)
+                if (projectsWithin(xs[i], ys[i], us[i], vs[i], hypothesis, squaredThreshold))
+                    refit.addCorrespondence(xs[i], ys[i], us[i], vs[i]);
+            const float* fitted = refit.estimateHomography();
+            if (!refit.hasValidHomography()) break;
+            const int32_t support = countInliers(xs, ys, us, vs, n, fitted, squaredThreshold, inliers);
+            if (support <= inliers) break;
+            inliers = support;
+            std::memcpy(hypothesis, fitted, sizeof(hypothesis));
         }
+        if (inliers <= bestSupport) continue;
+        bestSupport = inliers;
+        std::memcpy(bestH, hypothesis, sizeof(bestH));
     }
     if (bestSupport <= MIN_SUPPORT) return false;
 

@@ -3,9 +3,10 @@
 
 // Robust homography from reference points to image points over a list of
 // correspondences: four-point samples drawn preferentially from the
-// best-weighted (lowest) correspondences, the hypothesis with the most
-// inliers kept, outliers erased from the list and a least-squares refit on
-// the inliers. Draws from the shared generator, which the constructor seeds
+// best-weighted (lowest) correspondences, each sample with at least half
+// the best support so far refitted to its inliers while that gains support,
+// the hypothesis with the most inliers kept, outliers erased from the list
+// and a least-squares refit on the inliers. Draws from the shared generator, which the constructor seeds
 // from the clock. One thread at a time.
 
 #include <cstdint>

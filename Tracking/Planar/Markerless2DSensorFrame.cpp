@@ -16,6 +16,13 @@
 namespace trelvo {
 namespace tracking {
 
+namespace {
+
+// How many times the configured number of camera features a dim picture asks for.
+const int32_t kDimPictureFeatureFactor = 2;
+
+}  // namespace
+
 int Markerless2DSensor::countTrackedPatterns() const
 {
     int n = 0;
@@ -77,11 +84,15 @@ void Markerless2DSensor::processFrame(Frame* frame)
 
     // Corners are found on a stretched copy of a dim picture; the template
     // trackers correlate, which a linear change of the grey levels leaves alone.
-    pyramid.build(normaliseDimPicture(*grey, stretchedImage) ? stretchedImage : *grey);
+    // The stretch raises the sensor noise with the picture, and corners of
+    // noise take a share of the requested number from every target: a dim
+    // picture asks for more of them, so that a small target keeps its own.
+    const bool dim = normaliseDimPicture(*grey, stretchedImage);
+    pyramid.build(dim ? stretchedImage : *grey);
     if (frame->sensorValues.hasGravity())
         featureExtractor->setGravity(uprightFeatureGravity(frame->sensorValues.gravity));
-    featureExtractor->extractFeaturesPerLevel(pyramid, features, numberOfRequestedCameraImageFeatures, nullptr, 1.f,
-                                              1);
+    const int32_t requested = numberOfRequestedCameraImageFeatures * (dim ? kDimPictureFeatureFactor : 1);
+    featureExtractor->extractFeaturesPerLevel(pyramid, features, requested, nullptr, 1.f, 1);
     ++cameraExtractions;
     const float x0 = static_cast<float>(roiPixels[0]), y0 = static_cast<float>(roiPixels[1]);
     const float x1 = static_cast<float>(roiPixels[0] + roiPixels[2]);

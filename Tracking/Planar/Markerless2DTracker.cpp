@@ -99,6 +99,14 @@ bool Markerless2DTracker::detect(const FeatureContainer<Feature2D>& cameraFeatur
     if (featureMatcher->count <= 4)
         return false;
     correspondences.assign(featureMatcher->matches, featureMatcher->matches + featureMatcher->count);
+    // A camera feature is one observation, however many reference features
+    // (the copies of one corner from the foreshortened views and smaller
+    // scales, or the many that resemble a strong background corner) picked
+    // it: otherwise a homography that folds the target onto a few
+    // background corners gathers the support of all their matches.
+    keepBestMatchPerQueryFeature(correspondences);
+    if (correspondences.size() <= 4)
+        return false;
     float H[9];
     std::memcpy(H, homography.data, sizeof H);
     const bool found = homographyEstimator->estimate(correspondences, H, 16.f);

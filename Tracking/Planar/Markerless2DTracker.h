@@ -60,7 +60,9 @@ public:
 
     float getSimilarity() const { return similarity; }
     // A result whose similarity is below the threshold plus this margin must
-    // pass a second refinement from where the first stopped (default 0.15);
+    // pass a second refinement from where the first stopped (default 0.25:
+    // in dim, noisy pictures of fine texture a first pass can stop some
+    // pixels short of the target at a similarity of 0.85 to 0.9);
     // the better of the two is kept.
     void setConfirmMargin(float margin) { confirmMargin = margin; }
     // The reference's corners in the upright camera image after the last pose:
@@ -92,7 +94,7 @@ private:
     RansacHomographyEstimator* homographyEstimator;
     MobileCamera camera;
     float similarityThreshold;
-    float confirmMargin = 0.15f;
+    float confirmMargin = 0.25f;
     float similarity;
     float cornerResidual = 0.f;
     std::unique_ptr<PlanarTargetPose> pose;

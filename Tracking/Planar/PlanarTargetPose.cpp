@@ -66,9 +66,17 @@ float PlanarTargetPose::cornerResidual(const MobileCamera& camera, const float* 
     float worst = 0.f;
     for (int i = 0; i < 4; ++i) {
         float u = 0.f, v = 0.f;
-        if (!camera.projectWithPose(&u, &v, &objectCorners[3 * i], &objectCorners[3 * i + 1], &objectCorners[3 * i + 2],
-                                    pose))
-            return -1.f;
+        const float* c = &objectCorners[3 * i];
+        if (!camera.projectWithPose(&u, &v, &c[0], &c[1], &c[2], pose)) {
+            // Outside the picture the pinhole still places the corner; only
+            // a corner at or behind the camera has no position to compare.
+            const float X = pose[0] * c[0] + pose[1] * c[1] + pose[2] * c[2] + pose[3];
+            const float Y = pose[4] * c[0] + pose[5] * c[1] + pose[6] * c[2] + pose[7];
+            const float Z = pose[8] * c[0] + pose[9] * c[1] + pose[10] * c[2] + pose[11];
+            if (!(Z < 0.f) || !camera.normalizedToImage(X / Z, Y / Z, &u, &v) || !std::isfinite(u) ||
+                !std::isfinite(v))
+                return -1.f;
+        }
         const float du = u - projectedCorners[2 * i], dv = v - projectedCorners[2 * i + 1];
         const float d = std::sqrt(du * du + dv * dv);
         if (!(d <= worst))

@@ -28,8 +28,9 @@ public:
     void getCorners(float* out) const;
     // The largest distance (pixels) between those corners and the target's
     // corners projected with the pose: how far the homography is from any
-    // view of the flat target through this camera. -1 when a corner does not
-    // project.
+    // view of the flat target through this camera, corners outside the
+    // picture included. -1 when a corner lies at or behind the camera (or
+    // where the camera model cannot place it).
     float cornerResidual(const MobileCamera& camera, const float* pose) const;
 
     float widthUnits;

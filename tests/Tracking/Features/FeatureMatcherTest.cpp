@@ -311,4 +311,32 @@ TEST(FeatureMatcher, AcceleratorPathPairsWhatTheSoftwarePathPairs)
     }
 }
 
+// Several reference features matched to one camera feature count as one
+// match, its best; a feature at the same position on another level is
+// another observation.
+TEST(FeatureMatcher, OneMatchPerQueryFeatureKeepsTheBestInOrder)
+{
+    // image x, image y, reference x, y, z, weight, level
+    std::vector<DummyCorrespondence> pairs = {
+        {10, 20, 1, 1, 0, 0.5f, 0},  // 0: beaten by 3
+        {30, 40, 2, 2, 0, 0.4f, 0},  // 1: alone
+        {10, 20, 3, 3, 0, 0.6f, 1},  // 2: same position, other level
+        {10, 20, 4, 4, 0, 0.2f, 0},  // 3: best at (10, 20) level 0
+        {50, 60, 5, 5, 0, 0.3f, 0},  // 4: first of two equal weights
+        {50, 60, 6, 6, 0, 0.3f, 0},  // 5
+        {10, 20, 7, 7, 0, 0.7f, 0},  // 6
+    };
+    std::vector<ICorrespondence*> list;
+    for (auto& p : pairs)
+        list.push_back(&p);
+    keepBestMatchPerQueryFeature(list);
+    std::vector<float> kept;
+    for (const ICorrespondence* c : list)
+        kept.push_back(c->getX());
+    EXPECT_EQ(kept, (std::vector<float>{2, 3, 4, 5}));
+    std::vector<ICorrespondence*> none;
+    keepBestMatchPerQueryFeature(none);
+    EXPECT_TRUE(none.empty());
+}
+
 }  // namespace

@@ -152,6 +152,49 @@ TEST(RansacHomographyEstimator, RecoversHomographiesFromContaminatedPairs)
     EXPECT_GE(successes, trials - 2);
 }
 
+// Matches of coarse pyramid levels lie a few pixels off: a sample of four
+// such true pairs, a short way apart, gives a homography under which only
+// part of their set stays within the threshold, and a smaller cluster of
+// exact chance pairs (a repetitive background) or a chance sample outvotes
+// it. Samples are refitted to their inliers before they compete, so the
+// true set wins in most trials.
+TEST(RansacHomographyEstimator, NoisyTrueMatchesOutvoteAnExactSmallerCluster)
+{
+    const float decoy[9] = {0.6f, 0.3f, 300.f, -0.25f, 0.7f, 250.f, 0.0003f, 0.0005f, 1.f};
+    RansacHomographyEstimator est(400);
+    const int trials = 60;
+    int right = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::mt19937 rng(4000u + unsigned(trial));
+        std::uniform_real_distribution<float> px(0.f, 160.f), py(0.f, 120.f), angle(0.f, 6.2831853f),
+            radius(0.f, 2.5f), ratio(0.3f, 0.76f), img(0.f, 640.f);
+        Pairs pairs;
+        for (int i = 0; i < 14; ++i) {  // true, up to 2.5 px off
+            DummyCorrespondence p = pairThrough(kTruth, px(rng), py(rng), ratio(rng));
+            const float a = angle(rng), r = radius(rng);
+            p.imageX += r * std::cos(a);
+            p.imageY += r * std::sin(a);
+            pairs.push_back(p);
+        }
+        for (int i = 0; i < 9; ++i)  // an exact but wrong cluster
+            pairs.push_back(pairThrough(decoy, px(rng), py(rng), ratio(rng)));
+        for (int i = 0; i < 20; ++i) {
+            DummyCorrespondence p = pairThrough(kTruth, px(rng), py(rng), ratio(rng));
+            p.imageX = img(rng);
+            p.imageY = img(rng);
+            pairs.push_back(p);
+        }
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+        std::vector<ICorrespondence*> list = pointersTo(pairs);
+        seedSharedRandom(unsigned(trial) + 1);
+        float H[9];
+        right += est.estimate(list, H, 16.f) && cornerError(H, kTruth, 160, 120) < 6.0;
+    }
+    // Without the refits 31 of the 60.
+    std::printf("noisy true set against an exact cluster: %d of %d trials\n", right, trials);
+    EXPECT_GE(right, 45);
+}
+
 // Features extracted from a texture and from its warped, relit and noisy
 // view, matched, then contaminated further. Integer corner positions leave
 // the matches 0.5 to 0.9 px off on average, so even the least-squares fit to

@@ -263,7 +263,9 @@ Image warpedReference(const Image& reference, const float* H, int width, int hei
 // A picture that correlates perfectly under a homography no view of the flat
 // target gives (one corner pulled out of the rectangle's perspective, as a
 // repetitive picture matched with a neighbouring part of itself does) is not
-// reported; the same picture drawn through a true view is.
+// reported; the same picture drawn through a true view is. That holds as
+// well where the pulled corner lands outside the picture, and a true view
+// with a corner outside the picture is still compared and reported.
 TEST(Markerless2DTracker, AHomographyNoViewOfTheTargetExplainsIsRefused)
 {
     Fixture f;
@@ -276,17 +278,27 @@ TEST(Markerless2DTracker, AHomographyNoViewOfTheTargetExplainsIsRefused)
     const float box[8] = {w - 0.5f, h - 0.5f, -0.5f, h - 0.5f, -0.5f, -0.5f, w - 0.5f, -0.5f};
     struct Case {
         const char* name;
-        float pull;  // pixels the first corner moves away from the centre
+        float pull;    // pixels the first corner moves away from the centre
+        bool outside;  // the view shifted so that its rightmost corner lies 15 px right of the picture
         bool reported;
     };
-    const Case cases[] = {{"true view", 0.f, true}, {"corner pulled 25 px", 25.f, false},
-                          {"corner pulled 40 px", 40.f, false}};
+    const Case cases[] = {{"true view", 0.f, false, true},
+                          {"corner pulled 25 px", 25.f, false, false},
+                          {"corner pulled 40 px", 40.f, false, false},
+                          {"true view, a corner outside the picture", 0.f, true, true},
+                          {"corner pulled 40 px, outside the picture", 40.f, true, false},
+                          {"corner pulled 200 px, outside the picture", 200.f, true, false}};
     for (const Case& c : cases) {
         float moved[8];
         std::memcpy(moved, corners, sizeof moved);
-        const float cx = (corners[0] + corners[2] + corners[4] + corners[6]) / 4;
-        const float cy = (corners[1] + corners[3] + corners[5] + corners[7]) / 4;
-        const float dx = corners[0] - cx, dy = corners[1] - cy, d = std::hypot(dx, dy);
+        if (c.outside) {
+            const float right = std::max(std::max(corners[0], corners[2]), std::max(corners[4], corners[6]));
+            for (int i = 0; i < 4; ++i)
+                moved[2 * i] += static_cast<float>(o.width) + 14.5f - right;
+        }
+        const float cx = (moved[0] + moved[2] + moved[4] + moved[6]) / 4;
+        const float cy = (moved[1] + moved[3] + moved[5] + moved[7]) / 4;
+        const float dx = moved[0] - cx, dy = moved[1] - cy, d = std::hypot(dx, dy);
         moved[0] += c.pull * dx / d;
         moved[1] += c.pull * dy / d;
         float H[9];
@@ -300,7 +312,9 @@ TEST(Markerless2DTracker, AHomographyNoViewOfTheTargetExplainsIsRefused)
         const bool reported = t->track(frame, pose);
         EXPECT_GT(t->getSimilarity(), 0.9f) << c.name;
         EXPECT_EQ(reported, c.reported) << c.name << ": corner residual " << t->getCornerResidual() << " px";
-        if (c.reported) {
+        EXPECT_GE(t->getCornerResidual(), 0.f) << c.name << ": the corners were not compared";
+        // (The shifted view is one only up to a few pixels.)
+        if (c.reported && !c.outside) {
             EXPECT_LT(t->getCornerResidual(), 1.f) << c.name;
         }
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,13 +127,36 @@ TEST(PlanarDetectionLimits, SmallTiltedBlurredNoisyAndDimPostersAreFoundWithThei
 }
 
 // Dim light on several photos: at a fifth and at a seventh of its brightness
-// (the frame's noise unchanged) the poster is found from scratch in most views
-// of each photo, and every reported pose puts its corners within 5 % of its
-// width of the truth. The
-// baboon's fur and the starry night's swirls match worst; they must still
-// never give a wrong pose.
+// (the frame's noise unchanged) the poster is found from scratch in nearly
+// every view of each photo, and every reported pose puts its corners within
+// 5 % of its width of the truth. The baboon's fur, the starry night's swirls
+// and the aerial view's fine texture keep the fewest corners of their own
+// among those of the noise and the background (over 60 views per gain each
+// is found in 90 % or more).
+// Sets the random seed variable for its lifetime: the reference features
+// (a random representative selection) and the searches come out the same
+// in every run.
+struct FixedSeed {
+    std::string before;
+    bool had;
+    explicit FixedSeed(const char* seed) : had(std::getenv("TRELVO_RANDOM_SEED") != nullptr)
+    {
+        if (had)
+            before = std::getenv("TRELVO_RANDOM_SEED");
+        setenv("TRELVO_RANDOM_SEED", seed, 1);
+    }
+    ~FixedSeed()
+    {
+        if (had)
+            setenv("TRELVO_RANDOM_SEED", before.c_str(), 1);
+        else
+            unsetenv("TRELVO_RANDOM_SEED");
+    }
+};
+
 TEST(PlanarDetectionLimits, DimPostersOfSeveralPhotosAreFoundWithTheirTruePose)
 {
+    const FixedSeed fixedSeed("71");
     const std::string dir = ts::openCvSampleDirectory();
     if (dir.empty())
         GTEST_SKIP() << "OpenCV's sample pictures (Debian's opencv-doc) are not installed";
@@ -140,8 +164,9 @@ TEST(PlanarDetectionLimits, DimPostersOfSeveralPhotosAreFoundWithTheirTruePose)
         const char* file;
         int leastFound;  // of 6 views per gain
     };
-    const Photo photos[] = {{"graf1.png", 6},  {"leuvenA.jpg", 5},  {"building.jpg", 6}, {"messi5.jpg", 6},
-                            {"box.png", 6},    {"baboon.jpg", 1},   {"starry_night.jpg", 1}};
+    const Photo photos[] = {{"graf1.png", 6},   {"leuvenA.jpg", 6},      {"building.jpg", 6}, {"messi5.jpg", 6},
+                            {"box.png", 6},     {"baboon.jpg", 5},       {"starry_night.jpg", 5},
+                            {"aero1.jpg", 5},   {"butterfly.jpg", 6},    {"HappyFish.jpg", 6}};
     const int views = 6;
     for (const Photo& photo : photos) {
         const ts::PosterScene scene(dir + "/" + photo.file, dir + "/home.jpg", 320);
