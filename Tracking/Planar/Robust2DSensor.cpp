@@ -265,9 +265,11 @@ void Robust2DSensor::processTarget(TargetSpecificInformation& target, const Trac
     target.tracked = n > target.minMatches;
     if (!target.tracked)
         return;
-    // Detected corners of the reference and of the camera image are up to a
-    // pixel of the coarser level apart; the pose follows the measured points.
-    if (correctReferenceCorrespondences(target))
+    // The tracked features are whole pixels of their level, and the corners
+    // behind them (found in the reference, or in an earlier frame and placed
+    // with that frame's pose) are not exactly the map points: the pose
+    // follows where the map points are seen.
+    if (correctCorrespondences(target))
         tracker.refinePose(target.pose);
     const TrackedFeatureIDs used = tracker.getCorrespondenceFeatureIds();
     correspondenceFeatureIds.insert(used.begin(), used.end());
@@ -286,7 +288,7 @@ void Robust2DSensor::processTarget(TargetSpecificInformation& target, const Trac
                             tracker.getFeatureContainer());
 }
 
-bool Robust2DSensor::correctReferenceCorrespondences(TargetSpecificInformation& target)
+bool Robust2DSensor::correctCorrespondences(TargetSpecificInformation& target)
 {
     if (target.aligner.empty() || !multiTargetTracker)
         return false;
@@ -295,16 +297,14 @@ bool Robust2DSensor::correctReferenceCorrespondences(TargetSpecificInformation& 
         return false;
     bool moved = false;
     for (TrackedCorrespondence& c : target.tracker->getCorrespondences().mutableItems()) {
-        if (c.isMeasured())
-            continue;
+        // Measured from the tracked feature; a point not found in this frame
+        // keeps its last correction.
         float dx = 0.0f, dy = 0.0f;
-        if (target.referenceFeatureIds.count(c.getFeatureID()) &&
-            target.aligner.align(*pyramid, camera, target.pose, c.getX(), c.getY(), c.getImageX(), c.getImageY(),
+        if (target.aligner.align(*pyramid, camera, target.pose, c.getX(), c.getY(),
+                                 c.getImageX() - c.getCorrectionX(), c.getImageY() - c.getCorrectionY(),
                                  c.getLevel(), dx, dy)) {
             c.setCorrection(dx, dy);
             moved = true;
-        } else {
-            c.markMeasured();
         }
     }
     return moved;

@@ -70,8 +70,8 @@ public:
         int32_t numExtensibleFeatures = kDefaultExtensibleFeatures;
         int32_t minMatches = kDefaultMinMatches;
         std::set<MapFeatureID> referenceFeatureIds;
-        // Measures where reference points lie next to the features matched
-        // to them.
+        // Measures where points of the reference lie next to the features
+        // matched to them.
         ReferencePatchAligner aligner;
     };
 
@@ -109,9 +109,10 @@ private:
     int configureTarget(xml::IXml& xml, const std::string& cosPath, FeatureExtractor& extractor);
     void installReferenceFeatures(const FeatureMap3D& features, TargetSpecificInformation& target);
     void processTarget(TargetSpecificInformation& target, const TrackedFeatureMap& features);
-    // Moves the image points of new reference correspondences onto the
-    // reference points; true when one moved.
-    bool correctReferenceCorrespondences(TargetSpecificInformation& target);
+    // Moves the image points of the target's correspondences to where the
+    // camera image shows their map points on the reference; true when one
+    // moved.
+    bool correctCorrespondences(TargetSpecificInformation& target);
     void installInitResults(const TrackedFeatureMap& features);
     void stopInitThread();
 

@@ -52,8 +52,9 @@ public:
         m_imageX = x + m_correctionX;
         m_imageY = y + m_correctionY;
     }
-    // Where the map point lies relative to the tracked feature, measured once
-    // (level-0 pixels); it stays with the correspondence from frame to frame.
+    // Where the map point is seen relative to the tracked feature (level-0
+    // pixels), when an owner measures it; it stays with the correspondence
+    // until measured again.
     void setCorrection(float dx, float dy)
     {
         m_imageX += dx - m_correctionX;
@@ -61,11 +62,7 @@ public:
         m_correctionX = dx;
         m_correctionY = dy;
         m_corrected = true;
-        m_measured = true;
     }
-    // The measurement found nothing: the image point stays on the feature.
-    void markMeasured() { m_measured = true; }
-    bool isMeasured() const { return m_measured; }
     bool isCorrected() const { return m_corrected; }
     float getCorrectionX() const { return m_correctionX; }
     float getCorrectionY() const { return m_correctionY; }
@@ -84,7 +81,6 @@ private:
     float m_correctionX = 0.0f;
     float m_correctionY = 0.0f;
     bool m_corrected = false;
-    bool m_measured = false;
 };
 
 }  // namespace tracking
