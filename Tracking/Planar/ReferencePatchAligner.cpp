@@ -136,26 +136,47 @@ bool ReferencePatchAligner::align(const graphics::ImagePyramid& image, const Mob
     const int32_t reach = kScoreRadius + kHalfPatch;
     if (cx - reach < 0 || cy - reach < 0 || cx + reach >= frame->getWidth() || cy + reach >= frame->getHeight())
         return false;
+    // The camera window once as floats with its running sums, then every
+    // shift's cross term against the zero-mean patch.
+    constexpr int32_t kWindow = kScoreSide + kSide - 1;
     const int32_t stride = frame->getStride();
+    float window[kWindow * kWindow];
+    float sums[(kWindow + 1) * (kWindow + 1)];
+    float squareSums[(kWindow + 1) * (kWindow + 1)];
+    for (int32_t i = 0; i <= kWindow; ++i)
+        sums[i] = squareSums[i] = sums[i * (kWindow + 1)] = squareSums[i * (kWindow + 1)] = 0.f;
+    const uint8_t* corner = frame->getData() + static_cast<ptrdiff_t>(cy - reach) * stride + (cx - reach);
+    for (int32_t row = 0; row < kWindow; ++row) {
+        float rowSum = 0.f, rowSquares = 0.f;
+        for (int32_t col = 0; col < kWindow; ++col) {
+            const float w = corner[static_cast<ptrdiff_t>(row) * stride + col];
+            window[row * kWindow + col] = w;
+            rowSum += w;
+            rowSquares += w * w;
+            const int32_t at = (row + 1) * (kWindow + 1) + col + 1;
+            sums[at] = sums[at - (kWindow + 1)] + rowSum;
+            squareSums[at] = squareSums[at - (kWindow + 1)] + rowSquares;
+        }
+    }
+    auto box = [](const float* table, int32_t x, int32_t y) {
+        const int32_t top = y * (kWindow + 1) + x, bottom = (y + kSide) * (kWindow + 1) + x;
+        return table[bottom + kSide] - table[bottom] - table[top + kSide] + table[top];
+    };
     float scores[kScoreSide * kScoreSide];
     int32_t best = -1;
-    for (int32_t oyi = -kScoreRadius, k = 0; oyi <= kScoreRadius; ++oyi) {
-        for (int32_t oxi = -kScoreRadius; oxi <= kScoreRadius; ++oxi, ++k) {
-            const uint8_t* origin = frame->getData() + static_cast<ptrdiff_t>(cy + oyi - kHalfPatch) * stride +
-                                    (cx + oxi - kHalfPatch);
-            float ws = 0.f, wss = 0.f, cross = 0.f;
-            for (int32_t row = 0, i = 0; row < kSide; ++row) {
-                const uint8_t* line = origin + static_cast<ptrdiff_t>(row) * stride;
-                for (int32_t col = 0; col < kSide; ++col, ++i) {
-                    const float w = line[col];
-                    ws += w;
-                    wss += w * w;
-                    cross += w * patch[i];
-                }
+    for (int32_t oyi = 0, k = 0; oyi < kScoreSide; ++oyi) {
+        for (int32_t oxi = 0; oxi < kScoreSide; ++oxi, ++k) {
+            float cross = 0.f;
+            for (int32_t row = 0; row < kSide; ++row) {
+                const float* w = window + (oyi + row) * kWindow + oxi;
+                const float* t = patch + row * kSide;
+                for (int32_t col = 0; col < kSide; ++col)
+                    cross += w[col] * t[col];
             }
-            const float windowEnergy = wss - ws * ws / kCells;
+            const float ws = box(sums, oxi, oyi);
+            const float windowEnergy = box(squareSums, oxi, oyi) - ws * ws / kCells;
             scores[k] = windowEnergy > 0.f ? cross / std::sqrt(energy * windowEnergy) : -1.f;
-            if (std::abs(oxi) <= kSearchRadius && std::abs(oyi) <= kSearchRadius &&
+            if (std::abs(oxi - kScoreRadius) <= kSearchRadius && std::abs(oyi - kScoreRadius) <= kSearchRadius &&
                 (best < 0 || scores[k] > scores[best]))
                 best = k;
         }
