@@ -1,5 +1,6 @@
 #include "Tracking/Planar/ReferencePatchAligner.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trelvo {
@@ -9,8 +10,8 @@ namespace {
 
 constexpr int32_t kSide = 2 * ReferencePatchAligner::kHalfPatch + 1;
 constexpr int32_t kCells = kSide * kSide;
-// Scores one pixel beyond the search radius, so that the parabola of a best
-// position on the radius has both neighbours.
+// Scores one pixel beyond the search radius, so that the quadratic of a best
+// position on the radius has all its neighbours.
 constexpr int32_t kScoreRadius = ReferencePatchAligner::kSearchRadius + 1;
 constexpr int32_t kScoreSide = 2 * kScoreRadius + 1;
 constexpr int32_t kLevels = 4;
@@ -18,6 +19,9 @@ constexpr float kLevelFactor = 1.5f;
 // A reference patch whose grey levels vary less than this (standard
 // deviation) has nothing to align.
 constexpr float kMinDeviation = 3.0f;
+// The correlation must fall by at least this much one pixel away from the
+// best position in every direction.
+constexpr float kMinCurvature = 0.02f;
 
 bool bilinear(const graphics::const_Image& image, float x, float y, float& value)
 {
@@ -35,17 +39,6 @@ bool bilinear(const graphics::const_Image& image, float x, float y, float& value
     const float bottom = (1.f - fx) * p[stride] + fx * p[stride + 1];
     value = (1.f - fy) * top + fy * bottom;
     return true;
-}
-
-// Vertex of the parabola through (-1, l), (0, c), (1, r); 0 unless c is a
-// strict maximum.
-float parabolaPeak(float l, float c, float r)
-{
-    const float d = l - 2.f * c + r;
-    if (!(d < 0.f))
-        return 0.f;
-    const float t = 0.5f * (l - r) / d;
-    return t < -0.5f ? -0.5f : (t > 0.5f ? 0.5f : t);
 }
 
 }  // namespace
@@ -191,8 +184,20 @@ bool ReferencePatchAligner::align(const graphics::ImagePyramid& image, const Mob
                 return false;
         }
     }
-    const float fx = parabolaPeak(scores[best - 1], scores[best], scores[best + 1]);
-    const float fy = parabolaPeak(scores[best - kScoreSide], scores[best], scores[best + kScoreSide]);
+    // The peak of the quadratic through the best score and its eight
+    // neighbours; a ridge (the patch on an edge) or a flat top is no
+    // measurement.
+    const float* q = scores + best;
+    const float gx = 0.5f * (q[1] - q[-1]), gy = 0.5f * (q[kScoreSide] - q[-kScoreSide]);
+    const float hxx = q[1] - 2.f * q[0] + q[-1], hyy = q[kScoreSide] - 2.f * q[0] + q[-kScoreSide];
+    const float hxy = 0.25f * (q[kScoreSide + 1] - q[kScoreSide - 1] - q[-kScoreSide + 1] + q[-kScoreSide - 1]);
+    const float trace = hxx + hyy, hdet = hxx * hyy - hxy * hxy;
+    const float largest = 0.5f * (trace + std::sqrt(std::max(0.f, trace * trace - 4.f * hdet)));
+    if (!(hxx < 0.f && hdet > 0.f && largest < -kMinCurvature))
+        return false;
+    const float fx = -(hyy * gx - hxy * gy) / hdet, fy = -(hxx * gy - hxy * gx) / hdet;
+    if (!(std::fabs(fx) <= 0.75f && std::fabs(fy) <= 0.75f))
+        return false;
     dx = (static_cast<float>(cx + bx - kScoreRadius) + fx) * s - x;
     dy = (static_cast<float>(cy + by - kScoreRadius) + fy) * s - y;
     return true;

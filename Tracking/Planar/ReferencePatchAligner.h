@@ -9,7 +9,8 @@
 // aligner warps a 9 x 9 patch of the reference around the point into the
 // camera's sampling on the feature's level (locally affine through the pose),
 // searches it by zero-mean normalised cross-correlation within 2 pixels of
-// the feature and fits a parabola through the best score and its neighbours.
+// the feature and fits a quadratic through the best score and its eight
+// neighbours; a ridge (an edge) or a flat top gives no measurement.
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,8 @@ public:
     // level-0 position of a tracked feature of the given level. On success
     // (dx, dy) is the level-0 offset from (x, y) to where the point lies.
     // False when the patch leaves either image, the reference patch is flat,
-    // the best correlation is below the minimum or on the search's edge.
+    // the best correlation is below the minimum, on the search's edge or no
+    // sharp peak.
     bool align(const graphics::ImagePyramid& image, const MobileCamera& camera, const math::FMatrix& pose, float X,
                float Y, float x, float y, int32_t level, float& dx, float& dy) const;
 
