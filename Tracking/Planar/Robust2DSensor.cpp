@@ -21,6 +21,17 @@ namespace {
 const int32_t kDescriptorType = 3;
 const int32_t kCapacity = 2000;
 
+// Reference pixel (x, y) lies at (sx x + ox, sy y + oy, 0) on the plane: the
+// origin at the picture's centre, millimetres.
+void planeMapping(const Robust2DSensor::TargetSpecificInformation& target, float& sx, float& sy, float& ox,
+                  float& oy)
+{
+    sx = target.widthMM / static_cast<float>(target.widthPixels);
+    sy = target.heightMM / static_cast<float>(target.heightPixels);
+    ox = sx * -(static_cast<float>(target.widthPixels) - 1.0f) / 2.0f;
+    oy = sy * -(static_cast<float>(target.heightPixels) - 1.0f) / 2.0f;
+}
+
 }  // namespace
 
 Robust2DSensor::InitDetectionThread::~InitDetectionThread() { join(); }
@@ -181,6 +192,9 @@ int Robust2DSensor::configureTarget(xml::IXml& xml, const std::string& cosPath, 
     target.heightMM = heightMM;
     target.widthPixels = grey.getWidth();
     target.heightPixels = grey.getHeight();
+    float sx, sy, ox, oy;
+    planeMapping(target, sx, sy, ox, oy);
+    target.aligner.setReference(grey, sx, sy, ox, oy);
     targets.push_back(std::move(target));
     installReferenceFeatures(features, targets.back());
     return 0;
@@ -193,10 +207,8 @@ void Robust2DSensor::installReferenceFeatures(const FeatureMap3D& features, Targ
         map.features.erase(id);
     target.referenceFeatureIds.clear();
     map.setCapacity(target.numExtensibleFeatures + features.size());
-    const float sx = target.widthMM / static_cast<float>(target.widthPixels);
-    const float sy = target.heightMM / static_cast<float>(target.heightPixels);
-    const float ox = sx * -(static_cast<float>(target.widthPixels) - 1.0f) / 2.0f;
-    const float oy = sy * -(static_cast<float>(target.heightPixels) - 1.0f) / 2.0f;
+    float sx, sy, ox, oy;
+    planeMapping(target, sx, sy, ox, oy);
     for (const auto& entry : features) {
         FeatureMap3D::iterator added = map.add();
         if (added == map.end())
@@ -253,6 +265,12 @@ void Robust2DSensor::processTarget(TargetSpecificInformation& target, const Trac
     target.tracked = n > target.minMatches;
     if (!target.tracked)
         return;
+    // The tracked features are whole pixels of their level, and the corners
+    // behind them (found in the reference, or in an earlier frame and placed
+    // with that frame's pose) are not exactly the map points: the pose
+    // follows where the map points are seen.
+    if (correctCorrespondences(target))
+        tracker.refinePose(target.pose);
     const TrackedFeatureIDs used = tracker.getCorrespondenceFeatureIds();
     correspondenceFeatureIds.insert(used.begin(), used.end());
 
@@ -268,6 +286,28 @@ void Robust2DSensor::processTarget(TargetSpecificInformation& target, const Trac
         grow[l] = ratios[l] < kGrowthRatio ? 1 : 0;
     addPlaneCorrespondences(camera, onPlane, target.pose, grow, tracker.getCorrespondences(),
                             tracker.getFeatureContainer());
+}
+
+bool Robust2DSensor::correctCorrespondences(TargetSpecificInformation& target)
+{
+    if (target.aligner.empty() || !multiTargetTracker)
+        return false;
+    const std::shared_ptr<graphics::ImagePyramid> pyramid = multiTargetTracker->getCurrentPyramid();
+    if (!pyramid)
+        return false;
+    bool moved = false;
+    for (TrackedCorrespondence& c : target.tracker->getCorrespondences().mutableItems()) {
+        // Measured from the tracked feature; a point not found in this frame
+        // keeps its last correction.
+        float dx = 0.0f, dy = 0.0f;
+        if (target.aligner.align(*pyramid, camera, target.pose, c.getX(), c.getY(),
+                                 c.getImageX() - c.getCorrectionX(), c.getImageY() - c.getCorrectionY(),
+                                 c.getLevel(), dx, dy)) {
+            c.setCorrection(dx, dy);
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 void Robust2DSensor::installInitResults(const TrackedFeatureMap& features)

@@ -25,6 +25,7 @@
 #include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Framework/Sensor.h"
 #include "Tracking/Planar/Markerless2DSensor.h"
+#include "Tracking/Planar/ReferencePatchAligner.h"
 #include "Tracking/SLAM/PointTracking/MultiTargetTracker.h"
 #include "Tracking/SLAM/PointTracking/SLAMNavigationTracker.h"
 
@@ -69,6 +70,9 @@ public:
         int32_t numExtensibleFeatures = kDefaultExtensibleFeatures;
         int32_t minMatches = kDefaultMinMatches;
         std::set<MapFeatureID> referenceFeatureIds;
+        // Measures where points of the reference lie next to the features
+        // matched to them.
+        ReferencePatchAligner aligner;
     };
 
     Robust2DSensor();
@@ -105,6 +109,10 @@ private:
     int configureTarget(xml::IXml& xml, const std::string& cosPath, FeatureExtractor& extractor);
     void installReferenceFeatures(const FeatureMap3D& features, TargetSpecificInformation& target);
     void processTarget(TargetSpecificInformation& target, const TrackedFeatureMap& features);
+    // Moves the image points of the target's correspondences to where the
+    // camera image shows their map points on the reference; true when one
+    // moved.
+    bool correctCorrespondences(TargetSpecificInformation& target);
     void installInitResults(const TrackedFeatureMap& features);
     void stopInitThread();
 

@@ -60,6 +60,11 @@ public:
     void setCurrentImage(ImageBuffers* buffers);
     // With one more reference: the caller releases it.
     ImageBuffers* getCurrentImage();
+    // The pyramid of the last frame (null before the first).
+    std::shared_ptr<graphics::ImagePyramid> getCurrentPyramid() const
+    {
+        return imageBuffers ? imageBuffers->getPyramid() : nullptr;
+    }
     // No new features inside these regions in the next frame step; the edges
     // move inwards by margin pixels of the level (negative: outwards).
     void setExtensibleFeatures(const std::vector<Quadrilateral>& regions, float margin);

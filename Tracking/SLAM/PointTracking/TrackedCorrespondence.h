@@ -45,11 +45,27 @@ public:
         m_y = y;
         m_z = z;
     }
+    // The tracked feature's position; the image point lies the correction
+    // away from it.
     void setImagePoint(float x, float y)
     {
-        m_imageX = x;
-        m_imageY = y;
+        m_imageX = x + m_correctionX;
+        m_imageY = y + m_correctionY;
     }
+    // Where the map point is seen relative to the tracked feature (level-0
+    // pixels), when an owner measures it; it stays with the correspondence
+    // until measured again.
+    void setCorrection(float dx, float dy)
+    {
+        m_imageX += dx - m_correctionX;
+        m_imageY += dy - m_correctionY;
+        m_correctionX = dx;
+        m_correctionY = dy;
+        m_corrected = true;
+    }
+    bool isCorrected() const { return m_corrected; }
+    float getCorrectionX() const { return m_correctionX; }
+    float getCorrectionY() const { return m_correctionY; }
     TrackedPointID getTrackedPointID() const { return m_trackedPointId; }
 
 private:
@@ -62,6 +78,9 @@ private:
     float m_weight;
     TrackedPointID m_trackedPointId;
     FeatureID m_featureId;
+    float m_correctionX = 0.0f;
+    float m_correctionY = 0.0f;
+    bool m_corrected = false;
 };
 
 }  // namespace tracking
