@@ -68,6 +68,29 @@ void MapRefiner::collectValidFixedFrames(const ObservationGraph& graph, const Ma
             m_fixedFrames.push_back(frame);
 }
 
+void MapRefiner::collectValidFixedReferences(const ObservationGraph& graph, const MapRefinementContext& context)
+{
+    // Listed with an identifier: found by it, since the refined copy of the
+    // map need not share the listing graph's indices and a removed
+    // reference's slot may hold another one by now.
+    m_fixedReferences.clear();
+    for (const ObservationGraph::Reference& reference : context.getFixedReferenceHandles()) {
+        const int r = reference.id.getValue() != 0 ? graph.findReferenceIndex(reference.id)
+                      : (reference.index >= 0 && graph.isValidReferenceIndex(reference.index)) ? reference.index
+                                                                                              : -1;
+        if (r >= 0)
+            m_fixedReferences.push_back(r);
+    }
+}
+
+void MapRefiner::holdFixedNodes(BipartiteGraph::NodeMap<bool>& fixed) const
+{
+    for (int frame : m_fixedFrames)
+        fixed[frame] = true;
+    for (int reference : m_fixedReferences)
+        fixed[reference] = true;
+}
+
 double MapRefiner::adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks)
 {
     adjuster.optimize(marks);
@@ -91,6 +114,7 @@ void MapRefiner::refineAllKeyframes(SLAMRawMap& map, const MapRefinementContext&
     }
     m_freeFrames = m_frameScratch;
     collectValidFixedFrames(graph, context);
+    collectValidFixedReferences(graph, context);
 
     attachMarks(map);
     if (m_freeFrames.empty())
@@ -105,8 +129,7 @@ void MapRefiner::refineAllKeyframes(SLAMRawMap& map, const MapRefinementContext&
         for (int h = graph.firstObservationOf(frame); h != -1; h = graph.nextObservationOf(h))
             fixed[graph.observationReferenceIndex(h)] = false;
     }
-    for (int frame : m_fixedFrames)
-        fixed[frame] = true;
+    holdFixedNodes(fixed);
 
     m_globalAdjuster->depthMeasurements = &map.observationDepth();
     m_globalAdjuster->writeBackLock = &map.sharedGraph();
@@ -131,8 +154,8 @@ std::vector<MapRefiner::RemovedReference> MapRefiner::refineAnchored(SLAMRawMap&
             fixed[first] = true;
     }
     collectValidFixedFrames(graph, context);
-    for (int frame : m_fixedFrames)
-        fixed[frame] = true;
+    collectValidFixedReferences(graph, context);
+    holdFixedNodes(fixed);
 
     m_anchoredAdjuster.depthMeasurements = &map.observationDepth();
     m_anchoredAdjuster.writeBackLock = &map.sharedGraph();
@@ -154,10 +177,15 @@ void MapRefiner::collectOutliers(const ObservationGraph& graph, std::vector<Remo
     // pulls on the solution, but its weight never reaches zero.
     const double scale = static_cast<double>(m_anchoredAdjuster.reprojectionScale);
     const double squaredScale = m_anchoredAdjuster.robust ? scale * scale : std::numeric_limits<double>::infinity();
+    const BipartiteGraph::NodeMap<bool>& fixed = m_marks->fixed();
     for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r)) {
         const double half = 0.5 * graph.getObservationCount(r);
         int rejected = 0;
         for (int h = graph.firstObservationOf(r); h != -1; h = graph.nextObservationOf(h)) {
+            // A fixed reference seen from a fixed frame was not adjusted:
+            // its values are not this pass's.
+            if (fixed[r] && fixed[graph.observationFrameIndex(h)])
+                continue;
             const bool isRejected = weight[h / 2] < kRejectedWeight || squaredError[h / 2] > squaredScale;
             if (isRejected && ++rejected > half) {
                 out.push_back(graph.getReference(r));

@@ -3,10 +3,12 @@
 
 // The mapper's refinement of its map copy, in two phases:
 // 1. refineAllKeyframes: one adjustment of all keyframes with only the
-//    target's fixed frames held, repeated until the error stops changing
-//    (skipped below 7 keyframes);
-// 2. refineAnchored: short passes (5 iterations) with the first keyframe and
-//    the fixed frames held, repeated until the error stops changing; after
+//    target's fixed frames and fixed references held, repeated until the
+//    error stops changing (skipped below 7 keyframes);
+// 2. refineAnchored: short passes (5 iterations) with the first keyframe, the
+//    fixed frames and the fixed references held (the points of a known
+//    picture keep the map in the picture's frame), repeated until the error
+//    stops changing; after
 //    each pass the references whose observations are mostly rejected (beyond
 //    the robust scale) are reported for removal.
 // Runs on the mapper thread; requestCancel may come from any thread. The
@@ -58,6 +60,8 @@ public:
     bool isCancelled() const { return m_cancelled; }
     const std::vector<int>& freeFrames() const { return m_freeFrames; }
     const std::vector<int>& fixedFrames() const { return m_fixedFrames; }
+    // The fixed references of the last pass, as indices of the refined graph.
+    const std::vector<int>& fixedReferences() const { return m_fixedReferences; }
     float globalLastError() const { return m_globalLastError; }
     float anchoredLastError() const { return m_anchoredLastError; }
     BundleAdjuster& globalAdjuster() { return *m_globalAdjuster; }
@@ -75,12 +79,15 @@ protected:
 private:
     void attachMarks(SLAMRawMap& map);
     void collectValidFixedFrames(const ObservationGraph& graph, const MapRefinementContext& context);
+    void collectValidFixedReferences(const ObservationGraph& graph, const MapRefinementContext& context);
+    void holdFixedNodes(BipartiteGraph::NodeMap<bool>& fixed) const;
     void collectOutliers(const ObservationGraph& graph, std::vector<RemovedReference>& out) const;
 
     std::atomic<bool> m_allKeyframesDone;
     std::atomic<bool> m_converged;
     std::vector<int> m_freeFrames;
     std::vector<int> m_fixedFrames;
+    std::vector<int> m_fixedReferences;
     std::unique_ptr<BundleAdjuster> m_globalAdjuster;
     float m_globalThreshold;
     float m_globalLastError;

@@ -82,7 +82,7 @@ TEST(SLAMSerializerTest, EmptyMapIsTwoBytesThatDecipherToTheVersion)
     // The schema's own decoder reads the plaintext.
     const std::string plainPath = dir.file("empty.bin");
     testsupport::writeBytes(plainPath, plain);
-    const std::string protoDir = std::string(TRELVO_TEST_DATA_DIR) + "/../../Tracking/SLAM/proto";
+    const std::string protoDir = std::string(TRELVO_TEST_DATA_DIR) + "/../../Tracking/SLAM/Map/proto";
     const std::string command = "protoc --proto_path=" + shellQuote(protoDir) +
                                 " --decode=trelvo.tracking.proto.SLAM SLAMSerializer.proto < " +
                                 shellQuote(plainPath) + " 2>&1";

@@ -67,7 +67,7 @@ TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
     const std::string init = pictureInitialization(frames.scene, dir.path);
     ASSERT_FALSE(init.empty());
     const Eigen::Matrix4d posterToWorld = frames.scene.posterToWorld();
-    for (uint32_t draw : {1u, 2u, 3u}) {
+    for (uint32_t draw : {1u, 2u, 3u, 4u, 5u, 6u}) {
         const PhotoRoomRunResult r = runPhotoRoomSlam(frames, init, draw, dir.path);
         ASSERT_TRUE(r.configured);
         std::vector<double> rotation, position;
