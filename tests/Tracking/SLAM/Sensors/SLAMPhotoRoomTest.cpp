@@ -57,7 +57,7 @@ void checkTenDraws(const std::string& origin)
 }  // namespace
 
 // The map started from the poster: the reported pose is the poster's, as
-// the planar sensors report it, without any alignment.
+// the planar sensors report it, without any alignment, over six draws.
 TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
 {
     const PhotoRoomFrames& frames = roomFrames();
@@ -91,6 +91,11 @@ TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
         EXPECT_GT(r.trackedShare, 0.85);
         EXPECT_LT(median(rotation), 1.0);
         EXPECT_LT(median(position), 0.02);
+        // Every frame: the picture's points hold the map, but the points the
+        // map grew by (at ~1.5 m, 5 degrees apart) still pull a little; the
+        // worst draw ends near 1.2 degrees and 2.1 %.
+        EXPECT_LT(*std::max_element(rotation.begin(), rotation.end()), 1.25);
+        EXPECT_LT(*std::max_element(position.begin(), position.end()), 0.025);
     }
 }
 
