@@ -91,6 +91,23 @@ void MapRefiner::holdFixedNodes(BipartiteGraph::NodeMap<bool>& fixed) const
         fixed[reference] = true;
 }
 
+// The cost is the mean squared error in normalised image units (about 1e-6
+// for errors of a pixel), so the absolute stop values end a run after its
+// first step and a phase after its second pass. Held by fixed references
+// the map has one solution: then a run goes on while its steps lower the
+// cost and a phase ends when a pass changes it by less than the threshold's
+// share of it.
+void MapRefiner::prepare(BundleAdjuster& adjuster) const
+{
+    adjuster.minCostDecrease = m_fixedReferences.empty() ? kMinCostDecrease : 0.0;
+}
+
+bool MapRefiner::changeIsBelow(float error, float lastError, float threshold) const
+{
+    const float limit = m_fixedReferences.empty() ? threshold : threshold * lastError;
+    return std::fabs(error - lastError) < limit;
+}
+
 double MapRefiner::adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks)
 {
     adjuster.optimize(marks);
@@ -133,8 +150,9 @@ void MapRefiner::refineAllKeyframes(SLAMRawMap& map, const MapRefinementContext&
 
     m_globalAdjuster->depthMeasurements = &map.observationDepth();
     m_globalAdjuster->writeBackLock = &map.sharedGraph();
+    prepare(*m_globalAdjuster);
     const float error = static_cast<float>(adjust(*m_globalAdjuster, *m_marks));
-    if (std::fabs(error - m_globalLastError) < m_globalThreshold)
+    if (changeIsBelow(error, m_globalLastError, m_globalThreshold))
         m_allKeyframesDone = true;
     else
         m_globalLastError = error;
@@ -159,8 +177,9 @@ std::vector<MapRefiner::RemovedReference> MapRefiner::refineAnchored(SLAMRawMap&
 
     m_anchoredAdjuster.depthMeasurements = &map.observationDepth();
     m_anchoredAdjuster.writeBackLock = &map.sharedGraph();
+    prepare(m_anchoredAdjuster);
     const float error = static_cast<float>(adjust(m_anchoredAdjuster, *m_marks));
-    if (std::fabs(error - m_anchoredLastError) < m_anchoredThreshold)
+    if (changeIsBelow(error, m_anchoredLastError, m_anchoredThreshold))
         m_converged = true;
     else
         m_anchoredLastError = error;

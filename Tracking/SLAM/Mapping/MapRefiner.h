@@ -8,7 +8,8 @@
 // 2. refineAnchored: short passes (5 iterations) with the first keyframe, the
 //    fixed frames and the fixed references held (the points of a known
 //    picture keep the map in the picture's frame), repeated until the error
-//    stops changing; after
+//    stops changing (with fixed references: relative to the error, each run
+//    going on while it lowers the error); after
 //    each pass the references whose observations are mostly rejected (beyond
 //    the robust scale) are reported for removal.
 // Runs on the mapper thread; requestCancel may come from any thread. The
@@ -35,6 +36,8 @@ public:
     // A rejected observation: its robust weight is below this, or its error
     // lies beyond the adjuster's robust scale.
     static constexpr double kRejectedWeight = 2.220446049250313e-16;
+    // The adjusters' stop value without fixed references.
+    static constexpr double kMinCostDecrease = static_cast<double>(1e-8f);
 
     MapRefiner();
     ~MapRefiner() override;
@@ -81,6 +84,8 @@ private:
     void collectValidFixedFrames(const ObservationGraph& graph, const MapRefinementContext& context);
     void collectValidFixedReferences(const ObservationGraph& graph, const MapRefinementContext& context);
     void holdFixedNodes(BipartiteGraph::NodeMap<bool>& fixed) const;
+    void prepare(BundleAdjuster& adjuster) const;
+    bool changeIsBelow(float error, float lastError, float threshold) const;
     void collectOutliers(const ObservationGraph& graph, std::vector<RemovedReference>& out) const;
 
     std::atomic<bool> m_allKeyframesDone;

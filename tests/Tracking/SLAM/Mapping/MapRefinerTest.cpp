@@ -29,11 +29,13 @@ public:
     std::vector<std::vector<bool>> seenFixed;  // per call, by frame index
     std::vector<int> fixedReferenceCount;
     std::vector<std::vector<int>> seenFixedReferences;  // per call
+    std::vector<double> seenMinCostDecrease;            // per call
     const ObservationGraph* graph = nullptr;
 
 protected:
-    double adjust(BundleAdjuster&, BundleAdjuster::Graph& marks) override
+    double adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks) override
     {
+        seenMinCostDecrease.push_back(adjuster.minCostDecrease);
         const ObservationGraph& g = marks.observationGraph();
         std::vector<bool> frames(64, false);
         for (int f = g.firstFrame(); f != -1; f = g.nextFrame(f))
@@ -108,6 +110,45 @@ TEST(MapRefiner, ConvergenceNeedsAChangeStrictlyBelowTheThreshold)
                     EXPECT_EQ(refiner.secondPhaseDone(), c.convergedAfter[k]) << "phase 2 pass " << k;
                 }
             }
+        }
+    }
+}
+
+// Errors are mean squared normalised residuals (about 1e-6 at a pixel).
+// Held by fixed references, a phase converges when a pass changes the error
+// by less than 1e-4 of it and each run goes on while it lowers the error;
+// without them the stop values stay absolute.
+TEST(MapRefiner, WithFixedReferencesConvergenceIsRelativeToTheError)
+{
+    struct Case {
+        bool fixedReferences;
+        std::vector<double> errors;
+        std::vector<bool> convergedAfter;
+    };
+    const Case cases[] = {
+        {false, {1.0e-6, 0.5e-6}, {false, true}},           // absolute: any change of a small error
+        {true, {1.0e-6, 0.5e-6, 0.49e-6}, {false, false, false}},
+        {true, {1.0e-6, 0.99995e-6}, {false, true}},         // 5e-5 of the error
+        {true, {10.0, 10.0}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        for (int phase = 1; phase <= 2; ++phase) {
+            ProblemMap scene(smallProblem(8, 30));
+            FixedFramesContext context;
+            if (c.fixedReferences)
+                context.setFixedReferences(std::vector<int>{scene.nodes.references[0]});
+            ScriptedRefiner refiner;
+            refiner.errors = c.errors;
+            for (size_t k = 0; k < c.errors.size(); ++k) {
+                if (phase == 1)
+                    refiner.refineLocked(scene.map, context);
+                else
+                    refiner.refine(scene.map, context);
+                EXPECT_EQ(phase == 1 ? refiner.firstPhaseDone() : refiner.secondPhaseDone(), c.convergedAfter[k])
+                    << "phase " << phase << " pass " << k << (c.fixedReferences ? " fixed" : " free");
+            }
+            for (double d : refiner.seenMinCostDecrease)
+                EXPECT_EQ(d, c.fixedReferences ? 0.0 : MapRefiner::kMinCostDecrease);
         }
     }
 }

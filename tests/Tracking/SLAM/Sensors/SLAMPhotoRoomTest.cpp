@@ -91,11 +91,9 @@ TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
         EXPECT_GT(r.trackedShare, 0.85);
         EXPECT_LT(median(rotation), 1.0);
         EXPECT_LT(median(position), 0.02);
-        // Every frame: the picture's points hold the map, but the points the
-        // map grew by (at ~1.5 m, 5 degrees apart) still pull a little; the
-        // worst draw ends near 1.2 degrees and 2.1 %.
-        EXPECT_LT(*std::max_element(rotation.begin(), rotation.end()), 1.25);
-        EXPECT_LT(*std::max_element(position.begin(), position.end()), 0.025);
+        // Every frame, also after the map has grown by points of its own.
+        EXPECT_LT(*std::max_element(rotation.begin(), rotation.end()), 1.0);
+        EXPECT_LT(*std::max_element(position.begin(), position.end()), 0.02);
     }
 }
 
