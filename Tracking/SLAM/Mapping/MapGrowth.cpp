@@ -90,8 +90,11 @@ namespace {
 
 // Largest reprojection error (pixels) of a new point in any view it was
 // triangulated from: the rays of a drifted track meet, but not at a point
-// that projects onto every measurement.
-constexpr float kMaxTriangulationErrorPixels = 2.5f;
+// that projects onto every measurement. Near the smallest triangulation
+// angle a pixel of error moves a point by a few percent of its depth, and
+// such points pull the poses tracked from them off: one pixel, about what
+// well-tracked points show.
+constexpr float kMaxTriangulationErrorPixels = 1.0f;
 
 struct View {
     Eigen::Matrix4f pose;

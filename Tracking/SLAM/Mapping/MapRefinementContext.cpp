@@ -1,7 +1,5 @@
 #include "Tracking/SLAM/Mapping/MapRefinementContext.h"
 
-#include "Tracking/Graph/ObservationGraph.h"
-
 namespace trelvo {
 namespace tracking {
 
@@ -31,16 +29,32 @@ bool MapRefinementContext::isRefinementActive() const
 
 void MapRefinementContext::setFixedReferences(const ObservationGraph& graph, int from, int to)
 {
-    std::vector<int> references;
+    std::vector<ObservationGraph::Reference> references;
     for (int r = from; r >= 0 && r != to; r = graph.nextReference(r))
-        references.push_back(r);
-    setFixedReferences(std::move(references));
+        references.push_back(graph.getReference(r));
+    std::lock_guard<std::mutex> lock(m_referencesMutex);
+    m_fixedReferences.swap(references);
+}
+
+void MapRefinementContext::setFixedReferences(const ObservationGraph& graph, const std::vector<int>& references)
+{
+    std::vector<ObservationGraph::Reference> handles;
+    handles.reserve(references.size());
+    for (int r : references)
+        if (graph.isValidReferenceIndex(r))
+            handles.push_back(graph.getReference(r));
+    std::lock_guard<std::mutex> lock(m_referencesMutex);
+    m_fixedReferences.swap(handles);
 }
 
 void MapRefinementContext::setFixedReferences(std::vector<int> references)
 {
+    std::vector<ObservationGraph::Reference> handles;
+    handles.reserve(references.size());
+    for (int r : references)
+        handles.emplace_back(r, ReferenceID::fromValue(0));
     std::lock_guard<std::mutex> lock(m_referencesMutex);
-    m_fixedReferences.swap(references);
+    m_fixedReferences.swap(handles);
 }
 
 void MapRefinementContext::setFixedFrames(std::vector<int> frames)
@@ -50,6 +64,16 @@ void MapRefinementContext::setFixedFrames(std::vector<int> frames)
 }
 
 std::vector<int> MapRefinementContext::getFixedReferences() const
+{
+    std::lock_guard<std::mutex> lock(m_referencesMutex);
+    std::vector<int> indices;
+    indices.reserve(m_fixedReferences.size());
+    for (const ObservationGraph::Reference& reference : m_fixedReferences)
+        indices.push_back(reference.index);
+    return indices;
+}
+
+std::vector<ObservationGraph::Reference> MapRefinementContext::getFixedReferenceHandles() const
 {
     std::lock_guard<std::mutex> lock(m_referencesMutex);
     return m_fixedReferences;

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
+#include "Tracking/Graph/ObservationGraph.h"
+
 namespace trelvo {
 namespace tracking {
-
-class ObservationGraph;
 
 class MapRefinementContext
 {
@@ -28,9 +28,16 @@ public:
     // The graph's references from `from` along the reference list up to
     // (not including) `to` (-1: the end) become the fixed references.
     void setFixedReferences(const ObservationGraph& graph, int from, int to);
+    // The listed references of the graph (invalid indices are dropped).
+    void setFixedReferences(const ObservationGraph& graph, const std::vector<int>& references);
+    // Indices alone: the references carry no identifier.
     void setFixedReferences(std::vector<int> references);
     void setFixedFrames(std::vector<int> frames);
     std::vector<int> getFixedReferences() const;
+    // The fixed references with the identifiers they had when listed (zero
+    // when listed by index alone): another copy of the map finds them by
+    // identifier, and a removed reference whose slot was reused is told apart.
+    std::vector<ObservationGraph::Reference> getFixedReferenceHandles() const;
     // Frame indices of the mapper map that refinement must keep fixed (the
     // refiner reads them through this one).
     virtual std::vector<int> fixedFrames() const;
@@ -43,7 +50,7 @@ private:
     mutable std::mutex m_enabledMutex;
     bool m_refinementActive = false;
     mutable std::mutex m_activeMutex;
-    std::vector<int> m_fixedReferences;
+    std::vector<ObservationGraph::Reference> m_fixedReferences;
     mutable std::mutex m_referencesMutex;
     std::vector<int> m_fixedFrames;
     mutable std::mutex m_framesMutex;

@@ -68,6 +68,46 @@ void MapRefiner::collectValidFixedFrames(const ObservationGraph& graph, const Ma
             m_fixedFrames.push_back(frame);
 }
 
+void MapRefiner::collectValidFixedReferences(const ObservationGraph& graph, const MapRefinementContext& context)
+{
+    // Listed with an identifier: found by it, since the refined copy of the
+    // map need not share the listing graph's indices and a removed
+    // reference's slot may hold another one by now.
+    m_fixedReferences.clear();
+    for (const ObservationGraph::Reference& reference : context.getFixedReferenceHandles()) {
+        const int r = reference.id.getValue() != 0 ? graph.findReferenceIndex(reference.id)
+                      : (reference.index >= 0 && graph.isValidReferenceIndex(reference.index)) ? reference.index
+                                                                                              : -1;
+        if (r >= 0)
+            m_fixedReferences.push_back(r);
+    }
+}
+
+void MapRefiner::holdFixedNodes(BipartiteGraph::NodeMap<bool>& fixed) const
+{
+    for (int frame : m_fixedFrames)
+        fixed[frame] = true;
+    for (int reference : m_fixedReferences)
+        fixed[reference] = true;
+}
+
+// The cost is the mean squared error in normalised image units (about 1e-6
+// for errors of a pixel), so the absolute stop values end a run after its
+// first step and a phase after its second pass. Held by fixed references
+// the map has one solution: then a run goes on while its steps lower the
+// cost and a phase ends when a pass changes it by less than the threshold's
+// share of it.
+void MapRefiner::prepare(BundleAdjuster& adjuster) const
+{
+    adjuster.minCostDecrease = m_fixedReferences.empty() ? kMinCostDecrease : 0.0;
+}
+
+bool MapRefiner::changeIsBelow(float error, float lastError, float threshold) const
+{
+    const float limit = m_fixedReferences.empty() ? threshold : threshold * lastError;
+    return std::fabs(error - lastError) < limit;
+}
+
 double MapRefiner::adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks)
 {
     adjuster.optimize(marks);
@@ -91,6 +131,7 @@ void MapRefiner::refineAllKeyframes(SLAMRawMap& map, const MapRefinementContext&
     }
     m_freeFrames = m_frameScratch;
     collectValidFixedFrames(graph, context);
+    collectValidFixedReferences(graph, context);
 
     attachMarks(map);
     if (m_freeFrames.empty())
@@ -105,13 +146,13 @@ void MapRefiner::refineAllKeyframes(SLAMRawMap& map, const MapRefinementContext&
         for (int h = graph.firstObservationOf(frame); h != -1; h = graph.nextObservationOf(h))
             fixed[graph.observationReferenceIndex(h)] = false;
     }
-    for (int frame : m_fixedFrames)
-        fixed[frame] = true;
+    holdFixedNodes(fixed);
 
     m_globalAdjuster->depthMeasurements = &map.observationDepth();
     m_globalAdjuster->writeBackLock = &map.sharedGraph();
+    prepare(*m_globalAdjuster);
     const float error = static_cast<float>(adjust(*m_globalAdjuster, *m_marks));
-    if (std::fabs(error - m_globalLastError) < m_globalThreshold)
+    if (changeIsBelow(error, m_globalLastError, m_globalThreshold))
         m_allKeyframesDone = true;
     else
         m_globalLastError = error;
@@ -131,13 +172,14 @@ std::vector<MapRefiner::RemovedReference> MapRefiner::refineAnchored(SLAMRawMap&
             fixed[first] = true;
     }
     collectValidFixedFrames(graph, context);
-    for (int frame : m_fixedFrames)
-        fixed[frame] = true;
+    collectValidFixedReferences(graph, context);
+    holdFixedNodes(fixed);
 
     m_anchoredAdjuster.depthMeasurements = &map.observationDepth();
     m_anchoredAdjuster.writeBackLock = &map.sharedGraph();
+    prepare(m_anchoredAdjuster);
     const float error = static_cast<float>(adjust(m_anchoredAdjuster, *m_marks));
-    if (std::fabs(error - m_anchoredLastError) < m_anchoredThreshold)
+    if (changeIsBelow(error, m_anchoredLastError, m_anchoredThreshold))
         m_converged = true;
     else
         m_anchoredLastError = error;
@@ -154,10 +196,15 @@ void MapRefiner::collectOutliers(const ObservationGraph& graph, std::vector<Remo
     // pulls on the solution, but its weight never reaches zero.
     const double scale = static_cast<double>(m_anchoredAdjuster.reprojectionScale);
     const double squaredScale = m_anchoredAdjuster.robust ? scale * scale : std::numeric_limits<double>::infinity();
+    const BipartiteGraph::NodeMap<bool>& fixed = m_marks->fixed();
     for (int r = graph.firstReference(); r != -1; r = graph.nextReference(r)) {
         const double half = 0.5 * graph.getObservationCount(r);
         int rejected = 0;
         for (int h = graph.firstObservationOf(r); h != -1; h = graph.nextObservationOf(h)) {
+            // A fixed reference seen from a fixed frame was not adjusted:
+            // its values are not this pass's.
+            if (fixed[r] && fixed[graph.observationFrameIndex(h)])
+                continue;
             const bool isRejected = weight[h / 2] < kRejectedWeight || squaredError[h / 2] > squaredScale;
             if (isRejected && ++rejected > half) {
                 out.push_back(graph.getReference(r));

@@ -3,10 +3,13 @@
 
 // The mapper's refinement of its map copy, in two phases:
 // 1. refineAllKeyframes: one adjustment of all keyframes with only the
-//    target's fixed frames held, repeated until the error stops changing
-//    (skipped below 7 keyframes);
-// 2. refineAnchored: short passes (5 iterations) with the first keyframe and
-//    the fixed frames held, repeated until the error stops changing; after
+//    target's fixed frames and fixed references held, repeated until the
+//    error stops changing (skipped below 7 keyframes);
+// 2. refineAnchored: short passes (5 iterations) with the first keyframe, the
+//    fixed frames and the fixed references held (the points of a known
+//    picture keep the map in the picture's frame), repeated until the error
+//    stops changing (with fixed references: relative to the error, each run
+//    going on while it lowers the error); after
 //    each pass the references whose observations are mostly rejected (beyond
 //    the robust scale) are reported for removal.
 // Runs on the mapper thread; requestCancel may come from any thread. The
@@ -33,6 +36,8 @@ public:
     // A rejected observation: its robust weight is below this, or its error
     // lies beyond the adjuster's robust scale.
     static constexpr double kRejectedWeight = 2.220446049250313e-16;
+    // The adjusters' stop value without fixed references.
+    static constexpr double kMinCostDecrease = static_cast<double>(1e-8f);
 
     MapRefiner();
     ~MapRefiner() override;
@@ -58,6 +63,8 @@ public:
     bool isCancelled() const { return m_cancelled; }
     const std::vector<int>& freeFrames() const { return m_freeFrames; }
     const std::vector<int>& fixedFrames() const { return m_fixedFrames; }
+    // The fixed references of the last pass, as indices of the refined graph.
+    const std::vector<int>& fixedReferences() const { return m_fixedReferences; }
     float globalLastError() const { return m_globalLastError; }
     float anchoredLastError() const { return m_anchoredLastError; }
     BundleAdjuster& globalAdjuster() { return *m_globalAdjuster; }
@@ -75,12 +82,17 @@ protected:
 private:
     void attachMarks(SLAMRawMap& map);
     void collectValidFixedFrames(const ObservationGraph& graph, const MapRefinementContext& context);
+    void collectValidFixedReferences(const ObservationGraph& graph, const MapRefinementContext& context);
+    void holdFixedNodes(BipartiteGraph::NodeMap<bool>& fixed) const;
+    void prepare(BundleAdjuster& adjuster) const;
+    bool changeIsBelow(float error, float lastError, float threshold) const;
     void collectOutliers(const ObservationGraph& graph, std::vector<RemovedReference>& out) const;
 
     std::atomic<bool> m_allKeyframesDone;
     std::atomic<bool> m_converged;
     std::vector<int> m_freeFrames;
     std::vector<int> m_fixedFrames;
+    std::vector<int> m_fixedReferences;
     std::unique_ptr<BundleAdjuster> m_globalAdjuster;
     float m_globalThreshold;
     float m_globalLastError;

@@ -322,9 +322,13 @@ bool SLAMSensor::saveTargetMap(SLAMTarget& target, const Path& path)
             (*descriptors)[r] = descriptor.get();
             owned.push_back(std::move(descriptor));
         }
-        for (int r : target.refinementContext.getFixedReferences())
-            if (graph.isValidReferenceIndex(r))
+        // A listed reference that was removed meanwhile is skipped, also
+        // when its slot holds another reference by now.
+        for (const ObservationGraph::Reference& reference : target.refinementContext.getFixedReferenceHandles()) {
+            const int r = reference.id.getValue() != 0 ? graph.findReferenceIndex(reference.id) : reference.index;
+            if (r >= 0 && graph.isValidReferenceIndex(r))
                 (*fixedReferences)[r] = true;
+        }
         for (int f : target.refinementContext.getFixedFrames())
             if (graph.isValidFrameIndex(f))
                 (*fixedFrames)[f] = true;
@@ -394,8 +398,8 @@ bool SLAMSensor::loadTargetMap(SLAMTarget& target, const Path& path)
         for (int f = graph.firstFrame(); f != -1; f = graph.nextFrame(f))
             if ((*fixedFrames)[f])
                 fixedFrameList.push_back(f);
+        target.refinementContext.setFixedReferences(graph, fixedReferenceList);
     }
-    target.refinementContext.setFixedReferences(fixedReferenceList);
     target.refinementContext.setFixedFrames(fixedFrameList);
     return loaded;
 }

@@ -111,6 +111,26 @@ TEST(MapGrowth, WideBaselineCandidateBecomesAMapReferenceWithItsKeyframeObservat
     }
 }
 
+// The current view's measurement off across the baseline (the best point
+// then misses it by two thirds of the shift): a point that misses a
+// measurement by more than a pixel stays a candidate.
+TEST(MapGrowth, CandidateWhoseRaysMissAMeasurementByMoreThanAPixelStaysACandidate)
+{
+    struct Case {
+        float shiftPixels;
+        bool triangulated;
+    } cases[] = {{0.f, true}, {1.2f, true}, {2.f, false}, {3.f, false}};
+    for (const Case& c : cases) {
+        Growth growth({0.f, -0.3f}, 3, 5.f);
+        const Eigen::Matrix4f now = poseAt(-0.6f, 0, 0);
+        TrackedFeatures features = growth.features(now);
+        features.begin()->second.y += c.shiftPixels;
+        std::vector<NewPoint> points;
+        triangulateNewPoints(growth.map, features, now, growth.candidates, growth.camera, points);
+        EXPECT_EQ(points.size(), c.triangulated ? 1u : 0u) << c.shiftPixels;
+    }
+}
+
 TEST(MapGrowth, NarrowRaysNeedDepthPointsToTriangulate)
 {
     // Keyframes 0.1 apart at 2 m: the rays meet at about 3 degrees.

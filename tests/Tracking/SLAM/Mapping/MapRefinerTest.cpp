@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
@@ -26,20 +28,25 @@ public:
     int calls = 0;
     std::vector<std::vector<bool>> seenFixed;  // per call, by frame index
     std::vector<int> fixedReferenceCount;
+    std::vector<std::vector<int>> seenFixedReferences;  // per call
+    std::vector<double> seenMinCostDecrease;            // per call
     const ObservationGraph* graph = nullptr;
 
 protected:
-    double adjust(BundleAdjuster&, BundleAdjuster::Graph& marks) override
+    double adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks) override
     {
+        seenMinCostDecrease.push_back(adjuster.minCostDecrease);
         const ObservationGraph& g = marks.observationGraph();
         std::vector<bool> frames(64, false);
         for (int f = g.firstFrame(); f != -1; f = g.nextFrame(f))
             frames[static_cast<size_t>(f)] = marks.fixed()[f];
         seenFixed.push_back(frames);
-        int refs = 0;
+        std::vector<int> refs;
         for (int r = g.firstReference(); r != -1; r = g.nextReference(r))
-            refs += marks.fixed()[r] ? 1 : 0;
-        fixedReferenceCount.push_back(refs);
+            if (marks.fixed()[r])
+                refs.push_back(r);
+        fixedReferenceCount.push_back(static_cast<int>(refs.size()));
+        seenFixedReferences.push_back(refs);
         for (int r = g.firstReference(); r != -1; r = g.nextReference(r))
             for (int h = g.firstObservationOf(r); h != -1; h = g.nextObservationOf(h))
                 marks.work().robustWeight[h / 2] = 1.0;
@@ -107,6 +114,45 @@ TEST(MapRefiner, ConvergenceNeedsAChangeStrictlyBelowTheThreshold)
     }
 }
 
+// Errors are mean squared normalised residuals (about 1e-6 at a pixel).
+// Held by fixed references, a phase converges when a pass changes the error
+// by less than 1e-4 of it and each run goes on while it lowers the error;
+// without them the stop values stay absolute.
+TEST(MapRefiner, WithFixedReferencesConvergenceIsRelativeToTheError)
+{
+    struct Case {
+        bool fixedReferences;
+        std::vector<double> errors;
+        std::vector<bool> convergedAfter;
+    };
+    const Case cases[] = {
+        {false, {1.0e-6, 0.5e-6}, {false, true}},           // absolute: any change of a small error
+        {true, {1.0e-6, 0.5e-6, 0.49e-6}, {false, false, false}},
+        {true, {1.0e-6, 0.99995e-6}, {false, true}},         // 5e-5 of the error
+        {true, {10.0, 10.0}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        for (int phase = 1; phase <= 2; ++phase) {
+            ProblemMap scene(smallProblem(8, 30));
+            FixedFramesContext context;
+            if (c.fixedReferences)
+                context.setFixedReferences(std::vector<int>{scene.nodes.references[0]});
+            ScriptedRefiner refiner;
+            refiner.errors = c.errors;
+            for (size_t k = 0; k < c.errors.size(); ++k) {
+                if (phase == 1)
+                    refiner.refineLocked(scene.map, context);
+                else
+                    refiner.refine(scene.map, context);
+                EXPECT_EQ(phase == 1 ? refiner.firstPhaseDone() : refiner.secondPhaseDone(), c.convergedAfter[k])
+                    << "phase " << phase << " pass " << k << (c.fixedReferences ? " fixed" : " free");
+            }
+            for (double d : refiner.seenMinCostDecrease)
+                EXPECT_EQ(d, c.fixedReferences ? 0.0 : MapRefiner::kMinCostDecrease);
+        }
+    }
+}
+
 TEST(MapRefiner, FirstPhaseFreesAllKeyframesButTheValidFixedFrames)
 {
     ProblemMap scene(smallProblem(8, 30));
@@ -151,6 +197,148 @@ TEST(MapRefiner, SecondPhaseHoldsTheFirstKeyframeAndTheValidFixedFrames)
         EXPECT_EQ(refiner.seenFixed[0][static_cast<size_t>(scene.nodes.frames[k])], k == 0 || k == 4) << k;
     }
     EXPECT_EQ(refiner.fixedFrames(), std::vector<int>({scene.nodes.frames[4]}));
+}
+
+// The picture's points of an image start are listed with their identifiers:
+// both phases hold them wherever they sit in the refined copy, skip those
+// removed meanwhile (also when a new reference took the slot) and take a
+// list of bare indices as indices.
+TEST(MapRefiner, BothPhasesHoldTheListedFixedReferences)
+{
+    ProblemMap scene(smallProblem(8, 30));
+    const std::vector<int>& refs = scene.nodes.references;
+    int reused = -1;
+    FixedFramesContext byId;
+    {
+        auto lock = scene.map.lockForWriting();
+        byId.setFixedReferences(lock.graph(), std::vector<int>{refs[1], refs[4], refs[7], 999});
+        lock->removeReference(refs[4]);
+        reused = lock->addReference(Eigen::Vector3d(0.1, 0.2, 0.3));
+    }
+    ASSERT_EQ(reused, refs[4]);  // the freed slot is taken again
+    FixedFramesContext byIndex;
+    byIndex.setFixedReferences(std::vector<int>{refs[2], refs[5], 999});
+
+    struct Case {
+        const char* name;
+        FixedFramesContext* context;
+        std::vector<int> held;
+    };
+    const Case cases[] = {{"by identifier", &byId, {refs[1], refs[7]}}, {"by index", &byIndex, {refs[2], refs[5]}}};
+    for (const Case& c : cases) {
+        ScriptedRefiner refiner;
+        refiner.errors = {2.0, 2.0};
+        refiner.refineLocked(scene.map, *c.context);
+        refiner.refine(scene.map, *c.context);
+        ASSERT_EQ(refiner.calls, 2) << c.name;
+        auto sorted = [](std::vector<int> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(sorted(refiner.fixedReferences()), sorted(c.held)) << c.name;
+        // Phase 1 also holds what no keyframe sees (the new reference).
+        std::vector<int> phase1 = sorted(c.held);
+        phase1.push_back(reused);
+        EXPECT_EQ(sorted(refiner.seenFixedReferences[0]), sorted(phase1)) << c.name << ", phase 1";
+        EXPECT_EQ(sorted(refiner.seenFixedReferences[1]), sorted(c.held)) << c.name << ", phase 2";
+    }
+}
+
+// The refined copy of a map numbers its nodes its own way: a reference
+// listed on the tracking map is found there by its identifier.
+TEST(MapRefiner, FixedReferencesListedOnAnotherGraphAreFoundByIdentifier)
+{
+    ProblemMap scene(smallProblem(8, 30));
+    ObservationGraph other;
+    other.addReference(Eigen::Vector3d::Zero());  // shifts the indices
+    const int copy = other.addReference(scene.map.graph().getReferencePosition(scene.nodes.references[3]));
+    other.setReferenceID(copy, scene.map.graph().getReferenceID(scene.nodes.references[3]));
+    ASSERT_NE(copy, scene.nodes.references[3]);
+    FixedFramesContext context;
+    context.setFixedReferences(other, copy, -1);
+    ScriptedRefiner refiner;
+    refiner.refine(scene.map, context);
+    EXPECT_EQ(refiner.fixedReferences(), std::vector<int>({scene.nodes.references[3]}));
+}
+
+// A fixed reference seen from the fixed first keyframe: that observation
+// takes no part in the adjustment and is not judged.
+TEST(MapRefiner, ObservationsBetweenFixedNodesAreNotCountedAsRejected)
+{
+    for (bool fixedReference : {false, true}) {
+        ProblemMap scene(smallProblem(4, 10));
+        const int target = scene.nodes.references[2];
+        const int firstFrame = scene.nodes.frames[0];
+        FixedFramesContext context;
+        if (fixedReference)
+            context.setFixedReferences(std::vector<int>{target});
+        ScriptedRefiner refiner;
+        // 3 of its 4 views rejected, one of them the first keyframe's.
+        refiner.weights = [&](BundleAdjuster::Graph& marks) {
+            const ObservationGraph& g = marks.observationGraph();
+            int others = 0;
+            for (int h = g.firstObservationOf(target); h != -1; h = g.nextObservationOf(h))
+                if (g.observationFrameIndex(h) == firstFrame || others++ < 2)
+                    marks.work().robustWeight[h / 2] = 0.0;
+        };
+        const std::vector<ObservationGraph::Reference> outliers = refiner.refine(scene.map, context);
+        EXPECT_EQ(outliers.size(), fixedReference ? 0u : 1u) << fixedReference;
+    }
+}
+
+// A map held by fixed points at their true places: the adjustment brings the
+// keyframes into the points' frame and scale; with the first keyframe alone
+// held the scale stays free.
+TEST(MapRefiner, FixedReferencesHoldTheMapInTheirFrame)
+{
+    auto worstCentreError = [](const ProblemMap& scene) {
+        double worst = 0.0;
+        auto lock = scene.map.lockForReading();
+        for (std::size_t k = 0; k < scene.nodes.frames.size(); ++k) {
+            const Eigen::Matrix4d& e = lock->getFramePose(scene.nodes.frames[k]);
+            const Eigen::Matrix4d& t = scene.problem.truePoses[k];
+            const Eigen::Vector3d ce = -e.topLeftCorner<3, 3>().transpose() * e.topRightCorner<3, 1>();
+            const Eigen::Vector3d ct = -t.topLeftCorner<3, 3>().transpose() * t.topRightCorner<3, 1>();
+            worst = std::max(worst, (ce - ct).norm());
+        }
+        return worst;
+    };
+    double worst[2] = {0.0, 0.0};
+    for (bool hold : {false, true}) {
+        ProblemMap scene(smallProblem(9, 120, 5));
+        std::vector<int> fixedRefs;
+        {
+            auto lock = scene.map.lockForWriting();
+            for (int k = 0; k < 40; ++k) {
+                const int r = scene.nodes.references[static_cast<std::size_t>(k)];
+                lock->referencePositionMap()[r] = scene.problem.truePoints[static_cast<std::size_t>(k)];
+                fixedRefs.push_back(r);
+            }
+        }
+        FixedFramesContext context;
+        if (hold) {
+            auto lock = scene.map.lockForReading();
+            context.setFixedReferences(lock.graph(), fixedRefs);
+        }
+        MapRefiner refiner;
+        for (int pass = 0; pass < 50 && !refiner.firstPhaseDone(); ++pass)
+            refiner.refineLocked(scene.map, context);
+        for (int pass = 0; pass < 50 && !refiner.secondPhaseDone(); ++pass)
+            refiner.refine(scene.map, context);
+        worst[hold] = worstCentreError(scene);
+        if (hold) {
+            auto lock = scene.map.lockForReading();
+            for (int k = 0; k < 40; ++k)
+                EXPECT_EQ(lock->getReferencePosition(fixedRefs[static_cast<std::size_t>(k)]),
+                          scene.problem.truePoints[static_cast<std::size_t>(k)])
+                    << k;
+        }
+        refiner.detach();
+    }
+    std::printf("[ refiner ] worst camera centre error %.4f free, %.4f with 40 true points held (radius 6)\n",
+                worst[0], worst[1]);
+    EXPECT_LT(worst[1], 0.02);
+    EXPECT_LT(worst[1], 0.5 * worst[0]);
 }
 
 TEST(MapRefiner, ReportsReferencesWithMoreThanHalfTheirObservationsRejected)

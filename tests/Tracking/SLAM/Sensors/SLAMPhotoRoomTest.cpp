@@ -57,7 +57,7 @@ void checkTenDraws(const std::string& origin)
 }  // namespace
 
 // The map started from the poster: the reported pose is the poster's, as
-// the planar sensors report it, without any alignment.
+// the planar sensors report it, without any alignment, over six draws.
 TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
 {
     const PhotoRoomFrames& frames = roomFrames();
@@ -67,7 +67,7 @@ TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
     const std::string init = pictureInitialization(frames.scene, dir.path);
     ASSERT_FALSE(init.empty());
     const Eigen::Matrix4d posterToWorld = frames.scene.posterToWorld();
-    for (uint32_t draw : {1u, 2u, 3u}) {
+    for (uint32_t draw : {1u, 2u, 3u, 4u, 5u, 6u}) {
         const PhotoRoomRunResult r = runPhotoRoomSlam(frames, init, draw, dir.path);
         ASSERT_TRUE(r.configured);
         std::vector<double> rotation, position;
@@ -91,6 +91,9 @@ TEST(SLAMPhotoRoomTest, PictureStartGivesThePostersPose)
         EXPECT_GT(r.trackedShare, 0.85);
         EXPECT_LT(median(rotation), 1.0);
         EXPECT_LT(median(position), 0.02);
+        // Every frame, also after the map has grown by points of its own.
+        EXPECT_LT(*std::max_element(rotation.begin(), rotation.end()), 1.0);
+        EXPECT_LT(*std::max_element(position.begin(), position.end()), 0.02);
     }
 }
 

@@ -61,9 +61,13 @@ TEST(SLAMSensorSceneTest, TracksGrowsAndRelocalisesAfterABlackout)
 // start matches the true relative pose closely; what is left of the rotation
 // error (about 0.9 degrees at the end of the path, against 0.44 from a map
 // started from ground truth) grows while the map is extended, and depends on
-// the random samples: over seeds 1 to 8 it ends between 1.1 and 6.4 degrees
-// (the draws where the map stops growing between keyframes), seed 7 gives
-// 1.09.
+// the random samples: over seeds 1 to 8 it ends between 1.2 and 5.2 degrees,
+// seed 7 gives 1.23. On this path keyframes come about 70 frames apart, so
+// the two-view start map alone carries the poses up to the fourth keyframe
+// (nothing is refined before it, and a new point needs two keyframes after
+// the start); its points drift the poses by about 2 degrees by then, and
+// on most draws the candidates' rays from the drifted poses then miss their
+// measurements and the map does not grow.
 TEST(SLAMSensorSceneTest, BaselineInitialisationTracksTheRenderedPath)
 {
     SlamSensorRun run(300);
