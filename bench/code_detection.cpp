@@ -6,7 +6,7 @@
 // user would pick instead (all symbologies, its default scan density).
 // Each case decodes every frame (the Ean13 cases: the EAN-13 frames alone)
 // once per iteration; counters give the decode rate, the wrong texts and the
-// time per frame, and the last case prints the decode counts per code and
+// processor time per frame, and the last case prints the decode counts per code and
 // degradation level side by side. The Ean13Photos cases put EAN-13 labels
 // onto real photos (opencv-doc) at any angle from 0 to 360 degrees, module
 // sizes 1.4 to 3 px, tilt, blur and noise drawn per frame, and read photos
@@ -24,7 +24,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -148,6 +148,14 @@ const std::vector<graphics::Image>& codeFreePhotoFrames()
 
 enum Outcome { MISSED = 0, READ = 1, WRONG = 2 };
 
+// Processor time of this thread: other programs on the machine do not count.
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Outcome per reader name and sample, filled by the cases.
 std::map<std::string, std::vector<Outcome>>& outcomes()
 {
@@ -238,10 +246,10 @@ void runCodes(benchmark::State& state, const std::string& name, Read read, const
     std::vector<Outcome> result(chosen.size());
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (size_t i = 0; i < chosen.size(); ++i)
             result[i] = read(chosen[i]->frame.image, &chosen[i]->frame);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
     if (!only)
         outcomes()[name] = result;
@@ -255,10 +263,10 @@ void runCodeFree(benchmark::State& state, Read read)
     std::vector<Outcome> result(frames.size());
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (size_t i = 0; i < frames.size(); ++i)
             result[i] = read(frames[i], nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
     count(state, result, seconds / static_cast<double>(state.iterations()));
 }
@@ -314,10 +322,10 @@ void runPhotos(benchmark::State& state, bool empty, Read read)
     std::vector<Outcome> result(n);
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (size_t i = 0; i < n; ++i)
             result[i] = empty ? read(free[i], nullptr) : read(codes[i].image, &codes[i]);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
     count(state, result, seconds / static_cast<double>(state.iterations()));
 }
