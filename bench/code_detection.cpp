@@ -6,8 +6,11 @@
 // user would pick instead (all symbologies, its default scan density).
 // Each case decodes every frame (the Ean13 cases: the EAN-13 frames alone)
 // once per iteration; counters give the decode rate, the wrong texts and the
-// time per frame, and the last case prints the decode counts per code and
-// degradation level side by side.
+// processor time per frame, and the last case prints the decode counts per code and
+// degradation level side by side. The Ean13Photos cases put EAN-13 labels
+// onto real photos (opencv-doc) at any angle from 0 to 360 degrees, module
+// sizes 1.4 to 3 px, tilt, blur and noise drawn per frame, and read photos
+// without a code apart.
 // ZBar's C++ wrapper comes first: zxing's error macros would clash with it.
 #include <zbar.h>
 
@@ -17,8 +20,11 @@
 #include "tests/support/CodeSceneFrames.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -74,7 +80,81 @@ const std::vector<graphics::Image>& codeFree()
     return frames;
 }
 
+// 640 x 480 grey photos of opencv-doc (none when it is not installed).
+const std::vector<graphics::Image>& backgroundPhotos()
+{
+    static const std::vector<graphics::Image> photos = [] {
+        std::vector<graphics::Image> out;
+        for (const char* dir : {"/usr/share/doc/opencv-doc/examples/data", "/usr/share/opencv4/samples/data"}) {
+            for (const char* name : {"home.jpg", "building.jpg", "fruits.jpg", "baboon.jpg", "leuvenA.jpg",
+                                     "messi5.jpg", "box_in_scene.png", "graf1.png"}) {
+                const cv::Mat photo = cv::imread(std::string(dir) + "/" + name, cv::IMREAD_GRAYSCALE);
+                if (photo.empty())
+                    continue;
+                cv::Mat frame;
+                cv::resize(photo, frame, cv::Size(640, 480), 0, 0, cv::INTER_AREA);
+                graphics::Image image(frame.data, 640, 480, static_cast<int>(frame.step), common::ECF_GRAY8, 0);
+                image.setOriginIsUpperLeft(true);
+                out.push_back(image);
+            }
+            if (!out.empty())
+                break;
+        }
+        return out;
+    }();
+    return photos;
+}
+
+const int PHOTO_CODE_FRAMES = 160;
+const int PHOTO_ITER = 5;
+const int PHOTO_FREE_FRAMES = 40;
+
+// EAN-13 labels on the photos, drawn per frame; empty without photos.
+const std::vector<ts::CodeSceneFrame>& ean13PhotoFrames()
+{
+    static const std::vector<ts::CodeSceneFrame> frames = [] {
+        std::vector<ts::CodeSceneFrame> out;
+        const std::vector<graphics::Image>& photos = backgroundPhotos();
+        cv::RNG rng(2024);
+        for (int i = 0; i < PHOTO_CODE_FRAMES && !photos.empty(); ++i) {
+            ts::CodeDegradation d;
+            d.angleDeg = static_cast<float>(rng.uniform(0.0, 360.0));
+            d.modulePx = static_cast<float>(rng.uniform(1.4, 3.0));
+            d.tiltDeg = static_cast<float>(rng.uniform(0.0, 35.0));
+            d.blurSigma = static_cast<float>(rng.uniform(0.0, 1.5));
+            d.noiseSigma = static_cast<float>(rng.uniform(1.0, 8.0));
+            ts::CodeSceneFrame f;
+            if (ts::makeCodePhotoFrame(ts::SceneCode::Ean13, d, photos[static_cast<size_t>(i) % photos.size()],
+                                       7000u + static_cast<unsigned>(i), f))
+                out.push_back(std::move(f));
+        }
+        return out;
+    }();
+    return frames;
+}
+
+const std::vector<graphics::Image>& codeFreePhotoFrames()
+{
+    static const std::vector<graphics::Image> frames = [] {
+        std::vector<graphics::Image> out;
+        const std::vector<graphics::Image>& photos = backgroundPhotos();
+        for (int i = 0; i < PHOTO_FREE_FRAMES && !photos.empty(); ++i)
+            out.push_back(ts::finishedPhoto(photos[static_cast<size_t>(i) % photos.size()], 0.3f * static_cast<float>(i % 5),
+                                            2.0f + static_cast<float>(i % 4) * 2.0f, static_cast<unsigned>(i)));
+        return out;
+    }();
+    return frames;
+}
+
 enum Outcome { MISSED = 0, READ = 1, WRONG = 2 };
+
+// Processor time of this thread: other programs on the machine do not count.
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Outcome per reader name and sample, filled by the cases.
 std::map<std::string, std::vector<Outcome>>& outcomes()
@@ -166,10 +246,10 @@ void runCodes(benchmark::State& state, const std::string& name, Read read, const
     std::vector<Outcome> result(chosen.size());
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (size_t i = 0; i < chosen.size(); ++i)
             result[i] = read(chosen[i]->frame.image, &chosen[i]->frame);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
     if (!only)
         outcomes()[name] = result;
@@ -183,10 +263,10 @@ void runCodeFree(benchmark::State& state, Read read)
     std::vector<Outcome> result(frames.size());
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (size_t i = 0; i < frames.size(); ++i)
             result[i] = read(frames[i], nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
     count(state, result, seconds / static_cast<double>(state.iterations()));
 }
@@ -226,6 +306,41 @@ void BM_ZBar(benchmark::State& state, bool empty)
         runCodeFree(state, read);
     else
         runCodes(state, "zbar", read);
+}
+
+// The EAN-13 photo frames (or the photos without a code), read by one reader.
+template <class Read>
+void runPhotos(benchmark::State& state, bool empty, Read read)
+{
+    const std::vector<ts::CodeSceneFrame>& codes = ean13PhotoFrames();
+    const std::vector<graphics::Image>& free = codeFreePhotoFrames();
+    if (codes.empty()) {
+        state.SkipWithError("opencv-doc's sample photos are not installed");
+        return;
+    }
+    const size_t n = empty ? free.size() : codes.size();
+    std::vector<Outcome> result(n);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        for (size_t i = 0; i < n; ++i)
+            result[i] = empty ? read(free[i], nullptr) : read(codes[i].image, &codes[i]);
+        seconds += threadSeconds() - start;
+    }
+    count(state, result, seconds / static_cast<double>(state.iterations()));
+}
+
+void BM_OursEan13Photos(benchmark::State& state, bool empty, bool firstStageOnly = false)
+{
+    std::unique_ptr<tracking::BarCodeSensorSource> sensor = codeSensor(firstStageOnly);
+    runPhotos(state, empty, [&](const graphics::Image& image, const ts::CodeSceneFrame* f) { return ours(*sensor, image, f); });
+}
+
+void BM_ZBarEan13Photos(benchmark::State& state, bool empty)
+{
+    ZBarReader zbarReader;
+    runPhotos(state, empty,
+              [&](const graphics::Image& image, const ts::CodeSceneFrame* f) { return zbarReader.read(image, f); });
 }
 
 // Decode counts per code and level: read / frames, with wrong texts in brackets.
@@ -282,6 +397,12 @@ BENCHMARK(BM_OursEan13)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ZBar, code_free, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Ours, code_free, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Ours, code_free_first_stage, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ZBarEan13Photos, codes, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_OursEan13Photos, codes, false)->Unit(benchmark::kMillisecond)->Iterations(PHOTO_ITER);
+BENCHMARK_CAPTURE(BM_ZBarEan13Photos, code_free, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_OursEan13Photos, code_free, true)->Unit(benchmark::kMillisecond)->Iterations(PHOTO_ITER);
+BENCHMARK_CAPTURE(BM_OursEan13Photos, codes_first_stage, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_OursEan13Photos, code_free_first_stage, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Table)->Iterations(1);
 
 }  // namespace

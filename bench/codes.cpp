@@ -170,13 +170,13 @@ void BM_Ours(benchmark::State& state, bool tryHarder, bool empty, bool bottomUp 
     report(state, frames.size(), hits, total);
 }
 
-void BM_ZXingDirect(benchmark::State& state, bool tryHarder, bool empty)
+void BM_ZXingDirect(benchmark::State& state, bool tryHarder, bool empty, bool tryRotate = false)
 {
     const std::vector<CodeFrame>& frames = empty ? emptyFrames() : codeFrames();
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::ITF |
                      ZXing::BarcodeFormat::Code128);
-    hints.setTryHarder(tryHarder).setTryRotate(tryHarder).setTryDownscale(false);
+    hints.setTryHarder(tryHarder).setTryRotate(tryHarder || tryRotate).setTryDownscale(false);
     hints.setBinarizer(ZXing::Binarizer::LocalAverage);
     long long hits = 0, total = 0;
     for (auto _ : state) {
@@ -234,9 +234,11 @@ BENCHMARK_CAPTURE(BM_Ours, codes_try_harder, true, false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_Ours, codes_bottom_up, false, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZXingDirect, codes, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZXingDirect, codes_try_harder, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ZXingDirect, codes_try_rotate, false, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, code_free, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, code_free_try_harder, true, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZXingDirect, code_free, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZXingDirect, code_free_try_harder, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ZXingDirect, code_free_try_rotate, false, true, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,8 @@
 // sensor with its default (robust) configuration; the peers are ArUco's
 // detector with its default parameters and with sub-pixel corner refinement,
 // its pose from estimatePoseSingleMarkers. One benchmark per blur level;
+// the photos cases time the three on real photos without any marker (ours
+// robust and fast) at 640 x 480 and 1280 x 720;
 // counters: per marker side (px) the share of frames with the marker found
 // (its ID, at a translation within 15 % of the distance from the truth),
 // "wrong" the number of other reports (a pose further off, or another ID),
@@ -17,6 +19,8 @@
 #include <opencv2/aruco.hpp>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -303,10 +307,131 @@ void BM_OursNoMarker(benchmark::State& state)
     state.counters["frames"] = frames;
 }
 
+
+// Real photos without markers (opencv-doc), grey, resized to the frame size
+// and lightly noised; the same frames for every detector.
+const std::vector<cv::Mat>& markerFreePhotos(int w, int h)
+{
+    static std::map<std::pair<int, int>, std::vector<cv::Mat>> cache;
+    std::vector<cv::Mat>& out = cache[std::make_pair(w, h)];
+    if (!out.empty())
+        return out;
+    const std::string dir = ts::openCvSampleDirectory();
+    if (dir.empty())
+        return out;
+    cv::RNG rng(77);
+    for (const char* name : {"home.jpg", "building.jpg", "fruits.jpg", "baboon.jpg", "leuvenA.jpg", "messi5.jpg",
+                             "graf1.png", "box_in_scene.png", "starry_night.jpg", "aero3.jpg"}) {
+        const cv::Mat photo = cv::imread(dir + "/" + name, cv::IMREAD_GRAYSCALE);
+        if (photo.empty())
+            continue;
+        cv::Mat frame;
+        cv::resize(photo, frame, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        cv::Mat noise(frame.size(), CV_16SC1);
+        rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+        cv::Mat noisy;
+        cv::add(frame, noise, noisy, cv::noArray(), CV_8UC1);
+        out.push_back(noisy);
+    }
+    return out;
+}
+
+// Processor time per marker-free photo (the time shown is per frame);
+// "reports" counts any marker found.
+void BM_PhotosOurs(benchmark::State& state, int w, int h, bool robust)
+{
+    Data& d = data();
+    const std::vector<cv::Mat>& photos = markerFreePhotos(w, h);
+    if (!d.valid() || photos.empty()) {
+        state.SkipWithError("OpenCV sample pictures (opencv-doc) not installed");
+        return;
+    }
+    Ours ours(*d.scene);
+    if (!robust) {
+        const std::string text = "<TrackingData><Sensors><Sensor Type=\"MarkerBasedSensorSource\"><SensorID>M</SensorID>"
+                                 "<Parameters><MarkerTrackingParameters><TrackingQuality>fast</TrackingQuality>"
+                                 "</MarkerTrackingParameters></Parameters><SensorCOS><SensorCosID>M0</SensorCosID>"
+                                 "<Parameters><MarkerParameters><Size>100</Size><MatrixID>17</MatrixID>"
+                                 "</MarkerParameters></Parameters></SensorCOS></Sensor></Sensors></TrackingData>";
+        std::unique_ptr<xml::IXml> xml(xml::createXml(true));
+        xml->loadFromMemory(text.data(), static_cast<int>(text.size()), true);
+        ours.sensor.readConfiguration(*xml, "/TrackingData/Sensors/Sensor[1]", Path());
+    }
+    ours.sensor.setCamera(MobileCamera(d.scene->focal(), d.scene->focal(), 0.5f * (w - 1), 0.5f * (h - 1), w, h));
+    seedSharedRandom(1);
+    double seconds = 0.0;
+    int frames = 0, reports = 0;
+    for (auto _ : state) {
+        const double before = seconds;
+        for (const cv::Mat& photo : photos) {
+            Frame frame;
+            graphics::Image* image = new graphics::Image(photo.data, w, h, static_cast<int>(photo.step), common::ECF_GRAY8, 0);
+            image->setOriginIsUpperLeft(true);
+            frame.setTrackingImage(image);
+            seconds += timedMarkerStep(ours.sensor, frame);
+            std::map<int, math::FMatrix> poses;
+            ours.sensor.getPoses(poses);
+            reports += static_cast<int>(poses.size());
+            ++frames;
+            frame.release();
+        }
+        state.SetIterationTime(std::max((seconds - before) / static_cast<double>(photos.size()), 1e-9));
+    }
+    state.counters["ms_per_frame"] = 1000.0 * seconds / frames;
+    state.counters["reports"] = reports;
+}
+
+void BM_PhotosAruco(benchmark::State& state, int w, int h)
+{
+    const std::vector<cv::Mat>& photos = markerFreePhotos(w, h);
+    if (photos.empty()) {
+        state.SkipWithError("OpenCV sample pictures (opencv-doc) not installed");
+        return;
+    }
+    cv::setNumThreads(1);
+    cv::Ptr<cv::aruco::Dictionary> dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_6X6_250);
+    cv::Ptr<cv::aruco::DetectorParameters> params = cv::aruco::DetectorParameters::create();
+    double seconds = 0.0;
+    int frames = 0, reports = 0;
+    for (auto _ : state) {
+        const double before = seconds;
+        for (const cv::Mat& photo : photos) {
+            std::vector<int> ids;
+            std::vector<std::vector<cv::Point2f>> corners;
+            const double t0 = threadSeconds();
+            cv::aruco::detectMarkers(photo, dictionary, corners, ids, params);
+            seconds += threadSeconds() - t0;
+            reports += static_cast<int>(ids.size());
+            ++frames;
+        }
+        state.SetIterationTime(std::max((seconds - before) / static_cast<double>(photos.size()), 1e-9));
+    }
+    state.counters["ms_per_frame"] = 1000.0 * seconds / frames;
+    state.counters["reports"] = reports;
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("MarkerDetection/noMarker/OursAll512", BM_OursNoMarker)
         ->Iterations(1)
         ->UseManualTime();
+    for (const std::pair<int, int>& size : {std::make_pair(640, 480), std::make_pair(1280, 720)}) {
+        const int w = size.first, h = size.second;
+        const std::string base = "MarkerDetection/photos" + std::to_string(w) + "x" + std::to_string(h) + "/";
+        benchmark::RegisterBenchmark((base + "OursRobust").c_str(),
+                                     [w, h](benchmark::State& s) { BM_PhotosOurs(s, w, h, true); })
+            ->Iterations(20)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((base + "OursFast").c_str(),
+                                     [w, h](benchmark::State& s) { BM_PhotosOurs(s, w, h, false); })
+            ->Iterations(20)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((base + "Aruco").c_str(), [w, h](benchmark::State& s) { BM_PhotosAruco(s, w, h); })
+            ->Iterations(20)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     for (size_t b = 0; b < kBlurs.size(); ++b) {
         char name[64];
         std::snprintf(name, sizeof name, "MarkerDetection/blur%g/", static_cast<double>(kBlurs[b]));

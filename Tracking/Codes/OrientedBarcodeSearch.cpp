@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+#include <cstdio>
 
 namespace trelvo {
 namespace tracking {
 
 namespace {
-
 const int BLOCK = 16;
 // Mean squared gradient (central differences) and coherence of a bar block.
 const float MIN_ENERGY = 150.0f;
@@ -32,10 +34,11 @@ struct Crop {
     const unsigned char* p;
     int stride, w, h;
     int at(int x, int y) const { return p[static_cast<std::ptrdiff_t>(y) * stride + x]; }
-    float bilinear(float x, float y) const
+    // Inlined where it is called per sample; the clamped case is apart.
+    __attribute__((always_inline)) float bilinear(float x, float y) const
     {
         // Inside: no clamping.
-        if (x >= 0.0f && y >= 0.0f && x < static_cast<float>(w - 1) && y < static_cast<float>(h - 1)) {
+        if (__builtin_expect(x >= 0.0f && y >= 0.0f && x < static_cast<float>(w - 1) && y < static_cast<float>(h - 1), 1)) {
             const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
             const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
             const unsigned char* r0 = p + static_cast<std::ptrdiff_t>(y0) * stride + x0;
@@ -44,6 +47,10 @@ struct Crop {
             const float bottom = static_cast<float>(r1[0]) * (1 - fx) + static_cast<float>(r1[1]) * fx;
             return top * (1 - fy) + bottom * fy;
         }
+        return clamped(x, y);
+    }
+    __attribute__((noinline)) float clamped(float x, float y) const
+    {
         x = std::min(std::max(x, 0.0f), static_cast<float>(w - 1));
         y = std::min(std::max(y, 0.0f), static_cast<float>(h - 1));
         const int x0 = std::min(static_cast<int>(x), w - 2 < 0 ? 0 : w - 2);
@@ -55,29 +62,39 @@ struct Crop {
         return top * (1 - fy) + bottom * fy;
     }
     // Keys' cubic convolution (a = -0.5): keeps more of bars one pixel wide
-    // than the bilinear average does between pixel centres.
-    float bicubic(float x, float y) const
+    // than the bilinear average does between pixel centres. The four rows of
+    // the neighbourhood are weighted along y four columns at a time, then
+    // the columns along x.
+    __attribute__((always_inline)) float bicubic(float x, float y) const
     {
-        if (x < 1.0f || y < 1.0f || x > static_cast<float>(w - 3) || y > static_cast<float>(h - 3))
+        if (__builtin_expect(x < 1.0f || y < 1.0f || x > static_cast<float>(w - 3) || y > static_cast<float>(h - 3), 0))
             return bilinear(x, y);
         const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-        float wx[4], wy[4];
-        weights(x - static_cast<float>(x0), wx);
-        weights(y - static_cast<float>(y0), wy);
-        float sum = 0;
-        for (int j = 0; j < 4; ++j) {
-            const unsigned char* row = p + static_cast<std::ptrdiff_t>(y0 - 1 + j) * stride + (x0 - 1);
-            sum += wy[j] * (wx[0] * row[0] + wx[1] * row[1] + wx[2] * row[2] + wx[3] * row[3]);
+        const __m128 wx = weights4(x - static_cast<float>(x0));
+        __m128 wy = weights4(y - static_cast<float>(y0));
+        const unsigned char* row = p + static_cast<std::ptrdiff_t>(y0 - 1) * stride + (x0 - 1);
+        const __m128i zero = _mm_setzero_si128();
+        __m128 columns = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j, row += stride) {
+            int32_t four;
+            std::memcpy(&four, row, 4);
+            const __m128i bytes = _mm_cvtsi32_si128(four);
+            const __m128 v = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+            const __m128 weight = _mm_shuffle_ps(wy, wy, _MM_SHUFFLE(0, 0, 0, 0));
+            columns = _mm_add_ps(columns, _mm_mul_ps(v, weight));
+            wyRotate(wy);
         }
-        return sum;
+        __m128 t = _mm_mul_ps(columns, wx);
+        t = _mm_add_ps(t, _mm_movehl_ps(t, t));
+        t = _mm_add_ss(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)));
+        return _mm_cvtss_f32(t);
     }
-    static void weights(float t, float* k)
+    static __attribute__((always_inline)) void wyRotate(__m128& wy) { wy = _mm_shuffle_ps(wy, wy, _MM_SHUFFLE(0, 3, 2, 1)); }
+    static __attribute__((always_inline)) __m128 weights4(float t)
     {
         const float t2 = t * t, t3 = t2 * t;
-        k[0] = -0.5f * t3 + t2 - 0.5f * t;
-        k[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
-        k[2] = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
-        k[3] = 0.5f * t3 - 0.5f * t2;
+        return _mm_setr_ps(-0.5f * t3 + t2 - 0.5f * t, 1.5f * t3 - 2.5f * t2 + 1.0f, -1.5f * t3 + 2.0f * t2 + 0.5f * t,
+                           0.5f * t3 - 0.5f * t2);
     }
 };
 
@@ -473,6 +490,15 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
     BarRegion r = region;
     // Bilinear samples while the angle is found, cubic ones for the reading.
     sampleBands(c, r, n, false, upper, lower, full);
+    // Every linear symbol has more edges than this; clutter seldom does.
+    std::vector<Edge> edges;
+    findEdges(full, edges);
+    // Half of them already at the gradient's angle: fewer is no symbol, and
+    // the angle is not refined for it.
+    if (edges.size() < MIN_EDGES / 2) {
+        text = "zxing::ReaderException: No barcode found";
+        return BARCODE_READER_FAILURE;
+    }
     // The gradient's angle is biased towards the diagonals for fine bars: the
     // shift between the two halves gives the rest of the turn.
     for (int pass = 0; pass < 3; ++pass) {
@@ -489,8 +515,6 @@ int OrientedBarcodeSearch::decodeRegion(const BarcodeBitmap& bitmap, const BarRe
         sampleBands(c, r, n, false, upper, lower, full);
     }
     const float tx = r.tx, ty = r.ty;
-    // Every linear symbol has more edges than this; clutter seldom does.
-    std::vector<Edge> edges;
     findEdges(full, edges);
     if (edges.size() < MIN_EDGES) {
         text = "zxing::ReaderException: No barcode found";

@@ -35,14 +35,18 @@ public:
     // Contours shorter than this are dropped.
     static const int MIN_CONTOUR_POINTS = 36;
 
-    void reset() { contours.clear(); }
+    // Forgets the contours (their storage is kept for the next trace).
+    void reset();
     // Appends the contours of the image; the image is overwritten with labels.
     void trace(Image& boundaryImage);
-    int count() const { return static_cast<int>(contours.size()); }
+    int count() const { return static_cast<int>(used); }
     const Contour& contour(int i) const { return *contours[static_cast<size_t>(i)]; }
 
 private:
+    // The first `used` entries are this trace's contours.
     std::vector<std::unique_ptr<Contour>> contours;
+    size_t used = 0;
+    std::vector<ContourPoint> points;  // the contour being followed
 };
 
 }  // namespace graphics

@@ -126,6 +126,19 @@ void finish(cv::Mat& scene, float blurSigma, float noiseSigma, cv::RNG& rng, gra
     out.setOriginIsUpperLeft(true);
 }
 
+// A grey 640 x 480 picture as the float scene (rows top-down).
+void toScene(const graphics::const_Image& background, cv::Mat& scene)
+{
+    scene.create(HEIGHT, WIDTH, CV_32FC1);
+    const bool topDown = background.isOriginUpperLeft();
+    for (int y = 0; y < HEIGHT; ++y) {
+        const unsigned char* row =
+            background.getData() + static_cast<std::ptrdiff_t>(topDown ? y : HEIGHT - 1 - y) * background.getStride();
+        for (int x = 0; x < WIDTH; ++x)
+            scene.at<float>(y, x) = static_cast<float>(row[x]);
+    }
+}
+
 }  // namespace
 
 const char* sceneCodeName(SceneCode kind)
@@ -134,7 +147,12 @@ const char* sceneCodeName(SceneCode kind)
     return names[static_cast<int>(kind)];
 }
 
-bool makeCodeSceneFrame(SceneCode kind, const CodeDegradation& d, unsigned seed, CodeSceneFrame& out)
+namespace {
+
+// The label of one code put into the scene; background: a 640 x 480 grey
+// picture, or empty for the drawn clutter.
+bool makeFrame(SceneCode kind, const CodeDegradation& d, unsigned seed, const graphics::const_Image* background,
+               CodeSceneFrame& out)
 {
     cv::RNG rng(mix(seed * 8u + static_cast<unsigned>(kind)));
     std::string data;
@@ -215,7 +233,11 @@ bool makeCodeSceneFrame(SceneCode kind, const CodeDegradation& d, unsigned seed,
     box.height += 4;
     box &= cv::Rect(0, 0, WIDTH, HEIGHT);
 
-    cv::Mat scene = clutter(rng);
+    cv::Mat scene;
+    if (background)
+        toScene(*background, scene);
+    else
+        scene = clutter(rng);
     if (box.area() > 0) {
         // Warp supersampled into the region, then average down to the frame.
         const cv::Matx33d toRegion(SUPERSAMPLE, 0, -SUPERSAMPLE * box.x, 0, SUPERSAMPLE, -SUPERSAMPLE * box.y, 0, 0, 1);
@@ -236,6 +258,33 @@ bool makeCodeSceneFrame(SceneCode kind, const CodeDegradation& d, unsigned seed,
     }
     finish(scene, d.blurSigma, d.noiseSigma, rng, out.image);
     return true;
+}
+
+}  // namespace
+
+bool makeCodeSceneFrame(SceneCode kind, const CodeDegradation& d, unsigned seed, CodeSceneFrame& out)
+{
+    return makeFrame(kind, d, seed, nullptr, out);
+}
+
+bool makeCodePhotoFrame(SceneCode kind, const CodeDegradation& d, const graphics::const_Image& background,
+                        unsigned seed, CodeSceneFrame& out)
+{
+    if (background.getWidth() != WIDTH || background.getHeight() != HEIGHT ||
+        background.getColorFormat() != common::ECF_GRAY8)
+        return false;
+    return makeFrame(kind, d, seed, &background, out);
+}
+
+graphics::Image finishedPhoto(const graphics::const_Image& background, float blurSigma, float noiseSigma,
+                              unsigned seed)
+{
+    cv::RNG rng(mix(seed ^ 0x7f4a7c15u));
+    cv::Mat scene;
+    toScene(background, scene);
+    graphics::Image out;
+    finish(scene, blurSigma, noiseSigma, rng, out);
+    return out;
 }
 
 graphics::Image makeCodeFreeScene(unsigned seed)

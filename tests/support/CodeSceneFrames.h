@@ -36,8 +36,15 @@ struct CodeSceneFrame {
 
 // False only when zint refuses the content (never for the contents made here).
 bool makeCodeSceneFrame(SceneCode kind, const CodeDegradation& degradation, unsigned seed, CodeSceneFrame& out);
+// The same label on a photo instead of the clutter: background is 640 x 480
+// 8-bit grey (false for any other picture).
+bool makeCodePhotoFrame(SceneCode kind, const CodeDegradation& degradation, const graphics::const_Image& background,
+                        unsigned seed, CodeSceneFrame& out);
 // A frame of the same clutter without a code.
 graphics::Image makeCodeFreeScene(unsigned seed);
+// A photo (640 x 480 grey) blurred and noised like the code frames, without a code.
+graphics::Image finishedPhoto(const graphics::const_Image& background, float blurSigma, float noiseSigma,
+                              unsigned seed);
 
 // One level of a one-factor sweep: the factor's name, its value and the
 // degradation with every other factor at its base (angle jittered by up to

@@ -6,11 +6,19 @@
 #include "Tracking/Configuration/TrackingConfigurationPresets.h"
 #include "tests/Tracking/Codes/CodeTestSupport.h"
 #include "tests/support/CodeSceneFrames.h"
+#ifdef TRELVO_TEST_WITH_OPENCV_FRAMES
+#include "tests/support/OpenCvPlanarFrames.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace trelvo;
 using namespace trelvo::tracking;
@@ -20,6 +28,8 @@ namespace ts = trelvo::testsupport;
 namespace {
 
 const int FRAMES = 4;
+// EAN-13 labels on photos read of 24 (all 24 today).
+const int LEAST_PHOTO_READS = 22;
 
 std::unique_ptr<BarCodeSensorSource> codeSensor(bool orientedSearch)
 {
@@ -64,7 +74,66 @@ Counts decodeFrames(BarCodeSensorSource& sensor, ts::SceneCode kind, const char*
     return c;
 }
 
+
+// Four photos of opencv-doc as 640 x 480 grey frames (none without it).
+std::vector<graphics::Image> photos()
+{
+    std::vector<graphics::Image> out;
+#ifdef TRELVO_TEST_WITH_OPENCV_FRAMES
+    const std::string dir = ts::openCvSampleDirectory();
+    if (dir.empty())
+        return out;
+    for (const char* name : {"home.jpg", "baboon.jpg", "building.jpg", "fruits.jpg"}) {
+        const cv::Mat photo = cv::imread(dir + "/" + name, cv::IMREAD_GRAYSCALE);
+        if (photo.empty())
+            continue;
+        cv::Mat frame;
+        cv::resize(photo, frame, cv::Size(640, 480), 0, 0, cv::INTER_AREA);
+        graphics::Image image(frame.data, 640, 480, static_cast<int>(frame.step), common::ECF_GRAY8, 0);
+        image.setOriginIsUpperLeft(true);
+        out.push_back(image);
+    }
+#endif
+    return out;
+}
+
 }  // namespace
+
+// EAN-13 labels on real photos at every angle of the circle (and tilted,
+// blurred, noised): read at the rate of the synthetic clutter, never a
+// wrong text; the photos alone give nothing.
+TEST(CodeDetectionLimits, Ean13OnPhotosAtEveryAngle)
+{
+    const std::vector<graphics::Image> backgrounds = photos();
+    if (backgrounds.size() < 4)
+        GTEST_SKIP() << "opencv-doc's sample photos are not installed";
+    std::unique_ptr<BarCodeSensorSource> sensor = codeSensor(true);
+    const int frames = 24;
+    int read = 0;
+    for (int i = 0; i < frames; ++i) {
+        ts::CodeDegradation d;
+        d.angleDeg = 7.5f + 15.0f * static_cast<float>(i);
+        d.modulePx = 1.75f + 0.25f * static_cast<float>(i % 4);
+        d.tiltDeg = 5.0f * static_cast<float>(i % 5);
+        d.blurSigma = 0.25f * static_cast<float>(i % 4);
+        d.noiseSigma = 2.0f + static_cast<float>(i % 3) * 2.0f;
+        ts::CodeSceneFrame f;
+        ASSERT_TRUE(ts::makeCodePhotoFrame(ts::SceneCode::Ean13, d, backgrounds[static_cast<size_t>(i) % 4],
+                                           31000u + static_cast<unsigned>(i), f));
+        sensor->processImage(f.image, nullptr);
+        if (!sensor->isFound())
+            continue;
+        EXPECT_EQ(sensor->getResultText(), "EAN_13::" + f.content) << "angle " << d.angleDeg;
+        read += sensor->getResultText() == "EAN_13::" + f.content;
+    }
+    EXPECT_GE(read, LEAST_PHOTO_READS) << "of " << frames;
+    for (size_t k = 0; k < backgrounds.size(); ++k)
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            sensor->processImage(ts::finishedPhoto(backgrounds[k], 0.5f * static_cast<float>(seed - 1), 3.0f, seed),
+                                 nullptr);
+            EXPECT_FALSE(sensor->isFound()) << sensor->getResultText() << " (photo " << k << ")";
+        }
+}
 
 // Levels where the plain row scans read little or nothing: steep angles,
 // fine modules, blur and noise. `least` is what the sensor reads today, of

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace trelvo;
 using namespace trelvo::graphics;
@@ -183,6 +186,129 @@ TEST(MarkerContours, ShortContoursDroppedAndLabelsNeverZeroOr255)
 
     Contour empty;
     EXPECT_FALSE(empty.isClosed(10.0f));
+}
+
+// The tracing rule pixel by pixel: every scanned pixel takes the next label
+// (the even values 2 .. 254 in turn); a 255 pixel starts a contour that follows the
+// first 255 neighbour clockwise from two steps back and stops at its own label.
+std::vector<std::vector<ContourPoint>> traceByTheRule(Image& img)
+{
+    static const int dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    static const int dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    const int w = img.getWidth(), h = img.getHeight(), stride = img.getStride();
+    unsigned char* data = img.getData();
+    std::vector<std::vector<ContourPoint>> kept;
+    unsigned char label = 0;
+    for (int y0 = 1; y0 < h; ++y0)
+        for (int x0 = 1; x0 < w; ++x0) {
+            label = static_cast<unsigned char>((label + 1) % 254 + 1);
+            if (data[y0 * stride + x0] != 255)
+                continue;
+            std::vector<ContourPoint> c{{x0, y0}};
+            data[y0 * stride + x0] = label;
+            int x = x0, y = y0, direction = 0;
+            for (bool going = true; going;) {
+                going = false;
+                for (int k = 0; k < 8; ++k) {
+                    const int d = (direction + 6 + k) % 8, nx = x + dx[d], ny = y + dy[d];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    unsigned char& v = data[ny * stride + nx];
+                    if (v == label)
+                        break;
+                    if (v == 255) {
+                        v = label;
+                        x = nx;
+                        y = ny;
+                        direction = d;
+                        c.push_back({x, y});
+                        going = true;
+                        break;
+                    }
+                }
+            }
+            if (static_cast<int>(c.size()) >= ContourTracer::MIN_CONTOUR_POINTS)
+                kept.push_back(c);
+        }
+    return kept;
+}
+
+// Frame-sized images (the fast paths work sixteen pixels at a time): blocks
+// and speckle at odd widths, every threshold edge case, and boundary images
+// with 255 pixels on the image's own border.
+TEST(MarkerPassImages, WideImagesFollowThePixelRules)
+{
+    unsigned state = 12345u;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int w : {17, 31, 640, 643}) {
+        const int h = 61;
+        Image frame(w, h, common::ECF_GRAY8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                frame.getData()[y * frame.getStride() + x] = static_cast<unsigned char>(next() % 256);
+        for (int b = 0; b < 40; ++b) {
+            const int x0 = static_cast<int>(next() % static_cast<unsigned>(w)), y0 = static_cast<int>(next() % h);
+            fillBox(frame, x0, y0, std::min(w - 1, x0 + static_cast<int>(next() % 40)),
+                    std::min(h - 1, y0 + static_cast<int>(next() % 30)), static_cast<unsigned char>(next() % 256));
+        }
+        for (int threshold : {0, 1, 119, 120, 200, 254, 255}) {
+            SCOPED_TRACE(testing::Message() << "width " << w << " threshold " << threshold);
+            Image binary(w, h, common::ECF_GRAY8), boundary(w, h, common::ECF_GRAY8);
+            thresholdImage(frame, binary, static_cast<unsigned char>(threshold), false);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    wrong += binary.getData()[y * binary.getStride() + x] !=
+                             (frame.getData()[y * frame.getStride() + x] > threshold ? 1 : 0);
+            EXPECT_EQ(0, wrong);
+            // Boundary values 0/255 from any nonzero "set" value.
+            Image set = binary.clone();
+            for (int i = 0; i < w; ++i)
+                set.getData()[(h / 2) * set.getStride() + i] *= static_cast<unsigned char>(1 + i % 7);
+            markBoundaryPixels(set, boundary);
+            const auto at = [&](const Image& img, int x, int y) { return img.getData()[y * img.getStride() + x]; };
+            wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool inside = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+                    const bool edge = inside && !at(set, x, y) &&
+                                      (at(set, x - 1, y) | at(set, x + 1, y) | at(set, x, y - 1) | at(set, x, y + 1));
+                    wrong += at(boundary, x, y) != (edge ? 255 : 0);
+                }
+            EXPECT_EQ(0, wrong);
+
+            // Contours and labels as the rule makes them, also with 255 on the border.
+            for (int border = 0; border < 2; ++border) {
+                Image ours = boundary.clone();
+                if (border) {
+                    fillBox(ours, 0, 0, w - 1, 0, 255);
+                    fillBox(ours, w - 1, 0, w - 1, h - 1, 255);
+                    fillBox(ours, 0, h - 1, w / 2, h - 1, 255);
+                }
+                Image rule = ours.clone();
+                const std::vector<std::vector<ContourPoint>> expected = traceByTheRule(rule);
+                ContourTracer tracer;
+                tracer.trace(ours);
+                ASSERT_EQ(static_cast<int>(expected.size()), tracer.count()) << "border " << border;
+                for (int i = 0; i < tracer.count(); ++i) {
+                    const std::vector<ContourPoint>& p = tracer.contour(i).points;
+                    ASSERT_EQ(expected[static_cast<size_t>(i)].size(), p.size());
+                    for (size_t k = 0; k < p.size(); ++k)
+                        ASSERT_TRUE(p[k].x == expected[static_cast<size_t>(i)][k].x &&
+                                    p[k].y == expected[static_cast<size_t>(i)][k].y);
+                }
+                EXPECT_EQ(0, std::memcmp(ours.getData(), rule.getData(),
+                                         static_cast<size_t>(ours.getStride()) * static_cast<size_t>(h)));
+                // A second trace after reset reuses the storage and gives no stale contours.
+                tracer.reset();
+                tracer.trace(rule);
+                EXPECT_EQ(0, tracer.count());
+            }
+        }
+    }
 }
 
 TEST(MarkerQuads, VertexCases)
