@@ -64,5 +64,10 @@ function(trelvo_test folder)
   # out of the CTest names.
   # One OpenMP thread per test process (the OCR engine's threads would spin
   # against every other test running in parallel).
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120 ENVIRONMENT "OMP_THREAD_LIMIT=1")
+  # Instrumented builds run several times slower: their tests get longer.
+  set(timeout 120)
+  if(TRELVO_SANITIZE)
+    set(timeout 900)
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "OMP_THREAD_LIMIT=1")
 endfunction()
