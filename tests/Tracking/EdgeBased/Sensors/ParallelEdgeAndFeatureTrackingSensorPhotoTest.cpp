@@ -148,13 +148,11 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c)
     EXPECT_LT(percentile(lostMillimetres, 0.5), 10.0);
 }
 
-
 // The box slides sideways, partly out of view, and comes back, on a rich
 // ground: the plain edge sensor loses the box on the way and does not find it
 // again; the hybrid sensor in its documented configuration (a SLAM block with
 // its map target) keeps reporting it, with the feature pose while the edges
 // fail and the edge tracker started again from the feature pose.
-
 TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
 {
     PhotoBoxScene scene("graf1.png", "fruits.jpg");
@@ -172,4 +170,5 @@ TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
         runSlide(scene, c);
     }
 }
+
 }  // namespace
