@@ -111,6 +111,8 @@ bool FeatureTrackingSensor::restart()
 {
     inner.reset(create(innerType));
     if (!configurationXml) return false;
+    // The fresh sensor reads its targets with the camera it will track with.
+    if (camera.getWidth() != 0 && camera.getHeight() != 0) inner->setCamera(camera);
     if (!initialize(innerType, *configurationXml, xpath, basePath, imageBuffers, drawFeatures)) return false;
     setCamera(camera);
     setImageBuffers(imageBuffers);

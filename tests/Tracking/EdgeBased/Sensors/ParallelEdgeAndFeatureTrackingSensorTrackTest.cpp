@@ -160,7 +160,9 @@ TEST_F(HybridTrack, DisagreeingFeaturePoseReinitialisesInThatFrame)
         std::memcpy(slam->pose, pose, sizeof(pose));
         slam->pose[3] += c.shift;
         PictureFrame frame(renderEdgeBoxOnFloor(files.box, pose, camera), 1.0 + k / 30.0);
+        testing::internal::CaptureStderr();
         sensor.processFrame(&frame.frame);
+        const std::string log = testing::internal::GetCapturedStderr();
         const auto& d = sensor.lastDecisions;
         ASSERT_TRUE(d.edgeGood);
         ASSERT_TRUE(d.edgeMapQualityOk && d.edgeMapVisible && d.edgeVisible);
@@ -173,6 +175,8 @@ TEST_F(HybridTrack, DisagreeingFeaturePoseReinitialisesInThatFrame)
             EXPECT_NE(fresh, static_cast<SLAMSensor*>(slam));
             EXPECT_EQ(fresh->getTargets().size(), 1u);
             EXPECT_EQ(fresh->getCamera().getWidth(), camera.getWidth());
+            // It read its targets with that camera, not a default one.
+            EXPECT_EQ(log.find("using default camera"), std::string::npos) << log;
         } else {
             EXPECT_LE(d.reprojectionError, 10.f);
             EXPECT_TRUE(d.posesAgree);

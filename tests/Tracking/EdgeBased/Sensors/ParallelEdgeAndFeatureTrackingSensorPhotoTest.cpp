@@ -1,0 +1,174 @@
+// The hybrid sensor on photo-textured frames made by exact homographies
+// (OpenCV warps of the sample photos), against the known camera poses.
+
+#include "Tracking/EdgeBased/Sensors/ParallelEdgeAndFeatureTrackingSensor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Common/Math/RandomUtils.h"
+#include "Tracking/EdgeBased/Sensors/EdgeBasedTrackingSensor.h"
+#include "Tracking/EdgeBased/Sensors/HybridFeatureTrackingSensor.h"
+#include "tests/Tracking/EdgeBased/HybridSensorTestSupport.h"
+#include "tests/support/PhotoBoxScene.h"
+
+using namespace trelvo;
+using namespace trelvo::tracking;
+using namespace trelvo::testsupport;
+
+namespace {
+
+// The camera path: a stretch of orbit around the box (650 mm away, 35 deg
+// above the ground), then a slide sideways that carries the box's centre to
+// the picture's edge and back, while the ground stays in view.
+struct SlidePath {
+    int orbitFrames = 60, slideFrames = 40;
+    float startAzimuth = 20.f, sweep = 30.f, slide = 330.f;
+    int frames() const { return orbitFrames + 2 * slideFrames; }
+    void pose(int k, float* pose16) const
+    {
+        const float t = float(std::min(k, orbitFrames - 1)) / float(orbitFrames - 1);
+        const float azimuth = startAzimuth + sweep * t;
+        const int j = k - orbitFrames + 1;
+        const float s = k < orbitFrames ? 0.f
+                        : j <= slideFrames ? slide * float(j) / float(slideFrames)
+                                           : slide * float(2 * slideFrames - j) / float(slideFrames);
+        // Sideways: along the camera's x axis, on the ground plane.
+        const float a = azimuth * float(M_PI) / 180.f;
+        const float target[3] = {s * std::cos(a), 0.f, -s * std::sin(a)};
+        PhotoBoxScene::lookAtPose(azimuth, 35.f, 650.f, target, pose16);
+    }
+};
+
+// One slide: how far, the hybrid settings besides the documented ones, and
+// the bounds.
+struct SlideCase {
+    float slide;        // mm sideways at the far end
+    const char* hybrid; // extra HybridTracking elements
+    double maxVisible;  // the least share of the box's outline in view is below this
+    double maxDegrees, maxMillimetres;
+};
+
+class HybridPhotoScene : public testing::Test {
+protected:
+    // Tracks the slide with the plain edge sensor and the hybrid sensor side
+    // by side and checks the hybrid's poses against the case's bounds.
+    void runSlide(const PhotoBoxScene& scene, const SlideCase& c);
+    ScratchDir dir{"trelvo-hybridphoto"};
+};
+
+void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c)
+{
+    setenv(RANDOM_SEED_VARIABLE, "11", 1);
+    seedRandomFromClock();
+    SlidePath path;
+    path.slide = c.slide;
+    float start[16];
+    path.pose(0, start);
+    const std::string edgeParameters =
+        "<TriangleMesh>box.obj</TriangleMesh><EdgeAlignment><LineModel>box.txt</LineModel>"
+        "<VisibilityTest><Enabled>true</Enabled></VisibilityTest></EdgeAlignment>"
+        "<EdgeBasedTracking>1</EdgeBasedTracking><TrackingConfiguration>" +
+        dummyPoseConfiguration(start) + "</TrackingConfiguration>";
+    ConfiguredEdgeSensor plain(edgeSensorConfiguration(edgeParameters), dir.path);
+    ASSERT_TRUE(plain.configured);
+    // In sequence and with the map refined within each frame step, so that
+    // every run draws the same random numbers in the same order (in parallel
+    // the two trackers share the draws); both ways decide alike.
+    ConfiguredHybridSensor hybrid(
+        hybridConfiguration("<Mode>hybrid</Mode><PreferredResult>edge_if_good</PreferredResult>"
+                            "<Execution>sequential</Execution>" + std::string(c.hybrid),
+                            "<EdgeTracker><Parameters>" + edgeParameters + "</Parameters></EdgeTracker>" +
+                                hybridSlamSection()),
+        dir.path);
+    ASSERT_TRUE(hybrid.configured);
+    plain.sensor->setCamera(scene.camera());
+    hybrid.sensor->setCamera(scene.camera());
+    ASSERT_NE(hybrid.sensor->sensorCommand("enableSynchronousMapRefinement", "1").find("synchronous now"),
+              std::string::npos);
+
+    const bool print = std::getenv("TRELVO_PRINT_FRAMES") != nullptr;
+    int plainLost = 0, hybridLost = 0, featurePoseFrames = 0, edgeRestartsFromFeatures = 0;
+    double minVisible = 1.0, worstDegrees = 0.0, worstMillimetres = 0.0;
+    std::vector<double> lostMillimetres;  // where the plain sensor lost the box
+    int previousEdgeState = 0;
+    for (int k = 0; k < path.frames(); ++k) {
+        float pose[16];
+        path.pose(k, pose);
+        math::FMatrix truth(4, 4);
+        truth.setFromArray(pose);
+        minVisible = std::min(minVisible, double(hybrid.sensor->visibleRatio(truth)));
+        const graphics::Image picture = scene.render(pose, 0.f, 2.f, unsigned(k + 1));
+        PictureFrame a(picture, 1.0 + k / 30.0), b(picture, 1.0 + k / 30.0);
+        plain.sensor->processFrame(&a.frame);
+        hybrid.sensor->processFrame(&b.frame);
+        EdgeBasedTrackingSensor& edgeHalf = *hybrid.sensor->getEdgeTracker();
+        // A lost edge tracker that aligns again from the feature pose.
+        if (edgeHalf.tracked && previousEdgeState == 2 && hybrid.sensor->lastFeaturePoseValid)
+            ++edgeRestartsFromFeatures;
+        previousEdgeState = edgeHalf.state;
+
+        math::FMatrix reported;
+        const float quality = hybrid.sensor->getPose(1, reported) ? (*hybrid.sensor->getQualities())[1] : 0.f;
+        if (!(quality > 0.f)) {
+            ++hybridLost;
+            continue;
+        }
+        // The feature pose is written with quality 1.
+        if (quality == 1.f) ++featurePoseFrames;
+        const double degrees = poseRotationErrorDegrees(reported.data, pose);
+        const double millimetres = poseTranslationError(reported.data, pose);
+        worstDegrees = std::max(worstDegrees, degrees);
+        worstMillimetres = std::max(worstMillimetres, millimetres);
+        if (!plain.sensor->tracked) {
+            ++plainLost;
+            lostMillimetres.push_back(millimetres);
+        }
+        if (print)
+            std::printf("frame %3d plain %d hybrid quality %.2f error %5.2f deg %6.2f mm\n", k,
+                        plain.sensor->tracked ? 1 : 0, double(quality), degrees, millimetres);
+    }
+    std::printf("box down to %.2f in view: plain edge sensor lost %d of %d frames; hybrid lost %d, feature pose on %d, "
+                "edge tracker restarted from it %d times; worst %.2f deg %.2f mm, median %.2f mm where the plain sensor "
+                "lost the box\n",
+                minVisible, plainLost, path.frames(), hybridLost, featurePoseFrames, edgeRestartsFromFeatures,
+                worstDegrees, worstMillimetres, percentile(lostMillimetres, 0.5));
+    EXPECT_LT(minVisible, c.maxVisible);
+    EXPECT_GE(plainLost, 30);
+    EXPECT_EQ(hybridLost, 0);
+    EXPECT_GE(featurePoseFrames, 3);
+    EXPECT_GE(edgeRestartsFromFeatures, 1);
+    EXPECT_LT(worstDegrees, c.maxDegrees);
+    EXPECT_LT(worstMillimetres, c.maxMillimetres);
+    EXPECT_LT(percentile(lostMillimetres, 0.5), 10.0);
+}
+
+// The box slides sideways, partly out of view, and comes back, on a rich
+// ground: the plain edge sensor loses the box on the way and does not find it
+// again; the hybrid sensor in its documented configuration (a SLAM block with
+// its map target) keeps reporting it, with the feature pose while the edges
+// fail and the edge tracker started again from the feature pose.
+TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
+{
+    PhotoBoxScene scene("graf1.png", "fruits.jpg");
+    if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
+    writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
+    // Measured: the box's centre to the picture's edge (59 % of its outline in
+    // view), 2.30 deg / 16.7 mm; further (21 % in view) the edge pose, good
+    // on a fifth of the outline, is 9.9 deg / 68 mm off at worst, unless the
+    // edge result must see half of the outline: 1.93 deg / 12.9 mm.
+    const SlideCase cases[] = {{330.f, "", 0.65, 3.0, 20.0},
+                               {400.f, "<EBSRequiredModelVisibilityRatio>0.5</EBSRequiredModelVisibilityRatio>", 0.3,
+                                3.0, 20.0}};
+    for (const SlideCase& c : cases) {
+        SCOPED_TRACE(c.slide);
+        runSlide(scene, c);
+    }
+}
+
+}  // namespace
