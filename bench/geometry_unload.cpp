@@ -1,10 +1,16 @@
 // Unloading 1,000, 5,000 and 10,000 model geometries (one textured OBJ square,
 // spread over coordinate system 1) from the engine renderer, in the order
 // they were loaded, paired with the engine's own removal of the same number
-// of animated-mesh nodes of that mesh and texture from a bare engine scene.
-// The *Own cases give every geometry (and every engine node) a 2 x 2 texture
-// of its own, which the unload (and the engine loop) takes out of the driver.
-// Loading is not timed.
+// of animated-mesh nodes of that mesh and texture from a bare engine scene:
+// plain nodes (EngineNodes), and the nodes a geometry is made of
+// (EngineGeometryNodes: a transformation node holding the mesh node, which
+// has a triangle selector for picking). The *Own cases give every geometry
+// (and every engine node) a 2 x 2 texture of its own, which the unload (and
+// the engine loop) takes out of the driver. Loading is not timed. Outputs
+// compared: after each round the coordinate system's node has no children
+// left, the driver holds as many textures as before the round and the mesh
+// cache as many meshes (counters "left", "textures", "meshes"; the renderer
+// and the engine must show the same).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -18,7 +24,9 @@
 #include "Common/System/Logging.h"
 #include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
+#include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
+#include "engine/scene/collision/ITriangleSelector.h"
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
@@ -53,6 +61,38 @@ void ownPixels(int i, unsigned char* out)
         out[p] = 255;
 }
 
+// What stays of a scene: its nodes, the driver's textures, the cached meshes.
+struct Counts {
+    int nodes = 0;
+    int textures = 0;
+    int meshes = 0;
+};
+
+int subtreeSize(const vela::scene::ISceneNode* node)
+{
+    int size = 1;
+    for (const vela::scene::ISceneNode* child : node->getChildren())
+        size += subtreeSize(child);
+    return size;
+}
+
+Counts counts(vela::scene::ISceneManager* scene)
+{
+    Counts c;
+    c.nodes = subtreeSize(scene->getRootSceneNode());
+    c.textures = static_cast<int>(scene->getVideoDriver()->getTextureCount());
+    c.meshes = static_cast<int>(scene->getMeshCache()->getMeshCount());
+    return c;
+}
+
+// The change over the last round, which must be none at all.
+void report(benchmark::State& state, const Counts& before, const Counts& after)
+{
+    state.counters["nodes_left"] = after.nodes - before.nodes;
+    state.counters["textures_left"] = after.textures - before.textures;
+    state.counters["meshes_left"] = after.meshes - before.meshes;
+}
+
 void unloadRenderer(benchmark::State& state, bool ownTextures)
 {
     trelvo::setGlobalLogLevel(2);
@@ -72,10 +112,17 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
     const trelvo::Path model = trelvo::Path::fromUTF8((files.dir + "/q.obj").c_str());
     std::vector<trelvo::IGeometry*> loaded;
     int round = 0;
+    trelvo::EngineRenderer* engine = dynamic_cast<trelvo::EngineRenderer*>(renderer.get());
+    if (!engine) {
+        state.SkipWithError("no engine renderer");
+        return;
+    }
+    Counts before, after;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
         loaded.clear();
+        before = counts(engine->getSceneManager());
         for (int i = 0; i < n; ++i) {
             trelvo::IGeometry* g = renderer->createGeometry(model, trelvo::Path());
             if (!g)
@@ -101,7 +148,11 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         state.ResumeTiming();
         for (trelvo::IGeometry* g : loaded)
             renderer->unloadGeometry(g);
+        state.PauseTiming();
+        after = counts(engine->getSceneManager());
+        state.ResumeTiming();
     }
+    report(state, before, after);
     state.SetItemsProcessed(state.iterations() * n);
     renderer.reset();
     context.release();
@@ -117,7 +168,9 @@ void BM_Unload_RendererOwn(benchmark::State& state)
     unloadRenderer(state, true);
 }
 
-void unloadEngineNodes(benchmark::State& state, bool ownTextures)
+// asGeometries: each node under a transformation node of its own, with a
+// triangle selector, as the renderer makes a geometry.
+void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometries)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
@@ -143,19 +196,30 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures)
     std::vector<vela::scene::ISceneNode*> nodes;
     std::vector<vela::video::ITexture*> textures;
     int round = 0;
+    Counts before, after;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
         nodes.clear();
         textures.clear();
+        before = counts(scene);
         vela::scene::IAnimatedMesh* mesh = scene->getMesh(vela::io::fromNativePath((files.dir + "/q.obj").c_str()));
         if (!mesh) {
             state.SkipWithError("model did not load");
             break;
         }
         for (int i = 0; i < n; ++i) {
-            nodes.push_back(scene->addAnimatedMeshSceneNode(
-                mesh, cos, 667, vela::core::vector3df((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0)));
+            const vela::core::vector3df at((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0);
+            if (asGeometries) {
+                vela::scene::ISceneNode* transformation = scene->addDummyTransformationSceneNode(cos, 666);
+                vela::scene::IAnimatedMeshSceneNode* node = scene->addAnimatedMeshSceneNode(mesh, transformation, -1, at);
+                vela::scene::ITriangleSelector* selector = scene->createTriangleSelector(node->getMesh(), node);
+                node->setTriangleSelector(selector);
+                selector->drop();
+                nodes.push_back(transformation);
+            } else {
+                nodes.push_back(scene->addAnimatedMeshSceneNode(mesh, cos, 667, at));
+            }
             if (!ownTextures)
                 continue;
             unsigned char pixels[16];
@@ -165,8 +229,9 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures)
             const std::string name = "own-" + std::to_string(round) + "-" + std::to_string(i);
             vela::video::ITexture* texture = driver->addTexture(name.c_str(), image);
             image->drop();
-            for (vela::u32 m = 0; m < nodes.back()->getMaterialCount(); ++m)
-                nodes.back()->getMaterial(m).setTexture(0, texture);
+            vela::scene::ISceneNode* textured = asGeometries ? *nodes.back()->getChildren().begin() : nodes.back();
+            for (vela::u32 m = 0; m < textured->getMaterialCount(); ++m)
+                textured->getMaterial(m).setTexture(0, texture);
             textures.push_back(texture);
         }
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
@@ -179,7 +244,11 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures)
                 driver->removeTexture(textures[i]);
         }
         scene->getMeshCache()->clearUnusedMeshes();
+        state.PauseTiming();
+        after = counts(scene);
+        state.ResumeTiming();
     }
+    report(state, before, after);
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
     context.release();
@@ -187,17 +256,29 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures)
 
 void BM_Unload_EngineNodes(benchmark::State& state)
 {
-    unloadEngineNodes(state, false);
+    unloadEngineNodes(state, false, false);
 }
 
 void BM_Unload_EngineNodesOwn(benchmark::State& state)
 {
-    unloadEngineNodes(state, true);
+    unloadEngineNodes(state, true, false);
+}
+
+void BM_Unload_EngineGeometryNodes(benchmark::State& state)
+{
+    unloadEngineNodes(state, false, true);
+}
+
+void BM_Unload_EngineGeometryNodesOwn(benchmark::State& state)
+{
+    unloadEngineNodes(state, true, true);
 }
 
 BENCHMARK(BM_Unload_Renderer)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unload_EngineNodes)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unload_EngineGeometryNodes)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unload_RendererOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unload_EngineNodesOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unload_EngineGeometryNodesOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

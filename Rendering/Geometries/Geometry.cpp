@@ -126,7 +126,16 @@ void Geometry::releaseNode()
     node->UserObject = nullptr;
     // Textures of every layer (and of a model's mesh buffers), once each.
     // A geometry has a handful of textures: a linear look-up beats a set.
+    // Scratch lists kept between calls, so an unload allocates nothing here
+    // (a nested release finds them taken and uses lists of its own).
+    static thread_local std::vector<vela::video::ITexture*> spareTextures;
+    static thread_local std::vector<const vela::scene::ISceneNode*> spareGone;
     std::vector<vela::video::ITexture*> textures;
+    std::vector<const vela::scene::ISceneNode*> gone;
+    textures.swap(spareTextures);
+    gone.swap(spareGone);
+    textures.clear();
+    gone.clear();
     auto collect = [&](vela::video::ITexture* t) {
         if (t && std::find(textures.begin(), textures.end(), t) == textures.end()) {
             t->grab();
@@ -145,7 +154,6 @@ void Geometry::releaseNode()
     // The nodes leaving the tree, so the renderer's texture-use index keeps
     // its list of the scene's other nodes without listing them again.
     TextureUseIndex::Removal removal;
-    std::vector<const vela::scene::ISceneNode*> gone;
     if (renderer) {
         removal = renderer->getTextureUseIndex().removing();
         appendSubtree(node, gone);
@@ -154,7 +162,7 @@ void Geometry::releaseNode()
     // The transformation node (and an "RTS" node) go with the geometry.
     vela::scene::ISceneNode* holder = node->getParent();
     node->remove();
-    while (isGeometryHolderNode(holder) && holder->getChildren().empty()) {
+    while (holder && holder->getChildren().empty() && isGeometryHolderNode(holder)) {
         vela::scene::ISceneNode* above = holder->getParent();
         gone.push_back(holder);
         holder->remove();
@@ -173,6 +181,10 @@ void Geometry::releaseNode()
             renderer->removeTextureIfUnused(t);
         t->drop();
     }
+    textures.clear();
+    gone.clear();
+    spareTextures.swap(textures);
+    spareGone.swap(gone);
 }
 
 void Geometry::setBillboardModeEnabled(bool enable)

@@ -312,15 +312,18 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
     forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
-    const Geometry* counted = dynamic_cast<Geometry*>(geometry);
-    if (!counted || counted->hasChildGeometries())
+    Geometry* g = dynamic_cast<Geometry*>(geometry);
+    if (!g || g->hasChildGeometries())
         for (IGeometry* other : geometries)
             if (other->getParentGeometry() == geometry)
                 other->setParentGeometry(grandParent);
     geometry->setParentGeometry(nullptr);
 
+    // A scratch list kept between calls: an unload allocates nothing here.
+    static thread_local std::vector<vela::scene::IMeshBuffer*> spareBuffers;
     std::vector<vela::scene::IMeshBuffer*> buffers;
-    Geometry* g = dynamic_cast<Geometry*>(geometry);
+    buffers.swap(spareBuffers);
+    buffers.clear();
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
     if (onRendererThread && node && node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
         if (vela::scene::IAnimatedMesh* mesh = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getMesh()) {
@@ -338,6 +341,8 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
             driver->removeHardwareBuffer(buffer);
         buffer->drop();
     }
+    buffers.clear();
+    spareBuffers.swap(buffers);
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace scene {
 
 namespace {
 
-const uint32_t LEAF_SIZE = 4;
+const uint32_t LEAF_SIZE = 8;
 const int BINS = 12;
 // Deeper nodes become leaves, which bounds the traversal stack.
 const int MAX_DEPTH = 48;
@@ -48,31 +48,6 @@ inline bool slab(const float* lo, const float* hi, const float* o, const float* 
     return enter <= leave;
 }
 
-// The ray-triangle test of the ray queries (math::intersectRayTriangle), on
-// raw floats with the same operations in the same order, so that both give
-// the same parameter.
-// v holds the first corner and the two edges from it (v1 - v0, v2 - v0).
-__attribute__((always_inline)) inline float hitParameter(const float* o, const float* d, const float* v, bool cull) {
-    const float* e1 = v + 3;
-    const float* e2 = v + 6;
-    const float p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
-    const float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-    if (cull) {
-        if (det < 1e-5f) return 0.0f;
-    } else if (det > -1e-5f && det < 1e-5f) {
-        return 0.0f;
-    }
-    const float sv[3] = {o[0] - v[0], o[1] - v[1], o[2] - v[2]};
-    const float q[3] = {sv[1] * e1[2] - sv[2] * e1[1], sv[2] * e1[0] - sv[0] * e1[2], sv[0] * e1[1] - sv[1] * e1[0]};
-    const float f = cull ? 1.0f : 1.0f / det;
-    const float limit = det * f;
-    const float u = (sv[0] * p[0] + sv[1] * p[1] + sv[2] * p[2]) * f;
-    if (u < 0.0f || u > limit) return 0.0f;
-    const float w = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * f;
-    if (w < 0.0f || u + w > limit) return 0.0f;
-    return (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
-}
-
 }  // namespace
 
 void TriangleBvh::addTriangles(const Eigen::Vector3f* vertices, uint32_t vertexCount, const uint32_t* indices,
@@ -89,6 +64,9 @@ void TriangleBvh::addTriangles(const Eigen::Vector3f* vertices, uint32_t vertexC
 
 void TriangleBvh::build() {
     nodes.clear();
+    nodes4.clear();
+    leaves.clear();
+    packets.clear();
     const uint32_t n = uint32_t(triangleCount());
     if (n == 0) return;
     // Triangle boxes, padded so that rounding in the slab test never drops
@@ -119,23 +97,11 @@ void TriangleBvh::build() {
     for (uint32_t i = 0; i < n; ++i) order[i] = i;
     nodes.reserve(size_t(2) * n / LEAF_SIZE + 2);
     const Ref binaryRoot = buildNode(0, n, order, centres, boxes, 0, rootLo, rootHi);
-    nodes4.clear();
     nodes4.reserve(nodes.size() / 2 + 1);
-    root = collapse(binaryRoot);
+    packets.reserve(n / 2 + 1);
+    root = collapse(binaryRoot, order);
     nodes.clear();
     nodes.shrink_to_fit();
-    // Triangles in leaf order, as a corner and the two edges from it.
-    std::vector<float> sorted(triangles.size());
-    for (uint32_t i = 0; i < n; ++i) {
-        const float* v = &triangles[size_t(order[i]) * 9];
-        float* out = &sorted[size_t(i) * 9];
-        for (int a = 0; a < 3; ++a) {
-            out[a] = v[a];
-            out[3 + a] = v[3 + a] - v[a];
-            out[6 + a] = v[6 + a] - v[a];
-        }
-    }
-    triangles.swap(sorted);
 }
 
 TriangleBvh::Ref TriangleBvh::buildNode(uint32_t begin, uint32_t end, std::vector<uint32_t>& order,
@@ -228,48 +194,82 @@ TriangleBvh::Ref TriangleBvh::buildNode(uint32_t begin, uint32_t end, std::vecto
     return Ref{index, 0};
 }
 
-TriangleBvh::Ref TriangleBvh::collapse(const Ref& ref) {
-    if (ref.count > 0) return ref;
+uint32_t TriangleBvh::collapse(const Ref& ref, const std::vector<uint32_t>& order) {
+    if (ref.count > 0) {
+        // A leaf: its triangles in packets of four, in leaf order.
+        const uint32_t firstPacket = uint32_t(packets.size());
+        for (uint32_t k = 0; k < ref.count; k += 4) {
+            Packet packet;
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t i = ref.first + k + lane;
+                const float* v = &triangles[size_t(order[i < ref.first + ref.count ? i : ref.first]) * 9];
+                const bool used = k + lane < ref.count;
+                for (int a = 0; a < 3; ++a) {
+                    packet.v[a][lane] = v[a];
+                    packet.v[3 + a][lane] = used ? v[3 + a] - v[a] : 0.f;
+                    packet.v[6 + a][lane] = used ? v[6 + a] - v[a] : 0.f;
+                }
+            }
+            packets.push_back(packet);
+        }
+        const uint32_t packetCount = uint32_t(packets.size()) - firstPacket;
+        if (packetCount < 128 && firstPacket < (1u << 24)) return LEAF_BIT | packetCount << 24 | firstPacket;
+        leaves.push_back(Leaf{firstPacket, packetCount});
+        return LEAF_BIT | uint32_t(leaves.size() - 1);
+    }
     const uint32_t index = uint32_t(nodes4.size());
     nodes4.push_back(Node4());
-    // The children of the binary node, each inner one replaced by its own two.
+    // The binary node's children; the inner one with the largest box is
+    // replaced by its own two while fewer than four.
     Ref children[4];
     float lo[4][3], hi[4][3];
     uint32_t count = 0;
-    const Node& node = nodes[ref.first];
-    for (int c = 0; c < 2; ++c) {
-        const Ref& child = node.child[c];
-        if (child.count > 0) {
-            children[count] = child;
-            for (int a = 0; a < 3; ++a) {
-                lo[count][a] = node.lo[a][c];
-                hi[count][a] = node.hi[a][c];
-            }
-            ++count;
-            continue;
+    auto take = [&](const Node& node, int c) {
+        children[count] = node.child[c];
+        for (int a = 0; a < 3; ++a) {
+            lo[count][a] = node.lo[a][c];
+            hi[count][a] = node.hi[a][c];
         }
-        const Node& inner = nodes[child.first];
-        for (int g = 0; g < 2; ++g) {
-            children[count] = inner.child[g];
-            for (int a = 0; a < 3; ++a) {
-                lo[count][a] = inner.lo[a][g];
-                hi[count][a] = inner.hi[a][g];
+        ++count;
+    };
+    take(nodes[ref.first], 0);
+    take(nodes[ref.first], 1);
+    while (count < 4) {
+        int widest = -1;
+        float widestArea = -1.f;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (children[k].count > 0) continue;
+            const float x = hi[k][0] - lo[k][0], y = hi[k][1] - lo[k][1], z = hi[k][2] - lo[k][2];
+            const float area = x * y + y * z + z * x;
+            if (area > widestArea) {
+                widestArea = area;
+                widest = int(k);
             }
-            ++count;
         }
+        if (widest < 0) break;
+        const Node& inner = nodes[children[widest].first];
+        // The last child moves into the freed slot; both grandchildren follow.
+        --count;
+        children[widest] = children[count];
+        for (int a = 0; a < 3; ++a) {
+            lo[widest][a] = lo[count][a];
+            hi[widest][a] = hi[count][a];
+        }
+        take(inner, 0);
+        take(inner, 1);
     }
-    Ref collapsed[4];
-    for (uint32_t k = 0; k < count; ++k) collapsed[k] = collapse(children[k]);
+    uint32_t collapsed[4];
+    for (uint32_t k = 0; k < count; ++k) collapsed[k] = collapse(children[k], order);
     Node4& out = nodes4[index];
-    out.count = count;
+    out.valid = (1u << count) - 1u;
     for (uint32_t k = 0; k < 4; ++k) {
-        out.child[k] = k < count ? collapsed[k] : Ref{0, 0};
+        out.child[k] = k < count ? collapsed[k] : 0u;
         for (int a = 0; a < 3; ++a) {
             out.lo[a][k] = k < count ? lo[k][a] : 0.f;
             out.hi[a][k] = k < count ? hi[k][a] : 0.f;
         }
     }
-    return Ref{index, 0};
+    return index;
 }
 
 float TriangleBvh::nearestHit(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull,
@@ -283,13 +283,13 @@ bool TriangleBvh::anyHit(const Eigen::Vector3f& origin, const Eigen::Vector3f& d
     return t <= maxParameter;
 }
 
-// ANY: the first hit within (minParameter, limit], boxes beyond limit
+// ANY: the first hit found within (minParameter, limit], boxes beyond limit
 // skipped; otherwise the nearest hit, stopping at the first within limit.
 template <bool ANY>
 float TriangleBvh::search(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, bool cull,
                           float minParameter, float stopAt) const {
     float nearest = ANY ? stopAt : FLT_MAX;
-    if (triangles.empty()) return FLT_MAX;
+    if (packets.empty()) return FLT_MAX;
     const float o[3] = {origin.x(), origin.y(), origin.z()};
     const float d[3] = {direction.x(), direction.y(), direction.z()};
     float inv[3];
@@ -303,58 +303,131 @@ float TriangleBvh::search(const Eigen::Vector3f& origin, const Eigen::Vector3f& 
     // Subtrees with the parameter where the ray enters them; one entered
     // beyond the nearest hit found meanwhile is dropped when popped.
     struct Item {
-        Ref ref;
+        uint32_t ref;
         float entry;
     };
     Item stack[3 * MAX_DEPTH + 8];
     const __m128 ox = _mm_set1_ps(o[0]), oy = _mm_set1_ps(o[1]), oz = _mm_set1_ps(o[2]);
+    const __m128 dx = _mm_set1_ps(d[0]), dy = _mm_set1_ps(d[1]), dz = _mm_set1_ps(d[2]);
     const __m128 ix = _mm_set1_ps(inv[0]), iy = _mm_set1_ps(inv[1]), iz = _mm_set1_ps(inv[2]);
+    const __m128 tMinV = _mm_set1_ps(tMin);
+    const __m128 minV = _mm_set1_ps(minParameter), stopV = _mm_set1_ps(stopAt);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+    const __m128 eps = _mm_set1_ps(1e-5f), negEps = _mm_set1_ps(-1e-5f);
     int top = 0;
-    stack[top++] = {root, entry};
-    while (top > 0) {
-        const Item item = stack[--top];
-        if (item.entry > nearest) continue;
-        if (item.ref.count > 0) {
-            const float* v = &triangles[size_t(item.ref.first) * 9];
-            for (uint32_t k = 0; k < item.ref.count; ++k, v += 9) {
-                const float t = hitParameter(o, d, v, cull);
-                if (ANY ? (t > minParameter && t <= stopAt) : (t > minParameter && t < nearest)) {
-                    nearest = t;
-                    if (t <= stopAt) return nearest;
-                }
+    uint32_t ref = root;
+    for (;;) {
+        if (ref & LEAF_BIT) {
+            uint32_t first = ref & 0xFFFFFFu, count = (ref >> 24) & 0x7Fu;
+            if (count == 0) {
+                const Leaf& leaf = leaves[ref & ~LEAF_BIT];
+                first = leaf.firstPacket;
+                count = leaf.packetCount;
             }
-            continue;
+            const Packet* packet = &packets[first];
+            for (uint32_t k = 0; k < count; ++k, ++packet) {
+                // The ray-triangle test of the ray queries
+                // (math::intersectRayTriangle) on four triangles: the same
+                // operations in the same order, so each lane gives the
+                // same parameter; a rejected lane is masked out.
+                const float(*v)[4] = packet->v;
+                const __m128 e1x = _mm_load_ps(v[3]), e1y = _mm_load_ps(v[4]), e1z = _mm_load_ps(v[5]);
+                const __m128 e2x = _mm_load_ps(v[6]), e2y = _mm_load_ps(v[7]), e2z = _mm_load_ps(v[8]);
+                const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
+                const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
+                const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
+                const __m128 det =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
+                __m128 reject = cull ? _mm_cmplt_ps(det, eps)
+                                     : _mm_and_ps(_mm_cmpgt_ps(det, negEps), _mm_cmplt_ps(det, eps));
+                if (_mm_movemask_ps(reject) == 15) continue;
+                const __m128 sx = _mm_sub_ps(ox, _mm_load_ps(v[0]));
+                const __m128 sy = _mm_sub_ps(oy, _mm_load_ps(v[1]));
+                const __m128 sz = _mm_sub_ps(oz, _mm_load_ps(v[2]));
+                const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
+                const __m128 qy = _mm_sub_ps(_mm_mul_ps(sz, e1x), _mm_mul_ps(sx, e1z));
+                const __m128 qz = _mm_sub_ps(_mm_mul_ps(sx, e1y), _mm_mul_ps(sy, e1x));
+                const __m128 f = cull ? one : _mm_div_ps(one, det);
+                const __m128 limit = _mm_mul_ps(det, f);
+                const __m128 u = _mm_mul_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz)), f);
+                reject = _mm_or_ps(reject, _mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, limit)));
+                const __m128 w = _mm_mul_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz)), f);
+                reject = _mm_or_ps(reject, _mm_or_ps(_mm_cmplt_ps(w, zero), _mm_cmpgt_ps(_mm_add_ps(u, w), limit)));
+                if (_mm_movemask_ps(reject) == 15) continue;
+                const __m128 t = _mm_div_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz)), det);
+                const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(t, minV),
+                                                  ANY ? _mm_cmple_ps(t, stopV) : _mm_cmplt_ps(t, _mm_set1_ps(nearest)));
+                const int hits = _mm_movemask_ps(_mm_andnot_ps(reject, inRange));
+                if (!hits) continue;
+                alignas(16) float ts[4];
+                _mm_store_ps(ts, t);
+                // The first lane within the limit ends the search, as the
+                // triangles one by one would; otherwise the nearest counts.
+                const int stops = ANY ? hits : hits & _mm_movemask_ps(_mm_cmple_ps(t, stopV));
+                if (stops) return ts[__builtin_ctz(unsigned(stops))];
+                for (int lane = 0; lane < 4; ++lane)
+                    if (hits & (1 << lane)) nearest = std::min(nearest, ts[lane]);
+            }
+        } else {
+            const Node4& node = nodes4[ref];
+            const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[0]), ox), ix);
+            const __m128 x2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[0]), ox), ix);
+            const __m128 y1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[1]), oy), iy);
+            const __m128 y2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[1]), oy), iy);
+            const __m128 z1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[2]), oz), iz);
+            const __m128 z2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[2]), oz), iz);
+            const __m128 enter = _mm_max_ps(_mm_max_ps(_mm_min_ps(x1, x2), _mm_min_ps(y1, y2)),
+                                            _mm_max_ps(_mm_min_ps(z1, z2), tMinV));
+            const __m128 leave = _mm_min_ps(_mm_min_ps(_mm_max_ps(x1, x2), _mm_max_ps(y1, y2)),
+                                            _mm_min_ps(_mm_max_ps(z1, z2), _mm_set1_ps(nearest)));
+            unsigned mask = unsigned(_mm_movemask_ps(_mm_cmple_ps(enter, leave))) & node.valid;
+            if (mask) {
+                alignas(16) float entries[4];
+                _mm_store_ps(entries, enter);
+                // One child is visited next, the others wait on the stack.
+                // The nearest search goes front to back (farthest deepest);
+                // any hit in range ends the occlusion search, where sorting
+                // costs more than it saves.
+                int next = __builtin_ctz(mask);
+                mask &= mask - 1;
+                if (mask) {
+                    int hit[4];
+                    int hits = 0;
+                    hit[hits++] = next;
+                    for (; mask; mask &= mask - 1) {
+                        const int k = __builtin_ctz(mask);
+                        int at = hits++;
+                        while (!ANY && at > 0 && entries[hit[at - 1]] < entries[k]) {
+                            hit[at] = hit[at - 1];
+                            --at;
+                        }
+                        hit[at] = k;
+                    }
+                    for (int k = 0; k + 1 < hits; ++k) {
+                        const uint32_t child = node.child[hit[k]];
+                        if (!(child & LEAF_BIT))
+                            _mm_prefetch(reinterpret_cast<const char*>(&nodes4[child]), _MM_HINT_T0);
+                        stack[top++] = {child, entries[hit[k]]};
+                    }
+                    next = hit[hits - 1];
+                }
+                ref = node.child[next];
+                continue;
+            }
         }
-        const Node4& node = nodes4[item.ref.first];
-        const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[0]), ox), ix);
-        const __m128 x2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[0]), ox), ix);
-        const __m128 y1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[1]), oy), iy);
-        const __m128 y2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[1]), oy), iy);
-        const __m128 z1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.lo[2]), oz), iz);
-        const __m128 z2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.hi[2]), oz), iz);
-        const __m128 enter = _mm_max_ps(_mm_max_ps(_mm_min_ps(x1, x2), _mm_min_ps(y1, y2)),
-                                        _mm_max_ps(_mm_min_ps(z1, z2), _mm_set1_ps(tMin)));
-        const __m128 leave = _mm_min_ps(_mm_min_ps(_mm_max_ps(x1, x2), _mm_max_ps(y1, y2)),
-                                        _mm_min_ps(_mm_max_ps(z1, z2), _mm_set1_ps(nearest)));
-        int mask = _mm_movemask_ps(_mm_cmple_ps(enter, leave)) & ((1 << node.count) - 1);
-        if (!mask) continue;
-        alignas(16) float entries[4];
-        _mm_store_ps(entries, enter);
-        // Hit children pushed farthest first, so the nearest is visited next.
-        int hit[4];
-        int hits = 0;
-        for (int k = 0; k < 4; ++k)
-            if (mask & (1 << k)) {
-                int at = hits++;
-                while (at > 0 && entries[hit[at - 1]] < entries[k]) {
-                    hit[at] = hit[at - 1];
-                    --at;
-                }
-                hit[at] = k;
+        // The next waiting subtree the ray still enters before the nearest hit.
+        for (;;) {
+            if (top == 0) return ANY ? FLT_MAX : nearest;
+            const Item& item = stack[--top];
+            if (item.entry <= nearest) {
+                ref = item.ref;
+                break;
             }
-        for (int k = 0; k < hits; ++k) stack[top++] = {node.child[hit[k]], entries[hit[k]]};
+        }
     }
-    return ANY ? FLT_MAX : nearest;
 }
 
 }  // namespace scene

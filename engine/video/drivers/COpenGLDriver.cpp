@@ -223,8 +223,12 @@ void COpenGLDriver::setMaterial(const SMaterial& material) {
     const u32 unit = static_cast<u32>(i);
     bindMaterialTexture(unit, Material.getTexture(unit));
     const E_TRANSFORMATION_STATE state = static_cast<E_TRANSFORMATION_STATE>(ETS_TEXTURE_0 + unit);
-    const core::CMatrix4& matrix = Material.getTextureMatrix(unit);
-    if (Matrices[state] != matrix) setTransform(state, matrix);
+    // Read through the const material: the writable accessor would give every
+    // layer a matrix of its own (an allocation per unit on every call).
+    const core::CMatrix4& matrix = static_cast<const SMaterial&>(Material).getTextureMatrix(unit);
+    // The same bits need no comparison (nor a new transform).
+    if (std::memcmp(Matrices[state].pointer(), matrix.pointer(), 16 * sizeof(f32)) != 0 && Matrices[state] != matrix)
+      setTransform(state, matrix);
   }
   if (MultiTextureExtension && pGlActiveTextureARB) pGlActiveTextureARB(GL_TEXTURE0);
 }
