@@ -19,7 +19,7 @@ MapRefiner::MapRefiner()
       m_globalThreshold(1e-4f), m_globalLastError(kLargestError), m_anchoredThreshold(1e-4f),
       m_anchoredLastError(kLargestError), m_cancelled(false), m_marksGraph(nullptr)
 {
-    m_anchoredAdjuster.maxIterations = 5;
+    m_anchoredAdjuster.maxIterations = kAnchoredIterations;
     m_anchoredAdjuster.initialDamping = static_cast<double>(1e-4f);
 }
 
@@ -178,6 +178,10 @@ std::vector<MapRefiner::RemovedReference> MapRefiner::refineAnchored(SLAMRawMap&
     m_anchoredAdjuster.depthMeasurements = &map.observationDepth();
     m_anchoredAdjuster.writeBackLock = &map.sharedGraph();
     prepare(m_anchoredAdjuster);
+    // A pass of few steps moves a held map so little along its slow
+    // directions that the phase ends there: a picture start's keyframes
+    // then keep the tilt their tracked poses had.
+    m_anchoredAdjuster.maxIterations = m_fixedReferences.empty() ? kAnchoredIterations : kHeldAnchoredIterations;
     const float error = static_cast<float>(adjust(m_anchoredAdjuster, *m_marks));
     if (changeIsBelow(error, m_anchoredLastError, m_anchoredThreshold))
         m_converged = true;

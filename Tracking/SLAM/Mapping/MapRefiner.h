@@ -38,6 +38,11 @@ public:
     static constexpr double kRejectedWeight = 2.220446049250313e-16;
     // The adjusters' stop value without fixed references.
     static constexpr double kMinCostDecrease = static_cast<double>(1e-8f);
+    // Iterations of one pass over the whole map: without fixed references,
+    // and held by them (where slow directions, such as the tilt a flat
+    // picture hardly tells from a shift, need more steps to settle).
+    static constexpr int kAnchoredIterations = 5;
+    static constexpr int kHeldAnchoredIterations = 20;
 
     MapRefiner();
     ~MapRefiner() override;

@@ -30,12 +30,14 @@ public:
     std::vector<int> fixedReferenceCount;
     std::vector<std::vector<int>> seenFixedReferences;  // per call
     std::vector<double> seenMinCostDecrease;            // per call
+    std::vector<int> seenMaxIterations;                 // per call
     const ObservationGraph* graph = nullptr;
 
 protected:
     double adjust(BundleAdjuster& adjuster, BundleAdjuster::Graph& marks) override
     {
         seenMinCostDecrease.push_back(adjuster.minCostDecrease);
+        seenMaxIterations.push_back(adjuster.maxIterations);
         const ObservationGraph& g = marks.observationGraph();
         std::vector<bool> frames(64, false);
         for (int f = g.firstFrame(); f != -1; f = g.nextFrame(f))
@@ -149,6 +151,13 @@ TEST(MapRefiner, WithFixedReferencesConvergenceIsRelativeToTheError)
             }
             for (double d : refiner.seenMinCostDecrease)
                 EXPECT_EQ(d, c.fixedReferences ? 0.0 : MapRefiner::kMinCostDecrease);
+            // A held map's passes over the whole map take steps enough to
+            // settle its slow directions.
+            if (phase == 2) {
+                for (int n : refiner.seenMaxIterations)
+                    EXPECT_EQ(n, c.fixedReferences ? MapRefiner::kHeldAnchoredIterations
+                                                   : MapRefiner::kAnchoredIterations);
+            }
         }
     }
 }
