@@ -31,6 +31,16 @@ const float kResidualShare = 0.03f;
 // the first only by rounding; further below, it has moved off the target.
 const float kConfirmTolerance = 1e-4f;
 
+// A target partly outside the image is refined again from the result until a
+// pass moves none of its corners (those outside the image included) further
+// than this (pixels); after this many passes without that the result is
+// refused. The cells inside the image hardly fix where the rest of the target
+// lies: a refinement that stopped short (started from a detection of few
+// matches, or after a fast move) correlates nearly as well as the settled one
+// while its hidden corners, and the pose, are far off.
+const float kSettledMove = 1.f;
+const int32_t kSettlePasses = 3;
+
 // Row r of an image of the given height <-> row height - 1 - r (its own inverse).
 void rowReversal(int32_t height, float* F)
 {
@@ -196,9 +206,54 @@ bool Markerless2DTracker::confirm(const graphics::const_Image& image)
     return !diverged;
 }
 
+float Markerless2DTracker::largestCornerMove(const float* from, const float* to) const
+{
+    float largest = 0.f;
+    for (int i = 0; i < 4; ++i) {
+        float ax, ay, bx, by;
+        applyHomography(pose->imageCorners[2 * i], pose->imageCorners[2 * i + 1], &ax, &ay, from);
+        applyHomography(pose->imageCorners[2 * i], pose->imageCorners[2 * i + 1], &bx, &by, to);
+        const float d = std::hypot(ax - bx, ay - by);
+        if (!(d <= largest))
+            largest = d;  // a distance that is not finite stays
+    }
+    return largest;
+}
+
+bool Markerless2DTracker::settle(const graphics::const_Image& image)
+{
+    if (!fineTracker || !pose || fineTracker->getCoverage() >= 1.f)
+        return true;
+    for (int32_t pass = 0; pass < kSettlePasses; ++pass) {
+        const float before = similarity;
+        float previous[9];
+        std::memcpy(previous, homography.data, sizeof previous);
+        if (!refine(image)) {
+            // From the result the refinement leaves the target.
+            similarity = before;
+            return false;
+        }
+        const float move = largestCornerMove(previous, homography.data);
+        if (move <= kSettledMove) {
+            if (similarity < before) {
+                homography.setFromArray(previous);
+                similarity = before;
+            }
+            return true;
+        }
+        if (!(similarity > before)) {
+            // A long step without a better correlation: no minimum nearby.
+            homography.setFromArray(previous);
+            similarity = before;
+            return false;
+        }
+    }
+    return false;
+}
+
 bool Markerless2DTracker::track(const graphics::const_Image& image, math::FMatrix& poseOut)
 {
-    if (!refine(image) || !confirm(image))
+    if (!refine(image) || !confirm(image) || !settle(image))
         return false;
     computePose(image.getHeight(), poseOut);
     return isRigidView();
@@ -207,7 +262,7 @@ bool Markerless2DTracker::track(const graphics::const_Image& image, math::FMatri
 bool Markerless2DTracker::detectAndTrack(const graphics::const_Image& image,
                                          const FeatureContainer<Feature2D>& cameraFeatures, math::FMatrix& poseOut)
 {
-    if (!detect(cameraFeatures) || !refine(image) || !confirm(image))
+    if (!detect(cameraFeatures) || !refine(image) || !confirm(image) || !settle(image))
         return false;
     computePose(image.getHeight(), poseOut);
     return isRigidView();

@@ -57,6 +57,12 @@ public:
     // confirm margin is refined once more; false when that pass moves off
     // the target. The better of the two passes stays.
     bool confirm(const graphics::const_Image& image);
+    // After confirm: a target partly outside the image is refined again from
+    // the result until a pass leaves its corners in place (within a pixel,
+    // those outside the image included); false when three passes do not
+    // settle it, when a pass loses the target, or when a long step brings no
+    // better similarity. The better correlated of the last two passes stays.
+    bool settle(const graphics::const_Image& image);
 
     float getSimilarity() const { return similarity; }
     // A result whose similarity is below the threshold plus this margin must
@@ -79,6 +85,8 @@ public:
 
 private:
     void computePose(int32_t imageHeight, math::FMatrix& pose);
+    // The largest distance (pixels) between the reference's corners mapped by two homographies.
+    float largestCornerMove(const float* from, const float* to) const;
     // Whether the corner residual is small enough for a view of the flat target.
     bool isRigidView() const;
 
