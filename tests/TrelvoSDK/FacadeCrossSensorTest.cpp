@@ -520,6 +520,44 @@ TEST(FacadeCrossSensor, PlanarSensorRefusesThePoseOfASliverOfThePoster)
     setGlobalLogLevel(level);
 }
 
+// Frames 140 to 169 of the 240-frame path: the poster slides out of the view
+// and back at about 38 px a frame; while only a part of it shows it is found
+// anew, or followed from a pose 38 px away. A refinement that stopped short
+// there (from a detection of 16 matches, or after that jump) correlated as
+// well as the settled one (0.95 to 0.98) while the corners outside the
+// picture were 6 to 30 px off: poses 9 to 34 mm or 5 to 11 degrees from the
+// truth. With these seeds the reference features led there.
+TEST(FacadeCrossSensor, PlanarSensorRefusesAnUnsettledPoseOfAPartlyShownPoster)
+{
+    const int level = getLogLevel();
+    setGlobalLogLevel(1);
+    SeedSetting restore;
+    const int first = 140;
+    const Sequence seq(240, first, 170);
+    const Target& poster = seq.scene.posterTarget();
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const SensorRun run{seq.scene, seq.frames, seq.poster, poster, planarConfiguration(folder, seq.scene), "", {}, ""};
+    int partly = 0, partlyTracked = 0;
+    for (const char* seed : {"17", "22", "29", "35", "42", "46", "54"}) {
+        SCOPED_TRACE(seed);
+        setenv("TRELVO_RANDOM_SEED", seed, 1);
+        const Report r = track(run);
+        for (size_t k = 0; k < seq.frames.size(); ++k) {
+            const double share = visibleShare(seq.poster[k], poster);
+            if (share >= 0.4 && share < 1) {
+                ++partly;
+                partlyTracked += !r.poses[k].empty();
+            }
+        }
+        for (const std::string& line : r.outOfBounds)
+            ADD_FAILURE() << "seed " << seed << ", path frame " << first << " + " << line;
+    }
+    std::printf("%d of %d frames showing 40 to 99 %% of the poster tracked\n", partlyTracked, partly);
+    EXPECT_GE(partlyTracked, partly * 9 / 10);
+    setGlobalLogLevel(level);
+}
+
 // A picture marker without a quality threshold takes other framed quads for
 // itself (the threshold is then 0), some of whose poses came out behind the
 // camera: those are refused.
