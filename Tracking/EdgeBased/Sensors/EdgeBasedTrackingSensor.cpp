@@ -289,6 +289,7 @@ void EdgeBasedTrackingSensor::applyInitializationParameters() {
     ControlPointSampler& sampler = snapping->getControlPointSampler();
     sampler.setControlPointSpacing(edgeSamplingInit);
     sampler.setNumDesiredControlPoints(numDesiredControlPointsInit);
+    snapping->setAmbiguityTest(false);
     snapping->setMaxIterations(numIterationsInit);
     snapping->setNormalLength(searchRangeInit);
     snapping->setSearchRangeLimits(searchRangeBoundsPixelInit, searchRangeBoundsImageSizeInit,

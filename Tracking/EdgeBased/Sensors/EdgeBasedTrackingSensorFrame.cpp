@@ -111,6 +111,9 @@ void EdgeBasedTrackingSensor::applyTrackingParameters() {
     const int32_t desiredForScore =
         numDesiredControlPointsForScoreTrack < 0 ? numDesiredControlPointsForScoreInit : numDesiredControlPointsForScoreTrack;
     sampler.setControlPointSpacing(spacing);
+    // Close to the pose, points between two nearby model lines of one
+    // direction search only their own half of the gap.
+    snapping->setAmbiguityTest(true);
     snapping->setMaxIterations(numIterationsTrack < 0 ? numIterationsInit : numIterationsTrack);
     sampler.setNumDesiredControlPoints(desired);
     snapping->setNormalLength(searchRangeTrack < 0.f ? searchRangeInit : searchRangeTrack);

@@ -16,6 +16,8 @@ namespace tracking {
 namespace {
 
 const int32_t ESTIMATOR_CAPACITY = 250;
+// Pixels: a shorter search between two model lines cannot tell them apart.
+const float MIN_AMBIGUOUS_RANGE = 3.f;
 
 CorrespondenceCostEstimator* createEstimator(int32_t method) {
     if (method == 0) return new CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine(ESTIMATOR_CAPACITY);
@@ -180,6 +182,12 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
         const float L = normalLength > 0.f ? normalLength : float(image.getWidth() + image.getHeight()) * 0.125f;
         const int32_t sampled =
             sampler.sampleWithStoredSettings(current, currentInverse, float(image.getHeight()), L);
+        // Points that could take the edge of a neighbouring model line
+        // search only up to halfway to it.
+        ambiguousCount = 0;
+        if (ambiguityTest && sampled > 0)
+            ambiguousCount = ambiguous.limit(sampler.getControlPoints(), angleThreshold, MIN_AMBIGUOUS_RANGE) +
+                             ambiguous.getShortenedCount();
         const int32_t found =
             sampler.getSampledCount() > 0 && sampled > 0
                 ? search.searchEdges(image, sampler.getControlPoints(), gradientThreshold, angleThreshold,

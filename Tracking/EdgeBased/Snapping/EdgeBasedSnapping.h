@@ -15,6 +15,7 @@
 #include "Common/Math/Matrix.h"
 #include "Common/Types/VisualizationLines.h"
 #include "Tracking/EdgeBased/Model/ControlPointSampler.h"
+#include "Tracking/EdgeBased/Snapping/AmbiguousControlPoints.h"
 #include "Tracking/EdgeBased/Snapping/CorrespondenceCostEstimators.h"
 #include "Tracking/EdgeBased/Snapping/EdgeCorrespondenceSearch.h"
 #include "Tracking/EdgeBased/Snapping/EdgeCostFunctions.h"
@@ -70,6 +71,15 @@ public:
     void setDegeneratePoseAngle(float a) {
         if (a > 0.f) degeneratePoseAngle = a;
     }
+    // Whether control points whose search line also crosses another visible
+    // model line of nearly the same direction search only up to halfway to
+    // it (and not at all when it is within 3 pixels). Off by default; the
+    // edge sensor uses it in tracking, where the search is short and the
+    // pose already close, not for the wide search of an initialisation.
+    void setAmbiguityTest(bool on) { ambiguityTest = on; }
+    bool getAmbiguityTest() const { return ambiguityTest; }
+    // Points of the last pass whose search the test shortened or dropped.
+    int32_t getAmbiguousCount() const { return ambiguousCount; }
 
     float getAngleThreshold() const { return angleThreshold; }
     float getGradientThreshold() const { return gradientThreshold; }
@@ -97,6 +107,9 @@ private:
 
     ControlPointSampler sampler;
     EdgeCorrespondenceSearch search;
+    AmbiguousControlPoints ambiguous;
+    bool ambiguityTest = false;
+    int32_t ambiguousCount = 0;
     float current[16];
     float currentInverse[16];
     float normalLength = 0.f;

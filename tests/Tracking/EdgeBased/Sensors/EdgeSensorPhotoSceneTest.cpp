@@ -112,6 +112,37 @@ TEST_F(PhotoScene, NoisyFramesOfATidyViewAreAllTracked) {
     EXPECT_LT(stats.worstTrackedMillimetres, 6.0);
 }
 
+// Clean thirds of orbits that pass the views where two of the box's faces
+// are seen edge-on (the front and back faces at 650 mm, 35 degrees up; the
+// side faces at 700 mm, 30 degrees up, on the other photos) and just after,
+// as slivers a few pixels wide: the two long sides of such a sliver lie
+// within one search range, and points of its inner edge took the stronger
+// outer edge (up to 1.1 and 2.4 degrees, 6.4 and 5 mm off). Every frame is
+// tracked within 1 degree and 2 mm.
+TEST_F(PhotoScene, FacesSeenEdgeOnKeepTheOrbitWithinADegree) {
+    struct Orbit {
+        const char* ground;
+        const char* faces;
+        float distance, elevation, startAzimuth;
+    };
+    const Orbit orbits[] = {{"building.jpg", "fruits.jpg", 650.f, 35.f, 20.f},
+                            {"fruits.jpg", "building.jpg", 700.f, 30.f, 120.f}};
+    for (const Orbit& o : orbits) {
+        SCOPED_TRACE(o.ground);
+        PhotoBoxScene scene(o.ground, o.faces);
+        if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
+        const OrbitStats stats = track(scene, 150, 0.f, 0.f, std::getenv("TRELVO_PRINT_FRAMES") != nullptr, 120.f,
+                                       o.distance, o.elevation, o.startAzimuth);
+        std::printf("edge-on: %d frames, %d reported tracking, %d wrong, worst %.2f deg %.2f mm\n", stats.frames,
+                    stats.reportedTracking, stats.wrongTracking, stats.worstTrackedDegrees,
+                    stats.worstTrackedMillimetres);
+        EXPECT_EQ(stats.reportedTracking, 150);
+        EXPECT_EQ(stats.wrongTracking, 0);
+        EXPECT_LT(stats.worstTrackedDegrees, 1.0);
+        EXPECT_LT(stats.worstTrackedMillimetres, 2.0);
+    }
+}
+
 // A box printed with the same building photo as the ground, blurred and
 // noisy, seen along half an orbit at 800 mm: where the tracker slides off,
 // the target must be reported lost instead of tracked at the wrong pose
