@@ -2,9 +2,11 @@
 // write instead: a signed request to a loopback server (ours: the client's
 // signing and transfer set-up; peer: cpp-httplib's client with the same
 // header lines signed through OpenSSL; both keep their connection, and the
-// target and signed lines the server received are compared), and looking up 10,000 downloads in
-// the cache (ours: CachingManager::getCachedFile; peer: the cache file name
-// by MD5 and a stat per URL).
+// target and signed lines the server received are compared; a third row is
+// the floor of ours: libcurl alone on a kept handle with the options the
+// client gives every transfer, the lines signed as the peer does), and
+// looking up 10,000 downloads in the cache (ours: CachingManager::getCachedFile;
+// peer: the cache file name by MD5 and a stat per URL).
 
 #include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"
@@ -14,6 +16,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 
@@ -154,6 +157,70 @@ void BM_SignedRequest_HttplibPeer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SignedRequest_HttplibPeer)->Unit(benchmark::kMicrosecond);
+
+std::size_t discardBytes(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+int noProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; }
+
+void BM_SignedRequest_LibcurlAloneFloor(benchmark::State& state)
+{
+    const std::string udidHash = md5HexEVP("device-1");
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        state.SkipWithError("no libcurl handle");
+        return;
+    }
+    // What the client sets on its kept handle: cookie engine, every encoding,
+    // progress calls, protocol and speed limits, time-outs, the body limit.
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discardBytes);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &discardBytes);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &noProgress);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 90000L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(32u << 20));
+    const std::string base = "http://" + server().hostAndPort();
+    bool first = true;
+    for (auto _ : state) {
+        const std::string date = "Mon, 21 Dec 2026 05:03:45 GMT";
+        const std::string path = "/channels/search/?g=1&s=a%20b";
+        const std::string canonical = "sec\nGET\n" + path + "\nDate: " + date + "\n";
+        const std::string lines[] = {"User-Agent: UA/1",
+                                     "Accept-Language: de",
+                                     "Date:" + date,
+                                     "Authorization:trelvoWorld " + base64EVP("id") + ":" +
+                                         base64EVP(md5HexEVP(canonical)),
+                                     "X-Noviro-Hash: " + udidHash,
+                                     "X-Noviro-Level: 18"};
+        curl_slist* headers = nullptr;
+        for (const std::string& line : lines)
+            headers = curl_slist_append(headers, line.c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, (base + path).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        long code = 0;
+        if (curl_easy_perform(curl) != CURLE_OK || curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK ||
+            code != 200)
+            state.SkipWithError("request failed");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(headers);
+        if (first) {
+            first = false;
+            if (!sameAsTheOther(state))
+                break;
+        }
+        benchmark::DoNotOptimize(code);
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_SignedRequest_LibcurlAloneFloor)->Unit(benchmark::kMicrosecond);
 
 const int kEntries = 10000;
 

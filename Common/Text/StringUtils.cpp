@@ -1,5 +1,7 @@
 #include "Common/Text/StringUtils.h"
 
+#include "Common/Text/MD5.h"
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 
@@ -398,16 +400,8 @@ bool base64Decode(const std::string& text, std::string& out)
 
 std::string md5Hex(const std::string& text)
 {
-    // Looked up once: the provider search is most of the cost of a short text.
-    static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    const EVP_MD* md5 = fetched ? fetched : EVP_md5();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, md5, nullptr) != 1)
-        return std::string();
-    std::string hex(2 * size, '0');
-    for (unsigned int i = 0; i < size; ++i)
-        byteToHex(digest[i], &hex[2 * i]);
+    std::string hex(2 * kMD5DigestBytes, '0');
+    md5HexDigits(text.data(), text.size(), &hex[0]);
     return hex;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/Files/FileSystem.h"
 #include "Common/System/Logging.h"
+#include "Common/Text/MD5.h"
 #include "Common/Text/StringUtils.h"
 #include "World/Client/CurlSetup.h"
 #include "World/Client/TrelvoWorldRequest.h"
@@ -20,12 +21,10 @@ namespace world {
 
 namespace {
 
-// Every byte but letters, digits and "-._~" as "%" and two upper-case hex digits.
-std::string escapeQueryText(const std::string& text)
+// Appends every byte but letters, digits and "-._~" as "%" and two upper-case hex digits.
+void appendEscaped(std::string& out, const std::string& text)
 {
     static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
     for (unsigned char c : text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
             c == '_' || c == '~') {
@@ -36,7 +35,22 @@ std::string escapeQueryText(const std::string& text)
             out += hex[c & 15];
         }
     }
-    return out;
+}
+
+// The path with the query appended: directly after a "/", else after an inserted one.
+void appendQueryTo(std::string& url, const std::string& query)
+{
+    if (query.empty())
+        return;
+    if (url.empty() || url[url.size() - 1] != '/')
+        url += '/';
+    url += query;
+}
+
+void appendTwoDigits(std::string& out, int value)
+{
+    out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
 }
 
 const char* methodWord(int command)
@@ -138,7 +152,8 @@ int clientAPILevel()
 ITrelvoWorldClient* CreateTrelvoWorldClient() { return new TrelvoWorldClientCURL(); }
 
 TrelvoWorldClientCURL::TrelvoWorldClientCURL()
-    : multiHandle(nullptr),
+    : authorizationPrefix("Authorization:trelvoWorld :"),
+      multiHandle(nullptr),
       syncHandle(nullptr),
       syncCookiesSet(false),
       syncOptionsSet(false),
@@ -178,6 +193,10 @@ void TrelvoWorldClientCURL::setAuthentication(const std::string& identity, const
 {
     authIdentity = identity;
     authSecret = secret;
+    // One line, whatever its length: a header never carries a line break.
+    std::string encoded;
+    common::base64Encode(authIdentity.data(), authIdentity.size(), encoded, true);
+    authorizationPrefix = "Authorization:trelvoWorld " + encoded + ":";
 }
 
 void TrelvoWorldClientCURL::setUDID(const std::string& udid) { hashHeaderLine = "X-Noviro-Hash: " + common::md5Hex(udid); }
@@ -192,89 +211,169 @@ std::string TrelvoWorldClientCURL::getRequestAsString(TrelvoWorldRequest*) { ret
 
 std::string TrelvoWorldClientCURL::getCurrentRFC1123Date() const
 {
-    if (isAndroidFlavour())
-        return date;
+    std::string text;
+    writeDate(text);
+    return text;
+}
+
+void TrelvoWorldClientCURL::writeDate(std::string& text) const
+{
+    if (isAndroidFlavour()) {
+        text = date;
+        return;
+    }
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t now = m_clock ? m_clock() : std::time(nullptr);
+    const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
+    if (lastDateValid && now == lastDateSeconds) {
+        text = lastDateText;
+        return;
+    }
+    text.clear();
     std::tm utc;
     if (!gmtime_r(&now, &utc))
-        return std::string();
-    char text[40];
-    std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
-                  months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return text;
+        return;
+    const int year = utc.tm_year + 1900;
+    if (year < 0 || year > 9999) {
+        char wide[48];
+        std::snprintf(wide, sizeof(wide), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
+                      months[utc.tm_mon % 12], year, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        text = wide;
+        return;
+    }
+    text += days[utc.tm_wday % 7];
+    text += ", ";
+    appendTwoDigits(text, utc.tm_mday);
+    text += ' ';
+    text += months[utc.tm_mon % 12];
+    text += ' ';
+    appendTwoDigits(text, year / 100);
+    appendTwoDigits(text, year % 100);
+    text += ' ';
+    appendTwoDigits(text, utc.tm_hour);
+    text += ':';
+    appendTwoDigits(text, utc.tm_min);
+    text += ':';
+    appendTwoDigits(text, utc.tm_sec);
+    text += " GMT";
+    // Requests within the same second share the text.
+    lastDateSeconds = now;
+    lastDateText = text;
+    lastDateValid = true;
 }
 
 std::string TrelvoWorldClientCURL::buildQuery(TrelvoWorldRequest& request)
 {
+    std::string query;
+    writeQuery(request, query);
+    return query;
+}
+
+void TrelvoWorldClientCURL::writeQuery(TrelvoWorldRequest& request, std::string& query)
+{
+    query.clear();
     if (request.getCommand() == TrelvoWorldRequest::POST)
-        return std::string();
+        return;
     const std::map<std::string, std::string>& parameters = request.parameterMap();
     if (parameters.empty())
-        return std::string();
-    std::string query = "?";
+        return;
+    query += '?';
     for (std::map<std::string, std::string>::const_iterator it = parameters.begin(); it != parameters.end(); ++it) {
         if (it != parameters.begin())
-            query += "&";
-        query += escapeQueryText(it->first) + "=" + escapeQueryText(it->second);
+            query += '&';
+        appendEscaped(query, it->first);
+        query += '=';
+        appendEscaped(query, it->second);
     }
-    return query;
 }
 
 std::string TrelvoWorldClientCURL::appendQuery(const std::string& url, const std::string& query)
 {
-    if (query.empty())
-        return url;
-    if (!url.empty() && url[url.size() - 1] == '/')
-        return url + query;
-    return url + "/" + query;
+    std::string out = url;
+    appendQueryTo(out, query);
+    return out;
 }
 
 std::string TrelvoWorldClientCURL::canonicalText(TrelvoWorldRequest* request, const std::string& dateText) const
 {
-    std::string text = authSecret + "\n";
-    if (!request)
-        return text;
-    text += methodWord(request->getCommand());
-    text += "\n";
-    text += appendQuery(request->getAPICall(), buildQuery(*request)) + "\n";
-    text += "Date: " + dateText + "\n";
+    std::string text;
+    writeCanonicalText(request, request ? buildQuery(*request) : std::string(), dateText, text);
     return text;
+}
+
+void TrelvoWorldClientCURL::writeCanonicalText(TrelvoWorldRequest* request, const std::string& query,
+                                               const std::string& dateText, std::string& text) const
+{
+    text = authSecret;
+    text += '\n';
+    if (!request)
+        return;
+    text += methodWord(request->getCommand());
+    text += '\n';
+    text += request->getAPICall();
+    appendQueryTo(text, query);
+    text += "\nDate: ";
+    text += dateText;
+    text += '\n';
 }
 
 std::string TrelvoWorldClientCURL::authorizationLine(TrelvoWorldRequest* request, const std::string& dateText) const
 {
-    std::string identity, digest;
-    // One line each, whatever their length: a header never carries a line break.
-    common::base64Encode(authIdentity.data(), authIdentity.size(), identity, true);
-    const std::string hash = common::md5Hex(canonicalText(request, dateText));
-    common::base64Encode(hash.data(), hash.size(), digest, true);
-    return "Authorization:trelvoWorld " + identity + ":" + digest;
+    std::string line;
+    writeAuthorizationLine(request, request ? buildQuery(*request) : std::string(), dateText, line);
+    return line;
+}
+
+void TrelvoWorldClientCURL::writeAuthorizationLine(TrelvoWorldRequest* request, const std::string& query,
+                                                   const std::string& dateText, std::string& line) const
+{
+    writeCanonicalText(request, query, dateText, scratchText);
+    char hash[2 * common::kMD5DigestBytes];
+    common::md5HexDigits(scratchText.data(), scratchText.size(), hash);
+    common::base64Encode(hash, sizeof(hash), scratchText, true);
+    line = authorizationPrefix;
+    line += scratchText;
 }
 
 std::vector<std::string> TrelvoWorldClientCURL::headerLines(TrelvoWorldRequest& request,
                                                             const std::string& dateText) const
 {
     std::vector<std::string> lines;
+    writeHeaderLines(request, buildQuery(request), dateText, lines);
+    return lines;
+}
+
+void TrelvoWorldClientCURL::writeHeaderLines(TrelvoWorldRequest& request, const std::string& query,
+                                             const std::string& dateText, std::vector<std::string>& lines) const
+{
+    std::size_t count = 0;
+    auto next = [&lines, &count]() -> std::string& {
+        if (count == lines.size())
+            lines.emplace_back();
+        return lines[count++];
+    };
     if (!userAgentLine.empty())
-        lines.push_back(userAgentLine);
+        next() = userAgentLine;
     if (!languageLine.empty())
-        lines.push_back(languageLine);
+        next() = languageLine;
     if (request.getType() == 19 || request.getType() == 10)
-        lines.push_back("Connection: close");
-    lines.push_back("Date:" + dateText);
+        next() = "Connection: close";
+    std::string& dateLine = next();
+    dateLine = "Date:";
+    dateLine += dateText;
     if (request.useAuthentication()) {
         if (!authIdentity.empty())
-            lines.push_back(authorizationLine(&request, dateText));
+            writeAuthorizationLine(&request, query, dateText, next());
         if (!hashHeaderLine.empty())
-            lines.push_back(hashHeaderLine);
-        lines.push_back("X-Noviro-Level: " + std::to_string(clientAPILevel()));
+            next() = hashHeaderLine;
+        std::string& level = next();
+        level = "X-Noviro-Level: ";
+        level += std::to_string(clientAPILevel());
     }
     if (request.getCommand() == TrelvoWorldRequest::POST)
-        lines.push_back("Expect:");
-    return lines;
+        next() = "Expect:";
+    lines.resize(count);
 }
 
 TrelvoWorldClientCURL::CookieStamp TrelvoWorldClientCURL::stampOf(const struct stat& st)
@@ -297,11 +396,18 @@ bool TrelvoWorldClientCURL::prepareCookieFile(CookieStamp& stamp)
             return false;
         cookiesFile = temp.joinUTF8("cookies.txt");
     }
-    const std::string name = cookiesFile.asUTF8();
     struct stat st;
-    if (::lstat(name.c_str(), &st) == 0) {
+    if (::lstat(cookiesFile.asUTF8(), &st) == 0) {
         stamp = stampOf(st);
-        return S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+        if (!S_ISREG(st.st_mode))
+            return false;
+        // Unchanged since it was last found to be ours (a change of owner changes its change time).
+        if (stamp == ownedCookies)
+            return true;
+        if (st.st_uid != ::getuid())
+            return false;
+        ownedCookies = stamp;
+        return true;
     }
     std::FILE* file = common::openFileNoFollow(cookiesFile, "wb", true);
     if (!file)
@@ -379,8 +485,10 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     } else {
         logWarning("Cookies are not kept: %s is not a file of this user", cookiesFile.asStringForLogging());
     }
-    const std::string url = appendQuery(request->getRequestURI(), buildQuery(*request));
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    writeQuery(*request, scratchQuery);
+    scratchURL = request->getRequestURI();
+    appendQueryTo(scratchURL, scratchQuery);
+    curl_easy_setopt(curl, CURLOPT_URL, scratchURL.c_str());
     request->headerData.clear();
     request->serverReponseBuffer.clear();
     request->setResponseTooLarge(false);
@@ -398,9 +506,24 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
     transfer.request = request;
     transfer.headers = nullptr;
     transfer.form = nullptr;
-    const std::vector<std::string> lines = headerLines(*request, getCurrentRFC1123Date());
-    for (const std::string& line : lines)
-        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+    writeDate(scratchDate);
+    curl_slist* headers = nullptr;
+    if (kept) {
+        writeHeaderLines(*request, scratchQuery, scratchDate, syncLines);
+        syncNodes.resize(syncLines.size());
+        for (std::size_t i = 0; i < syncLines.size(); ++i) {
+            syncNodes[i].data = &syncLines[i][0];
+            syncNodes[i].next = i + 1 < syncLines.size() ? &syncNodes[i + 1] : nullptr;
+        }
+        if (!syncNodes.empty())
+            headers = &syncNodes[0];
+    } else {
+        std::vector<std::string> lines;
+        writeHeaderLines(*request, scratchQuery, scratchDate, lines);
+        for (const std::string& line : lines)
+            transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        headers = transfer.headers;
+    }
 
     if (request->getCommand() == TrelvoWorldRequest::DELETE_) {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
@@ -430,7 +553,7 @@ void TrelvoWorldClientCURL::setUpTransfer(void* handle, TrelvoWorldRequest* requ
         }
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, transfer.form);
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 }
 
 int TrelvoWorldClientCURL::statusOf(TrelvoWorldRequest* request, int result, long httpCode)

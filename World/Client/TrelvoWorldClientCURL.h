@@ -72,6 +72,16 @@ public:
     std::vector<std::string> headerLines(TrelvoWorldRequest& request, const std::string& dateText) const;
 
 private:
+    // Writers of the pieces above into storage that is reused from request to request.
+    static void writeQuery(TrelvoWorldRequest& request, std::string& query);
+    void writeDate(std::string& text) const;
+    void writeCanonicalText(TrelvoWorldRequest* request, const std::string& query, const std::string& dateText,
+                            std::string& text) const;
+    void writeAuthorizationLine(TrelvoWorldRequest* request, const std::string& query, const std::string& dateText,
+                                std::string& line) const;
+    void writeHeaderLines(TrelvoWorldRequest& request, const std::string& query, const std::string& dateText,
+                          std::vector<std::string>& lines) const;
+
     struct Transfer {
         TrelvoWorldRequest* request;
         curl_slist* headers;
@@ -102,6 +112,7 @@ private:
 
     std::string authIdentity;
     std::string authSecret;
+    std::string authorizationPrefix;  // "Authorization:trelvoWorld " and the identity's base64 with ":"
     std::string date;
     std::string hashHeaderLine;
     std::string userAgentLine;
@@ -116,6 +127,17 @@ private:
     bool syncOptionsSet;  // the options every transfer shares are on the kept handle
     CookieStamp syncCookies;  // the file as the kept handle's cookies last matched it
     Path syncCertificates;  // the trusted certificates the kept handle was made with
+    // The kept handle's header lines and the list libcurl reads them through
+    // (nodes of ours pointing into the lines, never freed by libcurl).
+    std::vector<std::string> syncLines;
+    std::vector<curl_slist> syncNodes;
+    CookieStamp ownedCookies;  // the cookie file as last found to be a regular file of this user
+    // Texts of the request being set up.
+    mutable std::string scratchQuery, scratchURL, scratchText, scratchDate;
+    // The date text last formatted and the second it tells.
+    mutable std::time_t lastDateSeconds = 0;
+    mutable std::string lastDateText;
+    mutable bool lastDateValid = false;
     std::map<void*, Transfer> pending;
     std::function<std::time_t()> m_clock;
     bool m_cookiesUsable;

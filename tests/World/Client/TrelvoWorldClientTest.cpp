@@ -196,6 +196,52 @@ TEST_F(TrelvoWorldClientTest, SignedChannelSearchLinesAndHeaders)
     EXPECT_EQ(400, client.performRequest(nullptr));
 }
 
+// The kept handle's lines are made anew for every request: each one arrives
+// with its own date, signature and lines, none left over from the one before.
+TEST_F(TrelvoWorldClientTest, KeptHandleSendsEachRequestsOwnLines)
+{
+    std::time_t now = kMon21Dec2026;
+    client.setClock([&now] { return now; });
+    client.setAuthentication("id", "sec");
+    client.setUDID("device-1");
+    client.setUserAgent("UA/2");
+    client.setLanguage("fr");
+    TrelvoWorldRequestChannelsManageGet details;  // closes its connection
+    details.setChannelID(3);
+    TrelvoWorldRequestChannelsSearch search;
+    search.setSearchTerm("x");
+    PlainRequest post(TrelvoWorldRequest::POST, "/channels/manage/7");
+    post.setParameter("k", "v");
+    struct Step {
+        TrelvoWorldRequest* request;
+        std::string method, target;
+        bool closes;
+    };
+    const Step steps[] = {{&details, "GET", "/channels/manage/3", true},
+                          {&search, "GET", "/channels/search/?s=x", false},
+                          {&post, "POST", "/channels/manage/7", false},
+                          {&details, "GET", "/channels/manage/3", true},
+                          {&search, "GET", "/channels/search/?s=x", false}};
+    std::size_t sent = 0;
+    for (const Step& step : steps) {
+        ++now;
+        const std::string date = client.getCurrentRFC1123Date();
+        EXPECT_EQ("Mon, 21 Dec 2026 05:03:" + std::to_string(45 + sent + 1) + " GMT", date);
+        const std::string authorization = client.authorizationLine(step.request, date);
+        client.performRequest(step.request);
+        ASSERT_EQ(++sent, main->requestCount()) << step.target;
+        const RecordedRequest r = main->requests().back();
+        EXPECT_EQ(step.method, r.method);
+        EXPECT_EQ(step.target, r.target);
+        EXPECT_EQ(date, r.header("Date"));
+        EXPECT_EQ(authorization.substr(std::strlen("Authorization:")), r.header("Authorization")) << step.target;
+        EXPECT_EQ(step.closes, r.header("Connection") == "close") << step.target;
+        EXPECT_FALSE(r.hasHeader("Expect")) << step.target;
+        EXPECT_EQ(1u, r.headers.count("x-noviro-level")) << step.target;
+        EXPECT_EQ("UA/2", r.header("User-Agent"));
+    }
+}
+
 TEST_F(TrelvoWorldClientTest, UnsignedWithoutIdentityLongIdentityStaysOneLineAndKeysAreEscaped)
 {
     client.setUDID("device-1");
