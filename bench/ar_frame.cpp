@@ -8,12 +8,20 @@
 // - SLAM: the sample's SLAM configuration and saved map on its 40 rendered
 //   frames (320 x 240, shown at 640 x 480: each pixel doubled, which the
 //   rescaled default camera follows), a model on the map's coordinate system.
-// Each is paired in the same run with its parts: the same SDK calls with the
-// null renderer (tracking alone) and plain OpenGL's draw of the same picture
-// (glTexSubImage2D and one textured quad, glFinish). The whole frame reports
-// "vs_parts", its time over the two parts' sum (measured just before it),
-// "tracked", the share of frames with a tracked pose, and "model_pixels",
-// the coloured pixels of the last frame (the model over the grey picture).
+// Each is paired with its parts: the same SDK calls with the null renderer
+// (tracking alone) and plain OpenGL's draw of the same camera picture
+// (glTexSubImage2D and one textured quad, glFinish, in a context of its own).
+// The parts also have benchmarks of their own; for the comparison every
+// iteration of the whole frame runs one frame of each part too, so load that
+// comes and goes weighs on all three alike. The whole frame reports
+// "vs_parts", its time over the two parts' sum in those iterations, and
+// "vs_parts_cpu", the same with this thread's CPU time (all of the frame's
+// work when llvmpipe rasterises on the calling thread, LP_NUM_THREADS=0);
+// "tracking_ms" and "plain_ms", the parts' times; "tracked" and
+// "tracked_alone", the share of frames with a tracked pose; and
+// "model_pixels", the coloured pixels of the last frame (the model over the
+// grey picture). The plain draw has no model: the model's own drawing counts
+// against the whole frame.
 #include <trelvo/IGeometry.h>
 #include <trelvo/ITrelvoSDK.h>
 #include <trelvo/ITrelvoSDKWin32.h>
@@ -24,7 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,40 +144,32 @@ struct Stepper {
         const trelvo::ETRACKING_STATE state = sdk->getTrackingValues(1).state;
         tracked += state == trelvo::ETS_TRACKING || state == trelvo::ETS_FOUND ? 1 : 0;
     }
+
+    double trackedShare() const
+    {
+        return steps ? static_cast<double>(tracked) / static_cast<double>(steps) : 0.0;
+    }
 };
 
-// Seconds per iteration of the last run of each part, by kind.
-std::map<int, double> trackingSeconds, plainSeconds;
+// Wall and thread CPU seconds of one call. Out of line, so each part shows
+// under a call of its own in a profile.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
 
-template <typename Body>
-double secondsPerIteration(benchmark::State& state, const Body& body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    template <typename Body>
+    __attribute__((noinline)) void add(const Body& body)
+    {
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const auto w0 = std::chrono::steady_clock::now();
         body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
-}
-
-// Argument: 0 marker, 1 SLAM.
-void BM_ARFrame_TrackingAlone(benchmark::State& state)
-{
-    const Kind kind = static_cast<Kind>(state.range(0));
-    const Frames& f = frames(kind);
-    std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk(trelvo::CreateTrelvoSDKWin32());
-    if (!f.ok || !configure(sdk.get(), kind)) {
-        state.SkipWithError("frames or configuration missing");
-        return;
+        const auto w1 = std::chrono::steady_clock::now();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        wall += std::chrono::duration<double>(w1 - w0).count();
+        cpu += static_cast<double>(c1.tv_sec - c0.tv_sec) + 1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec);
     }
-    Stepper s{sdk.get(), f};
-    // Into steady tracking before the timing.
-    for (int i = 0; i < 10; ++i)
-        s.step();
-    s.tracked = s.steps = 0;
-    trackingSeconds[kind] = secondsPerIteration(state, [&] { s.step(); });
-    state.counters["tracked"] = s.steps ? static_cast<double>(s.tracked) / static_cast<double>(s.steps) : 0.0;
-    sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
-}
+};
 
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
 {
@@ -181,36 +181,119 @@ bool makeContext(trelvo::platform::egl::PbufferContext& context)
     return context.create(request);
 }
 
-void BM_ARFrame_PlainGLDraw(benchmark::State& state)
+// Tracking alone: the same SDK calls with the null renderer.
+struct TrackingAlone {
+    std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk;
+    std::unique_ptr<Stepper> s;
+
+    TrackingAlone(Kind kind, const Frames& f, size_t firstPicture)
+    {
+        sdk.reset(trelvo::CreateTrelvoSDKWin32());
+        if (!configure(sdk.get(), kind)) {
+            sdk.reset();
+            return;
+        }
+        s.reset(new Stepper{sdk.get(), f, firstPicture});
+        // Into steady tracking before the timing.
+        for (int i = 0; i < 10; ++i)
+            s->step();
+        s->tracked = s->steps = 0;
+    }
+    ~TrackingAlone()
+    {
+        if (sdk)
+            sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+    }
+    bool ok() const { return sdk != nullptr; }
+};
+
+// Plain OpenGL's draw of the same picture in a context of its own.
+struct PlainDraw {
+    trelvo::platform::egl::PbufferContext context;
+    std::unique_ptr<benchsupport::PlainGLFrame> plain;
+    std::unique_ptr<Stepper> pictures;
+
+    PlainDraw(const Frames& f, size_t firstPicture)
+    {
+        if (!makeContext(context))
+            return;
+        plain.reset(new benchsupport::PlainGLFrame(kWidth, kHeight, f.pixels[0]));
+        plain->bind();
+        pictures.reset(new Stepper{nullptr, f, firstPicture});
+        // Its shaders compiled and the texture in use before the timing.
+        for (int i = 0; i < 10; ++i)
+            draw();
+    }
+    ~PlainDraw()
+    {
+        if (!plain)
+            return;
+        context.makeCurrent();
+        plain->unbind();
+        plain.reset();
+        context.release();
+    }
+    bool ok() const { return plain != nullptr; }
+    void draw()
+    {
+        plain->draw(pictures->picture());
+        glFinish();
+    }
+};
+
+// Argument: 0 marker, 1 SLAM.
+void BM_ARFrame_TrackingAlone(benchmark::State& state)
 {
     const Kind kind = static_cast<Kind>(state.range(0));
     const Frames& f = frames(kind);
-    trelvo::platform::egl::PbufferContext context;
-    if (!f.ok || !makeContext(context)) {
-        state.SkipWithError("frames or EGL context missing");
+    if (!f.ok) {
+        state.SkipWithError("frames missing");
         return;
     }
-    {
-        const benchsupport::PlainGLFrame plain(kWidth, kHeight, f.pixels[0]);
-        plain.bind();
-        size_t next = 0;
-        plainSeconds[kind] = secondsPerIteration(state, [&] {
-            plain.draw(f.pixels[next++ % f.pixels.size()]);
-            glFinish();
-        });
-        plain.unbind();
+    TrackingAlone alone(kind, f, 0);
+    if (!alone.ok()) {
+        state.SkipWithError("configuration missing");
+        return;
     }
-    context.release();
+    for (auto _ : state)
+        alone.s->step();
+    state.counters["tracked"] = alone.s->trackedShare();
 }
 
+void BM_ARFrame_PlainGLDraw(benchmark::State& state)
+{
+    const Frames& f = frames(static_cast<Kind>(state.range(0)));
+    if (!f.ok) {
+        state.SkipWithError("frames missing");
+        return;
+    }
+    PlainDraw plain(f, 0);
+    if (!plain.ok()) {
+        state.SkipWithError("EGL context missing");
+        return;
+    }
+    for (auto _ : state)
+        plain.draw();
+}
+
+// The whole frame's time; each iteration also runs the two parts, each on
+// a picture of its own (none finds the others' picture in the caches), so
+// load that comes and goes weighs on the three alike.
 void BM_ARFrame_Whole(benchmark::State& state)
 {
     const Kind kind = static_cast<Kind>(state.range(0));
     const Frames& f = frames(kind);
     static benchsupport::QuadModelFiles files("bench-ar-frame");
+    if (!f.ok) {
+        state.SkipWithError("frames missing");
+        return;
+    }
+    const size_t third = f.pixels.size() > 1 ? (2 * f.pixels.size() - 2) / 3 : 0;
+    TrackingAlone alone(kind, f, third);
+    PlainDraw plain(f, 2 * third);
     trelvo::platform::egl::PbufferContext context;
-    if (!f.ok || !makeContext(context)) {
-        state.SkipWithError("frames or EGL context missing");
+    if (!alone.ok() || !plain.ok() || !makeContext(context)) {
+        state.SkipWithError("configuration or EGL context missing");
         return;
     }
     {
@@ -233,28 +316,42 @@ void BM_ARFrame_Whole(benchmark::State& state)
             glFinish();
         }
         s.tracked = s.steps = 0;
-        const double whole = secondsPerIteration(state, [&] {
-            s.step();
-            glFinish();
-        });
-        state.counters["tracked"] = s.steps ? static_cast<double>(s.tracked) / static_cast<double>(s.steps) : 0.0;
+        Spent whole, tracking, drawing;
+        for (auto _ : state) {
+            tracking.add([&] { alone.s->step(); });
+            plain.context.makeCurrent();
+            drawing.add([&] { plain.draw(); });
+            context.makeCurrent();
+            const double before = whole.wall;
+            whole.add([&] {
+                s.step();
+                glFinish();
+            });
+            state.SetIterationTime(whole.wall - before);
+        }
+        state.counters["tracked"] = s.trackedShare();
+        state.counters["tracked_alone"] = alone.s->trackedShare();
         // The model shows: coloured pixels over the grey camera picture.
         const std::vector<unsigned char> shown = benchsupport::readPicture(kWidth, kHeight);
         double coloured = 0;
         for (size_t i = 0; i < shown.size(); i += 4)
             coloured += shown[i] != shown[i + 1] || shown[i + 1] != shown[i + 2] ? 1 : 0;
         state.counters["model_pixels"] = coloured;
-        if (trackingSeconds.count(kind) && plainSeconds.count(kind))
-            state.counters["vs_parts"] = whole / (trackingSeconds[kind] + plainSeconds[kind]);
+        const double n = static_cast<double>(state.iterations() ? state.iterations() : 1);
+        state.counters["tracking_ms"] = 1e3 * tracking.wall / n;
+        state.counters["plain_ms"] = 1e3 * drawing.wall / n;
+        if (tracking.wall + drawing.wall > 0)
+            state.counters["vs_parts"] = whole.wall / (tracking.wall + drawing.wall);
+        if (tracking.cpu + drawing.cpu > 0)
+            state.counters["vs_parts_cpu"] = whole.cpu / (tracking.cpu + drawing.cpu);
         sdk->unloadGeometry(model);
         sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
     }
     context.release();
 }
 
-// The parts first: the whole frame compares itself with their times.
 BENCHMARK(BM_ARFrame_TrackingAlone)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ARFrame_PlainGLDraw)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ARFrame_Whole)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARFrame_Whole)->Arg(MARKER)->Arg(SLAM)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
