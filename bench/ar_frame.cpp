@@ -12,9 +12,10 @@
 // (tracking alone) and plain OpenGL's draw of the same camera picture
 // (glTexSubImage2D and one textured quad, glFinish, in a context of its own).
 // The parts also have benchmarks of their own; for the comparison every
-// iteration of the whole frame runs one frame of each part too, so load that
-// comes and goes weighs on all three alike. The whole frame reports
-// "vs_parts", its time over the two parts' sum in those iterations, and
+// iteration of the whole frame runs one frame of each part too, on the same
+// picture. The whole frame reports "vs_parts", the median over the iterations
+// of its time over the two parts' sum in the same iteration (a pause of the
+// thread under load moves one iteration, not the figure), and
 // "vs_parts_cpu", the same with this thread's CPU time (all of the frame's
 // work when llvmpipe rasterises on the calling thread, LP_NUM_THREADS=0);
 // "tracking_ms" and "plain_ms", the parts' times; "tracked" and
@@ -30,10 +31,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -151,11 +154,10 @@ struct Stepper {
     }
 };
 
-// Wall and thread CPU seconds of one call. Out of line, so each part shows
+// Wall and thread CPU seconds of each call. Out of line, so each part shows
 // under a call of its own in a profile.
 struct Spent {
-    double wall = 0;
-    double cpu = 0;
+    std::vector<double> wall, cpu;
 
     template <typename Body>
     __attribute__((noinline)) void add(const Body& body)
@@ -166,10 +168,29 @@ struct Spent {
         body();
         const auto w1 = std::chrono::steady_clock::now();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-        wall += std::chrono::duration<double>(w1 - w0).count();
-        cpu += static_cast<double>(c1.tv_sec - c0.tv_sec) + 1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec);
+        wall.push_back(std::chrono::duration<double>(w1 - w0).count());
+        cpu.push_back(static_cast<double>(c1.tv_sec - c0.tv_sec) +
+                      1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec));
     }
 };
+
+double mean(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+// The median over the iterations of whole / (a + b); 0 without iterations.
+double medianRatio(const std::vector<double>& whole, const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < whole.size() && i < a.size() && i < b.size(); ++i)
+        if (a[i] + b[i] > 0)
+            r.push_back(whole[i] / (a[i] + b[i]));
+    if (r.empty())
+        return 0.0;
+    std::nth_element(r.begin(), r.begin() + static_cast<long>(r.size() / 2), r.end());
+    return r[r.size() / 2];
+}
 
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
 {
@@ -186,14 +207,14 @@ struct TrackingAlone {
     std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk;
     std::unique_ptr<Stepper> s;
 
-    TrackingAlone(Kind kind, const Frames& f, size_t firstPicture)
+    TrackingAlone(Kind kind, const Frames& f)
     {
         sdk.reset(trelvo::CreateTrelvoSDKWin32());
         if (!configure(sdk.get(), kind)) {
             sdk.reset();
             return;
         }
-        s.reset(new Stepper{sdk.get(), f, firstPicture});
+        s.reset(new Stepper{sdk.get(), f});
         // Into steady tracking before the timing.
         for (int i = 0; i < 10; ++i)
             s->step();
@@ -213,13 +234,13 @@ struct PlainDraw {
     std::unique_ptr<benchsupport::PlainGLFrame> plain;
     std::unique_ptr<Stepper> pictures;
 
-    PlainDraw(const Frames& f, size_t firstPicture)
+    explicit PlainDraw(const Frames& f)
     {
         if (!makeContext(context))
             return;
         plain.reset(new benchsupport::PlainGLFrame(kWidth, kHeight, f.pixels[0]));
         plain->bind();
-        pictures.reset(new Stepper{nullptr, f, firstPicture});
+        pictures.reset(new Stepper{nullptr, f});
         // Its shaders compiled and the texture in use before the timing.
         for (int i = 0; i < 10; ++i)
             draw();
@@ -250,7 +271,7 @@ void BM_ARFrame_TrackingAlone(benchmark::State& state)
         state.SkipWithError("frames missing");
         return;
     }
-    TrackingAlone alone(kind, f, 0);
+    TrackingAlone alone(kind, f);
     if (!alone.ok()) {
         state.SkipWithError("configuration missing");
         return;
@@ -267,7 +288,7 @@ void BM_ARFrame_PlainGLDraw(benchmark::State& state)
         state.SkipWithError("frames missing");
         return;
     }
-    PlainDraw plain(f, 0);
+    PlainDraw plain(f);
     if (!plain.ok()) {
         state.SkipWithError("EGL context missing");
         return;
@@ -276,9 +297,8 @@ void BM_ARFrame_PlainGLDraw(benchmark::State& state)
         plain.draw();
 }
 
-// The whole frame's time; each iteration also runs the two parts, each on
-// a picture of its own (none finds the others' picture in the caches), so
-// load that comes and goes weighs on the three alike.
+// The whole frame's time; each iteration also runs one frame of each part on
+// the same picture, so load that comes and goes weighs on the three alike.
 void BM_ARFrame_Whole(benchmark::State& state)
 {
     const Kind kind = static_cast<Kind>(state.range(0));
@@ -288,9 +308,13 @@ void BM_ARFrame_Whole(benchmark::State& state)
         state.SkipWithError("frames missing");
         return;
     }
-    const size_t third = f.pixels.size() > 1 ? (2 * f.pixels.size() - 2) / 3 : 0;
-    TrackingAlone alone(kind, f, third);
-    PlainDraw plain(f, 2 * third);
+    // The parts step through the same pictures in step with the whole frame,
+    // each from a copy of its own: none finds its picture in the caches
+    // because another just read it.
+    const Frames aloneFrames = f;
+    const Frames plainFrames = f;
+    TrackingAlone alone(kind, aloneFrames);
+    PlainDraw plain(plainFrames);
     trelvo::platform::egl::PbufferContext context;
     if (!alone.ok() || !plain.ok() || !makeContext(context)) {
         state.SkipWithError("configuration or EGL context missing");
@@ -322,12 +346,11 @@ void BM_ARFrame_Whole(benchmark::State& state)
             plain.context.makeCurrent();
             drawing.add([&] { plain.draw(); });
             context.makeCurrent();
-            const double before = whole.wall;
             whole.add([&] {
                 s.step();
                 glFinish();
             });
-            state.SetIterationTime(whole.wall - before);
+            state.SetIterationTime(whole.wall.back());
         }
         state.counters["tracked"] = s.trackedShare();
         state.counters["tracked_alone"] = alone.s->trackedShare();
@@ -337,13 +360,10 @@ void BM_ARFrame_Whole(benchmark::State& state)
         for (size_t i = 0; i < shown.size(); i += 4)
             coloured += shown[i] != shown[i + 1] || shown[i + 1] != shown[i + 2] ? 1 : 0;
         state.counters["model_pixels"] = coloured;
-        const double n = static_cast<double>(state.iterations() ? state.iterations() : 1);
-        state.counters["tracking_ms"] = 1e3 * tracking.wall / n;
-        state.counters["plain_ms"] = 1e3 * drawing.wall / n;
-        if (tracking.wall + drawing.wall > 0)
-            state.counters["vs_parts"] = whole.wall / (tracking.wall + drawing.wall);
-        if (tracking.cpu + drawing.cpu > 0)
-            state.counters["vs_parts_cpu"] = whole.cpu / (tracking.cpu + drawing.cpu);
+        state.counters["tracking_ms"] = 1e3 * mean(tracking.wall);
+        state.counters["plain_ms"] = 1e3 * mean(drawing.wall);
+        state.counters["vs_parts"] = medianRatio(whole.wall, tracking.wall, drawing.wall);
+        state.counters["vs_parts_cpu"] = medianRatio(whole.cpu, tracking.cpu, drawing.cpu);
         sdk->unloadGeometry(model);
         sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
     }
