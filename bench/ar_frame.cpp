@@ -8,12 +8,21 @@
 // - SLAM: the sample's SLAM configuration and saved map on its 40 rendered
 //   frames (320 x 240, shown at 640 x 480: each pixel doubled, which the
 //   rescaled default camera follows), a model on the map's coordinate system.
-// Each is paired in the same run with its parts: the same SDK calls with the
-// null renderer (tracking alone) and plain OpenGL's draw of the same picture
-// (glTexSubImage2D and one textured quad, glFinish). The whole frame reports
-// "vs_parts", its time over the two parts' sum (measured just before it),
-// "tracked", the share of frames with a tracked pose, and "model_pixels",
-// the coloured pixels of the last frame (the model over the grey picture).
+// Each is paired with its parts: the same SDK calls with the null renderer
+// (tracking alone) and plain OpenGL's draw of the same camera picture
+// (glTexSubImage2D and one textured quad, glFinish, in a context of its own).
+// The parts also have benchmarks of their own; for the comparison every
+// iteration of the whole frame runs one frame of each part too, on the same
+// picture. The whole frame reports "vs_parts", the median over the iterations
+// of its time over the two parts' sum in the same iteration (a pause of the
+// thread under load moves one iteration, not the figure), and
+// "vs_parts_cpu", the same with this thread's CPU time (all of the frame's
+// work when llvmpipe rasterises on the calling thread, LP_NUM_THREADS=0);
+// "tracking_ms" and "plain_ms", the parts' times; "tracked" and
+// "tracked_alone", the share of frames with a tracked pose; and
+// "model_pixels", the coloured pixels of the last frame (the model over the
+// grey picture). The plain draw has no model: the model's own drawing counts
+// against the whole frame.
 #include <trelvo/IGeometry.h>
 #include <trelvo/ITrelvoSDK.h>
 #include <trelvo/ITrelvoSDKWin32.h>
@@ -22,10 +31,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -136,39 +147,49 @@ struct Stepper {
         const trelvo::ETRACKING_STATE state = sdk->getTrackingValues(1).state;
         tracked += state == trelvo::ETS_TRACKING || state == trelvo::ETS_FOUND ? 1 : 0;
     }
+
+    double trackedShare() const
+    {
+        return steps ? static_cast<double>(tracked) / static_cast<double>(steps) : 0.0;
+    }
 };
 
-// Seconds per iteration of the last run of each part, by kind.
-std::map<int, double> trackingSeconds, plainSeconds;
+// Wall and thread CPU seconds of each call. Out of line, so each part shows
+// under a call of its own in a profile.
+struct Spent {
+    std::vector<double> wall, cpu;
 
-template <typename Body>
-double secondsPerIteration(benchmark::State& state, const Body& body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    template <typename Body>
+    __attribute__((noinline)) void add(const Body& body)
+    {
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const auto w0 = std::chrono::steady_clock::now();
         body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+        const auto w1 = std::chrono::steady_clock::now();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        wall.push_back(std::chrono::duration<double>(w1 - w0).count());
+        cpu.push_back(static_cast<double>(c1.tv_sec - c0.tv_sec) +
+                      1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec));
+    }
+};
+
+double mean(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
-// Argument: 0 marker, 1 SLAM.
-void BM_ARFrame_TrackingAlone(benchmark::State& state)
+// The median over the iterations of whole / (a + b); 0 without iterations.
+double medianRatio(const std::vector<double>& whole, const std::vector<double>& a, const std::vector<double>& b)
 {
-    const Kind kind = static_cast<Kind>(state.range(0));
-    const Frames& f = frames(kind);
-    std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk(trelvo::CreateTrelvoSDKWin32());
-    if (!f.ok || !configure(sdk.get(), kind)) {
-        state.SkipWithError("frames or configuration missing");
-        return;
-    }
-    Stepper s{sdk.get(), f};
-    // Into steady tracking before the timing.
-    for (int i = 0; i < 10; ++i)
-        s.step();
-    s.tracked = s.steps = 0;
-    trackingSeconds[kind] = secondsPerIteration(state, [&] { s.step(); });
-    state.counters["tracked"] = s.steps ? static_cast<double>(s.tracked) / static_cast<double>(s.steps) : 0.0;
-    sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+    std::vector<double> r;
+    for (size_t i = 0; i < whole.size() && i < a.size() && i < b.size(); ++i)
+        if (a[i] + b[i] > 0)
+            r.push_back(whole[i] / (a[i] + b[i]));
+    if (r.empty())
+        return 0.0;
+    std::nth_element(r.begin(), r.begin() + static_cast<long>(r.size() / 2), r.end());
+    return r[r.size() / 2];
 }
 
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
@@ -181,36 +202,122 @@ bool makeContext(trelvo::platform::egl::PbufferContext& context)
     return context.create(request);
 }
 
-void BM_ARFrame_PlainGLDraw(benchmark::State& state)
+// Tracking alone: the same SDK calls with the null renderer.
+struct TrackingAlone {
+    std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk;
+    std::unique_ptr<Stepper> s;
+
+    TrackingAlone(Kind kind, const Frames& f)
+    {
+        sdk.reset(trelvo::CreateTrelvoSDKWin32());
+        if (!configure(sdk.get(), kind)) {
+            sdk.reset();
+            return;
+        }
+        s.reset(new Stepper{sdk.get(), f});
+        // Into steady tracking before the timing.
+        for (int i = 0; i < 10; ++i)
+            s->step();
+        s->tracked = s->steps = 0;
+    }
+    ~TrackingAlone()
+    {
+        if (sdk)
+            sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
+    }
+    bool ok() const { return sdk != nullptr; }
+};
+
+// Plain OpenGL's draw of the same picture in a context of its own.
+struct PlainDraw {
+    trelvo::platform::egl::PbufferContext context;
+    std::unique_ptr<benchsupport::PlainGLFrame> plain;
+    std::unique_ptr<Stepper> pictures;
+
+    explicit PlainDraw(const Frames& f)
+    {
+        if (!makeContext(context))
+            return;
+        plain.reset(new benchsupport::PlainGLFrame(kWidth, kHeight, f.pixels[0]));
+        plain->bind();
+        pictures.reset(new Stepper{nullptr, f});
+        // Its shaders compiled and the texture in use before the timing.
+        for (int i = 0; i < 10; ++i)
+            draw();
+    }
+    ~PlainDraw()
+    {
+        if (!plain)
+            return;
+        context.makeCurrent();
+        plain->unbind();
+        plain.reset();
+        context.release();
+    }
+    bool ok() const { return plain != nullptr; }
+    void draw()
+    {
+        plain->draw(pictures->picture());
+        glFinish();
+    }
+};
+
+// Argument: 0 marker, 1 SLAM.
+void BM_ARFrame_TrackingAlone(benchmark::State& state)
 {
     const Kind kind = static_cast<Kind>(state.range(0));
     const Frames& f = frames(kind);
-    trelvo::platform::egl::PbufferContext context;
-    if (!f.ok || !makeContext(context)) {
-        state.SkipWithError("frames or EGL context missing");
+    if (!f.ok) {
+        state.SkipWithError("frames missing");
         return;
     }
-    {
-        const benchsupport::PlainGLFrame plain(kWidth, kHeight, f.pixels[0]);
-        plain.bind();
-        size_t next = 0;
-        plainSeconds[kind] = secondsPerIteration(state, [&] {
-            plain.draw(f.pixels[next++ % f.pixels.size()]);
-            glFinish();
-        });
-        plain.unbind();
+    TrackingAlone alone(kind, f);
+    if (!alone.ok()) {
+        state.SkipWithError("configuration missing");
+        return;
     }
-    context.release();
+    for (auto _ : state)
+        alone.s->step();
+    state.counters["tracked"] = alone.s->trackedShare();
 }
 
+void BM_ARFrame_PlainGLDraw(benchmark::State& state)
+{
+    const Frames& f = frames(static_cast<Kind>(state.range(0)));
+    if (!f.ok) {
+        state.SkipWithError("frames missing");
+        return;
+    }
+    PlainDraw plain(f);
+    if (!plain.ok()) {
+        state.SkipWithError("EGL context missing");
+        return;
+    }
+    for (auto _ : state)
+        plain.draw();
+}
+
+// The whole frame's time; each iteration also runs one frame of each part on
+// the same picture, so load that comes and goes weighs on the three alike.
 void BM_ARFrame_Whole(benchmark::State& state)
 {
     const Kind kind = static_cast<Kind>(state.range(0));
     const Frames& f = frames(kind);
     static benchsupport::QuadModelFiles files("bench-ar-frame");
+    if (!f.ok) {
+        state.SkipWithError("frames missing");
+        return;
+    }
+    // The parts step through the same pictures in step with the whole frame,
+    // each from a copy of its own: none finds its picture in the caches
+    // because another just read it.
+    const Frames aloneFrames = f;
+    const Frames plainFrames = f;
+    TrackingAlone alone(kind, aloneFrames);
+    PlainDraw plain(plainFrames);
     trelvo::platform::egl::PbufferContext context;
-    if (!f.ok || !makeContext(context)) {
-        state.SkipWithError("frames or EGL context missing");
+    if (!alone.ok() || !plain.ok() || !makeContext(context)) {
+        state.SkipWithError("configuration or EGL context missing");
         return;
     }
     {
@@ -233,28 +340,38 @@ void BM_ARFrame_Whole(benchmark::State& state)
             glFinish();
         }
         s.tracked = s.steps = 0;
-        const double whole = secondsPerIteration(state, [&] {
-            s.step();
-            glFinish();
-        });
-        state.counters["tracked"] = s.steps ? static_cast<double>(s.tracked) / static_cast<double>(s.steps) : 0.0;
+        Spent whole, tracking, drawing;
+        for (auto _ : state) {
+            tracking.add([&] { alone.s->step(); });
+            plain.context.makeCurrent();
+            drawing.add([&] { plain.draw(); });
+            context.makeCurrent();
+            whole.add([&] {
+                s.step();
+                glFinish();
+            });
+            state.SetIterationTime(whole.wall.back());
+        }
+        state.counters["tracked"] = s.trackedShare();
+        state.counters["tracked_alone"] = alone.s->trackedShare();
         // The model shows: coloured pixels over the grey camera picture.
         const std::vector<unsigned char> shown = benchsupport::readPicture(kWidth, kHeight);
         double coloured = 0;
         for (size_t i = 0; i < shown.size(); i += 4)
             coloured += shown[i] != shown[i + 1] || shown[i + 1] != shown[i + 2] ? 1 : 0;
         state.counters["model_pixels"] = coloured;
-        if (trackingSeconds.count(kind) && plainSeconds.count(kind))
-            state.counters["vs_parts"] = whole / (trackingSeconds[kind] + plainSeconds[kind]);
+        state.counters["tracking_ms"] = 1e3 * mean(tracking.wall);
+        state.counters["plain_ms"] = 1e3 * mean(drawing.wall);
+        state.counters["vs_parts"] = medianRatio(whole.wall, tracking.wall, drawing.wall);
+        state.counters["vs_parts_cpu"] = medianRatio(whole.cpu, tracking.cpu, drawing.cpu);
         sdk->unloadGeometry(model);
         sdk->setTrackingConfiguration(trelvo::stlcompat::String(""), false);
     }
     context.release();
 }
 
-// The parts first: the whole frame compares itself with their times.
 BENCHMARK(BM_ARFrame_TrackingAlone)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ARFrame_PlainGLDraw)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ARFrame_Whole)->Arg(MARKER)->Arg(SLAM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARFrame_Whole)->Arg(MARKER)->Arg(SLAM)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
