@@ -2,9 +2,10 @@
 #define TESTS_SUPPORT_QUAD_MODEL_FILES_H
 
 // A textured unit quad as OBJ + MTL + 2 x 2 PPM in a new folder under /tmp
-// (left in place: benchmark programs load it for their whole run).
+// (removed when the object goes: benchmark programs keep one for their whole run).
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -23,6 +24,16 @@ struct QuadModelFiles {
         write("q.mtl", "newmtl m\nKd 1 1 1\nmap_Kd q.ppm\n");
         write("q.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12));
     }
+    ~QuadModelFiles()
+    {
+        if (dir == "/tmp")
+            return;
+        for (const char* name : {"q.obj", "q.mtl", "q.ppm"})
+            unlink((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+    }
+    QuadModelFiles(const QuadModelFiles&) = delete;
+    QuadModelFiles& operator=(const QuadModelFiles&) = delete;
     void write(const char* name, const std::string& text) const
     {
         FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");

@@ -48,6 +48,12 @@ const double kMetresPerDegree = 6371009.0 * M_PI / 180.0;
 const int kWidth = 320, kHeight = 240;
 const double kFocal = 306.1;
 
+// The signed difference b - a of two bearings in degrees, in [-180, 180).
+double angleBetween(double a, double b)
+{
+    return std::fmod(std::fmod(b - a, 360.0) + 540.0, 360.0) - 180.0;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -266,17 +272,13 @@ TEST(POIManagerEndToEnd, AChannelAroundTheGPSPositionIsPlacedOnTheRadarAndPicked
             if (!o)
                 continue;
             const Vector3d p = o->geometry->getTranslationLLACartesian();
-            double bearing = std::atan2(p.x, p.y) * 180.0 / M_PI;
-            if (bearing < 0)
-                bearing += 360;
-            // The device walks a few metres during the recording.
-            EXPECT_NEAR(b.bearing, bearing, 8.0) << b.id;
+            const double bearing = std::atan2(p.x, p.y) * 180.0 / M_PI;
+            // The device walks a few metres during the recording (north may read 356 degrees).
+            EXPECT_LE(std::fabs(angleBetween(b.bearing, bearing)), 8.0) << b.id << ": " << bearing;
             vela::scene::PlaneSceneNode* dot = radar->getObjectNode(o->geometry);
             ASSERT_NE(nullptr, dot) << b.id;
-            double dotBearing = std::atan2(-dot->getPosition().X, dot->getPosition().Y) * 180.0 / M_PI;
-            if (dotBearing < 0)
-                dotBearing += 360;
-            EXPECT_NEAR(b.bearing, dotBearing, 8.0) << b.id;
+            const double dotBearing = std::atan2(-dot->getPosition().X, dot->getPosition().Y) * 180.0 / M_PI;
+            EXPECT_LE(std::fabs(angleBetween(b.bearing, dotBearing)), 8.0) << b.id << ": " << dotBearing;
         }
         EXPECT_TRUE(radar->isVisible());
 
