@@ -131,12 +131,12 @@ void Geometry::releaseNode()
     // A geometry has a handful of textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
     auto collectLayers = [&](const vela::video::SMaterial& m) {
-        for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l) {
-            vela::video::ITexture* t = m.TextureLayer[l].Texture;
-            if (t && !textures.contains(t)) {
-                t->grab();
-                textures.push_back(t);
-            }
+        for (const vela::video::SMaterialLayer& layer : m.TextureLayer) {
+            vela::video::ITexture* t = layer.Texture;
+            if (!t || textures.contains(t))
+                continue;
+            t->grab();
+            textures.push_back(t);
         }
     };
     const vela::u32 materials = node->getMaterialCount();

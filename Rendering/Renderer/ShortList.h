@@ -3,7 +3,6 @@
 // gathers on the way.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -23,7 +22,14 @@ public:
         spill.push_back(value);
         ++count;
     }
-    bool contains(const T& value) const { return std::find(begin(), end(), value) != end(); }
+    bool contains(const T& value) const
+    {
+        const T* items = data();
+        for (std::size_t i = 0; i < count; ++i)
+            if (items[i] == value)
+                return true;
+        return false;
+    }
 
     const T* data() const { return spill.empty() ? few : spill.data(); }
     const T* begin() const { return data(); }
