@@ -38,7 +38,7 @@ public:
     bool empty() const { return count == 0; }
 
 private:
-    T few[N];
+    T few[N] = {};
     std::size_t count = 0;
     std::vector<T> spill;
 };
