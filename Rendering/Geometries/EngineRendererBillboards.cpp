@@ -73,7 +73,7 @@ IGeometry* EngineRenderer::adoptBillboard(ImageBillboard* billboard, vela::video
     billboard->setSceneNodeTexture(texture);
     billboard->setCoordinateSystemID(1);
     billboard->setShaderLevel(0);
-    geometries.push_back(billboard);
+    geometries.push_back(billboard, billboard);
     countGeometryTextures(billboard);
     attachGeometryNode(billboard);
     return billboard;
@@ -185,7 +185,7 @@ IGeometry* EngineRenderer::createPlaneGeometry(float width, float height, bool w
     }
     GeometryPlane* plane = new GeometryPlane(this, node);
     if (registered) {
-        geometries.push_back(plane);
+        geometries.push_back(plane, plane);
         countGeometryTextures(plane);
         attachGeometryNode(plane);
     }

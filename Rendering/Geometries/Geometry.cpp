@@ -1,6 +1,7 @@
 #include "Rendering/Geometries/Geometry.h"
 
 #include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/ShortList.h"
 #include "Rendering/Media/MovieTexture.h"
 
 #include "Common/Images/Image.h"
@@ -94,7 +95,9 @@ Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : re
     constructed = true;
 }
 
-static void appendSubtree(const vela::scene::ISceneNode* node, std::vector<const vela::scene::ISceneNode*>& out)
+using NodeList = ShortList<const vela::scene::ISceneNode*, 8>;
+
+static void appendSubtree(const vela::scene::ISceneNode* node, NodeList& out)
 {
     out.push_back(node);
     for (const vela::scene::ISceneNode* child : node->getChildren())
@@ -126,33 +129,29 @@ void Geometry::releaseNode()
     node->UserObject = nullptr;
     // Textures of every layer (and of a model's mesh buffers), once each.
     // A geometry has a handful of textures: a linear look-up beats a set.
-    // Scratch lists kept between calls, so an unload allocates nothing here
-    // (a nested release finds them taken and uses lists of its own).
-    static thread_local std::vector<vela::video::ITexture*> spareTextures;
-    static thread_local std::vector<const vela::scene::ISceneNode*> spareGone;
-    std::vector<vela::video::ITexture*> textures;
-    std::vector<const vela::scene::ISceneNode*> gone;
-    textures.swap(spareTextures);
-    gone.swap(spareGone);
-    textures.clear();
-    gone.clear();
-    auto collect = [&](vela::video::ITexture* t) {
-        if (t && std::find(textures.begin(), textures.end(), t) == textures.end()) {
+    ShortList<vela::video::ITexture*, 16> textures;
+    auto collectLayers = [&](const vela::video::SMaterial& m) {
+        for (const vela::video::SMaterialLayer& layer : m.TextureLayer) {
+            vela::video::ITexture* t = layer.Texture;
+            if (!t || textures.contains(t))
+                continue;
             t->grab();
             textures.push_back(t);
         }
     };
-    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
-        for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
-            collect(node->getMaterial(i).TextureLayer[l].Texture);
-    if (const vela::scene::IMesh* mesh = getModelMesh())
-        for (vela::u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
-            for (vela::u32 l = 0; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
-                collect(mesh->getMeshBuffer(b)->getMaterial().TextureLayer[l].Texture);
+    const vela::u32 materials = node->getMaterialCount();
+    for (vela::u32 i = 0; i < materials; ++i)
+        collectLayers(node->getMaterial(i));
+    if (const vela::scene::IMesh* mesh = getModelMesh()) {
+        const vela::u32 buffers = mesh->getMeshBufferCount();
+        for (vela::u32 b = 0; b < buffers; ++b)
+            collectLayers(mesh->getMeshBuffer(b)->getMaterial());
+    }
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
     // The nodes leaving the tree, so the renderer's texture-use index keeps
     // its list of the scene's other nodes without listing them again.
+    NodeList gone;
     TextureUseIndex::Removal removal;
     if (renderer) {
         removal = renderer->getTextureUseIndex().removing();
@@ -171,7 +170,7 @@ void Geometry::releaseNode()
     node->drop();
     node = nullptr;
     if (renderer)
-        renderer->getTextureUseIndex().removed(removal, gone);
+        renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
     const bool onRendererThread = renderer && renderer->isRendererThread();
     if (scene && scene->getMeshCache())
@@ -181,10 +180,6 @@ void Geometry::releaseNode()
             renderer->removeTextureIfUnused(t);
         t->drop();
     }
-    textures.clear();
-    gone.clear();
-    spareTextures.swap(textures);
-    spareGone.swap(gone);
 }
 
 void Geometry::setBillboardModeEnabled(bool enable)

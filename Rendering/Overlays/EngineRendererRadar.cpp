@@ -81,7 +81,7 @@ GeometryRadar* EngineRenderer::createRadarNodes(float size)
         transparent = createSolidTexture("transparent-texture", clear);
     if (transparent)
         g->setSceneNodeTexture(transparent);
-    geometries.push_back(g);
+    geometries.push_back(g, g);
     countGeometryTextures(g);
     attachGeometryNode(g);
     return g;

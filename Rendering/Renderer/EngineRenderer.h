@@ -403,7 +403,6 @@ private:
     GeometryList geometries;
     TextureUseIndex textureUses;
     unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
-    std::set<IGeometry*> renderedGeometries;
     bool tearingDown = false;
     // Not owned.
     IAnnotatedGeometriesGroup* annotatedGroup = nullptr;

@@ -1,6 +1,7 @@
 // Model geometries: loading from files and archives, the geometry list,
 // attachment to coordinate systems, unloading, and the per-frame geometry work.
 #include "Rendering/Renderer/EngineRenderer.h"
+#include "Rendering/Renderer/ShortList.h"
 
 #include "Rendering/Geometries/Geometry3D.h"
 #include "Rendering/Overlays/LineRenderNode.h"
@@ -153,7 +154,7 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
 
     Geometry3D* geometry = new Geometry3D(this, node, 1);
     geometry->setShaderLevel(applyModelTextures(geometry, node, textureBase, modelFlag) ? 1 : 0);
-    geometries.push_back(geometry);
+    geometries.push_back(geometry, geometry);
     countGeometryTextures(geometry);
     attachGeometryNode(geometry);
     return geometry;
@@ -302,34 +303,33 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
 {
     const bool onRendererThread = isRendererThread();
     if (onRendererThread && driver) {
-        driver->setMaterial(vela::video::SMaterial());
+        driver->setMaterial(vela::video::DefaultMaterial());
         driver->setCurrentRenderNode(nullptr);
     }
-    if (!geometries.remove(geometry))
+    Geometry* g = nullptr;
+    if (!geometries.remove(geometry, &g))
         return false;
-    renderedGeometries.erase(geometry);
+    if (!g)
+        g = dynamic_cast<Geometry*>(geometry);
     ++geometriesRemoved;
     forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
-    Geometry* g = dynamic_cast<Geometry*>(geometry);
     if (!g || g->hasChildGeometries())
         for (IGeometry* other : geometries)
             if (other->getParentGeometry() == geometry)
                 other->setParentGeometry(grandParent);
     geometry->setParentGeometry(nullptr);
 
-    // A scratch list kept between calls: an unload allocates nothing here.
-    static thread_local std::vector<vela::scene::IMeshBuffer*> spareBuffers;
-    std::vector<vela::scene::IMeshBuffer*> buffers;
-    buffers.swap(spareBuffers);
-    buffers.clear();
+    ShortList<vela::scene::IMeshBuffer*, 8> buffers;
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
     if (onRendererThread && node && node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
         if (vela::scene::IAnimatedMesh* mesh = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getMesh()) {
-            for (vela::u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
-                buffers.push_back(mesh->getMeshBuffer(i));
-                buffers.back()->grab();
+            const vela::u32 count = mesh->getMeshBufferCount();
+            for (vela::u32 i = 0; i < count; ++i) {
+                vela::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
+                buffer->grab();
+                buffers.push_back(buffer);
             }
         }
     }
@@ -341,8 +341,6 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
             driver->removeHardwareBuffer(buffer);
         buffer->drop();
     }
-    buffers.clear();
-    spareBuffers.swap(buffers);
     return true;
 }
 
@@ -367,7 +365,6 @@ void EngineRenderer::releaseAllGeometries()
         unloadGeometry(geometry);
     while (!geometries.empty())
         unloadGeometry(geometries.front());
-    renderedGeometries.clear();
 }
 
 bool EngineRenderer::removeArchive(const Path& archive)
@@ -431,14 +428,10 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     for (IGeometry* geometry : list) {
         if (geometriesRemoved != removedBefore && !geometries.contains(geometry))
             continue;
-        const bool wasRendered = renderedGeometries.count(geometry) != 0;
         const bool rendered = geometry->getIsRendered();
-        if (wasRendered == rendered)
+        if (geometries.wasRendered(geometry) == rendered)
             continue;
-        if (rendered)
-            renderedGeometries.insert(geometry);
-        else
-            renderedGeometries.erase(geometry);
+        geometries.setRendered(geometry, rendered);
         RenderEvent event;
         event.geometry = geometry;
         event.type = rendered ? 0 : 1;

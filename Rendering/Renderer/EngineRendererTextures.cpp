@@ -203,7 +203,7 @@ vela::video::ITexture* EngineRenderer::lookUpTexture(const std::string& name)
 
 void EngineRenderer::removeTextureIfUnused(vela::video::ITexture* texture)
 {
-    if (!driver || !texture || !isRendererThread() || isManagedTexture(texture) || isTextureInUse(texture))
+    if (!driver || !texture || !isRendererThread() || isTextureInUse(texture) || isManagedTexture(texture))
         return;
     driver->removeTexture(texture);
 }

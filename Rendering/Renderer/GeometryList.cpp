@@ -2,21 +2,25 @@
 
 namespace trelvo {
 
-void GeometryList::push_back(IGeometry* geometry)
+void GeometryList::push_back(IGeometry* geometry, Geometry* implementation)
 {
     if (!geometry || contains(geometry))
         return;
-    index.emplace(geometry, slots.size());
+    Entry& entry = index[geometry];
+    entry.slot = slots.size();
+    entry.implementation = implementation;
     slots.push_back(geometry);
 }
 
-bool GeometryList::remove(IGeometry* geometry)
+bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
 {
-    const auto it = index.find(geometry);
-    if (it == index.end())
+    const Entry* entry = index.find(geometry);
+    if (!entry)
         return false;
-    slots[it->second] = nullptr;
-    index.erase(it);
+    slots[entry->slot] = nullptr;
+    if (implementation)
+        *implementation = entry->implementation;
+    index.erase(geometry);
     ++holes;
     // Most removals come in runs (unloading many): close the holes once a
     // run has left as many as there are geometries.
@@ -33,12 +37,24 @@ const std::vector<IGeometry*>& GeometryList::all() const
     for (IGeometry* geometry : slots) {
         if (!geometry)
             continue;
-        index[geometry] = kept;
+        index.find(geometry)->slot = kept;
         slots[kept++] = geometry;
     }
     slots.resize(kept);
     holes = 0;
     return slots;
+}
+
+bool GeometryList::wasRendered(IGeometry* geometry) const
+{
+    const Entry* entry = index.find(geometry);
+    return entry && entry->rendered;
+}
+
+void GeometryList::setRendered(IGeometry* geometry, bool rendered)
+{
+    if (Entry* entry = index.find(geometry))
+        entry->rendered = rendered;
 }
 
 }  // namespace trelvo

@@ -3,22 +3,31 @@
 
 // The renderer's loaded geometries in load order. Looking one up and taking
 // it out cost the same whatever the list's length: a removal leaves a hole
-// that the next walk over the list closes, once for all holes.
+// that the next walk over the list closes, once for all holes. Each entry
+// keeps the geometry's implementation (when the caller gave it) and whether
+// it was rendered in the last frame.
+
+#include "Rendering/Renderer/PointerTable.h"
 
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 namespace trelvo {
 
+class Geometry;
 class IGeometry;
 
 class GeometryList {
 public:
-    void push_back(IGeometry* geometry);
-    bool contains(IGeometry* geometry) const { return index.count(geometry) != 0; }
-    // False when it is not in the list.
-    bool remove(IGeometry* geometry);
+    void push_back(IGeometry* geometry, Geometry* implementation = nullptr);
+    bool contains(IGeometry* geometry) const { return index.contains(geometry); }
+    // False when it is not in the list; else implementation gets what
+    // push_back was given.
+    bool remove(IGeometry* geometry, Geometry** implementation = nullptr);
+
+    // Rendered in the last frame; false for geometries not in the list.
+    bool wasRendered(IGeometry* geometry) const;
+    void setRendered(IGeometry* geometry, bool rendered);
 
     // The geometries in load order, without holes.
     const std::vector<IGeometry*>& all() const;
@@ -32,7 +41,12 @@ public:
 
 private:
     mutable std::vector<IGeometry*> slots;
-    mutable std::unordered_map<IGeometry*, std::size_t> index;  // slot of each geometry
+    struct Entry {
+        std::size_t slot = 0;
+        Geometry* implementation = nullptr;
+        bool rendered = false;
+    };
+    mutable PointerTable<IGeometry*, Entry> index;
     mutable std::size_t holes = 0;
 };
 

@@ -55,25 +55,37 @@ bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const ve
 
 TextureUseIndex::~TextureUseIndex()
 {
-    for (auto& entry : owners)
-        release(entry.second);
+    for (Counted& counted : pool)
+        for (vela::video::ITexture* t : counted.textures)
+            t->drop();
+}
+
+void TextureUseIndex::dropUses(std::vector<vela::video::ITexture*>& textures)
+{
+    for (vela::video::ITexture* t : textures) {
+        uint32_t* n = uses.find(t);
+        if (n && --*n == 0)
+            uses.erase(t);
+        t->drop();
+    }
+    textures.clear();
 }
 
 void TextureUseIndex::release(Counted& counted)
 {
-    for (vela::video::ITexture* t : counted.textures) {
-        auto it = uses.find(t);
-        if (it != uses.end() && --it->second == 0)
-            uses.erase(it);
-        t->drop();
-    }
-    counted.textures.clear();
+    dropUses(counted.textures);
     if (counted.node) {
         nodeOwners.erase(counted.node);
         // The node may stay in the tree uncounted: list the tree again.
         othersValid = false;
         counted.node = nullptr;
     }
+}
+
+void TextureUseIndex::forgetSlot(uint32_t slot)
+{
+    release(pool[slot]);
+    freeSlots.push_back(slot);
 }
 
 void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
@@ -84,8 +96,22 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
         forget(owner);
         return;
     }
-    Counted& counted = owners[owner];
-    std::vector<vela::video::ITexture*> now;
+    uint32_t& slotPlusOne = owners[owner];
+    if (slotPlusOne == 0) {
+        if (freeSlots.empty()) {
+            pool.emplace_back();
+            slotPlusOne = static_cast<uint32_t>(pool.size());
+            // Forgetting every owner then needs no allocation.
+            if (freeSlots.capacity() < pool.size())
+                freeSlots.reserve(pool.capacity());
+        } else {
+            slotPlusOne = freeSlots.back() + 1;
+            freeSlots.pop_back();
+        }
+    }
+    const uint32_t slot = slotPlusOne - 1;
+    std::vector<vela::video::ITexture*>& now = scratch;
+    now.clear();
     for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
         const vela::video::SMaterial& m = node->getMaterial(i);
         for (vela::u32 l = 0; l < kNodeLayers; ++l) {
@@ -97,45 +123,40 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
             }
         }
     }
-    if (counted.node != node) {
-        release(counted);
-        auto taken = nodeOwners.find(node);
-        if (taken != nodeOwners.end() && taken->second != owner) {
-            // One owner per node: the earlier one stops counting it.
-            auto previous = owners.find(taken->second);
-            if (previous != owners.end()) {
-                release(previous->second);
-                owners.erase(previous);
+    if (pool[slot].node != node) {
+        release(pool[slot]);
+        if (const void* const* taken = nodeOwners.find(node)) {
+            if (*taken != owner) {
+                // One owner per node: the earlier one stops counting it.
+                const void* previous = *taken;
+                if (const uint32_t* previousSlot = owners.find(previous)) {
+                    forgetSlot(*previousSlot - 1);
+                    owners.erase(previous);
+                }
             }
         }
         nodeOwners[node] = owner;
-        counted.node = node;
+        pool[slot].node = node;
     } else {
         // Same node: only the textures change; the list of others stays right.
-        for (vela::video::ITexture* t : counted.textures) {
-            auto it = uses.find(t);
-            if (it != uses.end() && --it->second == 0)
-                uses.erase(it);
-            t->drop();
-        }
+        dropUses(pool[slot].textures);
     }
-    counted.textures.swap(now);
+    pool[slot].textures.swap(now);
 }
 
 void TextureUseIndex::forget(const void* owner)
 {
-    auto it = owners.find(owner);
-    if (it == owners.end())
+    const uint32_t* slotPlusOne = owners.find(owner);
+    if (!slotPlusOne)
         return;
-    release(it->second);
-    owners.erase(it);
+    forgetSlot(*slotPlusOne - 1);
+    owners.erase(owner);
 }
 
 void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)
 {
-    auto it = nodeOwners.find(node);
-    if (it != nodeOwners.end())
-        count(it->second, node);
+    if (const void* const* owner = nodeOwners.find(node))
+        count(*owner, node);
 }
 
 bool TextureUseIndex::listIsCurrent() const
@@ -155,7 +176,7 @@ bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene:
 {
     if (!texture)
         return false;
-    if (uses.count(texture))
+    if (uses.contains(texture))
         return true;
     if (!scene)
         return false;
@@ -185,7 +206,7 @@ TextureUseIndex::Removal TextureUseIndex::removing() const
     return removal;
 }
 
-void TextureUseIndex::removed(const Removal& removal, const std::vector<const vela::scene::ISceneNode*>& nodes)
+void TextureUseIndex::removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)
 {
     if (!removal.listCurrent)
         return;
@@ -193,8 +214,15 @@ void TextureUseIndex::removed(const Removal& removal, const std::vector<const ve
     // Another thread changed some tree meanwhile: list again next time.
     if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - removal.threadGeneration)
         return;
-    if (!nodes.empty()) {
-        const std::unordered_set<const vela::scene::ISceneNode*> gone(nodes.begin(), nodes.end());
+    if (count > 0 && count <= 8) {
+        // A geometry takes a handful of nodes along: a linear look-up beats a set.
+        others.erase(std::remove_if(others.begin(), others.end(),
+                                    [&](vela::scene::ISceneNode* n) {
+                                        return std::find(nodes, nodes + count, n) != nodes + count;
+                                    }),
+                     others.end());
+    } else if (count > 8) {
+        const std::unordered_set<const vela::scene::ISceneNode*> gone(nodes, nodes + count);
         others.erase(std::remove_if(others.begin(), others.end(),
                                     [&](vela::scene::ISceneNode* n) { return gone.count(n) != 0; }),
                      others.end());

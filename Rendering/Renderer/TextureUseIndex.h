@@ -5,10 +5,11 @@
 // cache is looked at in full.
 #pragma once
 
+#include "Rendering/Renderer/PointerTable.h"
 #include "engine/vela.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace vela {
@@ -39,7 +40,7 @@ public:
     void forget(const void* owner);
     // Recounts the owner of node, if node is counted.
     void recountNode(vela::scene::ISceneNode* node);
-    bool isCounted(const vela::scene::ISceneNode* node) const { return nodeOwners.count(node) != 0; }
+    bool isCounted(const vela::scene::ISceneNode* node) const { return nodeOwners.contains(node); }
 
     // A material of node itself (layers 0-4) has texture.
     static bool nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture);
@@ -60,7 +61,7 @@ public:
         uint64_t threadGeneration = 0;
     };
     Removal removing() const;
-    void removed(const Removal& removal, const std::vector<const vela::scene::ISceneNode*>& nodes);
+    void removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count);
 
 private:
     struct Counted {
@@ -69,12 +70,19 @@ private:
     };
 
     void release(Counted& counted);
+    void dropUses(std::vector<vela::video::ITexture*>& textures);
+    void forgetSlot(uint32_t slot);
     void listOthers(vela::scene::ISceneNode* node);
     bool listIsCurrent() const;
 
-    std::unordered_map<const void*, Counted> owners;
-    std::unordered_map<const vela::scene::ISceneNode*, const void*> nodeOwners;
-    std::unordered_map<const vela::video::ITexture*, uint32_t> uses;
+    // What each owner counts lives in a pool whose freed entries (and their
+    // lists' storage) the next owners reuse: forgetting frees no memory.
+    std::vector<Counted> pool;
+    std::vector<uint32_t> freeSlots;
+    std::vector<vela::video::ITexture*> scratch;
+    PointerTable<const void*, uint32_t> owners;  // pool slot + 1 of each owner
+    PointerTable<const vela::scene::ISceneNode*, const void*> nodeOwners;
+    PointerTable<const vela::video::ITexture*, uint32_t> uses;
 
     // Nodes of the tree whose materials are not counted.
     std::vector<vela::scene::ISceneNode*> others;

@@ -229,5 +229,10 @@ namespace video {
 
 SMaterial FallbackMaterial;
 
+const SMaterial& DefaultMaterial() {
+  static const SMaterial material;
+  return material;
+}
+
 }  // namespace video
 }  // namespace vela

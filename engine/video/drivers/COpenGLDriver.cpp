@@ -183,6 +183,13 @@ void COpenGLDriver::setTransform(E_TRANSFORMATION_STATE state, const core::CMatr
   if (static_cast<u32>(state) >= ETS_COUNT) return;
   Matrices[state] = mat;
   Transformation3DChanged = true;
+  if (state >= ETS_TEXTURE_0) {
+    const u32 bit = 1u << (state - ETS_TEXTURE_0);
+    if (std::memcmp(mat.pointer(), core::IdentityMatrix().pointer(), 16 * sizeof(f32)) == 0)
+      TextureMatricesSet &= ~bit;
+    else
+      TextureMatricesSet |= bit;
+  }
   if (state >= ETS_TEXTURE_0 && MultiTextureExtension && pGlActiveTextureARB &&
       static_cast<u32>(state - ETS_TEXTURE_0) < MaxTextureUnits)
     pGlActiveTextureARB(GL_TEXTURE0 + (state - ETS_TEXTURE_0));
@@ -216,7 +223,22 @@ bool COpenGLDriver::disableTextures(u32 fromStage) {
   return true;
 }
 
+// True when material is DefaultMaterial() and that is in place already, with
+// no texture bound and every texture matrix the identity (after a reset).
+bool COpenGLDriver::isDefaultMaterialInPlace(const SMaterial& material) const {
+  if (&material != &DefaultMaterial() || !MaterialIsDefault || OverrideMaterial.Enabled || TextureMatricesSet)
+    return false;
+  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
+    if (CurrentTexture[i]) return false;
+  return true;
+}
+
 void COpenGLDriver::setMaterial(const SMaterial& material) {
+  if (isDefaultMaterialInPlace(material)) {
+    if (MultiTextureExtension && pGlActiveTextureARB) pGlActiveTextureARB(GL_TEXTURE0);
+    return;
+  }
+  MaterialIsDefault = &material == &DefaultMaterial() && !OverrideMaterial.Enabled;
   Material = material;
   OverrideMaterial.apply(Material);
   for (s32 i = static_cast<s32>(MaxTextureUnits) - 1; i >= 0; --i) {

@@ -146,6 +146,8 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   // Binds the texture to the stage's unit; false for a stage beyond the units
   // or a texture of another driver. No texture answers true.
   bool setActiveTexture(u32 stage, const ITexture* texture);
+  // Setting material would change nothing but the active unit.
+  bool isDefaultMaterialInPlace(const SMaterial& material) const;
   // setActiveTexture for a material's unit, without switching the active unit where the GL allows.
   void bindMaterialTexture(u32 unit, const ITexture* texture);
   // Forgets the textures of the units from fromStage on (nothing is unbound).
@@ -182,12 +184,16 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
 
   core::stringw Name;
   core::CMatrix4 Matrices[ETS_COUNT];
+  // Bit u: the texture matrix of unit u may differ from the identity.
+  u32 TextureMatricesSet = 0;
   core::array<u8> ColorBuffer;
   E_RENDER_MODE CurrentRenderMode;
   bool ResetRenderStates;
   bool Transformation3DChanged;
   u8 AntiAlias;
   SMaterial Material;
+  // Material was last set from DefaultMaterial() itself, with no override.
+  bool MaterialIsDefault = false;
   SMaterial LastMaterial;
   ITexture* RenderTargetTexture;
   const ITexture* CurrentTexture[MATERIAL_MAX_TEXTURES];

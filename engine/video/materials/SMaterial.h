@@ -418,6 +418,10 @@ class SMaterial {
 // the default values whenever a node hands it out.
 extern SMaterial FallbackMaterial;
 
+// The default material, which nothing changes: a driver that has it in place
+// already takes it again at no cost.
+const SMaterial& DefaultMaterial();
+
 }  // namespace video
 }  // namespace vela
 

@@ -50,5 +50,29 @@ TEST(GeometryList, KeepsLoadOrderWhateverOrderGeometriesLeaveIn)
     }
 }
 
+// Each entry hands back the implementation it was listed with and remembers
+// whether it was rendered, until it leaves the list.
+TEST(GeometryList, KeepsImplementationAndRenderedFlagPerGeometry)
+{
+    GeometryList list;
+    Geometry* implementation = reinterpret_cast<Geometry*>(static_cast<uintptr_t>(0x9000));
+    list.push_back(fake(1), implementation);
+    list.push_back(fake(2));
+    list.setRendered(fake(2), true);
+    list.setRendered(fake(3), true);  // not listed: ignored
+    EXPECT_FALSE(list.wasRendered(fake(1)));
+    EXPECT_TRUE(list.wasRendered(fake(2)));
+    EXPECT_FALSE(list.wasRendered(fake(3)));
+
+    Geometry* taken = nullptr;
+    EXPECT_TRUE(list.remove(fake(1), &taken));
+    EXPECT_EQ(implementation, taken);
+    EXPECT_TRUE(list.remove(fake(2), &taken));
+    EXPECT_EQ(nullptr, taken);
+    EXPECT_FALSE(list.remove(fake(2), &taken));
+    list.push_back(fake(2));
+    EXPECT_FALSE(list.wasRendered(fake(2)));
+}
+
 }  // namespace
 }  // namespace trelvo

@@ -74,6 +74,43 @@ TEST_F(GLMaterialTexturesTest, EveryLayerIsBoundToItsUnitAndUnitZeroStaysActive)
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The default material unbinds every texture and resets the texture
+// matrices, whether it is already in place or something changed since.
+TEST_F(GLMaterialTexturesTest, DefaultMaterialLeavesNothingBound) {
+  video::ITexture* a = flat("a", video::SColor(255, 255, 0, 0));
+  ASSERT_TRUE(a);
+  video::SMaterial textured;
+  textured.setTexture(1, a);
+  core::CMatrix4 scale;
+  scale.setScale(core::vector3df(2, 2, 1));
+  const struct {
+    const char* step;
+    std::function<void()> before;
+  } steps[] = {
+      {"after a textured material", [&] { Driver->setMaterial(textured); }},
+      {"again, in place", [] {}},
+      {"after another unit was left active", [] { glActiveTexture(GL_TEXTURE3); }},
+      {"after a texture matrix was set", [&] { Driver->setTransform(video::ETS_TEXTURE_2, scale); }},
+      {"after a texture was bound on its own", [&] { Driver->setActiveTexture(1, a); }},
+      {"after a copy of the default", [&] { Driver->setMaterial(video::SMaterial()); }},
+  };
+  for (const auto& s : steps) {
+    s.before();
+    Driver->setMaterial(video::DefaultMaterial());
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0) << s.step;
+    for (u32 unit = 0; unit < video::MATERIAL_MAX_TEXTURES; ++unit)
+      EXPECT_EQ(Driver->getCurrentTexture(unit), nullptr) << s.step << " unit " << unit;
+    EXPECT_TRUE(Driver->getTransform(video::ETS_TEXTURE_2).isIdentity()) << s.step;
+  }
+  // A textured material after the default one binds in full again.
+  Driver->setMaterial(textured);
+  EXPECT_EQ(Driver->getCurrentTexture(1), a);
+  EXPECT_EQ(boundOn(GL_TEXTURE1), nameOf(a));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace gltest
 }  // namespace vela

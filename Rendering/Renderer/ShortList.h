@@ -1,0 +1,46 @@
+// A list that keeps its first N entries in place (on the stack, for a local)
+// and moves to the heap only beyond them, for the few items an operation
+// gathers on the way.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace trelvo {
+
+template <typename T, std::size_t N>
+class ShortList {
+public:
+    void push_back(const T& value)
+    {
+        if (spill.empty() && count < N) {
+            few[count++] = value;
+            return;
+        }
+        if (spill.empty())
+            spill.assign(few, few + count);
+        spill.push_back(value);
+        ++count;
+    }
+    bool contains(const T& value) const
+    {
+        const T* items = data();
+        for (std::size_t i = 0; i < count; ++i)
+            if (items[i] == value)
+                return true;
+        return false;
+    }
+
+    const T* data() const { return spill.empty() ? few : spill.data(); }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+
+private:
+    T few[N] = {};
+    std::size_t count = 0;
+    std::vector<T> spill;
+};
+
+}  // namespace trelvo
