@@ -206,7 +206,10 @@ TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
     // view), 1.83 deg / 11.7 mm; further (21 % in view) the edge pose, good
     // on a fifth of the outline, is 17 deg / 110 mm off at worst, unless the
     // edge result must see half of the outline: 2.11 deg / 15.3 mm (in
-    // sequence; run in parallel, 1.4 to 14.7 deg over 36 runs).
+    // sequence; run in parallel, 1.4 to 14.7 deg over 36 runs, from edge
+    // poses 15 deg off at a quality of 0.65 restarting the feature tracker,
+    // and at most 1.8 deg / 15 mm over 24 runs with
+    // EBSMapCreationQualityThreshold 0.75).
     const SlideCase cases[] = {{330.f, "", 0.65, 3.0, 20.0, 3},
                                {400.f, "<EBSRequiredModelVisibilityRatio>0.5</EBSRequiredModelVisibilityRatio>", 0.3,
                                 3.0, 20.0, 3}};
