@@ -55,7 +55,12 @@ bool FeatureTrackingSensor::initialize(int32_t type, xml::IXml& xml, const std::
 {
     (void)type;
     if (!readConfiguration(xml, sensorXpath, base)) return false;
-    configuredTargets = innerType != kSlam || inner->getNumberOfCoordinateSystems() > 0;
+    // Either tracker tracks the targets its configuration names (for the
+    // natural-feature tracker one SensorCOS with a Map each, the first of
+    // which takes the edge tracker's maps); without any it has nothing to start.
+    configuredTargets = inner->getNumberOfCoordinateSystems() > 0;
+    if (!configuredTargets && innerType == kNatural)
+        logWarning("Natural feature tracker: no SensorCOS defined in XML config, only the edge tracker runs");
     setImageBuffers(buffers);
     setDrawFeatures(draw);
     return true;

@@ -47,8 +47,9 @@ public:
     void setInner(std::unique_ptr<ISensor> sensor) { if (sensor) inner = std::move(sensor); }
     int32_t getInnerType() const { return innerType; }
     bool isFresh() const { return isFreshInstance; }
-    // False for a SLAM tracker whose configuration defines no target (its
-    // SLAM block names no SensorCOS): starting it would track nothing.
+    // False for a tracker whose configuration defines no target (a SLAM
+    // block without SensorCOS, a natural-feature tracker whose sensor has no
+    // SensorCOS): starting it would track nothing.
     bool hasConfiguredTargets() const { return configuredTargets; }
     bool getDrawFeatures() const { return drawFeatures; }
 

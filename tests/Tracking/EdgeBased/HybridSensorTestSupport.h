@@ -28,16 +28,18 @@ inline std::string hybridEdgeTrackerSection(const std::string& nestedConfigurati
 }
 
 // A whole configuration; hybrid is the HybridTracking content, rest the
-// other Parameters children (EdgeTracker, SLAM).
+// other Parameters children (EdgeTracker, SLAM); cosParameters goes into both
+// SensorCOS (a natural-feature tracker's Map).
 inline std::string hybridConfiguration(const std::string& hybrid, const std::string& rest,
-                                       bool sensorCos = true)
+                                       bool sensorCos = true, const std::string& cosParameters = std::string())
 {
     return "<?xml version=\"1.0\"?><TrackingData><Sensors><Sensor Type=\"ParallelEdgeAndFeatureTrackingSensor\">"
            "<SensorID>HybridTracking</SensorID><Parameters><HybridTracking>" +
            hybrid + "</HybridTracking>" + rest + "</Parameters>" +
-           (sensorCos ? "<SensorCOS><SensorCosID>TrackingPose</SensorCosID></SensorCOS><SensorCOS><SensorCosID>"
-                        "InitialPose</SensorCosID></SensorCOS>"
-                      : "") +
+           (sensorCos ? "<SensorCOS><SensorCosID>TrackingPose</SensorCosID>" + cosParameters +
+                            "</SensorCOS><SensorCOS><SensorCosID>InitialPose</SensorCosID>" + cosParameters +
+                            "</SensorCOS>"
+                      : std::string()) +
            "</Sensor></Sensors><Connections><COS><Name>TrackingPose</Name><Fuser Type=\"SmoothingFuser\"><Parameters>"
            "<AlphaTranslation>0.8</AlphaTranslation><KeepPoseForNumberOfFrames>3</KeepPoseForNumberOfFrames>"
            "</Parameters></Fuser><SensorSource><SensorID>HybridTracking</SensorID><SensorCosID>TrackingPose"

@@ -6,6 +6,7 @@
 
 #include "Tracking/EdgeBased/Sensors/EdgeBasedTrackingSensor.h"
 #include "Tracking/EdgeBased/Sensors/HybridFeatureTrackingSensor.h"
+#include "Tracking/Features/FeatureMapFile.h"
 #include "Tracking/Framework/SensorFactory.h"
 #include "Tracking/SLAM/Sensors/NaturalFeature3DSensor.h"
 #include "Tracking/SLAM/Sensors/SLAMSensor.h"
@@ -271,6 +272,52 @@ TEST_F(HybridConfig, ExportOfAConfiguredSensor)
     EXPECT_EQ(text.find("FeatureTrackerType"), std::string::npos);
     EXPECT_EQ(text.find("MaxGravityOffset"), std::string::npos);
     EXPECT_EQ(text.find("EnableAutoInit"), std::string::npos);
+}
+
+// The natural-feature tracker takes the sensor's SensorCOS as its targets,
+// each with a feature map file; the first one receives the edge tracker's maps.
+TEST_F(HybridConfig, NaturalFeatureTargetsComeFromTheSensorCos)
+{
+    ASSERT_TRUE(saveFeatureMap3D(FeatureMap3D(3, 0), createSimpleFileWriter(Path::fromUTF8(files.dir.file("map.raw").c_str()))));
+    const std::string natural = "<FeatureTrackerType>natural</FeatureTrackerType>";
+    const std::string rest = hybridEdgeTrackerSection();
+    struct Case {
+        const char* name;
+        bool sensorCos;
+        const char* cosParameters;
+        bool configured;
+        size_t targets;
+    } cases[] = {{"no SensorCOS", false, "", true, 0},
+                 {"a map each", true, "<Parameters><Map>map.raw</Map><MinMatches>8</MinMatches></Parameters>", true, 2},
+                 {"no map", true, "", false, 0},
+                 {"a missing map", true, "<Parameters><Map>none.raw</Map></Parameters>", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfiguredHybridSensor h(hybridConfiguration(natural, rest, c.sensorCos, c.cosParameters), files.dir.path);
+        ASSERT_TRUE(h.loaded);
+        EXPECT_EQ(h.configured, c.configured);
+        if (!c.configured) continue;
+        ParallelEdgeAndFeatureTrackingSensor::FeatureTrackingSensor& wrapper = *h.sensor->getFeatureTracker();
+        auto* inner = dynamic_cast<NaturalFeature3DSensor*>(wrapper.getInner());
+        ASSERT_NE(inner, nullptr);
+        ASSERT_EQ(inner->getTargets().size(), c.targets);
+        // Without a target there is nothing to start from the edge tracker.
+        EXPECT_EQ(wrapper.hasConfiguredTargets(), c.targets > 0);
+        if (c.targets == 0) continue;
+        EXPECT_EQ(inner->getTargets()[0]->cosId, 1u);
+        EXPECT_EQ(inner->getCoordinateSystemName(1), "TrackingPose");
+        EXPECT_EQ(inner->getTargets()[0]->minMatches, 8);
+        // The edge tracker's map replaces the first target's features.
+        FeatureMap3D edgeMap(3, 10);
+        auto added = edgeMap.add();
+        ASSERT_NE(added, edgeMap.end());
+        added->second.x = 1.f;
+        added->second.y = 2.f;
+        added->second.z = 3.f;
+        wrapper.setTargetFeatures(edgeMap, 1);
+        EXPECT_EQ(inner->getTargets()[0]->navigationTracker->getFeatureContainer().size(), 1);
+        EXPECT_EQ(inner->getTargets()[1]->navigationTracker->getFeatureContainer().size(), 0);
+    }
 }
 
 TEST_F(HybridConfig, NaturalFeatureExportWritesSlamDefaults)

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Common/Math/RandomUtils.h"
@@ -52,17 +54,56 @@ struct SlideCase {
     const char* hybrid; // extra HybridTracking elements
     double maxVisible;  // the least share of the box's outline in view is below this
     double maxDegrees, maxMillimetres;
+    int minFeaturePoseFrames;  // frames reported with the feature pose
+};
+
+// The feature tracker's part of the configuration.
+struct FeatureHalf {
+    std::string hybrid;         // HybridTracking elements
+    std::string section;        // Parameters children besides the EdgeTracker
+    std::string cosParameters;  // what each SensorCOS holds
 };
 
 class HybridPhotoScene : public testing::Test {
 protected:
     // Tracks the slide with the plain edge sensor and the hybrid sensor side
     // by side and checks the hybrid's poses against the case's bounds.
-    void runSlide(const PhotoBoxScene& scene, const SlideCase& c);
+    void runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half);
+    // The feature map file an edge sensor saves when asked "getMapPath" at
+    // the first pose of the slide, copied into the scratch folder as name.
+    bool saveEdgeMap(const PhotoBoxScene& scene, const std::string& edgeParameters, const std::string& name);
     ScratchDir dir{"trelvo-hybridphoto"};
 };
 
-void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c)
+bool HybridPhotoScene::saveEdgeMap(const PhotoBoxScene& scene, const std::string& edgeParameters,
+                                   const std::string& name)
+{
+    ConfiguredEdgeSensor mapper(edgeSensorConfiguration(edgeParameters), dir.path);
+    if (!mapper.configured) return false;
+    mapper.sensor->setCamera(scene.camera());
+    SlidePath path;
+    float pose[16];
+    path.pose(0, pose);
+    PictureFrame frame(scene.render(pose, 0.f, 2.f, 1u), 1.0);
+    mapper.sensor->processFrame(&frame.frame);
+    if (!mapper.sensor->tracked) return false;
+    // The sensor saves into the temporary folder: this test's own.
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    setenv("TMPDIR", dir.path.c_str(), 1);
+    const std::string configuration = mapper.sensor->sensorCommand("getMapPath", "");
+    if (previous)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    if (configuration.empty()) return false;
+    const std::filesystem::path saved = std::filesystem::path(configuration).parent_path() / "map.raw";
+    std::error_code error;
+    std::filesystem::copy_file(saved, dir.file(name), std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half)
 {
     setenv(RANDOM_SEED_VARIABLE, "11", 1);
     seedRandomFromClock();
@@ -82,15 +123,18 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c)
     // the two trackers share the draws); both ways decide alike.
     ConfiguredHybridSensor hybrid(
         hybridConfiguration("<Mode>hybrid</Mode><PreferredResult>edge_if_good</PreferredResult>"
-                            "<Execution>sequential</Execution>" + std::string(c.hybrid),
+                            "<Execution>sequential</Execution>" + half.hybrid + std::string(c.hybrid),
                             "<EdgeTracker><Parameters>" + edgeParameters + "</Parameters></EdgeTracker>" +
-                                hybridSlamSection()),
+                                half.section,
+                            true, half.cosParameters),
         dir.path);
     ASSERT_TRUE(hybrid.configured);
     plain.sensor->setCamera(scene.camera());
     hybrid.sensor->setCamera(scene.camera());
-    ASSERT_NE(hybrid.sensor->sensorCommand("enableSynchronousMapRefinement", "1").find("synchronous now"),
-              std::string::npos);
+    if (hybrid.sensor->getFeatureTracker()->getInnerType() == 21) {
+        ASSERT_NE(hybrid.sensor->sensorCommand("enableSynchronousMapRefinement", "1").find("synchronous now"),
+                  std::string::npos);
+    }
 
     const bool print = std::getenv("TRELVO_PRINT_FRAMES") != nullptr;
     int plainLost = 0, hybridLost = 0, featurePoseFrames = 0, edgeRestartsFromFeatures = 0;
@@ -141,7 +185,7 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c)
     EXPECT_LT(minVisible, c.maxVisible);
     EXPECT_GE(plainLost, 30);
     EXPECT_EQ(hybridLost, 0);
-    EXPECT_GE(featurePoseFrames, 3);
+    EXPECT_GE(featurePoseFrames, c.minFeaturePoseFrames);
     EXPECT_GE(edgeRestartsFromFeatures, 1);
     EXPECT_LT(worstDegrees, c.maxDegrees);
     EXPECT_LT(worstMillimetres, c.maxMillimetres);
@@ -159,16 +203,48 @@ TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
     if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
     writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
     // Measured: the box's centre to the picture's edge (59 % of its outline in
-    // view), 2.30 deg / 16.7 mm; further (21 % in view) the edge pose, good
-    // on a fifth of the outline, is 9.9 deg / 68 mm off at worst, unless the
-    // edge result must see half of the outline: 1.93 deg / 12.9 mm.
-    const SlideCase cases[] = {{330.f, "", 0.65, 3.0, 20.0},
+    // view), 1.83 deg / 11.7 mm; further (21 % in view) the edge pose, good
+    // on a fifth of the outline, is 17 deg / 110 mm off at worst, unless the
+    // edge result must see half of the outline: 2.11 deg / 15.3 mm (in
+    // sequence; run in parallel, 1.4 to 14.7 deg over 36 runs, from edge
+    // poses 15 deg off at a quality of 0.65 restarting the feature tracker,
+    // and at most 1.8 deg / 15 mm over 24 runs with
+    // EBSMapCreationQualityThreshold 0.75).
+    const SlideCase cases[] = {{330.f, "", 0.65, 3.0, 20.0, 3},
                                {400.f, "<EBSRequiredModelVisibilityRatio>0.5</EBSRequiredModelVisibilityRatio>", 0.3,
-                                3.0, 20.0}};
+                                3.0, 20.0, 3}};
     for (const SlideCase& c : cases) {
         SCOPED_TRACE(c.slide);
-        runSlide(scene, c);
+        runSlide(scene, c, {"", hybridSlamSection(), ""});
     }
+}
+
+// The same slide with the natural-feature tracker: a feature map file per
+// SensorCOS (the one an edge sensor saves), replaced by a map of the box's
+// surface from the first good edge pose and grown along the box and onto
+// the ground. The edge tracker, started again from the feature pose, keeps
+// the box where the plain edge sensor loses it.
+TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
+{
+    PhotoBoxScene scene("graf1.png", "fruits.jpg");
+    if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
+    writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
+    float start[16];
+    SlidePath().pose(0, start);
+    ASSERT_TRUE(saveEdgeMap(scene,
+                            "<TriangleMesh>box.obj</TriangleMesh><EdgeAlignment><LineModel>box.txt</LineModel>"
+                            "</EdgeAlignment><EdgeBasedTracking>1</EdgeBasedTracking><TrackingConfiguration>" +
+                                dummyPoseConfiguration(start) + "</TrackingConfiguration>",
+                            "map.raw"));
+    // Measured: 2.07 deg / 9.1 mm at worst, median 0.3 mm where the plain
+    // sensor lost the box; the feature pose itself is 1 to 3 deg off (a fresh
+    // map of the box's surface matches 12 to 60 image features), so further
+    // out of view (21 % of the outline) it reaches 3.3 deg / 43 mm.
+    const SlideCase c = {330.f, "", 0.65, 3.0, 15.0, 1};
+    runSlide(scene, c,
+             {"<FeatureTrackerType>natural</FeatureTrackerType>", "",
+              "<Parameters><Map>map.raw</Map><MinMatches>8</MinMatches><TriangleMesh>box.obj</TriangleMesh>"
+              "<MeshBasedMapExtensionMethod>mesh_and_environment</MeshBasedMapExtensionMethod></Parameters>"});
 }
 
 }  // namespace
