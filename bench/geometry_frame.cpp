@@ -35,11 +35,10 @@
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/vela.h"
 #include "engine/video/drivers/IGPUProgrammingServices.h"
-#include "engine/video/materials/IMaterialRendererServices.h"
-#include "engine/video/materials/IShaderConstantSetCallBack.h"
 #include "engine/video/drivers/IVideoDriver.h"
 #include "platform/egl/EglContext.h"
 #include "bench/support/GlFragments.h"
+#include "bench/support/PlainModelProgram.h"
 
 namespace {
 
@@ -47,32 +46,6 @@ const int kWidth = 640;
 const int kHeight = 480;
 
 using Files = benchsupport::QuadModelFiles;
-
-// The renderer's unlit textured program, as an application of the bare engine writes it.
-const char* kPlainVertex =
-    "uniform mat4 mvp;\n"
-    "attribute vec4 inVertex;\nattribute vec4 inColor;\nattribute vec2 inTexCoord;\n"
-    "varying vec2 vTexCoord;\nvarying vec4 vColor;\n"
-    "void main()\n{\n    gl_Position = mvp * inVertex;\n    vTexCoord = inTexCoord;\n"
-    "    vColor = inColor * 0.0039215686274509803921568627451;\n}\n";
-const char* kPlainFragment =
-    "uniform sampler2D tex;\nvarying vec2 vTexCoord;\nvarying vec4 vColor;\n"
-    "void main()\n{\n    vec4 t = texture2D(tex, vTexCoord) * vColor;\n"
-    "    gl_FragColor = vec4(t.rgb * t.a, t.a);\n}\n";
-
-class PlainCallback : public vela::video::IShaderConstantSetCallBack {
-public:
-    void OnSetConstants(vela::video::IMaterialRendererServices* services, vela::s32) override
-    {
-        vela::video::IVideoDriver* d = services->getVideoDriver();
-        const vela::core::CMatrix4 mvp = d->getTransform(vela::video::ETS_PROJECTION) *
-                                         d->getTransform(vela::video::ETS_VIEW) *
-                                         d->getTransform(vela::video::ETS_WORLD);
-        services->setVertexShaderConstant("mvp", mvp.pointer(), 16);
-        const vela::s32 unit = 0;
-        services->setPixelShaderConstant("tex", reinterpret_cast<const vela::f32*>(&unit), 1);
-    }
-};
 
 // Grid place of geometry i of n, in front of the camera at distance 1000.
 void place(int i, int n, float& x, float& y)
@@ -212,11 +185,11 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
     vela::scene::ICameraSceneNode* camera = scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0),
                                                                         vela::core::vector3df(0, 0, -1));
     camera->setProjectionMatrix(projection, false);
-    PlainCallback* callback = new PlainCallback();
+    benchsupport::PlainModelCallback* callback = new benchsupport::PlainModelCallback();
     const vela::s32 program = driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
-        kPlainVertex, "main", vela::video::EVST_VS_1_1, kPlainFragment, "main", vela::video::EPST_PS_1_1, nullptr,
-        "main", vela::video::EGST_GS_4_0, vela::video::EPT_TRIANGLES, vela::video::EPT_TRIANGLE_STRIP, 0, callback,
-        vela::video::EMT_SOLID, 0);
+        benchsupport::plainModelVertex(), "main", vela::video::EVST_VS_1_1, benchsupport::plainModelFragment(), "main",
+        vela::video::EPST_PS_1_1, nullptr, "main", vela::video::EGST_GS_4_0, vela::video::EPT_TRIANGLES,
+        vela::video::EPT_TRIANGLE_STRIP, 0, callback, vela::video::EMT_SOLID, 0);
     callback->drop();
     if (program < 0) {
         state.SkipWithError("program did not build");

@@ -762,7 +762,12 @@ void Geometry::update()
         renderer->applyBuiltInShaders(this, false);
     if (selectionBoxVisible && getIsRendered())
         drawSelectionBox();
-    setRotation(rotation, false);
+    // Billboards turn with their coordinate system. The rotation is kept as it
+    // is: taken through the quaternion again every frame it would creep in its
+    // last bits, and a geometry held still would move.
+    const Rotation kept = rotation;
+    setRotation(kept, false);
+    rotation = kept;
     if (!customFinished && speedAtStart != 0.0f)
         updateCustomAnimation();
     lastUpdateTime = engineTime();

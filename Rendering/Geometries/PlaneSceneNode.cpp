@@ -84,7 +84,7 @@ void PlaneSceneNode::render()
 
 void PlaneSceneNode::setSize(const core::dimension2d<f32>& value)
 {
-    noteSceneChange();
+    noteNodeChange();
     size = value;
     if (size.Width == 0.0f)
         size.Width = 1.0f;

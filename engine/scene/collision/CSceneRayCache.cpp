@@ -42,19 +42,24 @@ CSceneRayCache::Reach CSceneRayCache::reachOf(const core::line3d<f32>& ray) {
 void CSceneRayCache::build(ISceneNode* root, ISceneCollisionManager* collision,
                            const std::vector<core::line3d<f32>>& rays, bool triangles) {
   const u64 generation = ISceneNode::getSceneGeneration();
-  const u64 treeGeneration = ISceneNode::getTreeGeneration();
+  const u64 sceneWide = ISceneNode::getSceneWideGeneration();
+  const u64 shape = ISceneNode::getTreeGeneration() + ISceneNode::getVisibilityGeneration();
   Triangles = triangles;
   if (!Walked || root != Root || collision != Collision) {
     Root = root;
     Collision = collision;
     Generation = generation;
-    TreeGeneration = treeGeneration;
+    SceneWideGeneration = sceneWide;
+    ShapeGeneration = shape;
     walkScene();
   } else if (generation != Generation) {
+    const u64 since = Generation;
+    const bool sameShape = shape == ShapeGeneration;
+    const bool stamped = sceneWide == SceneWideGeneration;
     Generation = generation;
-    const bool sameShape = treeGeneration == TreeGeneration;
-    TreeGeneration = treeGeneration;
-    if (!sameShape || !refreshWalk()) walkScene();
+    SceneWideGeneration = sceneWide;
+    ShapeGeneration = shape;
+    if (!sameShape || !(stamped ? refreshStamped(since) : refreshWalk())) walkScene();
   }
   Rays = rays;
   Reaches.resize(rays.size());
@@ -91,6 +96,7 @@ void CSceneRayCache::walkScene() {
   ++SceneWalks;
   ++SceneRebuilds;
   Entries.clear();
+  EntryNodes.clear();
   AlwaysBoxes.clear();
   AlwaysTriangles.clear();
   TreeOrder.clear();
@@ -109,6 +115,7 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     Entries.emplace_back();
     Entry& e = Entries.back();
     e.node = child;
+    EntryNodes.push_back(child);
     e.selector = child->getTriangleSelector();
     const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
     e.toWorld = toWorld;
@@ -138,36 +145,28 @@ bool CSceneRayCache::refreshWalk() {
   size_t at = 0;
   bool moved = false;
   if (!Root || !refresh(Root, at, moved) || at != Entries.size()) return false;
-  if (moved && !Tree.empty()) refit(0);
+  if (moved) refit();
   ++SceneWalks;
   return true;
 }
 
-// The same visible nodes in the same order, each with the same selector; a node
-// that moved or changed its box keeps its place in the tree, with its new box.
+bool CSceneRayCache::refreshStamped(u64 since) {
+  bool moved = false;
+  for (size_t i = 0; i < EntryNodes.size(); ++i)
+    if (EntryNodes[i]->getChangeStamp() > since && !bringUpToDate(Entries[i], moved)) return false;
+  if (moved) refit();
+  ++SceneWalks;
+  ++StampedRefreshes;
+  return true;
+}
+
+// The same visible nodes in the same order, each with the same selector.
 bool CSceneRayCache::refresh(ISceneNode* node, size_t& at, bool& moved) {
   for (ISceneNode* child : node->getChildren()) {
     if (!child->isVisible()) continue;
     if (at >= Entries.size()) return false;
     const size_t index = at;
-    Entry& e = Entries[index];
-    if (e.node != child || e.selector != child->getTriangleSelector()) return false;
-    const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
-    const core::aabbox3df& box = child->getBoundingBox();
-    if (toWorld != e.toWorld || !sameBox(box, e.box)) {
-      // Nodes every ray visits stay where the full walk put them.
-      if (!e.boxed || !e.invertible) return false;
-      e.inverseReady = false;
-      if (!surelyInvertible(toWorld)) {
-        if (!toWorld.getInverse(e.inverse)) return false;
-        e.inverseReady = true;
-      }
-      e.toWorld = toWorld;
-      e.box = box;
-      e.worldBox = box;
-      toWorld.transformBoxEx(e.worldBox);
-      moved = true;
-    }
+    if (Entries[index].node != child || !bringUpToDate(Entries[index], moved)) return false;
     ++at;
     if (!refresh(child, at, moved)) return false;
     if (Entries[index].subtreeEnd != at) return false;
@@ -175,17 +174,64 @@ bool CSceneRayCache::refresh(ISceneNode* node, size_t& at, bool& moved) {
   return true;
 }
 
-void CSceneRayCache::refit(u32 at) {
-  TreeNode& t = Tree[at];
-  if (t.count) {
-    t.box = Entries[TreeOrder[t.first]].worldBox;
-    for (u32 i = t.first + 1; i < t.first + t.count; ++i) t.box.addInternalBox(Entries[TreeOrder[i]].worldBox);
-    return;
+// A node that moved or changed its box keeps its place in the tree, with its new box.
+bool CSceneRayCache::bringUpToDate(Entry& e, bool& moved) {
+  ISceneNode* node = e.node;
+  if (e.selector != node->getTriangleSelector()) return false;
+  const core::CMatrix4& toWorld = node->getAbsoluteTransformation();
+  const core::aabbox3df& box = node->getBoundingBox();
+  if (toWorld == e.toWorld && sameBox(box, e.box)) return true;
+  // Nodes every ray visits stay where the full walk put them.
+  if (!e.boxed || !e.invertible) return false;
+  e.inverseReady = false;
+  if (!surelyInvertible(toWorld)) {
+    if (!toWorld.getInverse(e.inverse)) return false;
+    e.inverseReady = true;
   }
-  refit(at + 1);
-  refit(t.second);
-  Tree[at].box = Tree[at + 1].box;
-  Tree[at].box.addInternalBox(Tree[Tree[at].second].box);
+  e.toWorld = toWorld;
+  e.box = box;
+  e.worldBox = box;
+  toWorld.transformBoxEx(e.worldBox);
+  Tree[e.leaf].stale = true;
+  moved = true;
+  return true;
+}
+
+namespace {
+
+// box := the smallest box holding box and other.
+inline void unite(core::aabbox3df& box, const core::aabbox3df& other) {
+  if (other.MinEdge.X < box.MinEdge.X) box.MinEdge.X = other.MinEdge.X;
+  if (other.MinEdge.Y < box.MinEdge.Y) box.MinEdge.Y = other.MinEdge.Y;
+  if (other.MinEdge.Z < box.MinEdge.Z) box.MinEdge.Z = other.MinEdge.Z;
+  if (other.MaxEdge.X > box.MaxEdge.X) box.MaxEdge.X = other.MaxEdge.X;
+  if (other.MaxEdge.Y > box.MaxEdge.Y) box.MaxEdge.Y = other.MaxEdge.Y;
+  if (other.MaxEdge.Z > box.MaxEdge.Z) box.MaxEdge.Z = other.MaxEdge.Z;
+}
+
+}  // namespace
+
+// The boxes of the tree whose entries moved, from the entries' up: a node's children lie after it.
+void CSceneRayCache::refit() {
+  for (size_t at = Tree.size(); at-- > 0;) {
+    TreeNode& t = Tree[at];
+    if (t.count) {
+      if (!t.stale) continue;
+      core::aabbox3df box = Entries[TreeOrder[t.first]].worldBox;
+      for (u32 i = t.first + 1; i < t.first + t.count; ++i) unite(box, Entries[TreeOrder[i]].worldBox);
+      t.box = box;
+    } else {
+      TreeNode& first = Tree[at + 1];
+      TreeNode& second = Tree[t.second];
+      t.stale = first.stale || second.stale;
+      first.stale = second.stale = false;
+      if (!t.stale) continue;
+      core::aabbox3df box = first.box;
+      unite(box, second.box);
+      t.box = box;
+    }
+  }
+  if (!Tree.empty()) Tree[0].stale = false;
 }
 
 u32 CSceneRayCache::buildTree(u32 first, u32 count) {
@@ -201,6 +247,7 @@ u32 CSceneRayCache::buildTree(u32 first, u32 count) {
   if (count <= kLeafSize) {
     Tree[at].first = first;
     Tree[at].count = count;
+    for (u32 i = first; i < first + count; ++i) Entries[TreeOrder[i]].leaf = at;
     return at;
   }
   // Halves along the widest spread of the box centres.

@@ -7,10 +7,11 @@
 // from one build to the next, for both kinds of query, while the scene generation stays the same
 // (ISceneNode::getSceneGeneration); each build then only asks the tree which
 // nodes each ray can meet, and a query visits those instead of the whole
-// scene. When the scene generation moved on but no tree changed its shape
-// (ISceneNode::getTreeGeneration), as after every frame drawn, the walk is
-// checked against the scene instead of made again: entries whose node moved
-// or changed its box are brought up to date and the tree's boxes refitted.
+// scene. When the scene generation moved on but no tree changed its shape and
+// no node was shown or hidden, the walk is brought up to date instead of made
+// again: entries whose node moved or changed its box (by the nodes' change
+// stamps, or by looking at every node after a scene-wide change) take their
+// new places and the tree's boxes are refitted.
 // Answers are the collision manager's getNodeOnRay /
 // getNodeAndCollisionPointOnRay answers.
 
@@ -48,6 +49,8 @@ class CSceneRayCache {
   // How many of those walks flattened the scene and built the tree anew (the
   // others brought the last walk up to date).
   u32 getSceneRebuilds() const { return SceneRebuilds; }
+  // How many walks brought up to date only the nodes whose change stamps moved on.
+  u32 getStampedRefreshes() const { return StampedRefreshes; }
 
  private:
   struct Entry {
@@ -62,6 +65,7 @@ class CSceneRayCache {
     bool boxed = false;  // worldBox set: in the tree
     bool billboard = false;
     size_t subtreeEnd = 0;  // index after the node's last descendant
+    u32 leaf = 0;           // the tree's leaf holding it (entries in the tree only)
   };
 
   // A box of the tree: leaves hold entries [first, first + count) of TreeOrder,
@@ -71,6 +75,7 @@ class CSceneRayCache {
     u32 first = 0;
     u32 count = 0;
     u32 second = 0;
+    bool stale = false;  // an entry below moved since the last refit
   };
 
   // A ray, a little longer, ready for box tests.
@@ -93,7 +98,10 @@ class CSceneRayCache {
   // the scene differs in more than places and boxes (then it is walked anew).
   bool refreshWalk();
   bool refresh(ISceneNode* node, size_t& at, bool& moved);
-  void refit(u32 at);
+  // Brings up to date the entries of nodes changed after the scene generation since.
+  bool refreshStamped(u64 since);
+  bool bringUpToDate(Entry& e, bool& moved);
+  void refit();
   u32 buildTree(u32 first, u32 count);
   void collect(size_t ray);
   // The entry's inverse, worked out when first needed.
@@ -108,10 +116,13 @@ class CSceneRayCache {
   bool Triangles = false;
   bool Walked = false;
   u64 Generation = 0;
-  u64 TreeGeneration = 0;
+  u64 SceneWideGeneration = 0;
+  u64 ShapeGeneration = 0;  // tree and visibility generations
   u32 SceneWalks = 0;
   u32 SceneRebuilds = 0;
+  u32 StampedRefreshes = 0;
   std::vector<Entry> Entries;
+  std::vector<ISceneNode*> EntryNodes;  // Entries' nodes, close together for the stamp scan
   // Entries every ray visits in box and in triangle queries (they cut off their subtree,
   // or meet rays outside their box).
   std::vector<u32> AlwaysBoxes;

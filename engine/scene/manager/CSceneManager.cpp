@@ -293,9 +293,6 @@ void CSceneManager::renderNode(ISceneNode* node) {
 
 void CSceneManager::drawAll() {
   if (!Driver) return;
-  // Animation moves and reshapes nodes.
-  ISceneNode::noteSceneChange();
-
   Parameters.setAttribute("culled", 0);
   Parameters.setAttribute("calls", 0);
   Parameters.setAttribute("drawn_solid", 0);
@@ -394,6 +391,9 @@ void CSceneManager::drawAll() {
   endPass(ESNRP_TRANSPARENT_EFFECT);
 
   if (LightManager) LightManager->OnPostRender();
+
+  // Animation and drawing reshape nodes (moves are stamped as they happen).
+  noteBoxChanges();
 
   LightList.set_used(0);
   clearDeletionList();

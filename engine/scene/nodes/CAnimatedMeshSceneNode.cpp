@@ -74,7 +74,7 @@ CAnimatedMeshSceneNode::~CAnimatedMeshSceneNode() {
 }
 
 void CAnimatedMeshSceneNode::setCurrentFrame(f32 frame) {
-  noteSceneChange();
+  noteNodeChange();
   CurrentFrameNr = core::clamp(frame, static_cast<f32>(StartFrame), static_cast<f32>(EndFrame));
   beginTransition();
 }
@@ -347,7 +347,7 @@ video::SMaterial& CAnimatedMeshSceneNode::getMaterial(u32 i) {
 }
 
 bool CAnimatedMeshSceneNode::setFrameLoop(s32 begin, s32 end) {
-  noteSceneChange();
+  noteNodeChange();
   const s32 maxFrame = static_cast<s32>(Mesh ? Mesh->getFrameCount() : 1) - 1;
   if (end < begin) {
     const s32 t = begin;
@@ -464,7 +464,7 @@ void CAnimatedMeshSceneNode::setAnimationEndCallback(IAnimationEndCallBack* call
 }
 
 void CAnimatedMeshSceneNode::setMesh(IAnimatedMesh* mesh) {
-  noteSceneChange();
+  noteNodeChange();
   if (!mesh) return;
   mesh->grab();
   if (Mesh) Mesh->drop();

@@ -167,7 +167,7 @@ u32 CMeshSceneNode::getMaterialCount() const {
 }
 
 void CMeshSceneNode::setMesh(IMesh* mesh) {
-  noteSceneChange();
+  noteNodeChange();
   if (!mesh) return;
   mesh->grab();
   if (Mesh) Mesh->drop();

@@ -116,7 +116,7 @@ void COctreeSceneNode::build(IMesh* mesh, std::vector<typename Octree<T>::SMeshC
 }
 
 void COctreeSceneNode::setMesh(IMesh* mesh) {
-  noteSceneChange();
+  noteNodeChange();
   if (!mesh) return;
   IMeshCache* cache = SceneManager ? SceneManager->getMeshCache() : nullptr;
   MeshName = cache ? core::stringc(cache->getMeshName(mesh).getPath().c_str()) : core::stringc();

@@ -77,7 +77,7 @@ void ISceneNode::addChild(ISceneNode* child) {
   Children.push_back(child);
   child->ParentSlot = Children.getLast();
   child->Parent = this;
-  noteSceneChange();
+  noteNodeChange();
   noteTreeChange();
 }
 
@@ -88,14 +88,14 @@ bool ISceneNode::removeChild(ISceneNode* child) {
   child->ParentSlot = core::list<ISceneNode*>::Iterator();
   Children.erase(slot);
   child->drop();
-  noteSceneChange();
+  noteNodeChange();
   noteTreeChange();
   return true;
 }
 
 void ISceneNode::removeAll() {
   if (!Children.empty()) {
-    noteSceneChange();
+    noteNodeChange();
     noteTreeChange();
   }
   for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
@@ -145,7 +145,7 @@ void ISceneNode::setParent(ISceneNode* newParent) {
 
 void ISceneNode::setTriangleSelector(ITriangleSelector* selector) {
   if (TriangleSelector == selector) return;
-  noteSceneChange();
+  noteNodeChange();
   if (TriangleSelector) TriangleSelector->drop();
   TriangleSelector = selector;
   if (TriangleSelector) TriangleSelector->grab();
@@ -154,8 +154,28 @@ void ISceneNode::setTriangleSelector(ITriangleSelector* selector) {
 void ISceneNode::updateAbsolutePosition() {
   const core::CMatrix4 absolute =
       Parent ? Parent->getAbsoluteTransformation() * getRelativeTransformation() : getRelativeTransformation();
-  if (absolute != AbsoluteTransformation) noteSceneChange();
+  if (absolute != AbsoluteTransformation) noteNodeChange();
   AbsoluteTransformation = absolute;
+}
+
+namespace {
+
+// Bit for bit (vectors compare within a tolerance).
+bool sameBox(const core::aabbox3df& a, const core::aabbox3df& b) {
+  return a.MinEdge.X == b.MinEdge.X && a.MinEdge.Y == b.MinEdge.Y && a.MinEdge.Z == b.MinEdge.Z &&
+         a.MaxEdge.X == b.MaxEdge.X && a.MaxEdge.Y == b.MaxEdge.Y && a.MaxEdge.Z == b.MaxEdge.Z;
+}
+
+}  // namespace
+
+void ISceneNode::noteBoxChanges() {
+  if (!isVisible()) return;
+  const core::aabbox3df& box = getBoundingBox();
+  if (!sameBox(box, SeenBox)) {
+    SeenBox = box;
+    noteNodeChange();
+  }
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) (*it)->noteBoxChanges();
 }
 
 void ISceneNode::setSceneManager(ISceneManager* newManager) {
@@ -184,12 +204,14 @@ void ISceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWr
   setPosition(in->getAttributeAsVector3d("Position"));
   setRotation(in->getAttributeAsVector3d("Rotation"));
   setScale(in->getAttributeAsVector3d("Scale"));
-  IsVisible = in->getAttributeAsBool("Visible");
+  const bool visible = in->getAttributeAsBool("Visible");
+  if (visible != IsVisible) noteVisibilityChange();
+  IsVisible = visible;
   const s32 tmpState = in->getAttributeAsEnumeration("AutomaticCulling", AutomaticCullingNames);
   if (tmpState != -1) AutomaticCullingState = tmpState;
   DebugDataVisible = in->getAttributeAsInt("DebugDataVisible");
   IsDebugObject = in->getAttributeAsBool("IsDebugObject");
-  noteSceneChange();
+  noteNodeChange();
   updateAbsolutePosition();
 }
 
@@ -203,9 +225,10 @@ void ISceneNode::cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager)
   setTriangleSelector(toCopyFrom->TriangleSelector);
   AutomaticCullingState = toCopyFrom->AutomaticCullingState;
   DebugDataVisible = toCopyFrom->DebugDataVisible;
+  if (IsVisible != toCopyFrom->IsVisible) noteVisibilityChange();
   IsVisible = toCopyFrom->IsVisible;
   IsDebugObject = toCopyFrom->IsDebugObject;
-  noteSceneChange();
+  noteNodeChange();
   SceneManager = newManager ? newManager : toCopyFrom->SceneManager;
 
   for (core::list<ISceneNode*>::Iterator it = toCopyFrom->Children.begin(); it != toCopyFrom->Children.end(); ++it)

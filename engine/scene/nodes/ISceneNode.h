@@ -42,7 +42,7 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   virtual bool isVisible() const { return IsVisible; }
   virtual bool isTrulyVisible() const;
   virtual void setVisible(bool isVisible) {
-    if (IsVisible != isVisible) noteSceneChange();
+    if (IsVisible != isVisible) noteVisibilityChange();
     IsVisible = isVisible;
   }
   virtual s32 getID() const { return ID; }
@@ -72,11 +72,25 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   virtual void updateAbsolutePosition();
 
   // Counts changes of any scene that may alter what a ray meets: nodes added,
-  // removed, shown or hidden, moved, given other boxes or triangle selectors,
-  // and every scene drawn (animation changes boxes). Equal counts mean the
-  // scenes held still in between.
+  // removed, shown or hidden, moved, given other boxes or triangle selectors.
+  // Equal counts mean the scenes held still in between. A node's own changes
+  // are stamped on it (getChangeStamp); noteSceneChange is for changes that
+  // cannot be put on one node, and is counted apart (getSceneWideGeneration).
   static u64 getSceneGeneration() { return SceneGeneration.load(std::memory_order_relaxed); }
-  static void noteSceneChange() { SceneGeneration.fetch_add(1, std::memory_order_relaxed); }
+  static void noteSceneChange() {
+    SceneGeneration.fetch_add(1, std::memory_order_relaxed);
+    SceneWideGeneration.fetch_add(1, std::memory_order_relaxed);
+  }
+  static u64 getSceneWideGeneration() { return SceneWideGeneration.load(std::memory_order_relaxed); }
+  // Counts nodes shown or hidden, in any scene.
+  static u64 getVisibilityGeneration() { return VisibilityGeneration.load(std::memory_order_relaxed); }
+  // The scene generation this node's last change (moved, shown or hidden, a
+  // new box or triangle selector) brought; 0 before any.
+  u64 getChangeStamp() const { return ChangeStamp; }
+  // Stamps changes of the boxes of this node and its shown descendants since
+  // the last look: boxes that follow a mesh or an animation change without
+  // telling (the scene manager looks after each scene drawn).
+  void noteBoxChanges();
   // Counts changes of any scene tree's shape: a child added or removed. The
   // thread count is the part made on the calling thread; equal growth of both
   // means no other thread changed a tree meanwhile.
@@ -118,6 +132,8 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
 
  private:
   static inline std::atomic<u64> SceneGeneration{0};
+  static inline std::atomic<u64> SceneWideGeneration{0};
+  static inline std::atomic<u64> VisibilityGeneration{0};
   static inline std::atomic<u64> TreeGeneration{0};
   static inline thread_local u64 ThreadTreeGeneration = 0;
   static void noteTreeChange() {
@@ -127,6 +143,12 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
 
  protected:
   void cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager);
+  // A change of this node that may alter what a ray meets (see getChangeStamp).
+  void noteNodeChange() { ChangeStamp = SceneGeneration.fetch_add(1, std::memory_order_relaxed) + 1; }
+  void noteVisibilityChange() {
+    noteNodeChange();
+    VisibilityGeneration.fetch_add(1, std::memory_order_relaxed);
+  }
 
   core::stringc Name;
   core::CMatrix4 AbsoluteTransformation;
@@ -145,6 +167,10 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   s32 DebugDataVisible;
   bool IsVisible;
   bool IsDebugObject;
+
+ private:
+  u64 ChangeStamp = 0;
+  core::aabbox3df SeenBox{1.f, 1.f, 1.f, -1.f, -1.f, -1.f};  // the box at the last noteBoxChanges
 };
 
 }  // namespace scene

@@ -82,7 +82,7 @@ void CBillboardSceneNode::render() {
 }
 
 void CBillboardSceneNode::setSize(const core::dimension2d<f32>& size) {
-  noteSceneChange();
+  noteNodeChange();
   Size = size;
   if (Size.Width == 0.0f) Size.Width = 1.0f;
   if (Size.Height == 0.0f) Size.Height = 1.0f;

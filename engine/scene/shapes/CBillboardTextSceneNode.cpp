@@ -199,7 +199,7 @@ video::SMaterial& CBillboardTextSceneNode::getMaterial(u32 i) {
 u32 CBillboardTextSceneNode::getMaterialCount() const { return Mesh ? Mesh->getMeshBufferCount() : 0; }
 
 void CBillboardTextSceneNode::setSize(const core::dimension2d<f32>& size) {
-  noteSceneChange();
+  noteNodeChange();
   Size = size;
   if (Size.Width == 0.0f) Size.Width = 1.0f;
   if (Size.Height == 0.0f) Size.Height = 1.0f;

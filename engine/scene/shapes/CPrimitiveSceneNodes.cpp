@@ -49,7 +49,7 @@ CCubeSceneNode::~CCubeSceneNode() {
 }
 
 void CCubeSceneNode::setSize() {
-  noteSceneChange();
+  noteNodeChange();
   if (Mesh) Mesh->drop();
   Mesh = sceneGeometryCreator(SceneManager)->createCubeMesh(core::vector3df(Size, Size, Size));
 }

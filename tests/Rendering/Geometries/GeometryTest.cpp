@@ -148,6 +148,26 @@ TEST_F(NodeFixture, RotationsAreMirroredIntoEngineAngles)
     EXPECT_NEAR(std::fabs(q.x), 1.0f, 1e-5f);
 }
 
+// Frames re-apply the rotation (billboards turn with their coordinate system):
+// a geometry held still keeps its rotation and its node's place bit for bit.
+TEST_F(NodeFixture, FramesLeaveAStillRotationAsItIs)
+{
+    for (int i = 0; i < 35; ++i) {
+        SCOPED_TRACE(i);
+        geometry->setRotation(Rotation(0.05f * (i % 10), 0.07f * (i % 7), 0.3f * (i % 5)));
+        geometry->update();
+        const Vector4d rotation = geometry->getRotation().getQuaternion();
+        const vela::core::CMatrix4 place = node->getAbsoluteTransformation();
+        const vela::u64 stamp = node->getChangeStamp();
+        for (int frame = 0; frame < 20; ++frame)
+            geometry->update();
+        const Vector4d after = geometry->getRotation().getQuaternion();
+        EXPECT_TRUE(rotation.x == after.x && rotation.y == after.y && rotation.z == after.z && rotation.w == after.w);
+        EXPECT_TRUE(node->getAbsoluteTransformation() == place);
+        EXPECT_EQ(node->getChangeStamp(), stamp);
+    }
+}
+
 TEST_F(NodeFixture, RenderOptionsActOnEveryMaterial)
 {
     struct Case {

@@ -94,7 +94,8 @@ inline std::vector<PickTarget> pickTargets(const std::vector<Geometry3D*>& geome
     std::vector<PickTarget> out;
     for (Geometry3D* g : geometries) {
         vela::scene::IAnimatedMeshSceneNode* node = g->getMeshNode();
-        if (!g->isVisible() || !g->isPickingEnabled())
+        // Shown: also its coordinate system (content of one not tracked is hidden).
+        if (!g->isVisible() || !g->isPickingEnabled() || !node->isTrulyVisible())
             continue;
         PickTarget t;
         t.geometry = g;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace trelvo {
@@ -74,6 +75,44 @@ protected:
     {
         vela::scene::ISceneManager* smgr = engine->getSceneManager();
         return smgr->getSceneCollisionManager()->getRayFromScreenPosition(p, smgr->getActiveCamera());
+    }
+    // Twelve squares and triangles, turned, at several depths.
+    void loadTwelve()
+    {
+        for (int i = 0; i < 12; ++i) {
+            Geometry3D* g = load(i % 3 ? "quad.obj" : "tri.obj",
+                                 Vector3d((i % 4 - 1.5f) * 70.0f, (i / 4 - 1.0f) * 60.0f, -40.0f * i));
+            ASSERT_TRUE(g);
+            g->setRotation(Rotation(0.1f * i, 0.2f * (i % 3), 0));
+        }
+    }
+    // Picks at a grid of pixels, twice (the second round reuses what the first
+    // prepared), answer as a brute-force ray test over the loaded geometries as
+    // they are now (in the same order with the triangle test); the hits found.
+    int expectPicksAsBruteForce(const char* after)
+    {
+        std::vector<Geometry3D*> shown(all.begin(), all.end());
+        int hits = 0;
+        for (int round = 0; round < 2; ++round)
+            for (int y = 2; y < H; y += 9)
+                for (int x = 2; x < W; x += 9)
+                    for (bool triangles : {false, true}) {
+                        const vela::core::position2di p(x, y);
+                        std::vector<IGeometry*> want;
+                        for (const BruteHit& h : bruteForce(cameraRay(p), pickTargets(shown), triangles))
+                            want.push_back(h.geometry);
+                        std::vector<IGeometry*> got = pick(p, triangles);
+                        if (!triangles) {
+                            // Overlapping turned boxes: the engine orders them by their world boxes'
+                            // faces, the brute force by the turned boxes themselves.
+                            std::sort(got.begin(), got.end());
+                            std::sort(want.begin(), want.end());
+                        }
+                        EXPECT_EQ(got, want) << after << (triangles ? ", triangles" : ", boxes") << " at " << x
+                                             << ", " << y;
+                        hits += static_cast<int>(want.size());
+                    }
+        return hits;
     }
 
     std::string dir;
@@ -384,40 +423,10 @@ TEST_F(PickingTest, EachPickSeesTheSceneAsItIsNow)
 // the scene as it is at each pick (in the same order with the triangle test).
 TEST_F(PickingTest, RepeatedPicksFollowChangesWithoutAFrame)
 {
-    for (int i = 0; i < 12; ++i) {
-        Geometry3D* g = load(i % 3 ? "quad.obj" : "tri.obj",
-                             Vector3d((i % 4 - 1.5f) * 70.0f, (i / 4 - 1.0f) * 60.0f, -40.0f * i));
-        ASSERT_TRUE(g);
-        g->setRotation(Rotation(0.1f * i, 0.2f * (i % 3), 0));
-    }
+    loadTwelve();
     frame();
-    std::vector<vela::core::position2di> pixels;
-    for (int y = 2; y < H; y += 9)
-        for (int x = 2; x < W; x += 9)
-            pixels.emplace_back(x, y);
     int hits = 0;
-    auto agree = [&](const char* after) {
-        std::vector<Geometry3D*> shown;
-        for (Geometry3D* g : all)
-            shown.push_back(g);
-        for (int round = 0; round < 2; ++round)  // the second round reuses what the first prepared
-            for (const vela::core::position2di& p : pixels)
-                for (bool triangles : {false, true}) {
-                    std::vector<IGeometry*> want;
-                    for (const BruteHit& h : bruteForce(cameraRay(p), pickTargets(shown), triangles))
-                        want.push_back(h.geometry);
-                    std::vector<IGeometry*> got = pick(p, triangles);
-                    if (!triangles) {
-                        // Overlapping turned boxes: the engine orders them by their world boxes'
-                        // faces, the brute force by the turned boxes themselves.
-                        std::sort(got.begin(), got.end());
-                        std::sort(want.begin(), want.end());
-                    }
-                    EXPECT_EQ(got, want) << after << (triangles ? ", triangles" : ", boxes") << " at " << p.X
-                                         << ", " << p.Y;
-                    hits += static_cast<int>(want.size());
-                }
-    };
+    auto agree = [&](const char* after) { hits += expectPicksAsBruteForce(after); };
     agree("start");
     all[0]->setTranslation(Vector3d(10, 20, 200));
     agree("moved");
@@ -447,6 +456,60 @@ TEST_F(PickingTest, RepeatedPicksFollowChangesWithoutAFrame)
     values[1].rotation = Rotation(0.1f, 0.2f, 0.05f);
     renderer->setTrackingValues(values, true);
     agree("coordinate system moved");
+    EXPECT_GT(hits, 500);
+}
+
+// Picks between frames (a tap while the scene is drawn): each change made
+// before a frame, or by the frame itself (an animation playing, the tracked
+// pose), is seen by the picks after it, as a brute-force ray test sees it.
+TEST_F(PickingTest, PicksBetweenFramesFollowWhatTheFramesChanged)
+{
+    loadTwelve();
+    CustomAnimation sweep;
+    AnimationKeyFrame from, to;
+    from.index = 0;
+    from.translation = Vector3d(-150, -60, 100);
+    to.index = 1;
+    to.translation = Vector3d(150, 60, 300);
+    to.rotation = Rotation(0.4f, 0.8f, 0.2f);
+    sweep.keyframes.push_back(from);
+    sweep.keyframes.push_back(to);
+    ASSERT_TRUE(all[8]->setCustomAnimation("sweep", sweep));
+    Geometry3D* added = nullptr;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing changed", [] {}},
+        {"moved", [&] { all[0]->setTranslation(Vector3d(10, 20, 200)); }},
+        {"turned and scaled", [&] {
+             all[1]->setRotation(Rotation(0.9f, 0.3f, 0.2f));
+             all[2]->setScale(2.5f);
+         }},
+        {"hidden", [&] { all[3]->setVisible(false); }},
+        {"shown", [&] { all[3]->setVisible(true); }},
+        {"added", [&] { added = load("quad.obj", Vector3d(30, -10, 250)); }},
+        {"released", [&] {
+             all.erase(std::find(all.begin(), all.end(), added));
+             EXPECT_TRUE(renderer->releaseGeometry(added));
+         }},
+        {"given a parent", [&] { all[6]->setParentGeometry(all[0]); }},
+        {"parent moved", [&] { all[0]->setTranslation(Vector3d(-60, 0, 150)); }},
+        {"animation started", [&] { all[8]->startAnimation("sweep", true); }},
+        {"animation halfway", [&] { all[8]->setCurrentFrame(0.5f, EAT_CUSTOM_ONLY); }},
+        {"animation at its end", [&] { all[8]->setCurrentFrame(1.0f, EAT_CUSTOM_ONLY); }},
+        {"coordinate system moved", [&] { trackCOS(1, Vector3d(40, -30, -1200), Rotation(0.1f, 0.2f, 0.05f)); }},
+        {"coordinate system lost", [&] { trackCOS(2, Vector3d(0, 0, -1000)); }},
+    };
+    frame();
+    int hits = expectPicksAsBruteForce("first frame");
+    for (const auto& step : steps) {
+        step.change();
+        frame();
+        hits += expectPicksAsBruteForce(step.name);
+        frame();  // a frame that changes nothing more
+        hits += expectPicksAsBruteForce(step.name);
+    }
     EXPECT_GT(hits, 500);
 }
 

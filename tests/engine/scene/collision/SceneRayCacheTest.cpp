@@ -217,44 +217,54 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
     return nullptr;
   };
   ASSERT_TRUE(shownWithSelector());
-  // Moves, new boxes and frames drawn keep the scene's shape: the walk is
-  // brought up to date, not made again; anything else rebuilds it.
+  // Moves and new boxes keep the scene's shape: the walk is brought up to
+  // date, not made again (from the nodes' stamps, or by looking at every node
+  // after a scene-wide change); anything else rebuilds it. A frame that
+  // changed nothing leaves it as it is.
+  enum Update { kNone, kStamped, kLookedAt, kRebuilt };
   struct Change {
     const char* name;
-    bool rebuilds;
+    Update update;
     std::function<void()> apply;
   } changes[] = {
-      {"moved", false, [&] { s.nodes[3]->setPosition(vector3df(0, 0, 0)); s.nodes[3]->updateAbsolutePosition(); }},
-      {"moved with its children", false, [&] {
+      {"moved", kStamped, [&] { s.nodes[3]->setPosition(vector3df(0, 0, 0)); s.nodes[3]->updateAbsolutePosition(); }},
+      {"moved with its children", kStamped, [&] {
          s.nodes[1]->setPosition(vector3df(4, -3, 2));
          s.nodes[1]->updateAbsolutePosition();
          for (ISceneNode* child : s.nodes[1]->getChildren()) child->updateAbsolutePosition();
        }},
-      {"hidden", true, [&] { s.nodes[5]->setVisible(false); }},
-      {"shown", true, [&] { s.nodes[5]->setVisible(true); }},
-      {"added", true, [&] {
+      {"hidden", kRebuilt, [&] { s.nodes[5]->setVisible(false); }},
+      {"shown", kRebuilt, [&] { s.nodes[5]->setVisible(true); }},
+      {"added", kRebuilt, [&] {
          added = new CacheBoxNode(s.smgr->getRootSceneNode(), s.smgr, core::aabbox3df(-9, -9, -1, 9, 9, 1));
          added->drop();
        }},
-      {"removed", true, [&] { added->remove(); }},
-      {"reparented", true, [&] { s.nodes[9]->setParent(s.nodes[2]); }},
-      {"selector dropped", true, [&] { shownWithSelector()->setTriangleSelector(nullptr); }},
-      {"scene drawn", false, [&] {
+      {"removed", kRebuilt, [&] { added->remove(); }},
+      {"reparented", kRebuilt, [&] { s.nodes[9]->setParent(s.nodes[2]); }},
+      {"selector dropped", kRebuilt, [&] { shownWithSelector()->setTriangleSelector(nullptr); }},
+      {"box changed untold, scene drawn", kStamped, [&] {
          static_cast<CacheBoxNode*>(s.nodes[12])->Box = core::aabbox3df(-15, -15, -15, 15, 15, 15);
          s.smgr->drawAll();
        }},
-      {"drawn again, unchanged", false, [&] { s.smgr->drawAll(); }},
-      {"moved far and drawn", false, [&] {
-         s.nodes[7]->setPosition(vector3df(-20, 18, 0));
+      {"drawn again, unchanged", kNone, [&] { s.smgr->drawAll(); }},
+      {"moved far and drawn", kStamped, [&] {
+         shownWithSelector()->setPosition(vector3df(-20, 18, 0));
          s.smgr->drawAll();
        }},
+      {"box changed, told scene-wide", kLookedAt, [&] {
+         static_cast<CacheBoxNode*>(s.nodes[12])->Box = core::aabbox3df(-2, -2, -2, 2, 2, 2);
+         ISceneNode::noteSceneChange();
+       }},
+      {"moved, not drawn: the absolute place counts", kNone, [&] { s.nodes[4]->setPosition(vector3df(9, 9, 9)); }},
   };
   for (const Change& c : changes) {
     const u32 before = cache.getSceneWalks();
     const u32 rebuiltBefore = cache.getSceneRebuilds();
+    const u32 stampedBefore = cache.getStampedRefreshes();
     c.apply();
     agree(c.name);
-    EXPECT_EQ(cache.getSceneWalks(), before + 1) << c.name;
-    EXPECT_EQ(cache.getSceneRebuilds(), rebuiltBefore + (c.rebuilds ? 1u : 0u)) << c.name;
+    EXPECT_EQ(cache.getSceneWalks(), before + (c.update != kNone ? 1u : 0u)) << c.name;
+    EXPECT_EQ(cache.getSceneRebuilds(), rebuiltBefore + (c.update == kRebuilt ? 1u : 0u)) << c.name;
+    EXPECT_EQ(cache.getStampedRefreshes(), stampedBefore + (c.update == kStamped ? 1u : 0u)) << c.name;
   }
 }
