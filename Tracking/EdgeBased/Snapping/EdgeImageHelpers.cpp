@@ -45,19 +45,28 @@ bool clipPoint(float& x, float& y, float dx, float dy, float lo, float hiX, floa
     return clipX() && clipY() && clipY() && clipX();
 }
 
-// Bilinear value with the far neighbour clamped into the image.
-float bilinear(const graphics::const_Image& image, float x, float y) {
-    const int w = image.getWidth();
-    const int h = image.getHeight();
-    int xi = static_cast<int>(std::floor(x));
-    int yi = static_cast<int>(std::floor(y));
-    const float fx = x - float(xi);
-    const float fy = y - float(yi);
-    const int x1 = xi + 1 < w ? xi + 1 : xi;
-    const int y1 = yi + 1 < h ? yi + 1 : yi;
-    const float a = greyAt(image, xi, yi), b = greyAt(image, x1, yi);
-    const float c = greyAt(image, xi, y1), d = greyAt(image, x1, y1);
-    return (1.f - fy) * ((1.f - fx) * a + fx * b) + fy * ((1.f - fx) * c + fx * d);
+// A bilinear tap along one axis: the lower pixel, the next one clamped into
+// the image and the weight of the next one.
+struct Tap {
+    int i0, i1;
+    float f;
+};
+
+// v >= 0: truncation is the floor.
+inline Tap tapAt(float v, int size) {
+    Tap t;
+    t.i0 = static_cast<int>(v);
+    t.f = v - float(t.i0);
+    t.i1 = t.i0 + 1 < size ? t.i0 + 1 : t.i0;
+    return t;
+}
+
+inline float bilinear(const GreyPixels& p, const Tap& X, const Tap& Y) {
+    const unsigned char* r0 = p.base + static_cast<std::ptrdiff_t>(Y.i0) * p.rowStep;
+    const unsigned char* r1 = p.base + static_cast<std::ptrdiff_t>(Y.i1) * p.rowStep;
+    const float a = r0[X.i0], b = r0[X.i1];
+    const float c = r1[X.i0], d = r1[X.i1];
+    return (1.f - Y.f) * ((1.f - X.f) * a + X.f * b) + Y.f * ((1.f - X.f) * c + X.f * d);
 }
 
 bool isGrey(const graphics::const_Image& image) {
@@ -65,6 +74,21 @@ bool isGrey(const graphics::const_Image& image) {
 }
 
 }  // namespace
+
+GreyPixels::GreyPixels(const graphics::const_Image& image) {
+    if (!isGrey(image)) return;
+    data = image.getData();
+    width = image.getWidth();
+    height = image.getHeight();
+    const std::ptrdiff_t stride = image.getStride();
+    if (image.isOriginUpperLeft()) {
+        base = data + static_cast<std::ptrdiff_t>(height - 1) * stride;
+        rowStep = -stride;
+    } else {
+        base = data;
+        rowStep = stride;
+    }
+}
 
 void clipLineSegmentsToImage(float* segments, int32_t n, float maxX, float maxY, int32_t* keptCount, float border) {
     int32_t kept = 0;
@@ -94,14 +118,7 @@ void clipLineSegmentsToImage(float* segments, int32_t n, float maxX, float maxY,
 }
 
 bool sobelRawAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g) {
-    if (!isGrey(image)) return false;
-    if (x < 1 || y < 1 || x > image.getWidth() - 2 || y > image.getHeight() - 2) return false;
-    auto I = [&](int u, int v) { return float(greyAt(image, u, v)); };
-    g[0] = I(x + 1, y - 1) + 2.f * I(x + 1, y) + I(x + 1, y + 1) - I(x - 1, y - 1) - 2.f * I(x - 1, y) -
-           I(x - 1, y + 1);
-    g[1] = I(x - 1, y + 1) + 2.f * I(x, y + 1) + I(x + 1, y + 1) - I(x - 1, y - 1) - 2.f * I(x, y - 1) -
-           I(x + 1, y - 1);
-    return true;
+    return sobelRawAt(GreyPixels(image), x, y, g);
 }
 
 bool sobelAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g) {
@@ -111,21 +128,28 @@ bool sobelAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g)
     return true;
 }
 
-bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float* g) {
-    if (!isGrey(image)) return false;
-    if (!(x >= 1.f && y >= 1.f && x <= float(image.getWidth() - 2) && y <= float(image.getHeight() - 2)))
-        return false;
-    auto I = [&](float dx, float dy) { return bilinear(image, x + dx, y + dy); };
+bool sobelAtSubpixel(const GreyPixels& p, float x, float y, float* g) {
+    if (!p.data) return false;
+    if (!(x >= 1.f && y >= 1.f && x <= float(p.width - 2) && y <= float(p.height - 2))) return false;
+    // The eight samples share three columns and three rows of taps.
+    const Tap X[3] = {tapAt(x + -1.f, p.width), tapAt(x + 0.f, p.width), tapAt(x + 1.f, p.width)};
+    const Tap Y[3] = {tapAt(y + -1.f, p.height), tapAt(y + 0.f, p.height), tapAt(y + 1.f, p.height)};
+    auto I = [&](int dx, int dy) { return bilinear(p, X[dx + 1], Y[dy + 1]); };
     g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
     g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
     return true;
 }
 
+bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float* g) {
+    return sobelAtSubpixel(GreyPixels(image), x, y, g);
+}
+
 bool refineEdgeSubpixel(const graphics::const_Image& image, const float* position, const float* step,
                         const float* normal, float* out) {
+    const GreyPixels pixels(image);
     auto response = [&](float t, float& r) {
         float g[2];
-        if (!sobelAtSubpixel(position[0] + t * step[0], position[1] + t * step[1], image, g)) return false;
+        if (!sobelAtSubpixel(pixels, position[0] + t * step[0], position[1] + t * step[1], g)) return false;
         r = std::fabs(g[0] * normal[0] + g[1] * normal[1]);
         return true;
     };
