@@ -1,7 +1,12 @@
 #include "Tracking/EdgeBased/Snapping/EdgeImageHelpers.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Common/Images/ImageDrawing.h"
 #include "Tracking/Markers/QuadExtractor.h"
@@ -205,6 +210,66 @@ bool refineEdgeAlongSegment(const float* point, const float* direction, float le
     return true;
 }
 
+namespace {
+
+typedef unsigned char Bytes8 __attribute__((vector_size(8)));
+typedef short Short8 __attribute__((vector_size(16)));
+typedef unsigned short UShort8 __attribute__((vector_size(16)));
+
+// Eight bytes widened to 16 bits.
+inline Short8 load8(const unsigned char* p) {
+#if defined(__SSE2__)
+    return (Short8)_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+#else
+    Bytes8 v;
+    std::memcpy(&v, p, sizeof(v));
+    return __builtin_convertvector(v, Short8);
+#endif
+}
+
+// The mask response at one pixel of row b (a above, c below in memory).
+inline int noiseResponse(const unsigned char* a, const unsigned char* b, const unsigned char* c, int x) {
+    return (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) + 4 * b[x];
+}
+
+inline Short8 absResponse8(const unsigned char* a, const unsigned char* b, const unsigned char* c, int x) {
+    const Short8 r = (load8(a + x - 1) + load8(a + x + 1) + load8(c + x - 1) + load8(c + x + 1)) -
+                     2 * (load8(a + x) + load8(c + x) + load8(b + x - 1) + load8(b + x + 1)) + 4 * load8(b + x);
+    const Short8 sign = r >> 15;
+    return (r ^ sign) - sign;
+}
+
+// Sum of |response| at x = 1, 4, 7, ... (x + 1 < w) of one row: 24 pixels
+// at a time, in three blocks of eight whose kept lanes (x = 1 mod 3) do not
+// overlap.
+uint64_t noiseRowSum(const unsigned char* a, const unsigned char* b, const unsigned char* c, int w) {
+    const Short8 keep0 = {-1, 0, 0, -1, 0, 0, -1, 0}, keep1 = {0, -1, 0, 0, -1, 0, 0, -1};
+    const Short8 keep2 = {0, 0, -1, 0, 0, -1, 0, 0};
+    uint64_t sum = 0;
+    UShort8 acc = {};
+    int rounds = 0;
+    int x = 1;
+    // |response| <= 2040 and one per lane and round: 32 rounds fit in 16 bits.
+    for (; x + 24 <= w - 1; x += 24) {
+        const Short8 kept = (absResponse8(a, b, c, x) & keep0) | (absResponse8(a, b, c, x + 8) & keep1) |
+                            (absResponse8(a, b, c, x + 16) & keep2);
+        acc += (UShort8)kept;
+        if (++rounds == 32) {
+            for (int j = 0; j < 8; ++j) sum += acc[j];
+            acc = UShort8{};
+            rounds = 0;
+        }
+    }
+    for (int j = 0; j < 8; ++j) sum += acc[j];
+    for (; x + 1 < w; x += 3) {
+        const int r = noiseResponse(a, b, c, x);
+        sum += uint64_t(r < 0 ? -r : r);
+    }
+    return sum;
+}
+
+}  // namespace
+
 float estimateNoiseSigma(const graphics::const_Image& image) {
     const int w = image.getWidth(), h = image.getHeight();
     if (image.getColorFormat() != common::ECF_GRAY8 || !image.getData() || w < 3 || h < 3) return 0.f;
@@ -214,16 +279,11 @@ float estimateNoiseSigma(const graphics::const_Image& image) {
     // to white noise of deviation s has deviation 6 s.
     uint64_t sum = 0;
     uint64_t count = 0;
+    const uint64_t perRow = uint64_t((w - 2 + 2) / 3);
     for (int y = 1; y + 1 < h; y += 4) {
         const unsigned char* a = data + (y - 1) * stride;
-        const unsigned char* b = a + stride;
-        const unsigned char* c = b + stride;
-        for (int x = 1; x + 1 < w; x += 3) {
-            const int r = (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) +
-                          4 * b[x];
-            sum += uint64_t(r < 0 ? -r : r);
-            ++count;
-        }
+        sum += noiseRowSum(a, a + stride, a + 2 * stride, w);
+        count += perRow;
     }
     if (count == 0) return 0.f;
     // E|N| = s * 6 * sqrt(2 / pi) for Gaussian noise.
