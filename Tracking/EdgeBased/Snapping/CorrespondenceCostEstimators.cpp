@@ -2,7 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
+
+#include "Tracking/EdgeBased/Snapping/PoseColumns.h"
 
 namespace trelvo {
 namespace tracking {
@@ -135,13 +136,12 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine::computeCost(cons
     double sum = 0.0;
     const float* cand = candidates;
     const Point2DQuality* grad = candidateQualities;
-    // A local copy: the stores below cannot change it.
-    float P[12];
-    std::memcpy(P, pose, sizeof(P));
+    const PoseColumns toCamera(pose);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = candidatesOf(i);
-        float p[2];
-        projectModelPoint(P, i, p);
+        float c[3], p[2];
+        toCamera.apply(points + pointStride * i, c);
+        project(c, p);
         float best = FLT_MAX, bestD[2] = {0.f, 0.f};
         int32_t bestIndex = 0;
         for (int32_t j = 0; j < k; ++j) {

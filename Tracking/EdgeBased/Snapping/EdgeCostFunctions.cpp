@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "Common/Math/FloatArray.h"
+#include "Tracking/EdgeBased/Snapping/PoseColumns.h"
 
 namespace trelvo {
 namespace tracking {
 
 namespace {
-
-// Four floats in one vector register (GCC and Clang vector extension).
-typedef float Float4 __attribute__((vector_size(16)));
 
 // The normal equations sum_rows w a^T a and w a^T r, lower triangle in
 // vectors: entry (i, j) is summed as (w * a_i) * a_j, row after row, the
@@ -81,10 +79,6 @@ inline void pointJacobian(const float* c, float* ju, float* jv) {
     std::memcpy(jv, v, sizeof(v));
 }
 
-inline void cameraPoint(const float* pose, const float* P, float* c) {
-    for (int r = 0; r < 3; ++r) c[r] = pose[4 * r] * P[0] + pose[4 * r + 1] * P[1] + pose[4 * r + 2] * P[2] + pose[4 * r + 3];
-}
-
 }  // namespace
 
 EdgePoseCostFunction::EdgePoseCostFunction() {
@@ -123,9 +117,10 @@ void PoseEstimation2d3dCompositionalCostFunction::computeUpdate(PoseUpdate& upda
     update.setZero();
     if (rows < 4 || !matchedModel || !residuals || !weights) return;
     NormalEquations6 system;
+    const PoseColumns toCamera(pose);
     for (int32_t i = 0; i < rows; ++i) {
         float c[3], ju[6], jv[6];
-        cameraPoint(pose, matchedModel + 3 * i, c);
+        toCamera.apply(matchedModel + 3 * i, c);
         pointJacobian(c, ju, jv);
         system.add(ju, weights[2 * i], residuals[2 * i], jv, weights[2 * i + 1], residuals[2 * i + 1]);
     }
@@ -142,9 +137,10 @@ void PoseEstimation2d3dCompositionalCostFunction4DoF::computeUpdate(PoseUpdate& 
     update.setZero();
     if (rows < 3 || !axis || !matchedModel || !residuals || !weights) return;
     NormalEquations4 system;
+    const PoseColumns toCamera(pose);
     for (int32_t i = 0; i < rows; ++i) {
         float c[3], ju[6], jv[6];
-        cameraPoint(pose, matchedModel + 3 * i, c);
+        toCamera.apply(matchedModel + 3 * i, c);
         pointJacobian(c, ju, jv);
         const float u4[4] = {ju[0], ju[1], ju[2], axis[0] * ju[3] + axis[1] * ju[4] + axis[2] * ju[5]};
         const float v4[4] = {jv[0], jv[1], jv[2], axis[0] * jv[3] + axis[1] * jv[4] + axis[2] * jv[5]};
