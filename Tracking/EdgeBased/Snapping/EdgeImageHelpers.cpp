@@ -139,6 +139,27 @@ bool sobelAtSubpixel(const GreyPixels& p, float x, float y, float* g) {
     // The eight samples share three columns and three rows of taps.
     const Tap X[3] = {tapAt(x + -1.f, p.width), tapAt(x + 0.f, p.width), tapAt(x + 1.f, p.width)};
     const Tap Y[3] = {tapAt(y + -1.f, p.height), tapAt(y + 0.f, p.height), tapAt(y + 1.f, p.height)};
+    auto consecutive = [](const Tap* t) {
+        return t[1].i0 == t[0].i0 + 1 && t[2].i0 == t[0].i0 + 2 && t[0].i1 == t[0].i0 + 1 && t[1].i1 == t[1].i0 + 1 &&
+               t[2].i1 == t[2].i0 + 1;
+    };
+    if (consecutive(X) && consecutive(Y)) {
+        // Then they read one 4 x 4 block, and each row's interpolation
+        // between two columns serves the samples above and below it.
+        float P[4][4];
+        for (int r = 0; r < 4; ++r) {
+            const unsigned char* row = p.base + static_cast<std::ptrdiff_t>(Y[0].i0 + r) * p.rowStep + X[0].i0;
+            for (int c = 0; c < 4; ++c) P[r][c] = row[c];
+        }
+        auto h = [&](int r, int k) { return (1.f - X[k].f) * P[r][k] + X[k].f * P[r][k + 1]; };
+        auto I = [&](int dx, int dy) {
+            const int k = dx + 1, r = dy + 1;
+            return (1.f - Y[r].f) * h(r, k) + Y[r].f * h(r + 1, k);
+        };
+        g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
+        g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
+        return true;
+    }
     auto I = [&](int dx, int dy) { return bilinear(p, X[dx + 1], Y[dy + 1]); };
     g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
     g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
