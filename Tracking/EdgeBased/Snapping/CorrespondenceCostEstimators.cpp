@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Tracking/EdgeBased/Snapping/PoseColumns.h"
+
 namespace trelvo {
 namespace tracking {
 
@@ -76,32 +78,6 @@ void CorrespondenceCostEstimator::getCandidateCounts(int32_t& total, const int32
     perPoint = perPointCounts;
 }
 
-void CorrespondenceCostEstimator::transform(const float* pose, const float* P, float* c) {
-    for (int r = 0; r < 3; ++r) c[r] = pose[4 * r] * P[0] + pose[4 * r + 1] * P[1] + pose[4 * r + 2] * P[2] + pose[4 * r + 3];
-}
-
-void CorrespondenceCostEstimator::project(const float* c, float* p) {
-    if (c[2] != 0.f) {
-        p[0] = c[0] / c[2];
-        p[1] = c[1] / c[2];
-    } else {
-        p[0] = c[0];
-        p[1] = c[1];
-    }
-}
-
-void CorrespondenceCostEstimator::projectModelPoint(const float* pose, int32_t i, float* p) const {
-    float c[3];
-    transform(pose, points + pointStride * i, c);
-    project(c, p);
-}
-
-void CorrespondenceCostEstimator::writePointMatch(int32_t row, int32_t i, const float* candidate) {
-    for (int j = 0; j < 3; ++j) matchedModel[size_t(matchedModelStride * row + j)] = points[pointStride * i + j];
-    matchedImage[2 * size_t(row)] = candidate[0];
-    matchedImage[2 * size_t(row) + 1] = candidate[1];
-}
-
 // --- nearest candidate ---------------------------------------------------
 
 CorrespondenceCostEstimatorSingle3dMultiple2d::CorrespondenceCostEstimatorSingle3dMultiple2d(
@@ -160,10 +136,12 @@ float CorrespondenceCostEstimatorSingle3dMultiple2dPntTo2dLine::computeCost(cons
     double sum = 0.0;
     const float* cand = candidates;
     const Point2DQuality* grad = candidateQualities;
+    const PoseColumns toCamera(pose);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = candidatesOf(i);
-        float p[2];
-        projectModelPoint(pose, i, p);
+        float c[3], p[2];
+        toCamera.apply(points + pointStride * i, c);
+        project(c, p);
         float best = FLT_MAX, bestD[2] = {0.f, 0.f};
         int32_t bestIndex = 0;
         for (int32_t j = 0; j < k; ++j) {

@@ -5,6 +5,7 @@
 // rows the edge cost functions minimise and their robust weights. All 2D
 // values are normalised camera coordinates.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,11 +44,35 @@ public:
 protected:
     int32_t candidatesOf(int32_t point) const { return perPointCounts ? perPointCounts[point] : 1; }
     // Camera point of a model point and its projection (undivided at z = 0).
-    static void transform(const float* pose, const float* P, float* c);
-    static void project(const float* c, float* p);
-    void projectModelPoint(const float* pose, int32_t i, float* p) const;
+    static void transform(const float* pose, const float* P, float* c) {
+        const float x = P[0], y = P[1], z = P[2];
+        for (int r = 0; r < 3; ++r) c[r] = pose[4 * r] * x + pose[4 * r + 1] * y + pose[4 * r + 2] * z + pose[4 * r + 3];
+    }
+    static void project(const float* c, float* p) {
+        if (c[2] != 0.f) {
+            p[0] = c[0] / c[2];
+            p[1] = c[1] / c[2];
+        } else {
+            p[0] = c[0];
+            p[1] = c[1];
+        }
+    }
+    void projectModelPoint(const float* pose, int32_t i, float* p) const {
+        float c[3];
+        transform(pose, points + pointStride * i, c);
+        project(c, p);
+    }
     // Matched model point i and the candidate in the given row.
-    void writePointMatch(int32_t row, int32_t i, const float* candidate);
+    void writePointMatch(int32_t row, int32_t i, const float* candidate) {
+        const float* from = points + pointStride * i;
+        float* to = matchedModel.data() + std::size_t(matchedModelStride * row);
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        float* image = matchedImage.data() + 2 * std::size_t(row);
+        image[0] = candidate[0];
+        image[1] = candidate[1];
+    }
 
     const float* points = nullptr;
     const float* candidates = nullptr;

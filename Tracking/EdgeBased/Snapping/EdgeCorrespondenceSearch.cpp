@@ -91,6 +91,7 @@ int32_t EdgeCorrespondenceSearch::searchPoint(const graphics::const_Image& image
     const bool draw = debugLines && (debugFlags & 2);
     if (n == 0) return 0;
     float* pos = buffers.positions.data();
+    const GreyPixels pixels(image);
     int32_t k = 0;
     const float step[2] = {n > 1 ? pos[2] - pos[0] : 0.f, n > 1 ? pos[3] - pos[1] : 0.f};
     auto store = [&](int32_t i, const float* g) {
@@ -102,7 +103,9 @@ int32_t EdgeCorrespondenceSearch::searchPoint(const graphics::const_Image& image
         ++k;
     };
     auto unitSobel = [&](int32_t i, float* g) {
-        if (!sobelAt(roundPixel(pos[2 * i]), roundPixel(pos[2 * i + 1]), image, g)) return false;
+        if (!sobelRawAt(pixels, roundPixel(pos[2 * i]), roundPixel(pos[2 * i + 1]), g)) return false;
+        g[0] *= 0.25f;
+        g[1] *= 0.25f;
         const float len = std::sqrt(g[0] * g[0] + g[1] * g[1]);
         if (!(len > 0.f)) return false;
         g[0] /= len;
@@ -143,7 +146,7 @@ int32_t EdgeCorrespondenceSearch::searchPoint(const graphics::const_Image& image
         const float minMagnitude = 16.f * gradientThreshold * gradientThreshold;
         for (int32_t i = 0; i < n; ++i) {
             float g[2] = {0.f, 0.f};
-            if (!sobelRawAt(roundPixel(pos[2 * i]), roundPixel(pos[2 * i + 1]), image, g)) g[0] = g[1] = 0.f;
+            if (!sobelRawAt(pixels, roundPixel(pos[2 * i]), roundPixel(pos[2 * i + 1]), g)) g[0] = g[1] = 0.f;
             const float m = g[0] * g[0] + g[1] * g[1];
             const float dot = g[0] * normal[0] + g[1] * normal[1];
             mag[i] = m;
@@ -243,12 +246,13 @@ bool EdgeCorrespondenceSearch::hasEdgeSupport(const graphics::const_Image& image
     const float minMagnitude = 16.f * gradientThreshold * gradientThreshold;
     // The squared cosine is compared with the cosine itself.
     const float cosA = std::cos(angleThreshold);
+    const GreyPixels pixels(image);
     for (int32_t k = 1; k <= n; ++k) {
         const float t = float(k) / float(n + 1);
         const float x = segment[0] + t * segment[2];
         const float y = segment[1] + t * segment[3];
         float g[2];
-        if (!sobelRawAt(roundPixel(x), roundPixel(y), image, g)) continue;
+        if (!sobelRawAt(pixels, roundPixel(x), roundPixel(y), g)) continue;
         const float m = g[0] * g[0] + g[1] * g[1];
         if (!(m > minMagnitude)) continue;
         const float dot = g[0] * normal[0] + g[1] * normal[1];

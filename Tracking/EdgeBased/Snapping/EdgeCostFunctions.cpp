@@ -5,24 +5,71 @@
 #include <vector>
 
 #include "Common/Math/FloatArray.h"
+#include "Tracking/EdgeBased/Snapping/PoseColumns.h"
 
 namespace trelvo {
 namespace tracking {
 
 namespace {
 
-// Adds w * a^T a (packed lower triangle of n x n) and w * a^T r.
-template <int N>
-void accumulate(float* A, float* b, const float* a, float w, float r) {
-    int k = 0;
-    for (int i = 0; i < N; ++i) {
-        for (int j = 0; j <= i; ++j) A[k++] += w * a[i] * a[j];
-        b[i] += w * a[i] * r;
+// The normal equations sum_rows w a^T a and w a^T r, lower triangle in
+// vectors: entry (i, j) is summed as (w * a_i) * a_j, row after row, the
+// same arithmetic as one entry at a time.
+struct NormalEquations6 {
+    Float4 m0{}, m1{}, m2{}, m3{}, m4a{}, m4b{}, m5a{}, m5b{}, b0{}, b1{};
+
+    // The two rows (u, then v) of one point, 6 entries each.
+    void add(const float* u, float wu, float ru, const float* v, float wv, float rv) {
+        const Float4 u0 = {u[0], u[1], u[2], u[3]}, u1 = {u[4], u[5], 0.f, 0.f};
+        const Float4 v0 = {v[0], v[1], v[2], v[3]}, v1 = {v[4], v[5], 0.f, 0.f};
+        const Float4 su0 = wu * u0, su1 = wu * u1, sv0 = wv * v0, sv1 = wv * v1;
+        m0 = (m0 + su0[0] * u0) + sv0[0] * v0;
+        m1 = (m1 + su0[1] * u0) + sv0[1] * v0;
+        m2 = (m2 + su0[2] * u0) + sv0[2] * v0;
+        m3 = (m3 + su0[3] * u0) + sv0[3] * v0;
+        m4a = (m4a + su1[0] * u0) + sv1[0] * v0;
+        m4b = (m4b + su1[0] * u1) + sv1[0] * v1;
+        m5a = (m5a + su1[1] * u0) + sv1[1] * v0;
+        m5b = (m5b + su1[1] * u1) + sv1[1] * v1;
+        b0 = (b0 + su0 * ru) + sv0 * rv;
+        b1 = (b1 + su1 * ru) + sv1 * rv;
     }
-}
+
+    // The packed lower triangle (row by row) and the right-hand side.
+    void pack(float* A, float* b) const {
+        const float packed[21] = {m0[0],  m1[0],  m1[1],  m2[0],  m2[1],  m2[2],  m3[0],
+                                  m3[1],  m3[2],  m3[3],  m4a[0], m4a[1], m4a[2], m4a[3],
+                                  m4b[0], m5a[0], m5a[1], m5a[2], m5a[3], m5b[0], m5b[1]};
+        std::memcpy(A, packed, sizeof(packed));
+        const float rhs[6] = {b0[0], b0[1], b0[2], b0[3], b1[0], b1[1]};
+        std::memcpy(b, rhs, sizeof(rhs));
+    }
+};
+
+// The same for rows of 4 entries.
+struct NormalEquations4 {
+    Float4 m0{}, m1{}, m2{}, m3{}, b0{};
+
+    void add(const float* u, float wu, float ru, const float* v, float wv, float rv) {
+        const Float4 u0 = {u[0], u[1], u[2], u[3]}, v0 = {v[0], v[1], v[2], v[3]};
+        const Float4 su = wu * u0, sv = wv * v0;
+        m0 = (m0 + su[0] * u0) + sv[0] * v0;
+        m1 = (m1 + su[1] * u0) + sv[1] * v0;
+        m2 = (m2 + su[2] * u0) + sv[2] * v0;
+        m3 = (m3 + su[3] * u0) + sv[3] * v0;
+        b0 = (b0 + su * ru) + sv * rv;
+    }
+
+    void pack(float* A, float* b) const {
+        const float packed[10] = {m0[0], m1[0], m1[1], m2[0], m2[1], m2[2], m3[0], m3[1], m3[2], m3[3]};
+        std::memcpy(A, packed, sizeof(packed));
+        const float rhs[4] = {b0[0], b0[1], b0[2], b0[3]};
+        std::memcpy(b, rhs, sizeof(rhs));
+    }
+};
 
 // The two Jacobian rows of a camera point under a left-multiplied update.
-void pointJacobian(const float* c, float* ju, float* jv) {
+inline void pointJacobian(const float* c, float* ju, float* jv) {
     const float x = c[0], y = c[1], z = c[2];
     const float a = z != 0.f ? 1.f / z : 1.f;
     const float a2 = a * a;
@@ -30,10 +77,6 @@ void pointJacobian(const float* c, float* ju, float* jv) {
     const float v[6] = {0.f, a, -y * a2, -(1.f + y * y * a2), x * y * a2, x * a};
     std::memcpy(ju, u, sizeof(u));
     std::memcpy(jv, v, sizeof(v));
-}
-
-void cameraPoint(const float* pose, const float* P, float* c) {
-    for (int r = 0; r < 3; ++r) c[r] = pose[4 * r] * P[0] + pose[4 * r + 1] * P[1] + pose[4 * r + 2] * P[2] + pose[4 * r + 3];
 }
 
 }  // namespace
@@ -73,14 +116,16 @@ void EdgePoseCostFunction::getPose(float* p) const { std::memcpy(p, pose, sizeof
 void PoseEstimation2d3dCompositionalCostFunction::computeUpdate(PoseUpdate& update) {
     update.setZero();
     if (rows < 4 || !matchedModel || !residuals || !weights) return;
-    float A[21] = {0.f}, b[6] = {0.f};
+    NormalEquations6 system;
+    const PoseColumns toCamera(pose);
     for (int32_t i = 0; i < rows; ++i) {
         float c[3], ju[6], jv[6];
-        cameraPoint(pose, matchedModel + 3 * i, c);
+        toCamera.apply(matchedModel + 3 * i, c);
         pointJacobian(c, ju, jv);
-        accumulate<6>(A, b, ju, weights[2 * i], residuals[2 * i]);
-        accumulate<6>(A, b, jv, weights[2 * i + 1], residuals[2 * i + 1]);
+        system.add(ju, weights[2 * i], residuals[2 * i], jv, weights[2 * i + 1], residuals[2 * i + 1]);
     }
+    float A[21], b[6];
+    system.pack(A, b);
     float delta[6];
     if (math::solveNormalEquations6(delta, A, b) != 0) return;
     for (int i = 0; i < 6; ++i)
@@ -91,16 +136,18 @@ void PoseEstimation2d3dCompositionalCostFunction::computeUpdate(PoseUpdate& upda
 void PoseEstimation2d3dCompositionalCostFunction4DoF::computeUpdate(PoseUpdate& update) {
     update.setZero();
     if (rows < 3 || !axis || !matchedModel || !residuals || !weights) return;
-    float A[10] = {0.f}, b[4] = {0.f};
+    NormalEquations4 system;
+    const PoseColumns toCamera(pose);
     for (int32_t i = 0; i < rows; ++i) {
         float c[3], ju[6], jv[6];
-        cameraPoint(pose, matchedModel + 3 * i, c);
+        toCamera.apply(matchedModel + 3 * i, c);
         pointJacobian(c, ju, jv);
         const float u4[4] = {ju[0], ju[1], ju[2], axis[0] * ju[3] + axis[1] * ju[4] + axis[2] * ju[5]};
         const float v4[4] = {jv[0], jv[1], jv[2], axis[0] * jv[3] + axis[1] * jv[4] + axis[2] * jv[5]};
-        accumulate<4>(A, b, u4, weights[2 * i], residuals[2 * i]);
-        accumulate<4>(A, b, v4, weights[2 * i + 1], residuals[2 * i + 1]);
+        system.add(u4, weights[2 * i], residuals[2 * i], v4, weights[2 * i + 1], residuals[2 * i + 1]);
     }
+    float A[10], b[4];
+    system.pack(A, b);
     float delta[4];
     if (math::solveNormalEquations4(delta, A, b) != 0) return;
     for (int i = 0; i < 4; ++i)

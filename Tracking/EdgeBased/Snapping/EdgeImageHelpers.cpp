@@ -1,7 +1,12 @@
 #include "Tracking/EdgeBased/Snapping/EdgeImageHelpers.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Common/Images/ImageDrawing.h"
 #include "Tracking/Markers/QuadExtractor.h"
@@ -45,19 +50,28 @@ bool clipPoint(float& x, float& y, float dx, float dy, float lo, float hiX, floa
     return clipX() && clipY() && clipY() && clipX();
 }
 
-// Bilinear value with the far neighbour clamped into the image.
-float bilinear(const graphics::const_Image& image, float x, float y) {
-    const int w = image.getWidth();
-    const int h = image.getHeight();
-    int xi = static_cast<int>(std::floor(x));
-    int yi = static_cast<int>(std::floor(y));
-    const float fx = x - float(xi);
-    const float fy = y - float(yi);
-    const int x1 = xi + 1 < w ? xi + 1 : xi;
-    const int y1 = yi + 1 < h ? yi + 1 : yi;
-    const float a = greyAt(image, xi, yi), b = greyAt(image, x1, yi);
-    const float c = greyAt(image, xi, y1), d = greyAt(image, x1, y1);
-    return (1.f - fy) * ((1.f - fx) * a + fx * b) + fy * ((1.f - fx) * c + fx * d);
+// A bilinear tap along one axis: the lower pixel, the next one clamped into
+// the image and the weight of the next one.
+struct Tap {
+    int i0, i1;
+    float f;
+};
+
+// v >= 0: truncation is the floor.
+inline Tap tapAt(float v, int size) {
+    Tap t;
+    t.i0 = static_cast<int>(v);
+    t.f = v - float(t.i0);
+    t.i1 = t.i0 + 1 < size ? t.i0 + 1 : t.i0;
+    return t;
+}
+
+inline float bilinear(const GreyPixels& p, const Tap& X, const Tap& Y) {
+    const unsigned char* r0 = p.base + static_cast<std::ptrdiff_t>(Y.i0) * p.rowStep;
+    const unsigned char* r1 = p.base + static_cast<std::ptrdiff_t>(Y.i1) * p.rowStep;
+    const float a = r0[X.i0], b = r0[X.i1];
+    const float c = r1[X.i0], d = r1[X.i1];
+    return (1.f - Y.f) * ((1.f - X.f) * a + X.f * b) + Y.f * ((1.f - X.f) * c + X.f * d);
 }
 
 bool isGrey(const graphics::const_Image& image) {
@@ -65,6 +79,21 @@ bool isGrey(const graphics::const_Image& image) {
 }
 
 }  // namespace
+
+GreyPixels::GreyPixels(const graphics::const_Image& image) {
+    if (!isGrey(image)) return;
+    data = image.getData();
+    width = image.getWidth();
+    height = image.getHeight();
+    const std::ptrdiff_t stride = image.getStride();
+    if (image.isOriginUpperLeft()) {
+        base = data + static_cast<std::ptrdiff_t>(height - 1) * stride;
+        rowStep = -stride;
+    } else {
+        base = data;
+        rowStep = stride;
+    }
+}
 
 void clipLineSegmentsToImage(float* segments, int32_t n, float maxX, float maxY, int32_t* keptCount, float border) {
     int32_t kept = 0;
@@ -94,14 +123,7 @@ void clipLineSegmentsToImage(float* segments, int32_t n, float maxX, float maxY,
 }
 
 bool sobelRawAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g) {
-    if (!isGrey(image)) return false;
-    if (x < 1 || y < 1 || x > image.getWidth() - 2 || y > image.getHeight() - 2) return false;
-    auto I = [&](int u, int v) { return float(greyAt(image, u, v)); };
-    g[0] = I(x + 1, y - 1) + 2.f * I(x + 1, y) + I(x + 1, y + 1) - I(x - 1, y - 1) - 2.f * I(x - 1, y) -
-           I(x - 1, y + 1);
-    g[1] = I(x - 1, y + 1) + 2.f * I(x, y + 1) + I(x + 1, y + 1) - I(x - 1, y - 1) - 2.f * I(x, y - 1) -
-           I(x + 1, y - 1);
-    return true;
+    return sobelRawAt(GreyPixels(image), x, y, g);
 }
 
 bool sobelAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g) {
@@ -111,21 +133,49 @@ bool sobelAt(int32_t x, int32_t y, const graphics::const_Image& image, float* g)
     return true;
 }
 
-bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float* g) {
-    if (!isGrey(image)) return false;
-    if (!(x >= 1.f && y >= 1.f && x <= float(image.getWidth() - 2) && y <= float(image.getHeight() - 2)))
-        return false;
-    auto I = [&](float dx, float dy) { return bilinear(image, x + dx, y + dy); };
+bool sobelAtSubpixel(const GreyPixels& p, float x, float y, float* g) {
+    if (!p.data) return false;
+    if (!(x >= 1.f && y >= 1.f && x <= float(p.width - 2) && y <= float(p.height - 2))) return false;
+    // The eight samples share three columns and three rows of taps.
+    const Tap X[3] = {tapAt(x + -1.f, p.width), tapAt(x + 0.f, p.width), tapAt(x + 1.f, p.width)};
+    const Tap Y[3] = {tapAt(y + -1.f, p.height), tapAt(y + 0.f, p.height), tapAt(y + 1.f, p.height)};
+    auto consecutive = [](const Tap* t) {
+        return t[1].i0 == t[0].i0 + 1 && t[2].i0 == t[0].i0 + 2 && t[0].i1 == t[0].i0 + 1 && t[1].i1 == t[1].i0 + 1 &&
+               t[2].i1 == t[2].i0 + 1;
+    };
+    if (consecutive(X) && consecutive(Y)) {
+        // Then they read one 4 x 4 block, and each row's interpolation
+        // between two columns serves the samples above and below it.
+        float P[4][4];
+        for (int r = 0; r < 4; ++r) {
+            const unsigned char* row = p.base + static_cast<std::ptrdiff_t>(Y[0].i0 + r) * p.rowStep + X[0].i0;
+            for (int c = 0; c < 4; ++c) P[r][c] = row[c];
+        }
+        auto h = [&](int r, int k) { return (1.f - X[k].f) * P[r][k] + X[k].f * P[r][k + 1]; };
+        auto I = [&](int dx, int dy) {
+            const int k = dx + 1, r = dy + 1;
+            return (1.f - Y[r].f) * h(r, k) + Y[r].f * h(r + 1, k);
+        };
+        g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
+        g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
+        return true;
+    }
+    auto I = [&](int dx, int dy) { return bilinear(p, X[dx + 1], Y[dy + 1]); };
     g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
     g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
     return true;
 }
 
+bool sobelAtSubpixel(float x, float y, const graphics::const_Image& image, float* g) {
+    return sobelAtSubpixel(GreyPixels(image), x, y, g);
+}
+
 bool refineEdgeSubpixel(const graphics::const_Image& image, const float* position, const float* step,
                         const float* normal, float* out) {
+    const GreyPixels pixels(image);
     auto response = [&](float t, float& r) {
         float g[2];
-        if (!sobelAtSubpixel(position[0] + t * step[0], position[1] + t * step[1], image, g)) return false;
+        if (!sobelAtSubpixel(pixels, position[0] + t * step[0], position[1] + t * step[1], g)) return false;
         r = std::fabs(g[0] * normal[0] + g[1] * normal[1]);
         return true;
     };
@@ -181,6 +231,66 @@ bool refineEdgeAlongSegment(const float* point, const float* direction, float le
     return true;
 }
 
+namespace {
+
+typedef unsigned char Bytes8 __attribute__((vector_size(8)));
+typedef short Short8 __attribute__((vector_size(16)));
+typedef unsigned short UShort8 __attribute__((vector_size(16)));
+
+// Eight bytes widened to 16 bits.
+inline Short8 load8(const unsigned char* p) {
+#if defined(__SSE2__)
+    return (Short8)_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+#else
+    Bytes8 v;
+    std::memcpy(&v, p, sizeof(v));
+    return __builtin_convertvector(v, Short8);
+#endif
+}
+
+// The mask response at one pixel of row b (a above, c below in memory).
+inline int noiseResponse(const unsigned char* a, const unsigned char* b, const unsigned char* c, int x) {
+    return (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) + 4 * b[x];
+}
+
+inline Short8 absResponse8(const unsigned char* a, const unsigned char* b, const unsigned char* c, int x) {
+    const Short8 r = (load8(a + x - 1) + load8(a + x + 1) + load8(c + x - 1) + load8(c + x + 1)) -
+                     2 * (load8(a + x) + load8(c + x) + load8(b + x - 1) + load8(b + x + 1)) + 4 * load8(b + x);
+    const Short8 sign = r >> 15;
+    return (r ^ sign) - sign;
+}
+
+// Sum of |response| at x = 1, 4, 7, ... (x + 1 < w) of one row: 24 pixels
+// at a time, in three blocks of eight whose kept lanes (x = 1 mod 3) do not
+// overlap.
+uint64_t noiseRowSum(const unsigned char* a, const unsigned char* b, const unsigned char* c, int w) {
+    const Short8 keep0 = {-1, 0, 0, -1, 0, 0, -1, 0}, keep1 = {0, -1, 0, 0, -1, 0, 0, -1};
+    const Short8 keep2 = {0, 0, -1, 0, 0, -1, 0, 0};
+    uint64_t sum = 0;
+    UShort8 acc = {};
+    int rounds = 0;
+    int x = 1;
+    // |response| <= 2040 and one per lane and round: 32 rounds fit in 16 bits.
+    for (; x + 24 <= w - 1; x += 24) {
+        const Short8 kept = (absResponse8(a, b, c, x) & keep0) | (absResponse8(a, b, c, x + 8) & keep1) |
+                            (absResponse8(a, b, c, x + 16) & keep2);
+        acc += (UShort8)kept;
+        if (++rounds == 32) {
+            for (int j = 0; j < 8; ++j) sum += acc[j];
+            acc = UShort8{};
+            rounds = 0;
+        }
+    }
+    for (int j = 0; j < 8; ++j) sum += acc[j];
+    for (; x + 1 < w; x += 3) {
+        const int r = noiseResponse(a, b, c, x);
+        sum += uint64_t(r < 0 ? -r : r);
+    }
+    return sum;
+}
+
+}  // namespace
+
 float estimateNoiseSigma(const graphics::const_Image& image) {
     const int w = image.getWidth(), h = image.getHeight();
     if (image.getColorFormat() != common::ECF_GRAY8 || !image.getData() || w < 3 || h < 3) return 0.f;
@@ -190,16 +300,11 @@ float estimateNoiseSigma(const graphics::const_Image& image) {
     // to white noise of deviation s has deviation 6 s.
     uint64_t sum = 0;
     uint64_t count = 0;
+    const uint64_t perRow = uint64_t((w - 2 + 2) / 3);
     for (int y = 1; y + 1 < h; y += 4) {
         const unsigned char* a = data + (y - 1) * stride;
-        const unsigned char* b = a + stride;
-        const unsigned char* c = b + stride;
-        for (int x = 1; x + 1 < w; x += 3) {
-            const int r = (a[x - 1] + a[x + 1] + c[x - 1] + c[x + 1]) - 2 * (a[x] + c[x] + b[x - 1] + b[x + 1]) +
-                          4 * b[x];
-            sum += uint64_t(r < 0 ? -r : r);
-            ++count;
-        }
+        sum += noiseRowSum(a, a + stride, a + 2 * stride, w);
+        count += perRow;
     }
     if (count == 0) return 0.f;
     // E|N| = s * 6 * sqrt(2 / pi) for Gaussian noise.

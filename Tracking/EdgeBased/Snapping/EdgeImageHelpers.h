@@ -18,6 +18,32 @@ inline unsigned char greyAt(const graphics::const_Image& image, int x, int y) {
     return image.getData()[static_cast<std::ptrdiff_t>(row) * image.getStride() + x];
 }
 
+// The pixels of an 8-bit grey image addressed as greyAt does, with the row
+// order resolved once; empty (data null) for an image that is not grey.
+struct GreyPixels {
+    explicit GreyPixels(const graphics::const_Image& image);
+    unsigned char at(int x, int y) const { return base[static_cast<std::ptrdiff_t>(y) * rowStep + x]; }
+
+    const unsigned char* data = nullptr;
+    const unsigned char* base = nullptr;  // row y = 0
+    std::ptrdiff_t rowStep = 0;
+    int width = 0, height = 0;
+};
+
+// sobelRawAt on a pixel view (the same result).
+inline bool sobelRawAt(const GreyPixels& p, int32_t x, int32_t y, float* g) {
+    if (!p.data || x < 1 || y < 1 || x > p.width - 2 || y > p.height - 2) return false;
+    const unsigned char* m = p.base + static_cast<std::ptrdiff_t>(y) * p.rowStep + x;
+    const unsigned char* u = m + p.rowStep;  // y + 1
+    const unsigned char* d = m - p.rowStep;  // y - 1
+    g[0] = float(d[1]) + 2.f * float(m[1]) + float(u[1]) - float(d[-1]) - 2.f * float(m[-1]) - float(u[-1]);
+    g[1] = float(u[-1]) + 2.f * float(u[0]) + float(u[1]) - float(d[-1]) - 2.f * float(d[0]) - float(d[1]);
+    return true;
+}
+
+// sobelAtSubpixel on a pixel view (the same result).
+bool sobelAtSubpixel(const GreyPixels& pixels, float x, float y, float* g);
+
 // Clips segments (x, y, dx, dy) in place to [border, maxX - border] x
 // [border, maxY - border]; rejected and zero-length segments become zeros.
 // keptCount receives the number kept.

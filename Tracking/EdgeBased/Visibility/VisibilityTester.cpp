@@ -62,15 +62,20 @@ int32_t VisibilityTester::testRunWithStates(const float* points, const float* po
     if (testCount) *testCount = 0;
     if (n <= 0 || !points || !states) return 0;
     const int32_t s = std::max(stride, 1);
-    std::vector<EVISIBILITY_STATE> kinds(size_t(n), EVS_VISIBLE);
+    // The kinds of the states only when asked for: no buffer per run.
+    const size_t first = out ? out->size() : 0;
+    if (out) out->resize(first + size_t(n), {nullptr, EVS_VISIBLE});
+    auto kind = [&](int32_t i, EVISIBILITY_STATE k) {
+        if (out) (*out)[first + size_t(i)] = {points2D ? points2D + 2 * size_t(i) : nullptr, k};
+    };
     auto test = [&](int32_t i) {
         const bool visible = isVisible(points + 3 * size_t(i));
         states[i] = visible ? 1 : 0;
-        kinds[size_t(i)] = visible ? EVS_VISIBLE : EVS_INVISIBLE;
+        kind(i, visible ? EVS_VISIBLE : EVS_INVISIBLE);
     };
     auto copy = [&](int32_t i, int32_t from) {
         states[i] = states[from];
-        kinds[size_t(i)] = states[from] ? EVS_VISIBLE_INTERPOLATED : EVS_INVISIBLE_INTERPOLATED;
+        kind(i, states[from] ? EVS_VISIBLE_INTERPOLATED : EVS_INVISIBLE_INTERPOLATED);
     };
     test(0);
     int32_t tests = 1;
@@ -86,8 +91,6 @@ int32_t VisibilityTester::testRunWithStates(const float* points, const float* po
     }
     int32_t visible = 0;
     for (int32_t i = 0; i < n; ++i) visible += states[i];
-    if (out)
-        for (int32_t i = 0; i < n; ++i) out->emplace_back(points2D ? points2D + 2 * size_t(i) : nullptr, kinds[size_t(i)]);
     if (testCount) *testCount = tests;
     return visible;
 }

@@ -183,6 +183,43 @@ TEST(NoiseEstimate, FollowsTheNoiseAndIgnoresSmoothContent) {
     EXPECT_EQ(estimateNoiseSigma(graphics::Image()), 0.f);
 }
 
+TEST(NoiseEstimate, EqualsTheMeanResponseOnEveryFourthRowAndThirdColumn) {
+    // The mask's mean absolute response on rows 1, 5, 9, ... and columns 1,
+    // 4, 7, ..., pixel by pixel, for widths around the eight-pixel blocks,
+    // strides wider than the rows and extreme grey levels.
+    struct Case {
+        int w, h, stride;
+        int levels;  // 2: only 0 and 255
+    };
+    const Case cases[] = {{3, 3, 3, 256},    {4, 5, 4, 256},   {9, 3, 9, 256},   {10, 6, 16, 256},
+                          {17, 9, 17, 256},  {25, 7, 32, 256}, {33, 13, 40, 2},  {640, 480, 640, 2},
+                          {641, 97, 648, 256}, {2000, 9, 2000, 2}, {2000, 11, 2003, 256}};
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        std::vector<unsigned char> pixels(size_t(c.stride) * size_t(c.h));
+        for (unsigned char& p : pixels) p = c.levels == 2 ? ((rng() & 1) ? 255 : 0) : static_cast<unsigned char>(rng());
+        uint64_t sum = 0, count = 0;
+        auto at = [&](int x, int y) { return int(pixels[size_t(y) * size_t(c.stride) + size_t(x)]); };
+        for (int y = 1; y + 1 < c.h; y += 4)
+            for (int x = 1; x + 1 < c.w; x += 3) {
+                const int r = at(x - 1, y - 1) - 2 * at(x, y - 1) + at(x + 1, y - 1) - 2 * at(x - 1, y) + 4 * at(x, y) -
+                              2 * at(x + 1, y) + at(x - 1, y + 1) - 2 * at(x, y + 1) + at(x + 1, y + 1);
+                sum += uint64_t(std::abs(r));
+                ++count;
+            }
+        const float expected = float(double(sum) / double(count) * std::sqrt(M_PI / 2.0) / 6.0);
+        const graphics::Image image(graphics::Image::View, pixels.data(), c.w, c.h, c.stride, common::ECF_GRAY8, 0);
+        EXPECT_EQ(estimateNoiseSigma(image), expected) << c.w << " x " << c.h << " stride " << c.stride;
+        // The same rows from the last one up: the sum runs over the same
+        // triples of rows only when the row count leaves them in place.
+        if ((c.h - 3) % 4 == 0) {
+            const graphics::Image up(graphics::Image::View, pixels.data() + size_t(c.h - 1) * size_t(c.stride), c.w,
+                                     c.h, -c.stride, common::ECF_GRAY8, 0);
+            EXPECT_EQ(estimateNoiseSigma(up), expected) << c.w << " x " << c.h << " upwards";
+        }
+    }
+}
+
 TEST_F(BoxEvaluation, RangeEvaluatorFindsTheCompassTurn) {
     // Turned by 15 degrees about the model's up (z) axis: three 5 degree steps.
     float start[16];

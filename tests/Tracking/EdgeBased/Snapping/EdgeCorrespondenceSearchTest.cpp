@@ -22,6 +22,22 @@ graphics::Image picture(int w, int h, F value) {
     return image;
 }
 
+// The sub-pixel Sobel kernel taken literally: each of the eight samples a
+// bilinear value from floor(x + dx), the far neighbour clamped into the image.
+void referenceSobelSubpixel(const graphics::const_Image& image, float x, float y, float* g) {
+    auto I = [&](float dx, float dy) {
+        const float u = x + dx, v = y + dy;
+        const int xi = int(std::floor(u)), yi = int(std::floor(v));
+        const float fx = u - float(xi), fy = v - float(yi);
+        const int x1 = xi + 1 < image.getWidth() ? xi + 1 : xi, y1 = yi + 1 < image.getHeight() ? yi + 1 : yi;
+        const float a = greyAt(image, xi, yi), b = greyAt(image, x1, yi);
+        const float c = greyAt(image, xi, y1), d = greyAt(image, x1, y1);
+        return (1.f - fy) * ((1.f - fx) * a + fx * b) + fy * ((1.f - fx) * c + fx * d);
+    };
+    g[0] = (I(1, -1) + 2.f * I(1, 0) + I(1, 1) - I(-1, -1) - 2.f * I(-1, 0) - I(-1, 1)) * 0.25f;
+    g[1] = (I(-1, 1) + 2.f * I(0, 1) + I(1, 1) - I(-1, -1) - 2.f * I(0, -1) - I(1, -1)) * 0.25f;
+}
+
 ControlPointSet onePoint(float x, float y, float nx, float ny, float range) {
     ControlPointSet set(1);
     set.resize(1);
@@ -38,6 +54,37 @@ ControlPointSet onePoint(float x, float y, float nx, float ny, float range) {
 }
 
 MobileCamera camera200() { return MobileCamera(100.f, 100.f, 99.5f, 74.5f, 200, 150); }
+
+TEST(EdgeImageHelpers, SubpixelSobelEqualsItsBilinearSamples) {
+    // Inside, on whole and half pixels, at the last rows and columns (the
+    // far neighbour clamped) and where x + 1 rounds into the next power of
+    // two (511.99997 + 1); both row orders.
+    std::mt19937 rng(5);
+    const int w = 600, h = 150;
+    for (const bool upperLeft : {true, false}) {
+        graphics::Image image = picture(w, h, [&](int, int) { return static_cast<unsigned char>(rng()); });
+        image.setOriginIsUpperLeft(upperLeft);
+        const float positions[][2] = {{100.f, 70.f},         {100.5f, 70.25f},     {1.f, 1.f},
+                                      {float(w - 2), 70.f},  {float(w - 2) - 0.25f, float(h - 2)},
+                                      {511.99997f, 63.99999f}, {255.99998f, 127.99999f}, {3.3f, 140.7f}};
+        for (const auto& q : positions) {
+            float g[2], expected[2];
+            ASSERT_TRUE(sobelAtSubpixel(q[0], q[1], image, g)) << q[0] << ", " << q[1];
+            referenceSobelSubpixel(image, q[0], q[1], expected);
+            EXPECT_EQ(g[0], expected[0]) << q[0] << ", " << q[1] << " upper left " << upperLeft;
+            EXPECT_EQ(g[1], expected[1]) << q[0] << ", " << q[1] << " upper left " << upperLeft;
+        }
+        std::uniform_real_distribution<float> px(1.f, float(w - 2)), py(1.f, float(h - 2));
+        for (int i = 0; i < 2000; ++i) {
+            const float x = px(rng), y = py(rng);
+            float g[2], expected[2];
+            ASSERT_TRUE(sobelAtSubpixel(x, y, image, g));
+            referenceSobelSubpixel(image, x, y, expected);
+            ASSERT_EQ(g[0], expected[0]) << x << ", " << y;
+            ASSERT_EQ(g[1], expected[1]) << x << ", " << y;
+        }
+    }
+}
 
 TEST(EdgeImageHelpers, SobelAndClipping) {
     const graphics::Image step = picture(200, 150, [](int x, int) { return x <= 100 ? 50 : 200; });
