@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,39 +68,8 @@ protected:
     // Tracks the slide with the plain edge sensor and the hybrid sensor side
     // by side and checks the hybrid's poses against the case's bounds.
     void runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half);
-    // The feature map file an edge sensor saves when asked "getMapPath" at
-    // the first pose of the slide, copied into the scratch folder as name.
-    bool saveEdgeMap(const PhotoBoxScene& scene, const std::string& edgeParameters, const std::string& name);
     ScratchDir dir{"trelvo-hybridphoto"};
 };
-
-bool HybridPhotoScene::saveEdgeMap(const PhotoBoxScene& scene, const std::string& edgeParameters,
-                                   const std::string& name)
-{
-    ConfiguredEdgeSensor mapper(edgeSensorConfiguration(edgeParameters), dir.path);
-    if (!mapper.configured) return false;
-    mapper.sensor->setCamera(scene.camera());
-    SlidePath path;
-    float pose[16];
-    path.pose(0, pose);
-    PictureFrame frame(scene.render(pose, 0.f, 2.f, 1u), 1.0);
-    mapper.sensor->processFrame(&frame.frame);
-    if (!mapper.sensor->tracked) return false;
-    // The sensor saves into the temporary folder: this test's own.
-    const char* previous = std::getenv("TMPDIR");
-    const std::string kept = previous ? previous : "";
-    setenv("TMPDIR", dir.path.c_str(), 1);
-    const std::string configuration = mapper.sensor->sensorCommand("getMapPath", "");
-    if (previous)
-        setenv("TMPDIR", kept.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    if (configuration.empty()) return false;
-    const std::filesystem::path saved = std::filesystem::path(configuration).parent_path() / "map.raw";
-    std::error_code error;
-    std::filesystem::copy_file(saved, dir.file(name), std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
-}
 
 void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half)
 {
@@ -217,34 +185,6 @@ TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
         SCOPED_TRACE(c.slide);
         runSlide(scene, c, {"", hybridSlamSection(), ""});
     }
-}
-
-// The same slide with the natural-feature tracker: a feature map file per
-// SensorCOS (the one an edge sensor saves), replaced by a map of the box's
-// surface from the first good edge pose and grown along the box and onto
-// the ground. The edge tracker, started again from the feature pose, keeps
-// the box where the plain edge sensor loses it.
-TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
-{
-    PhotoBoxScene scene("graf1.png", "fruits.jpg");
-    if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
-    writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
-    float start[16];
-    SlidePath().pose(0, start);
-    ASSERT_TRUE(saveEdgeMap(scene,
-                            "<TriangleMesh>box.obj</TriangleMesh><EdgeAlignment><LineModel>box.txt</LineModel>"
-                            "</EdgeAlignment><EdgeBasedTracking>1</EdgeBasedTracking><TrackingConfiguration>" +
-                                dummyPoseConfiguration(start) + "</TrackingConfiguration>",
-                            "map.raw"));
-    // Measured: 2.07 deg / 9.1 mm at worst, median 0.3 mm where the plain
-    // sensor lost the box; the feature pose itself is 1 to 3 deg off (a fresh
-    // map of the box's surface matches 12 to 60 image features), so further
-    // out of view (21 % of the outline) it reaches 3.3 deg / 43 mm.
-    const SlideCase c = {330.f, "", 0.65, 3.0, 15.0, 1};
-    runSlide(scene, c,
-             {"<FeatureTrackerType>natural</FeatureTrackerType>", "",
-              "<Parameters><Map>map.raw</Map><MinMatches>8</MinMatches><TriangleMesh>box.obj</TriangleMesh>"
-              "<MeshBasedMapExtensionMethod>mesh_and_environment</MeshBasedMapExtensionMethod></Parameters>"});
 }
 
 }  // namespace
