@@ -1,9 +1,8 @@
 #ifndef TRELVO_COMMON_TEXT_MD5_H
 #define TRELVO_COMMON_TEXT_MD5_H
 
-// The MD5 digest (RFC 1321) computed in place: request signatures and cache
-// file names hash short texts, where a library call costs more than the
-// digest itself.
+// The MD5 digest of a short text (request signatures, cache file names)
+// without building strings for it.
 
 #include <cstddef>
 
@@ -12,9 +11,11 @@ namespace common {
 
 const std::size_t kMD5DigestBytes = 16;
 
-void md5Digest(const void* data, std::size_t length, unsigned char digest[kMD5DigestBytes]);
+// False when the digest could not be computed (digest then unchanged).
+bool md5Digest(const void* data, std::size_t length, unsigned char digest[kMD5DigestBytes]);
 
-// The 32 lower-case hex digits of the digest into 'hex' (no terminating NUL).
+// The 32 lower-case hex digits of the digest into 'hex' (no terminating NUL);
+// all '0' when it could not be computed.
 void md5HexDigits(const void* data, std::size_t length, char hex[2 * kMD5DigestBytes]);
 
 }  // namespace common

@@ -400,8 +400,12 @@ bool base64Decode(const std::string& text, std::string& out)
 
 std::string md5Hex(const std::string& text)
 {
+    unsigned char digest[kMD5DigestBytes];
+    if (!md5Digest(text.data(), text.size(), digest))
+        return std::string();
     std::string hex(2 * kMD5DigestBytes, '0');
-    md5HexDigits(text.data(), text.size(), &hex[0]);
+    for (std::size_t i = 0; i < kMD5DigestBytes; ++i)
+        byteToHex(digest[i], &hex[2 * i]);
     return hex;
 }
 

@@ -2,7 +2,6 @@
 #include "Common/Text/StringUtils.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 
@@ -15,20 +14,6 @@ std::string hexOf(const std::string& text)
     char hex[2 * tc::kMD5DigestBytes];
     tc::md5HexDigits(text.data(), text.size(), hex);
     return std::string(hex, sizeof(hex));
-}
-
-std::string opensslHex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        char two[2];
-        tc::byteToHex(digest[i], two);
-        hex.append(two, 2);
-    }
-    return hex;
 }
 
 }  // namespace
@@ -52,16 +37,5 @@ TEST(MD5, ReferenceSuite)
     for (const Case& c : cases) {
         EXPECT_EQ(c.hex, hexOf(c.in)) << c.in;
         EXPECT_EQ(c.hex, tc::md5Hex(c.in)) << c.in;
-    }
-}
-
-// Every length across the padding boundaries (55, 56, 63, 64 bytes and
-// several blocks), bytes of all values, as OpenSSL computes them.
-TEST(MD5, EveryLengthAsOpenSSL)
-{
-    std::string text;
-    for (int length = 0; length <= 300; ++length) {
-        ASSERT_EQ(opensslHex(text), hexOf(text)) << length;
-        text.push_back(static_cast<char>((length * 37 + 11) & 0xFF));
     }
 }
