@@ -132,7 +132,14 @@ bool FeatureTrackingSensor::initializeFromEdgeTracker(Frame* frame, const Parall
         const std::string answer = edgeTracker.sensorCommand("createMapFromCurrentView", "");
         const std::string lower = common::toLower(answer);
         if (lower == "true") {
-            if (edgeTracker.getFeatureMap()) setTargetFeatures(*edgeTracker.getFeatureMap(), 1);
+            if (edgeTracker.getFeatureMap()) {
+                setTargetFeatures(*edgeTracker.getFeatureMap(), 1);
+                // The map was made at the edge pose of this frame: the target
+                // starts there instead of waiting for a detection.
+                math::FMatrix edgePose(4, 4);
+                if (edgeTracker.getPose(1, edgePose))
+                    dynamic_cast<NaturalFeature3DSensor&>(*inner).startTargetAt(1, edgePose, frame);
+            }
             if (!hybrid.enableAutoInitAfterFirstSnap) edgeTracker.disablePoseVariation();
             return true;
         }

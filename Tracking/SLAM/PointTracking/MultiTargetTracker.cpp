@@ -104,6 +104,24 @@ void MultiTargetTracker::removeFeatures(const TrackedFeatureIDs& ids)
     }
 }
 
+bool MultiTargetTracker::addFeature(const Feature2D& feature, TrackedFeatureID& id)
+{
+    std::shared_ptr<graphics::ImagePyramid> pyramid = imageBuffers ? imageBuffers->getPyramid() : nullptr;
+    if (!pyramid || feature.level < 0 || feature.level >= kLevels)
+        return false;
+    const TrackedFeatureID key;
+    TrackedKeypoint keypoint;
+    keypoint.x = feature.x;
+    keypoint.y = feature.y;
+    keypoint.level = feature.level;
+    if (!keypointTracker.addKeypoint(*pyramid, keypoint, key))
+        return false;
+    trackedFeatures.emplace(key, feature);
+    featureAges[key] = 0;
+    id = key;
+    return true;
+}
+
 void MultiTargetTracker::blockBox(int32_t level, float x, float y)
 {
     if (!maskPyramid || level < 0 || level >= maskPyramid->getNumberOfLevels() || level >= kLevels)

@@ -77,6 +77,9 @@ public:
     // those in leaveAlone.
     void clearTargets(const TrackedFeatureIDs& leaveAlone = TrackedFeatureIDs());
     void removeFeatures(const TrackedFeatureIDs& ids);
+    // Follows one more feature (level-0 position, level, descriptor) from the
+    // current pyramid on; false when the keypoint tracker refuses it.
+    bool addFeature(const Feature2D& feature, TrackedFeatureID& id);
     // Forbids detection around the image points (level-0 pixels) for the next
     // frame step.
     void buildDetectionMask(const std::vector<Vector2d>& points, Frame* frame);

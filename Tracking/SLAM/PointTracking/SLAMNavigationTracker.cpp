@@ -82,6 +82,12 @@ void SLAMNavigationTracker::setDepthPoints(const std::map<TrackedFeatureID, Eige
     triangulator.setDepthPoints(points);
 }
 
+void SLAMNavigationTracker::resetTracking()
+{
+    correspondences.clear();
+    triangulator.candidates.clear();
+}
+
 bool SLAMNavigationTracker::refinePose(math::FMatrix& pose)
 {
     if (correspondences.size() < 4)

@@ -133,6 +133,9 @@ public:
     CorrespondenceSet& getCorrespondences() { return correspondences; }
     const CorrespondenceSet& getCorrespondences() const { return correspondences; }
     void setDepthPoints(const std::map<TrackedFeatureID, Eigen::Vector3f>& points);
+    // Forgets the current frame's correspondences and the pending
+    // triangulations (for a map that was replaced).
+    void resetTracking();
 
     // Each answers the number of correspondences.
     int detect(const TrackedFeatureMap& tracked, math::FMatrix& pose);

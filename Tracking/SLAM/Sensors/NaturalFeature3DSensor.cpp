@@ -223,8 +223,71 @@ void NaturalFeature3DSensor::setTargetFeatures(const FeatureMap3D& features, int
         map = features;
         if (previous > map.capacity)
             map.setCapacity(previous);
+        // The links and the pose belonged to the map that is gone.
+        target->navigationTracker->resetTracking();
+        target->tracked = false;
+        target->pose.setDiagonal(1.0f);
+        poses.erase(cosIndex);
+        qualities.erase(cosIndex);
         return;
     }
+}
+
+bool NaturalFeature3DSensor::startTargetAt(int cosIndex, const math::FMatrix& pose, Frame* frame)
+{
+    if (!frame || !tracker || pose.rows != 4 || pose.cols != 4)
+        return false;
+    TargetSpecificInformation* target = nullptr;
+    for (const auto& t : targets) {
+        if (static_cast<int>(t->cosId) == cosIndex)
+            target = t.get();
+    }
+    if (!target)
+        return false;
+    // The features must be those of this frame.
+    if (!hasTrackedFrame || trackedFrameTime != frame->getCapturedImageTimestamp()) {
+        tracker->processFrame(frame);
+        tracker->clearTargets();
+        hasTrackedFrame = true;
+        trackedFrameTime = frame->getCapturedImageTimestamp();
+    }
+    const TrackedFeatureMap& features = tracker->getTrackedFeatures();
+    SLAMNavigationTracker& navigation = *target->navigationTracker;
+    navigation.resetTracking();
+    target->pose = pose;
+    navigation.update(features, target->pose);
+    // The tracker follows few of the map's features (it picks its own over
+    // the whole picture): the others are handed to it where the map puts them.
+    {
+        std::set<MapFeatureID> linked;
+        for (const TrackedCorrespondence& c : navigation.getCorrespondences())
+            linked.insert(c.getFeatureID());
+        const FeatureMap3D& map = navigation.getFeatureContainer();
+        for (const auto& entry : map) {
+            if (linked.count(entry.first))
+                continue;
+            const Feature3D& m = entry.second;
+            float u, v;
+            if (!camera.projectWithPose(&u, &v, &m.x, &m.y, &m.z, target->pose.data))
+                continue;
+            Feature2D f(static_cast<int>(descriptorType));
+            f = static_cast<const Feature2D&>(m);
+            f.x = u;
+            f.y = v;
+            TrackedFeatureID id;
+            if (tracker->addFeature(f, id))
+                navigation.getCorrespondences().addCorrespondence(f, id, m, entry.first, kMeshCorrespondenceWeight);
+        }
+    }
+    growMap(*target, features, *frame);
+    target->tracked = static_cast<int>(navigation.getCorrespondences().size()) > target->minMatches;
+    if (!target->tracked) {
+        navigation.resetTracking();
+        return false;
+    }
+    poses[cosIndex] = target->pose;
+    qualities[cosIndex] = 1.0f;
+    return true;
 }
 
 bool NaturalFeature3DSensor::unloadCOS(int cosId)
@@ -264,6 +327,8 @@ void NaturalFeature3DSensor::processFrame(Frame* frame)
 
     tracker->processFrame(frame);
     tracker->clearTargets();
+    hasTrackedFrame = true;
+    trackedFrameTime = frame->getCapturedImageTimestamp();
     const TrackedFeatureMap& features = tracker->getTrackedFeatures();
 
     std::vector<TargetSpecificInformation*> trackedTargets;

@@ -70,7 +70,15 @@ public:
     std::map<int, std::string>* getAutoConnectionNames() override;
 
     void setTrackerImage(ImageBuffers* buffers);
+    // Replaces the map of the target with the given COS id; the target is
+    // then untracked (it is detected again, or started with startTargetAt).
     void setTargetFeatures(const FeatureMap3D& features, int cosIndex);
+    // Starts the target with the given COS id at a known pose in the frame:
+    // the features the tracker follows in it are matched to the target's map
+    // near their projections and, with a surface mesh, the others are put on
+    // the mesh. True when the target is tracked from this frame on; its pose
+    // is then this frame's result for the target.
+    bool startTargetAt(int cosIndex, const math::FMatrix& pose, Frame* frame);
     bool unloadCOS(int cosId);
     void unloadAllCOS();
 
@@ -108,6 +116,9 @@ private:
     bool triangulationEnabled;
     bool turboMatcher;
     std::vector<uint32_t> stepped;
+    // The capture time of the frame the tracker followed last.
+    double trackedFrameTime = -1.0;
+    bool hasTrackedFrame = false;
 };
 
 }  // namespace tracking

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ struct SlideCase {
     double maxVisible;  // the least share of the box's outline in view is below this
     double maxDegrees, maxMillimetres;
     int minFeaturePoseFrames;  // frames reported with the feature pose
+    // The feature pose's own bounds (0: not checked).
+    double maxFeatureDegrees = 0.0, maxFeatureMillimetres = 0.0;
+    // The random draws: the trackers' seed and the first of the frames' noise.
+    const char* seed = "11";
+    unsigned noiseDraws = 0;
+    int minPlainLost = 30;  // frames the plain edge sensor loses at least
 };
 
 // The feature tracker's part of the configuration.
@@ -68,12 +75,43 @@ protected:
     // Tracks the slide with the plain edge sensor and the hybrid sensor side
     // by side and checks the hybrid's poses against the case's bounds.
     void runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half);
+    // The feature map file an edge sensor saves when asked "getMapPath" at
+    // the first pose of the slide, copied into the scratch folder as name.
+    bool saveEdgeMap(const PhotoBoxScene& scene, const std::string& edgeParameters, const std::string& name);
     ScratchDir dir{"trelvo-hybridphoto"};
 };
 
+bool HybridPhotoScene::saveEdgeMap(const PhotoBoxScene& scene, const std::string& edgeParameters,
+                                   const std::string& name)
+{
+    ConfiguredEdgeSensor mapper(edgeSensorConfiguration(edgeParameters), dir.path);
+    if (!mapper.configured) return false;
+    mapper.sensor->setCamera(scene.camera());
+    SlidePath path;
+    float pose[16];
+    path.pose(0, pose);
+    PictureFrame frame(scene.render(pose, 0.f, 2.f, 1u), 1.0);
+    mapper.sensor->processFrame(&frame.frame);
+    if (!mapper.sensor->tracked) return false;
+    // The sensor saves into the temporary folder: this test's own.
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    setenv("TMPDIR", dir.path.c_str(), 1);
+    const std::string configuration = mapper.sensor->sensorCommand("getMapPath", "");
+    if (previous)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    if (configuration.empty()) return false;
+    const std::filesystem::path saved = std::filesystem::path(configuration).parent_path() / "map.raw";
+    std::error_code error;
+    std::filesystem::copy_file(saved, dir.file(name), std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
 void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half)
 {
-    setenv(RANDOM_SEED_VARIABLE, "11", 1);
+    setenv(RANDOM_SEED_VARIABLE, c.seed, 1);
     seedRandomFromClock();
     SlidePath path;
     path.slide = c.slide;
@@ -107,6 +145,7 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, 
     const bool print = std::getenv("TRELVO_PRINT_FRAMES") != nullptr;
     int plainLost = 0, hybridLost = 0, featurePoseFrames = 0, edgeRestartsFromFeatures = 0;
     double minVisible = 1.0, worstDegrees = 0.0, worstMillimetres = 0.0;
+    double worstFeatureDegrees = 0.0, worstFeatureMillimetres = 0.0;  // frames with the feature pose
     std::vector<double> lostMillimetres;  // where the plain sensor lost the box
     int previousEdgeState = 0;
     for (int k = 0; k < path.frames(); ++k) {
@@ -115,7 +154,7 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, 
         math::FMatrix truth(4, 4);
         truth.setFromArray(pose);
         minVisible = std::min(minVisible, double(hybrid.sensor->visibleRatio(truth)));
-        const graphics::Image picture = scene.render(pose, 0.f, 2.f, unsigned(k + 1));
+        const graphics::Image picture = scene.render(pose, 0.f, 2.f, c.noiseDraws + unsigned(k + 1));
         PictureFrame a(picture, 1.0 + k / 30.0), b(picture, 1.0 + k / 30.0);
         plain.sensor->processFrame(&a.frame);
         hybrid.sensor->processFrame(&b.frame);
@@ -137,6 +176,10 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, 
         const double millimetres = poseTranslationError(reported.data, pose);
         worstDegrees = std::max(worstDegrees, degrees);
         worstMillimetres = std::max(worstMillimetres, millimetres);
+        if (quality == 1.f) {
+            worstFeatureDegrees = std::max(worstFeatureDegrees, degrees);
+            worstFeatureMillimetres = std::max(worstFeatureMillimetres, millimetres);
+        }
         if (!plain.sensor->tracked) {
             ++plainLost;
             lostMillimetres.push_back(millimetres);
@@ -147,16 +190,21 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, 
     }
     std::printf("box down to %.2f in view: plain edge sensor lost %d of %d frames; hybrid lost %d, feature pose on %d, "
                 "edge tracker restarted from it %d times; worst %.2f deg %.2f mm, median %.2f mm where the plain sensor "
-                "lost the box\n",
+                "lost the box; feature pose at worst %.2f deg %.2f mm\n",
                 minVisible, plainLost, path.frames(), hybridLost, featurePoseFrames, edgeRestartsFromFeatures,
-                worstDegrees, worstMillimetres, percentile(lostMillimetres, 0.5));
+                worstDegrees, worstMillimetres, percentile(lostMillimetres, 0.5), worstFeatureDegrees,
+                worstFeatureMillimetres);
     EXPECT_LT(minVisible, c.maxVisible);
-    EXPECT_GE(plainLost, 30);
+    EXPECT_GE(plainLost, c.minPlainLost);
     EXPECT_EQ(hybridLost, 0);
     EXPECT_GE(featurePoseFrames, c.minFeaturePoseFrames);
     EXPECT_GE(edgeRestartsFromFeatures, 1);
     EXPECT_LT(worstDegrees, c.maxDegrees);
     EXPECT_LT(worstMillimetres, c.maxMillimetres);
+    if (c.maxFeatureDegrees > 0.0) {
+        EXPECT_LT(worstFeatureDegrees, c.maxFeatureDegrees);
+        EXPECT_LT(worstFeatureMillimetres, c.maxFeatureMillimetres);
+    }
     EXPECT_LT(percentile(lostMillimetres, 0.5), 10.0);
 }
 
@@ -184,6 +232,42 @@ TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
     for (const SlideCase& c : cases) {
         SCOPED_TRACE(c.slide);
         runSlide(scene, c, {"", hybridSlamSection(), ""});
+    }
+}
+
+// The same slide with the natural-feature tracker: a feature map file per
+// SensorCOS (the one an edge sensor saves), replaced by a map of the box's
+// surface at each start from a good edge pose, where the target starts
+// tracking, and grown along the box and onto the ground. The edge tracker,
+// started again from the feature pose, keeps the box where the plain edge
+// sensor loses it, over different random draws of the trackers and of the
+// frames' noise.
+TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
+{
+    PhotoBoxScene scene("graf1.png", "fruits.jpg");
+    if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
+    writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
+    float start[16];
+    SlidePath().pose(0, start);
+    ASSERT_TRUE(saveEdgeMap(scene,
+                            "<TriangleMesh>box.obj</TriangleMesh><EdgeAlignment><LineModel>box.txt</LineModel>"
+                            "</EdgeAlignment><EdgeBasedTracking>1</EdgeBasedTracking><TrackingConfiguration>" +
+                                dummyPoseConfiguration(start) + "</TrackingConfiguration>",
+                            "map.raw"));
+    // Measured over 12 seeds with each of two noise sequences: no frame lost
+    // (the plain edge sensor lost 21 to 58), the feature pose at worst 1.3
+    // deg / 13 mm, the reported pose at worst 3.7 deg / 22 mm (edge poses
+    // passing on a part of the box), median 0.3 to 4.6 mm where the plain
+    // sensor lost the box.
+    SlideCase cases[] = {{330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "11", 0},
+                         {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "13", 0},
+                         {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "18", 1000, 20}};
+    for (const SlideCase& c : cases) {
+        SCOPED_TRACE(std::string("seed ") + c.seed + ", noise from draw " + std::to_string(c.noiseDraws));
+        runSlide(scene, c,
+                 {"<FeatureTrackerType>natural</FeatureTrackerType>", "",
+                  "<Parameters><Map>map.raw</Map><MinMatches>8</MinMatches><TriangleMesh>box.obj</TriangleMesh>"
+                  "<MeshBasedMapExtensionMethod>mesh_and_environment</MeshBasedMapExtensionMethod></Parameters>"});
     }
 }
 
