@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "Common/Files/FileReader.h"
 #include "Common/Files/FileSystem.h"
+#include "Common/Images/ImagePyramid.h"
 #include "Common/Xml/Xml.h"
+#include "Tracking/Features/FeatureExtractor.h"
 #include "Tracking/Features/FeatureMapFile.h"
 #include "tests/support/SlamSceneGenerator.h"
 
@@ -245,6 +249,119 @@ TEST_F(NaturalFeature3DSensorTest, GravityModeWithoutGravityWarnsAndReportsNoPos
     EXPECT_TRUE(sensor.getSteppedTargets().empty());
     EXPECT_EQ(poseCount(sensor), 0u);
     EXPECT_TRUE(sensor.getQualities()->empty());
+}
+
+// A picture of grey blocks lying on the plane z = 0, 500 mm below a camera
+// looking straight down, and its map: the picture's features with their
+// points on the plane.
+struct BlockPicture {
+    BlockPicture() : grey(320, 240, common::ECF_GRAY8), pose(4, 4), map(3, 2000)
+    {
+        std::mt19937 draw(5);
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x)
+                grey.getData()[y * grey.getStride() + x] = 0;
+        }
+        for (int by = 0; by < 240; by += 6) {
+            for (int bx = 0; bx < 320; bx += 6) {
+                const uint8_t value = static_cast<uint8_t>(draw() % 256);
+                for (int y = by; y < std::min(by + 6, 240); ++y) {
+                    for (int x = bx; x < std::min(bx + 6, 320); ++x)
+                        grey.getData()[y * grey.getStride() + x] = value;
+                }
+            }
+        }
+        pose.setDiagonal(1.0f);
+        pose(2, 3) = -500.0f;
+        graphics::ImagePyramid pyramid(320, 240, 4, 1.5f, graphics::ImagePyramid::BUILD_DOWNSCALE);
+        pyramid.build(grey);
+        FeatureExtractor extractor(3, 0);
+        extractor.extractFeaturesPerLevel(pyramid, map, 200, nullptr, 0.6f, 0);
+        const MobileCamera camera(600.0f, 600.0f, 160.0f, 120.0f, 320, 240);
+        for (auto& entry : map) {
+            Eigen::Vector3f p;
+            EXPECT_TRUE(pixelToPlane(camera, entry.second.x, entry.second.y, pose, p));
+            entry.second.x = p.x();
+            entry.second.y = p.y();
+            entry.second.z = 0.0f;
+        }
+    }
+    graphics::Image grey;
+    math::FMatrix pose;
+    UniqueFeatureContainer<Feature3D> map;
+};
+
+float largestDifference(const math::FMatrix& a, const math::FMatrix& b, bool translation)
+{
+    float d = 0.0f;
+    for (uint32_t r = 0; r < 3; ++r) {
+        for (uint32_t c = 0; c < (translation ? 4u : 3u); ++c) {
+            if (translation == (c == 3))
+                d = std::max(d, std::fabs(a(r, c) - b(r, c)));
+        }
+    }
+    return d;
+}
+
+TEST_F(NaturalFeature3DSensorTest, ReplacingATargetsMapForgetsItsTrackedStateItsPoseAndItsLinks)
+{
+    SeededSensor sensor;
+    ASSERT_TRUE(configure(sensor, "", cos("A", "a.f3b") + cos("B", "a.f3b")));
+    NaturalFeature3DSensor::TargetSpecificInformation& target = *sensor.getTargets()[0];
+    const FeatureMap3D& old = target.navigationTracker->getFeatureContainer();
+    target.tracked = true;
+    target.pose(0, 3) = 42.0f;
+    Feature2D image(3);
+    target.navigationTracker->getCorrespondences().addCorrespondence(image, TrackedFeatureID(), old.begin()->second,
+                                                                     old.begin()->first, 1.0f);
+    sensor.seedPose();
+
+    const BlockPicture picture;
+    sensor.setTargetFeatures(picture.map, 1);
+    EXPECT_EQ(target.navigationTracker->getFeatureContainer().size(), picture.map.size());
+    EXPECT_FALSE(target.tracked);
+    EXPECT_EQ(target.pose(0, 3), 0.0f);
+    EXPECT_EQ(target.navigationTracker->getCorrespondences().size(), 0);
+    EXPECT_EQ(poseCount(sensor), 0u);
+    // The untracked target is detected again, not tracked from the old links.
+    blankFrame(sensor, 1.0);
+    EXPECT_FALSE(target.tracked);
+    EXPECT_EQ(poseCount(sensor), 0u);
+}
+
+TEST_F(NaturalFeature3DSensorTest, AStartAtAKnownPoseTracksTheNewMapFromThatFrameOn)
+{
+    NaturalFeature3DSensor sensor;
+    ASSERT_TRUE(configure(sensor, "", cos("A", "a.f3b", "<MinMatches>8</MinMatches>")));
+    const BlockPicture picture;
+    ASSERT_GT(picture.map.size(), 60);
+    sensor.setTargetFeatures(picture.map, 1);
+    const NaturalFeature3DSensor::TargetSpecificInformation& target = *sensor.getTargets()[0];
+
+    // No start for a target that does not exist or without a frame.
+    SceneFrame first(picture.grey, 1.0);
+    EXPECT_FALSE(sensor.startTargetAt(2, picture.pose, &first.frame));
+    EXPECT_FALSE(sensor.startTargetAt(1, picture.pose, nullptr));
+    EXPECT_FALSE(target.tracked);
+
+    // The tracker had not seen this frame: it follows it first.
+    ASSERT_TRUE(sensor.startTargetAt(1, picture.pose, &first.frame));
+    EXPECT_TRUE(target.tracked);
+    EXPECT_GT(target.navigationTracker->getCorrespondences().size(), picture.map.size() / 2);
+    math::FMatrix reported;
+    ASSERT_TRUE(sensor.getPose(1, reported));
+    EXPECT_EQ((*sensor.getQualities())[1], 1.0f);
+    EXPECT_EQ(largestDifference(reported, picture.pose, false), 0.0f);
+    EXPECT_EQ(largestDifference(reported, picture.pose, true), 0.0f);
+
+    // The next frames are tracked, at the same pose.
+    for (int k = 2; k <= 3; ++k) {
+        SceneFrame next(picture.grey, double(k));
+        sensor.processFrame(&next.frame);
+        ASSERT_TRUE(sensor.getPose(1, reported)) << k;
+        EXPECT_LT(largestDifference(reported, picture.pose, false), 0.002f) << k;
+        EXPECT_LT(largestDifference(reported, picture.pose, true), 0.5f) << k;
+    }
 }
 
 }  // namespace
