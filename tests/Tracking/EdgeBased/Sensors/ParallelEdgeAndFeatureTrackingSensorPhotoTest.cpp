@@ -266,7 +266,7 @@ TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
         SCOPED_TRACE(std::string("seed ") + c.seed + ", noise from draw " + std::to_string(c.noiseDraws));
         runSlide(scene, c,
                  {"<FeatureTrackerType>natural</FeatureTrackerType>", "",
-                  "<Parameters><Map>map.raw</Map><MinMatches>8</MinMatches><TriangleMesh>box.obj</TriangleMesh>"
+                  "<Parameters><Map>map.raw</Map><TriangleMesh>box.obj</TriangleMesh>"
                   "<MeshBasedMapExtensionMethod>mesh_and_environment</MeshBasedMapExtensionMethod></Parameters>"});
     }
 }
