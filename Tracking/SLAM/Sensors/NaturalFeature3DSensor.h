@@ -75,9 +75,10 @@ public:
     void setTargetFeatures(const FeatureMap3D& features, int cosIndex);
     // Starts the target with the given COS id at a known pose in the frame:
     // the features the tracker follows in it are matched to the target's map
-    // near their projections and, with a surface mesh, the others are put on
-    // the mesh. True when the target is tracked from this frame on; its pose
-    // is then this frame's result for the target.
+    // near their projections, the map's other features in view are handed to
+    // the tracker at their projections and, with a surface mesh, the
+    // tracker's remaining features are put on the mesh. True when the target
+    // is tracked from this frame on; its pose is then this frame's result.
     bool startTargetAt(int cosIndex, const math::FMatrix& pose, Frame* frame);
     bool unloadCOS(int cosId);
     void unloadAllCOS();
