@@ -130,7 +130,7 @@ void EdgeBasedSnapping::setMaxCutOffRefinement(float x) {
 
 void EdgeBasedSnapping::updateResidualMedian() {
     residualMedian = 0.f;
-    if (correspondences < 7) return;
+    if (!foundEnoughEdges()) return;
     float* residuals = nullptr;
     estimator->computeCost(current, &residuals);
     const int32_t rows = estimator->getResidualCount();
@@ -194,7 +194,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
                                      candidatesPerPoint)
                 : 0;
         correspondences = found;
-        if (found < 7) break;
+        if (found < MIN_CORRESPONDENCES) break;
         estimator->setData(search.getModelPoints(), search.getCandidates(), found);
         estimator->setCandidateCounts(0, search.getCandidateCounts());
         if (auto* withQualities = dynamic_cast<CorrespondenceQualities<Point3DQuality, Point2DQuality>*>(estimator.get()))

@@ -25,6 +25,9 @@ namespace tracking {
 
 class EdgeBasedSnapping {
 public:
+    // The least edge correspondences a pass needs to move the pose.
+    static constexpr int32_t MIN_CORRESPONDENCES = 7;
+
     EdgeBasedSnapping();
     EdgeBasedSnapping(const EdgeBasedSnapping&) = delete;
     EdgeBasedSnapping& operator=(const EdgeBasedSnapping&) = delete;
@@ -89,6 +92,10 @@ public:
     int32_t getOptimizationMethod() const { return optimizationMethod; }
     int32_t getWeightingMethod() const { return weightingMethod; }
     int32_t getCorrespondenceCount() const { return correspondences; }
+    // Whether the last pass of the last snap found enough correspondences:
+    // otherwise the passes stopped where too few edges were left, and the
+    // pose says nothing about the image.
+    bool foundEnoughEdges() const { return correspondences >= MIN_CORRESPONDENCES; }
     // The median distance (pixels) of the last search's correspondences
     // from the snapped model; 0 when the snap found too few.
     float getResidualMedian() const { return residualMedian; }
