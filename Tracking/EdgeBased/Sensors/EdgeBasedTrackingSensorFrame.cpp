@@ -237,7 +237,7 @@ bool EdgeBasedTrackingSensor::keepCloserAlignment(const math::FMatrix& start, bo
     applyTrackingParameters();
     snapping->snap(*image, narrow, fourDoF, nullptr, nullptr);
     applyInitializationParameters();
-    if (!snapping->foundEnoughEdges()) return wideAccepted;
+    if (!snapping->foundEnoughEdges() || snapping->turnedTooFar()) return wideAccepted;
     if (maxResidualMedianTrack > 0.f && snapping->getResidualMedian() > maxResidualMedianTrack) return wideAccepted;
     float score = 0.f, ratio = 0.f;
     qualityEvaluator->evaluate(*image, narrow.data, &score, &ratio, 0, nullptr);
@@ -306,10 +306,11 @@ bool EdgeBasedTrackingSensor::snap(math::FMatrix& pose, bool dof4) {
 bool EdgeBasedTrackingSensor::evaluateSnapped(const graphics::const_Image& image, const math::FMatrix& pose, int32_t flags,
                                               VisualizationLines* lines) {
     // A snap whose passes ran out of edges left the pose wherever the last
-    // few matches pushed it (metres away, behind the object): the handful
-    // of control points still projected can score well, but they say
-    // nothing about the object. Such a pose scores 0.
-    if (!snapping->foundEnoughEdges()) {
+    // few matches pushed it (metres away, behind the object), and one that
+    // turned the pose further than the degenerate angle jumped onto other
+    // edges: the control points still projected can score well on texture,
+    // but they say nothing about the object. Such a pose scores 0.
+    if (!snapping->foundEnoughEdges() || snapping->turnedTooFar()) {
         lastScore = 0.f;
         lastRatio = 0.f;
         return false;

@@ -177,6 +177,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
                           gradientThreshold != gradientThresholdRefinement;
     bool refining = false;
     passes = 0;
+    degenerate = false;
     bool finished = false;
     while (!finished && maxIterations > 0) {
         const float L = normalLength > 0.f ? normalLength : float(image.getWidth() + image.getHeight()) * 0.125f;
@@ -225,6 +226,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
                 for (int c = 0; c < 3; ++c) trace += current[4 * r + c] * start[4 * r + c];
             const float cosAngle = (trace - 1.f) / 2.f;
             if (std::fabs(cosAngle) < cosMax) {
+                degenerate = true;
                 finished = true;
             } else {
                 const float change = sampler.getLineModel().computeMeanReprojectionError(current, previous);

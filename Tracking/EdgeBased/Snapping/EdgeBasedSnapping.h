@@ -96,6 +96,9 @@ public:
     // otherwise the passes stopped where too few edges were left, and the
     // pose says nothing about the image.
     bool foundEnoughEdges() const { return correspondences >= MIN_CORRESPONDENCES; }
+    // Whether the last snap stopped because the pose had turned further
+    // than the degenerate pose angle from its start (the pose is kept).
+    bool turnedTooFar() const { return degenerate; }
     // The median distance (pixels) of the last search's correspondences
     // from the snapped model; 0 when the snap found too few.
     float getResidualMedian() const { return residualMedian; }
@@ -144,6 +147,7 @@ private:
     float minUpdateNorm = 1e-6f;
     float previous[16];
     int32_t passes = 0;
+    bool degenerate = false;
     float degeneratePoseAngle = 0.6108652f;
     float axis[3] = {0.f, 0.f, 1.f};
 };
