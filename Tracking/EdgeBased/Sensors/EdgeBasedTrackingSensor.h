@@ -21,6 +21,7 @@
 #include <Eigen/Core>
 
 #include "Common/Camera/MobileCamera.h"
+#include "Common/Images/Image.h"
 #include "Common/Math/Matrix.h"
 #include "Tracking/Configuration/TrackingConfigurationExport.h"
 #include "Tracking/EdgeBased/Model/ControlPointSampler.h"
@@ -231,6 +232,14 @@ private:
     // After the first snap from start (accepted or not): the start refined
     // with the tracking search where that scores better; whether accepted.
     bool keepCloserAlignment(const math::FMatrix& start, bool wideAccepted);
+    // Whether the last alignment (initialisation settings) ended on edges
+    // close to the model: its residual median within
+    // ALIGNMENT_RESIDUAL_FACTOR x maxResidualMedianTrack while tracking.
+    bool alignmentOnEdges() const;
+    static constexpr float ALIGNMENT_RESIDUAL_FACTOR = 3.f;
+    // Scores a snapped pose into lastScore and lastRatio; whether it is good.
+    bool evaluateSnapped(const graphics::const_Image& image, const math::FMatrix& pose, int32_t flags,
+                         VisualizationLines* lines);
     // The tuning commands ("VQA_..." with the value after a colon); false
     // when none matched.
     bool tuningCommand(const std::string& command, std::string& reply);

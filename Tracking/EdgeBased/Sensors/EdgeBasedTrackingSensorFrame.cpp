@@ -212,9 +212,18 @@ int32_t EdgeBasedTrackingSensor::initializeFromInitialPose() {
     if (!snapping) return 2;
     if (edgeTrackingActive) applyInitializationParameters();
     const math::FMatrix start = currentPose;
-    tracked = snap(currentPose, fourDoF);
+    tracked = snap(currentPose, fourDoF) && alignmentOnEdges();
     if (edgeTrackingActive && !usePoseVariation) tracked = keepCloserAlignment(start, tracked);
     return tracked ? 1 : 2;
+}
+
+bool EdgeBasedTrackingSensor::alignmentOnEdges() const {
+    // The wide search of an alignment matches edges further out than the
+    // tracking search does (a right pose: up to about 2.3 pixels); matches
+    // lying much further from the model than that belong to clutter the
+    // pose was pulled onto, however well it scores.
+    if (!edgeTrackingActive || !(maxResidualMedianTrack > 0.f)) return true;
+    return !(snapping->getResidualMedian() > ALIGNMENT_RESIDUAL_FACTOR * maxResidualMedianTrack);
 }
 
 bool EdgeBasedTrackingSensor::keepCloserAlignment(const math::FMatrix& start, bool wideAccepted) {
@@ -228,6 +237,8 @@ bool EdgeBasedTrackingSensor::keepCloserAlignment(const math::FMatrix& start, bo
     applyTrackingParameters();
     snapping->snap(*image, narrow, fourDoF, nullptr, nullptr);
     applyInitializationParameters();
+    if (!snapping->foundEnoughEdges() || snapping->turnedTooFar()) return wideAccepted;
+    if (maxResidualMedianTrack > 0.f && snapping->getResidualMedian() > maxResidualMedianTrack) return wideAccepted;
     float score = 0.f, ratio = 0.f;
     qualityEvaluator->evaluate(*image, narrow.data, &score, &ratio, 0, nullptr);
     if (!(score * ratio > wideScore * wideRatio)) return wideAccepted;
@@ -241,7 +252,7 @@ int32_t EdgeBasedTrackingSensor::snapFrom(math::FMatrix& pose) {
     tracked = false;
     if (!snapping) return 2;
     if (edgeTrackingActive) applyInitializationParameters();
-    tracked = snap(pose, fourDoF);
+    tracked = snap(pose, fourDoF) && alignmentOnEdges();
     return tracked ? 1 : 2;
 }
 
@@ -272,8 +283,7 @@ bool EdgeBasedTrackingSensor::snap(math::FMatrix& pose, bool dof4) {
             tried = trial;
             if (model.computeVisibleLength(trial.data) > minModelVisibilityRatio) {
                 snapping->snap(*image, trial, dof4, nullptr, nullptr);
-                qualityEvaluator->evaluate(*image, trial.data, &lastScore, &lastRatio, flags, lines);
-                accepted = qualityEvaluator->isGoodPose(lastScore, lastRatio);
+                accepted = evaluateSnapped(*image, trial, flags, lines);
             }
             pose = trial;
             ++attempts;
@@ -290,7 +300,22 @@ bool EdgeBasedTrackingSensor::snap(math::FMatrix& pose, bool dof4) {
         pose = best;
     }
     snapping->snap(*image, pose, dof4, &flags, lines);
-    qualityEvaluator->evaluate(*image, pose.data, &lastScore, &lastRatio, flags, lines);
+    return evaluateSnapped(*image, pose, flags, lines);
+}
+
+bool EdgeBasedTrackingSensor::evaluateSnapped(const graphics::const_Image& image, const math::FMatrix& pose, int32_t flags,
+                                              VisualizationLines* lines) {
+    // A snap whose passes ran out of edges left the pose wherever the last
+    // few matches pushed it (metres away, behind the object), and one that
+    // turned the pose further than the degenerate angle jumped onto other
+    // edges: the control points still projected can score well on texture,
+    // but they say nothing about the object. Such a pose scores 0.
+    if (!snapping->foundEnoughEdges() || snapping->turnedTooFar()) {
+        lastScore = 0.f;
+        lastRatio = 0.f;
+        return false;
+    }
+    qualityEvaluator->evaluate(image, pose.data, &lastScore, &lastRatio, flags, lines);
     return qualityEvaluator->isGoodPose(lastScore, lastRatio);
 }
 

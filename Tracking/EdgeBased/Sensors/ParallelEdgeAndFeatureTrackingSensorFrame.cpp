@@ -184,7 +184,15 @@ void ParallelEdgeAndFeatureTrackingSensor::processFrame(Frame* frame)
         const auto q = edgeQualities.find(1);
         d.edgeClose = q != edgeQualities.end() && q->second > verificationQualityThreshold();
         const auto p = edgePoses.find(1);
-        const float ratio = p != edgePoses.end() ? visibleRatio(p->second) : 0.f;
+        float ratio = p != edgePoses.end() ? visibleRatio(p->second) : 0.f;
+        // An edge pose can hold the model in the picture while the object
+        // leaves it, its visible part matched to texture beside the object:
+        // while the feature tracker tracks, the model must also be in view
+        // at the feature pose.
+        const auto f = featurePoses.find(1);
+        if (d.featureRan && featureTrackingInitialized && !featureQualities.empty() && f != featurePoses.end() &&
+            isFullPose(f->second))
+            ratio = std::min(ratio, visibleRatio(f->second));
         if (d.edgeGood) {
             d.edgeMapVisible = ratio >= ebsMapCreationRequiredModelVisibilityRatio;
             d.edgeVisible = ratio >= ebsRequiredModelVisibilityRatio;

@@ -130,7 +130,7 @@ void EdgeBasedSnapping::setMaxCutOffRefinement(float x) {
 
 void EdgeBasedSnapping::updateResidualMedian() {
     residualMedian = 0.f;
-    if (correspondences < 7) return;
+    if (!foundEnoughEdges()) return;
     float* residuals = nullptr;
     estimator->computeCost(current, &residuals);
     const int32_t rows = estimator->getResidualCount();
@@ -177,6 +177,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
                           gradientThreshold != gradientThresholdRefinement;
     bool refining = false;
     passes = 0;
+    degenerate = false;
     bool finished = false;
     while (!finished && maxIterations > 0) {
         const float L = normalLength > 0.f ? normalLength : float(image.getWidth() + image.getHeight()) * 0.125f;
@@ -194,7 +195,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
                                      candidatesPerPoint)
                 : 0;
         correspondences = found;
-        if (found < 7) break;
+        if (found < MIN_CORRESPONDENCES) break;
         estimator->setData(search.getModelPoints(), search.getCandidates(), found);
         estimator->setCandidateCounts(0, search.getCandidateCounts());
         if (auto* withQualities = dynamic_cast<CorrespondenceQualities<Point3DQuality, Point2DQuality>*>(estimator.get()))
@@ -225,6 +226,7 @@ void EdgeBasedSnapping::snap(const graphics::const_Image& image, math::FMatrix& 
                 for (int c = 0; c < 3; ++c) trace += current[4 * r + c] * start[4 * r + c];
             const float cosAngle = (trace - 1.f) / 2.f;
             if (std::fabs(cosAngle) < cosMax) {
+                degenerate = true;
                 finished = true;
             } else {
                 const float change = sampler.getLineModel().computeMeanReprojectionError(current, previous);

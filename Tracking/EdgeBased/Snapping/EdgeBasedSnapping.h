@@ -25,6 +25,9 @@ namespace tracking {
 
 class EdgeBasedSnapping {
 public:
+    // The least edge correspondences a pass needs to move the pose.
+    static constexpr int32_t MIN_CORRESPONDENCES = 7;
+
     EdgeBasedSnapping();
     EdgeBasedSnapping(const EdgeBasedSnapping&) = delete;
     EdgeBasedSnapping& operator=(const EdgeBasedSnapping&) = delete;
@@ -89,6 +92,13 @@ public:
     int32_t getOptimizationMethod() const { return optimizationMethod; }
     int32_t getWeightingMethod() const { return weightingMethod; }
     int32_t getCorrespondenceCount() const { return correspondences; }
+    // Whether the last pass of the last snap found enough correspondences:
+    // otherwise the passes stopped where too few edges were left, and the
+    // pose says nothing about the image.
+    bool foundEnoughEdges() const { return correspondences >= MIN_CORRESPONDENCES; }
+    // Whether the last snap stopped because the pose had turned further
+    // than the degenerate pose angle from its start (the pose is kept).
+    bool turnedTooFar() const { return degenerate; }
     // The median distance (pixels) of the last search's correspondences
     // from the snapped model; 0 when the snap found too few.
     float getResidualMedian() const { return residualMedian; }
@@ -137,6 +147,7 @@ private:
     float minUpdateNorm = 1e-6f;
     float previous[16];
     int32_t passes = 0;
+    bool degenerate = false;
     float degeneratePoseAngle = 0.6108652f;
     float axis[3] = {0.f, 0.f, 1.f};
 };

@@ -70,10 +70,24 @@ struct FeatureHalf {
     std::string cosParameters;  // what each SensorCOS holds
 };
 
+// How one run of the slide went.
+struct SlideRun {
+    int plainLost = 0, hybridLost = 0, featurePoseFrames = 0, edgeRestartsFromFeatures = 0;
+    double minVisible = 1.0, worstDegrees = 0.0, worstMillimetres = 0.0;
+    // The edge half's own poses on the frames it reports as tracked.
+    double worstEdgeDegrees = 0.0, worstEdgeMillimetres = 0.0;
+    // Frames reported with the feature pose.
+    double worstFeatureDegrees = 0.0, worstFeatureMillimetres = 0.0;
+    std::vector<double> lostMillimetres;  // where the plain sensor lost the box
+};
+
 class HybridPhotoScene : public testing::Test {
 protected:
     // Tracks the slide with the plain edge sensor and the hybrid sensor side
-    // by side and checks the hybrid's poses against the case's bounds.
+    // by side, the random numbers seeded with seed.
+    SlideRun trackSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half, const char* seed,
+                        bool parallel);
+    // One run in sequence, checked against the case's bounds.
     void runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half);
     // The feature map file an edge sensor saves when asked "getMapPath" at
     // the first pose of the slide, copied into the scratch folder as name.
@@ -109,9 +123,11 @@ bool HybridPhotoScene::saveEdgeMap(const PhotoBoxScene& scene, const std::string
     return !error;
 }
 
-void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half)
+SlideRun HybridPhotoScene::trackSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half,
+                                      const char* seed, bool parallel)
 {
-    setenv(RANDOM_SEED_VARIABLE, c.seed, 1);
+    SlideRun run;
+    setenv(RANDOM_SEED_VARIABLE, seed, 1);
     seedRandomFromClock();
     SlidePath path;
     path.slide = c.slide;
@@ -123,37 +139,35 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, 
         "<EdgeBasedTracking>1</EdgeBasedTracking><TrackingConfiguration>" +
         dummyPoseConfiguration(start) + "</TrackingConfiguration>";
     ConfiguredEdgeSensor plain(edgeSensorConfiguration(edgeParameters), dir.path);
-    ASSERT_TRUE(plain.configured);
-    // In sequence and with the map refined within each frame step, so that
-    // every run draws the same random numbers in the same order (in parallel
-    // the two trackers share the draws); both ways decide alike.
+    EXPECT_TRUE(plain.configured);
+    // With the map refined within each frame step; in sequence every run
+    // draws the same random numbers in the same order (in parallel the two
+    // trackers share the draws); both ways decide alike.
     ConfiguredHybridSensor hybrid(
-        hybridConfiguration("<Mode>hybrid</Mode><PreferredResult>edge_if_good</PreferredResult>"
-                            "<Execution>sequential</Execution>" + half.hybrid + std::string(c.hybrid),
+        hybridConfiguration("<Mode>hybrid</Mode><PreferredResult>edge_if_good</PreferredResult><Execution>" +
+                                std::string(parallel ? "parallel" : "sequential") + "</Execution>" + half.hybrid +
+                                std::string(c.hybrid),
                             "<EdgeTracker><Parameters>" + edgeParameters + "</Parameters></EdgeTracker>" +
                                 half.section,
                             true, half.cosParameters),
         dir.path);
-    ASSERT_TRUE(hybrid.configured);
+    EXPECT_TRUE(hybrid.configured);
+    if (!plain.configured || !hybrid.configured) return run;
     plain.sensor->setCamera(scene.camera());
     hybrid.sensor->setCamera(scene.camera());
     if (hybrid.sensor->getFeatureTracker()->getInnerType() == 21) {
-        ASSERT_NE(hybrid.sensor->sensorCommand("enableSynchronousMapRefinement", "1").find("synchronous now"),
+        EXPECT_NE(hybrid.sensor->sensorCommand("enableSynchronousMapRefinement", "1").find("synchronous now"),
                   std::string::npos);
     }
 
     const bool print = std::getenv("TRELVO_PRINT_FRAMES") != nullptr;
-    int plainLost = 0, hybridLost = 0, featurePoseFrames = 0, edgeRestartsFromFeatures = 0;
-    double minVisible = 1.0, worstDegrees = 0.0, worstMillimetres = 0.0;
-    double worstFeatureDegrees = 0.0, worstFeatureMillimetres = 0.0;  // frames with the feature pose
-    std::vector<double> lostMillimetres;  // where the plain sensor lost the box
     int previousEdgeState = 0;
     for (int k = 0; k < path.frames(); ++k) {
         float pose[16];
         path.pose(k, pose);
         math::FMatrix truth(4, 4);
         truth.setFromArray(pose);
-        minVisible = std::min(minVisible, double(hybrid.sensor->visibleRatio(truth)));
+        run.minVisible = std::min(run.minVisible, double(hybrid.sensor->visibleRatio(truth)));
         const graphics::Image picture = scene.render(pose, 0.f, 2.f, c.noiseDraws + unsigned(k + 1));
         PictureFrame a(picture, 1.0 + k / 30.0), b(picture, 1.0 + k / 30.0);
         plain.sensor->processFrame(&a.frame);
@@ -161,51 +175,64 @@ void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, 
         EdgeBasedTrackingSensor& edgeHalf = *hybrid.sensor->getEdgeTracker();
         // A lost edge tracker that aligns again from the feature pose.
         if (edgeHalf.tracked && previousEdgeState == 2 && hybrid.sensor->lastFeaturePoseValid)
-            ++edgeRestartsFromFeatures;
+            ++run.edgeRestartsFromFeatures;
         previousEdgeState = edgeHalf.state;
+        math::FMatrix edgePose;
+        if (edgeHalf.tracked && edgeHalf.getPose(1, edgePose)) {
+            run.worstEdgeDegrees = std::max(run.worstEdgeDegrees, poseRotationErrorDegrees(edgePose.data, pose));
+            run.worstEdgeMillimetres = std::max(run.worstEdgeMillimetres, poseTranslationError(edgePose.data, pose));
+        }
 
         math::FMatrix reported;
         const float quality = hybrid.sensor->getPose(1, reported) ? (*hybrid.sensor->getQualities())[1] : 0.f;
         if (!(quality > 0.f)) {
-            ++hybridLost;
+            ++run.hybridLost;
             continue;
         }
         // The feature pose is written with quality 1.
-        if (quality == 1.f) ++featurePoseFrames;
+        if (quality == 1.f) ++run.featurePoseFrames;
         const double degrees = poseRotationErrorDegrees(reported.data, pose);
         const double millimetres = poseTranslationError(reported.data, pose);
-        worstDegrees = std::max(worstDegrees, degrees);
-        worstMillimetres = std::max(worstMillimetres, millimetres);
+        run.worstDegrees = std::max(run.worstDegrees, degrees);
+        run.worstMillimetres = std::max(run.worstMillimetres, millimetres);
         if (quality == 1.f) {
-            worstFeatureDegrees = std::max(worstFeatureDegrees, degrees);
-            worstFeatureMillimetres = std::max(worstFeatureMillimetres, millimetres);
+            run.worstFeatureDegrees = std::max(run.worstFeatureDegrees, degrees);
+            run.worstFeatureMillimetres = std::max(run.worstFeatureMillimetres, millimetres);
         }
         if (!plain.sensor->tracked) {
-            ++plainLost;
-            lostMillimetres.push_back(millimetres);
+            ++run.plainLost;
+            run.lostMillimetres.push_back(millimetres);
         }
         if (print)
             std::printf("frame %3d plain %d hybrid quality %.2f error %5.2f deg %6.2f mm\n", k,
                         plain.sensor->tracked ? 1 : 0, double(quality), degrees, millimetres);
     }
-    std::printf("box down to %.2f in view: plain edge sensor lost %d of %d frames; hybrid lost %d, feature pose on %d, "
-                "edge tracker restarted from it %d times; worst %.2f deg %.2f mm, median %.2f mm where the plain sensor "
-                "lost the box; feature pose at worst %.2f deg %.2f mm\n",
-                minVisible, plainLost, path.frames(), hybridLost, featurePoseFrames, edgeRestartsFromFeatures,
-                worstDegrees, worstMillimetres, percentile(lostMillimetres, 0.5), worstFeatureDegrees,
-                worstFeatureMillimetres);
-    EXPECT_LT(minVisible, c.maxVisible);
-    EXPECT_GE(plainLost, c.minPlainLost);
-    EXPECT_EQ(hybridLost, 0);
-    EXPECT_GE(featurePoseFrames, c.minFeaturePoseFrames);
-    EXPECT_GE(edgeRestartsFromFeatures, 1);
-    EXPECT_LT(worstDegrees, c.maxDegrees);
-    EXPECT_LT(worstMillimetres, c.maxMillimetres);
+    std::printf("seed %s, %s: box down to %.2f in view: plain edge sensor lost %d of %d frames; hybrid lost %d, "
+                "feature pose on %d, edge tracker restarted from it %d times; worst %.2f deg %.2f mm (edge tracker "
+                "%.2f deg %.2f mm, feature pose %.2f deg %.2f mm), median %.2f mm where the plain sensor lost the "
+                "box\n",
+                seed, parallel ? "parallel" : "sequential", run.minVisible, run.plainLost, path.frames(),
+                run.hybridLost, run.featurePoseFrames, run.edgeRestartsFromFeatures, run.worstDegrees,
+                run.worstMillimetres, run.worstEdgeDegrees, run.worstEdgeMillimetres, run.worstFeatureDegrees,
+                run.worstFeatureMillimetres, percentile(run.lostMillimetres, 0.5));
+    return run;
+}
+
+void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half)
+{
+    const SlideRun run = trackSlide(scene, c, half, c.seed, false);
+    EXPECT_LT(run.minVisible, c.maxVisible);
+    EXPECT_GE(run.plainLost, c.minPlainLost);
+    EXPECT_EQ(run.hybridLost, 0);
+    EXPECT_GE(run.featurePoseFrames, c.minFeaturePoseFrames);
+    EXPECT_GE(run.edgeRestartsFromFeatures, 1);
+    EXPECT_LT(run.worstDegrees, c.maxDegrees);
+    EXPECT_LT(run.worstMillimetres, c.maxMillimetres);
     if (c.maxFeatureDegrees > 0.0) {
-        EXPECT_LT(worstFeatureDegrees, c.maxFeatureDegrees);
-        EXPECT_LT(worstFeatureMillimetres, c.maxFeatureMillimetres);
+        EXPECT_LT(run.worstFeatureDegrees, c.maxFeatureDegrees);
+        EXPECT_LT(run.worstFeatureMillimetres, c.maxFeatureMillimetres);
     }
-    EXPECT_LT(percentile(lostMillimetres, 0.5), 10.0);
+    EXPECT_LT(percentile(run.lostMillimetres, 0.5), 10.0);
 }
 
 // The box slides sideways, partly out of view, and comes back, on a rich
@@ -219,13 +246,11 @@ TEST_F(HybridPhotoScene, FeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
     if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
     writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
     // Measured: the box's centre to the picture's edge (59 % of its outline in
-    // view), 1.83 deg / 11.7 mm; further (21 % in view) the edge pose, good
-    // on a fifth of the outline, is 17 deg / 110 mm off at worst, unless the
-    // edge result must see half of the outline: 2.11 deg / 15.3 mm (in
-    // sequence; run in parallel, 1.4 to 14.7 deg over 36 runs, from edge
-    // poses 15 deg off at a quality of 0.65 restarting the feature tracker,
-    // and at most 1.8 deg / 15 mm over 24 runs with
-    // EBSMapCreationQualityThreshold 0.75).
+    // view), 2.4 deg / 9.2 mm; further (21 % in view) the edge pose, good on
+    // a fifth of the outline, is 17 deg / 110 mm off at worst, unless the
+    // edge result must see half of the outline: 1.9 deg / 12 mm (in
+    // sequence; run in parallel at most 4.5 deg and 37 mm over 52 runs, see
+    // the far-slide test below).
     const SlideCase cases[] = {{330.f, "", 0.65, 3.0, 20.0, 3},
                                {400.f, "<EBSRequiredModelVisibilityRatio>0.5</EBSRequiredModelVisibilityRatio>", 0.3,
                                 3.0, 20.0, 3}};
@@ -268,6 +293,45 @@ TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
                  {"<FeatureTrackerType>natural</FeatureTrackerType>", "",
                   "<Parameters><Map>map.raw</Map><TriangleMesh>box.obj</TriangleMesh>"
                   "<MeshBasedMapExtensionMethod>mesh_and_environment</MeshBasedMapExtensionMethod></Parameters>"});
+    }
+}
+
+// The far slide, where little of the box is left in view, with random draws
+// that let wrong edge poses through before: a snap that ran out of edges
+// (the pose metres away, scored on the few control points left) or turned
+// the pose by 41 deg in one tracked frame, a wide re-alignment from the
+// feature pose pulled onto the ground's texture (12.7 deg off at a quality
+// of 0.6), and an edge pose that kept half of the model in the picture while
+// the box left it; each could restart the feature tracker from itself. In
+// sequence and in parallel the reported pose now stays on the box, and the
+// edge tracker's own tracked poses stay near it.
+TEST_F(HybridPhotoScene, NoWrongEdgePoseRestartsTheFeatureHalfOnTheFarSlide)
+{
+    PhotoBoxScene scene("graf1.png", "fruits.jpg");
+    if (!scene.ok()) GTEST_SKIP() << "OpenCV's sample photos are missing (opencv-doc)";
+    writePhotoBoxFiles(scene, dir.file("box.txt"), dir.file("box.obj"));
+    const SlideCase far = {400.f, "<EBSRequiredModelVisibilityRatio>0.5</EBSRequiredModelVisibilityRatio>", 0.3, 0.0,
+                           0.0, 0};
+    struct Run {
+        const char* seed;
+        bool parallel;
+        double maxDegrees, maxMillimetres;
+    };
+    // Before, in sequence: seed 6 39 deg / 202 mm reported, seed 10 60 deg
+    // / 21 m (the edge tracker too). In parallel the draws differ from run
+    // to run: over 52 runs under load at most 4.5 deg and 37 mm (before: 6
+    // of 40 runs beyond 8 deg, up to 15.7 deg).
+    const Run runs[] = {{"6", false, 5.0, 30.0}, {"10", false, 5.0, 30.0}, {"6", true, 8.0, 80.0}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(std::string("seed ") + r.seed + (r.parallel ? " parallel" : " sequential"));
+        const SlideRun run = trackSlide(scene, far, {"", hybridSlamSection(), ""}, r.seed, r.parallel);
+        EXPECT_EQ(run.hybridLost, 0);
+        EXPECT_LT(run.worstDegrees, r.maxDegrees);
+        EXPECT_LT(run.worstMillimetres, r.maxMillimetres);
+        // Tracking on a fifth of the outline the edge tracker can be off by
+        // up to about 20 deg at a low quality, never far away.
+        EXPECT_LT(run.worstEdgeDegrees, 45.0);
+        EXPECT_LT(run.worstEdgeMillimetres, 500.0);
     }
 }
 

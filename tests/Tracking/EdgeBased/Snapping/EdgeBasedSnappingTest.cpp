@@ -88,6 +88,8 @@ TEST_F(EdgeBoxFrames, SnapConvergesFromPerturbedStarts) {
         EXPECT_LT(poseRotationErrorDegrees(pose.data, truth), 0.5) << "start " << k;
         EXPECT_LT(poseTranslationError(pose.data, truth), 1.0) << "start " << k;
         EXPECT_GE(snapping.getCorrespondenceCount(), 7);
+        EXPECT_TRUE(snapping.foundEnoughEdges());
+        EXPECT_FALSE(snapping.turnedTooFar());
         EXPECT_GE(snapping.getIterationCount(), 2);
         std::printf("start %d: %d passes, %.3f px, %.3f deg, %.3f mm\n", k, snapping.getIterationCount(), imageError,
                     poseRotationErrorDegrees(pose.data, truth), poseTranslationError(pose.data, truth));
@@ -106,6 +108,9 @@ TEST_F(EdgeBoxFrames, TooFewCandidatesLeaveThePoseUnchanged) {
     pose.setFromArray(start);
     snapping.snap(frame, pose, false);
     EXPECT_LE(snapping.getCorrespondenceCount(), 6);
+    // The caller must not take the untouched start for an aligned pose.
+    EXPECT_FALSE(snapping.foundEnoughEdges());
+    EXPECT_EQ(snapping.getResidualMedian(), 0.f);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pose.data[i], start[i]) << i;
     EXPECT_EQ(snapping.getIterationCount(), 0);
 }
@@ -128,6 +133,12 @@ TEST_F(EdgeBoxFrames, FortyDegreeTurnStopsAsDegenerate) {
     // The run stops at the second pass with the pose it reached.
     EXPECT_EQ(snapping.getIterationCount(), 2);
     EXPECT_GT(poseRotationErrorDegrees(pose.data, start), 5.0);
+    EXPECT_TRUE(snapping.turnedTooFar());
+    // The next snap starts afresh.
+    snapping.setDegeneratePoseAngle(60.f * float(M_PI) / 180.f);
+    pose.setFromArray(start);
+    snapping.snap(turnedFrame, pose, false);
+    EXPECT_FALSE(snapping.turnedTooFar());
 }
 
 TEST_F(EdgeBoxFrames, BackEdgesAreExcludedByTheVisibilityTest) {
