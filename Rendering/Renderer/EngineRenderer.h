@@ -325,6 +325,10 @@ public:
     static bool hasAlphaFormat(vela::video::ITexture* texture);
     // Built-in program of each of the geometry's materials (or its shader material again).
     void applyBuiltInShaders(IGeometry* geometry, bool force);
+    // The refresh pass's step for one geometry: chooses again only when what
+    // the choice depends on changed since the last refresh (lights: a dynamic
+    // light is in the driver).
+    void refreshBuiltInShaders(IGeometry* geometry, bool lights);
     void setMipMapCreation(bool enable);
 
 private:
@@ -376,6 +380,8 @@ private:
     LightManagerHook* lightManagerHook;
     vela::scene::ISceneNode* nodeBeingDrawn;
     bool forceShaderRefresh;
+    // Goes up whenever an entry of the built-in table gets compiled (or marked not to be).
+    unsigned long builtInShaderStamp = 1;
     int transparentMaterialType;
     vela::scene::ISceneNode* contentRootNode;
     vela::scene::IDummyTransformationSceneNode* screenNode;

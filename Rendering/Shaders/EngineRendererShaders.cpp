@@ -139,6 +139,7 @@ void EngineRenderer::compileShader(int index, bool force)
         return;
     const bool compile = force || e.compilePending;
     e.compilePending = false;
+    ++builtInShaderStamp;
     if (!compile)
         return;
     vela::video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
@@ -269,9 +270,14 @@ int EngineRenderer::refreshShaderMaterials()
 {
     const bool force = forceShaderRefresh;
     forceShaderRefresh = false;
+    const bool lights = driver && driver->getDynamicLightCount() > 0;
     for (IGeometry* geometry : geometries)
-        if (force || geometry->isVisible())
-            applyBuiltInShaders(geometry, false);
+        if (force || geometry->isVisible()) {
+            if (force)
+                applyBuiltInShaders(geometry, false);
+            else
+                refreshBuiltInShaders(geometry, lights);
+        }
     updateCameraBackgroundShader();
     if (Radar* radarObjects = dynamic_cast<Radar*>(getRadar()))
         radarObjects->refreshObjectShaders(force);
