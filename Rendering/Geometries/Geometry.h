@@ -333,6 +333,15 @@ protected:
     BoundingBox initialBoundingBox;
     BoundingBox boundingBox2D;
     bool billboardMode = false;
+    // The last rotation set without concatenation outside billboard mode: what
+    // was given, what it was kept as and the node angles it gave.
+    struct HeldRotation {
+        bool valid = false;
+        float given[9] = {};
+        Rotation kept;
+        vela::core::vector3df degrees;
+    };
+    HeldRotation heldRotation;
     bool hasShaderMaterial = false;
     std::string shaderMaterialName;
     void countAsChildOf(Geometry* parent);
