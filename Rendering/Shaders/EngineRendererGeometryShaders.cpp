@@ -80,19 +80,19 @@ void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
     }
 }
 
-void EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
+bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
 {
     Geometry* g = listedGeometry(geometry);
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
     if (!node || !driver)
-        return;
+        return false;
     ShaderChoiceMemo& memo = g->getShaderChoiceMemo();
     // A custom material is set again only when the custom materials changed;
     // those changes also move the bases of custom program types.
     if (g->hasShaderMaterialName() || customShaderMaterialsChanged) {
         memo.forget();
         applyBuiltInShaders(g, false);
-        return;
+        return customShaderMaterialsChanged;
     }
     ShaderChoiceInputs inputs;
     inputs.tableStamp = builtInShaderStamp;
@@ -107,13 +107,13 @@ void EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
         while (m < count && static_cast<int>(node->getMaterial(m).MaterialType) == memo.materialTypes[m])
             ++m;
         if (m == count)
-            return;
+            return false;
     }
     applyBuiltInShaders(g, false);
     node = g->getSceneNode();
     if (!node) {
         memo.forget();
-        return;
+        return true;
     }
     // The inputs from before the choice: a choice that switched skinning off
     // is made once more from the new state at the next refresh.
@@ -122,6 +122,7 @@ void EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
     for (vela::u32 m = 0; m < memo.materialTypes.size(); ++m)
         memo.materialTypes[m] = static_cast<int>(node->getMaterial(m).MaterialType);
     memo.valid = true;
+    return true;
 }
 
 }  // namespace trelvo
