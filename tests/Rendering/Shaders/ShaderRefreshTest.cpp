@@ -4,6 +4,7 @@
 #include "tests/support/QuadModelFiles.h"
 
 #include "Rendering/Geometries/Geometry.h"
+#include <trelvo/ILight.h>
 #include "Rendering/Shaders/BuiltInShaders.h"
 
 #include "engine/scene/nodes/ISceneNode.h"
@@ -86,6 +87,49 @@ TEST_F(ShaderRefreshTest, ANewGeometryGetsItsProgramInItsFirstFrameAndAfterRecov
     EXPECT_GE(program(7), 0);
     EXPECT_EQ(typeOf(first), program(7));
     EXPECT_EQ(typeOf(second), program(7));
+}
+
+// A light switched on or off is seen by the programs of the very frame:
+// the refresh after the light pass chooses again when the lights changed.
+TEST_F(ShaderRefreshTest, TheFrameALightComesOrGoesDrawsWithTheMatchingProgram)
+{
+    trackCOS(1, Vector3d(0, 0, -1000));
+    renderer->setClearColor(0, 0, 0, 255);
+    Geometry* g = load();
+    ASSERT_NE(g, nullptr);
+    g->setScale(200.0f);
+    g->setDynamicLightingEnabled(true);
+    // Green and blue at the middle of the quad's four texels: a red light takes them away.
+    auto greenAndBlue = [this] {
+        int sum = 0;
+        for (int dx : {-10, 10})
+            for (int dy : {-10, 10}) {
+                const Pixel p = shot(W / 2 + dx, H / 2 + dy);
+                sum += p.g + p.b;
+            }
+        return sum;
+    };
+    frame();
+    frame();
+    EXPECT_EQ(typeOf(g), program(7));
+    EXPECT_GT(greenAndBlue(), 3 * 240);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ILight* light = renderer->createLight();
+        ASSERT_NE(light, nullptr);
+        light->setType(ELIGHT_TYPE_DIRECTIONAL);
+        light->setDiffuseColor(Vector3d(1, 0, 0));
+        light->setDirection(Vector3d(0, 0, -1));
+        frame();
+        EXPECT_EQ(typeOf(g), program(9));
+        EXPECT_LT(greenAndBlue(), 60);
+        frame();
+        EXPECT_LT(greenAndBlue(), 60);
+        renderer->removeLight(light);
+        frame();
+        EXPECT_EQ(typeOf(g), program(7));
+        EXPECT_GT(greenAndBlue(), 3 * 240);
+    }
 }
 
 }  // namespace
