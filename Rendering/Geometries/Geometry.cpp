@@ -246,6 +246,21 @@ Vector3d Geometry::getScale() const
 
 void Geometry::setRotation(const Rotation& value, bool concat)
 {
+    // The same rotation again (every frame's update sets it) on a node that
+    // still holds its angles: the conversions would give what they gave.
+    const bool plain = !concat && !billboardMode && node;
+    if (plain && heldRotation.valid && std::memcmp(heldRotation.given, value.m, sizeof heldRotation.given) == 0) {
+        const vela::core::vector3df& now = node->getRotation();
+        const float angles[3] = {now.X, now.Y, now.Z};
+        const float held[3] = {heldRotation.degrees.X, heldRotation.degrees.Y, heldRotation.degrees.Z};
+        if (std::memcmp(angles, held, sizeof angles) == 0) {
+            rotation = heldRotation.kept;
+            node->updateAbsolutePosition();
+            return;
+        }
+    }
+    float given[9];
+    std::memcpy(given, value.m, sizeof given);
     quaternion q = toEngineQuaternion(value);
     if (concat && node)
         q = quaternion(node->getRotation() * 0.017453292f) * q;
@@ -255,10 +270,18 @@ void Geometry::setRotation(const Rotation& value, bool concat)
         if (renderer->getCOSRotation(coordinateSystemID, cos))
             q = q * quaternion(cos[0], cos[1], cos[2], cos[3]);
     }
+    heldRotation.valid = false;
     if (!node)
         return;
-    node->setRotation(engineEulerDegrees(q));
+    const vela::core::vector3df degrees = engineEulerDegrees(q);
+    node->setRotation(degrees);
     node->updateAbsolutePosition();
+    if (plain) {
+        heldRotation.valid = true;
+        std::memcpy(heldRotation.given, given, sizeof given);
+        heldRotation.kept = rotation;
+        heldRotation.degrees = node->getRotation();
+    }
 }
 
 void Geometry::countAsChildOf(Geometry* parent)

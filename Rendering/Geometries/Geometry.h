@@ -10,6 +10,7 @@
 #include "Rendering/Media/MovieFrameSink.h"
 
 #include "Common/Types/VisualizationLines.h"
+#include "Rendering/Shaders/ShaderChoiceMemo.h"
 
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
@@ -236,6 +237,9 @@ public:
     bool hasTransparentTexture() const { return transparentTexture; }
     void setShaderLevel(int level) { shaderLevel = level; }
     int getShaderLevel() const { return shaderLevel; }
+    bool hasShaderMaterialName() const { return hasShaderMaterial; }
+    // The renderer's shader refresh keeps its last choice here.
+    ShaderChoiceMemo& getShaderChoiceMemo() { return shaderChoiceMemo; }
 
     IMovieTexture* getMovieTexture() const { return movieTexture; }
     // The movie's per-frame step; a movie removed meanwhile (say from its end
@@ -329,6 +333,15 @@ protected:
     BoundingBox initialBoundingBox;
     BoundingBox boundingBox2D;
     bool billboardMode = false;
+    // The last rotation set without concatenation outside billboard mode: what
+    // was given, what it was kept as and the node angles it gave.
+    struct HeldRotation {
+        bool valid = false;
+        float given[9] = {};
+        Rotation kept;
+        vela::core::vector3df degrees;
+    };
+    HeldRotation heldRotation;
     bool hasShaderMaterial = false;
     std::string shaderMaterialName;
     void countAsChildOf(Geometry* parent);
@@ -339,6 +352,7 @@ protected:
     bool selectionBoxVisible = false;
     bool transparentTexture = false;
     int shaderLevel = 0;
+    ShaderChoiceMemo shaderChoiceMemo;
     bool constructed = false;
     VisualizationLines visualizationLines;
 
@@ -352,6 +366,14 @@ protected:
     std::mutex pendingTextureMutex;
     PendingTexture pendingTexture;
 };
+
+// An entry of the renderer's geometry list as its implementation: every entry
+// is one of the Geometry classes (each loader lists the Geometry it made), so
+// the frame's walks over the list need no checked cast.
+inline Geometry* listedGeometry(IGeometry* geometry)
+{
+    return static_cast<Geometry*>(geometry);
+}
 
 }  // namespace trelvo
 

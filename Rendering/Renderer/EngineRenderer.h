@@ -113,6 +113,9 @@ public:
     void applyBuiltInShaderToNode(vela::scene::ISceneNode* node, int index);
     void updateCameraBackgroundShader();
     int refreshShaderMaterials();
+    // Whether a refresh pass now would choose nothing new, when nothing was drawn
+    // since the last one: that one changed nothing and saw the same lights.
+    bool shaderRefreshWouldRepeat() const;
     // The transparent material type published by the last refresh pass.
     int getTransparentMaterialType() const { return transparentMaterialType; }
     // The trelvo_* uniforms of one draw.
@@ -325,6 +328,11 @@ public:
     static bool hasAlphaFormat(vela::video::ITexture* texture);
     // Built-in program of each of the geometry's materials (or its shader material again).
     void applyBuiltInShaders(IGeometry* geometry, bool force);
+    // The refresh pass's step for one geometry: chooses again only when what
+    // the choice depends on changed since the last refresh (lights: a dynamic
+    // light is in the driver).
+    // True when it chose anew.
+    bool refreshBuiltInShaders(IGeometry* geometry, bool lights);
     void setMipMapCreation(bool enable);
 
 private:
@@ -376,6 +384,11 @@ private:
     LightManagerHook* lightManagerHook;
     vela::scene::ISceneNode* nodeBeingDrawn;
     bool forceShaderRefresh;
+    // Goes up whenever an entry of the built-in table gets compiled (or marked not to be).
+    unsigned long builtInShaderStamp = 1;
+    // What the last refresh pass saw and did.
+    bool lastRefreshLights = false;
+    bool lastRefreshChanged = true;
     int transparentMaterialType;
     vela::scene::ISceneNode* contentRootNode;
     vela::scene::IDummyTransformationSceneNode* screenNode;

@@ -418,7 +418,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     // A geometry's update may not add or remove geometries; walk a copy anyway.
     const std::vector<IGeometry*> list = geometries.all();
     for (IGeometry* geometry : list)
-        if (Geometry* g = dynamic_cast<Geometry*>(geometry))
+        if (Geometry* g = listedGeometry(geometry))
             g->update();
     updateAnnotations();
     if (!callback)
@@ -495,7 +495,7 @@ void EngineRenderer::appendGeometryDebugLists()
     if (!lineNode || !pointNode)
         return;
     for (IGeometry* geometry : geometries) {
-        Geometry* g = dynamic_cast<Geometry*>(geometry);
+        Geometry* g = listedGeometry(geometry);
         if (!g)
             continue;
         const VisualizationLines& lines = g->getVisualizationLines();

@@ -32,22 +32,30 @@ public:
     void OnRenderPassPreRender(vela::scene::E_SCENE_NODE_RENDER_PASS) override { nodesInPass = 0; }
     // After a pass that drew no node (and is neither the camera pass, the frame's
     // first, nor the light pass, which sets the lights) the geometries, lights and
-    // programs are what the last refresh saw: it would choose the same again.
+    // programs are what the last refresh saw: it would choose the same again. So
+    // after the light pass when no node was drawn since a refresh that changed
+    // nothing, and the lights are there as they were (or not).
     void OnRenderPassPostRender(vela::scene::E_SCENE_NODE_RENDER_PASS pass) override
     {
-        if (nodesInPass > 0 || pass == vela::scene::ESNRP_CAMERA || pass == vela::scene::ESNRP_LIGHT)
+        const bool light = pass == vela::scene::ESNRP_LIGHT &&
+                           (nodesSinceRefresh > 0 || !renderer->shaderRefreshWouldRepeat());
+        if (nodesInPass > 0 || pass == vela::scene::ESNRP_CAMERA || light) {
             renderer->refreshShaderMaterials();
+            nodesSinceRefresh = 0;
+        }
     }
     void OnNodePreRender(vela::scene::ISceneNode* node) override
     {
         renderer->nodeBeingDrawn = node;
         ++nodesInPass;
+        ++nodesSinceRefresh;
     }
     void OnNodePostRender(vela::scene::ISceneNode*) override { renderer->nodeBeingDrawn = nullptr; }
 
 private:
     EngineRenderer* renderer;
     unsigned long nodesInPass = 0;
+    unsigned long nodesSinceRefresh = 1;
 };
 
 }  // namespace trelvo

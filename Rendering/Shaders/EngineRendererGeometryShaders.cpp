@@ -80,4 +80,49 @@ void EngineRenderer::applyBuiltInShaders(IGeometry* geometry, bool force)
     }
 }
 
+bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
+{
+    Geometry* g = listedGeometry(geometry);
+    vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
+    if (!node || !driver)
+        return false;
+    ShaderChoiceMemo& memo = g->getShaderChoiceMemo();
+    // A custom material is set again only when the custom materials changed;
+    // those changes also move the bases of custom program types.
+    if (g->hasShaderMaterialName() || customShaderMaterialsChanged) {
+        memo.forget();
+        applyBuiltInShaders(g, false);
+        return customShaderMaterialsChanged;
+    }
+    ShaderChoiceInputs inputs;
+    inputs.tableStamp = builtInShaderStamp;
+    inputs.skinning = g->isHardwareSkinning();
+    inputs.occluded = g->isOccluded();
+    inputs.lighting = g->isDynamicLightingEnabled() && lights;
+    inputs.level = g->getShaderLevel();
+    inputs.transparent = g->getRenderOrder() != 0 || g->getTransparency() != 0.0f;
+    const vela::u32 count = node->getMaterialCount();
+    if (memo.valid && memo.inputs == inputs && memo.materialTypes.size() == count) {
+        vela::u32 m = 0;
+        while (m < count && static_cast<int>(node->getMaterial(m).MaterialType) == memo.materialTypes[m])
+            ++m;
+        if (m == count)
+            return false;
+    }
+    applyBuiltInShaders(g, false);
+    node = g->getSceneNode();
+    if (!node) {
+        memo.forget();
+        return true;
+    }
+    // The inputs from before the choice: a choice that switched skinning off
+    // is made once more from the new state at the next refresh.
+    memo.inputs = inputs;
+    memo.materialTypes.resize(node->getMaterialCount());
+    for (vela::u32 m = 0; m < memo.materialTypes.size(); ++m)
+        memo.materialTypes[m] = static_cast<int>(node->getMaterial(m).MaterialType);
+    memo.valid = true;
+    return true;
+}
+
 }  // namespace trelvo

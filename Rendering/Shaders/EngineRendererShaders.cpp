@@ -139,6 +139,7 @@ void EngineRenderer::compileShader(int index, bool force)
         return;
     const bool compile = force || e.compilePending;
     e.compilePending = false;
+    ++builtInShaderStamp;
     if (!compile)
         return;
     vela::video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
@@ -269,15 +270,29 @@ int EngineRenderer::refreshShaderMaterials()
 {
     const bool force = forceShaderRefresh;
     forceShaderRefresh = false;
+    const bool lights = driver && driver->getDynamicLightCount() > 0;
+    bool changed = force || customShaderMaterialsChanged;
     for (IGeometry* geometry : geometries)
-        if (force || geometry->isVisible())
-            applyBuiltInShaders(geometry, false);
+        if (force || geometry->isVisible()) {
+            if (force)
+                applyBuiltInShaders(geometry, false);
+            else if (refreshBuiltInShaders(geometry, lights))
+                changed = true;
+        }
+    lastRefreshLights = lights;
+    lastRefreshChanged = changed;
     updateCameraBackgroundShader();
     if (Radar* radarObjects = dynamic_cast<Radar*>(getRadar()))
         radarObjects->refreshObjectShaders(force);
     transparentMaterialType = builtInShaders[EBS_DIFFUSE_TRANSPARENT].materialType;
     customShaderMaterialsChanged = false;
     return transparentMaterialType;
+}
+
+bool EngineRenderer::shaderRefreshWouldRepeat() const
+{
+    const bool lights = driver && driver->getDynamicLightCount() > 0;
+    return !forceShaderRefresh && !customShaderMaterialsChanged && !lastRefreshChanged && lights == lastRefreshLights;
 }
 
 void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int userData)

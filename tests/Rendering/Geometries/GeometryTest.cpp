@@ -168,6 +168,42 @@ TEST_F(NodeFixture, FramesLeaveAStillRotationAsItIs)
     }
 }
 
+// A rotation set again finds its node as it left it, or turns it back.
+TEST_F(NodeFixture, ARotationSetAgainTurnsANodeTurnedElsewhereBack)
+{
+    const Rotation turn(Vector4d(std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)));
+    const struct {
+        const char* name;
+        vela::core::vector3df elsewhere;  // what other code leaves on the node
+    } cases[] = {
+        {"turned about y", vela::core::vector3df(0, 30, 0)},
+        {"turned back to none", vela::core::vector3df(0, 0, 0)},
+        {"a last bit off", vela::core::vector3df(std::nextafter(90.0f, 100.0f), 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geometry->setRotation(turn);
+        geometry->update();
+        const vela::core::vector3df degrees = node->getRotation();
+        const Vector4d kept = geometry->getRotation().getQuaternion();
+        expectVec(degrees, 90, 0, 0);
+        node->setRotation(c.elsewhere);
+        node->updateAbsolutePosition();
+        geometry->update();
+        EXPECT_TRUE(node->getRotation().X == degrees.X && node->getRotation().Y == degrees.Y &&
+                    node->getRotation().Z == degrees.Z);
+        vela::core::CMatrix4 expected;
+        expected.setRotationDegrees(degrees);
+        EXPECT_TRUE(node->getAbsoluteTransformation().equals(expected, 1e-6f));
+        geometry->setRotation(turn);
+        const Vector4d again = geometry->getRotation().getQuaternion();
+        EXPECT_TRUE(kept.x == again.x && kept.y == again.y && kept.z == again.z && kept.w == again.w);
+        // Another rotation is taken as given.
+        geometry->setRotation(Rotation(Vector4d(0, 0, std::sqrt(0.5f), std::sqrt(0.5f))));
+        expectVec(node->getRotation(), 0, 0, -90);
+    }
+}
+
 TEST_F(NodeFixture, RenderOptionsActOnEveryMaterial)
 {
     struct Case {

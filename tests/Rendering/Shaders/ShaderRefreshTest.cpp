@@ -1,0 +1,136 @@
+// The shader refresh of the frame: a geometry whose choice inputs or material
+// types changed since the last frame gets its programs chosen anew.
+#include "tests/Rendering/EngineRendererTestSupport.h"
+#include "tests/support/QuadModelFiles.h"
+
+#include "Rendering/Geometries/Geometry.h"
+#include <trelvo/ILight.h>
+#include "Rendering/Shaders/BuiltInShaders.h"
+
+#include "engine/scene/nodes/ISceneNode.h"
+#include "engine/video/materials/SMaterial.h"
+
+#include <functional>
+
+namespace trelvo {
+namespace {
+
+using namespace rendertest;
+
+class ShaderRefreshTest : public EngineRendererTest {
+protected:
+    Geometry* load()
+    {
+        IGeometry* g = renderer->createGeometry(Path::fromUTF8((files.dir + "/q.obj").c_str()), Path());
+        return g ? static_cast<Geometry*>(g) : nullptr;
+    }
+    static int typeOf(Geometry* g) { return static_cast<int>(g->getSceneNode()->getMaterial(0).MaterialType); }
+    int program(int entry) const { return engine->getBuiltInShader(entry).materialType; }
+
+    benchsupport::QuadModelFiles files{"trelvo-shader-refresh"};
+};
+
+TEST_F(ShaderRefreshTest, ChangesBetweenFramesGetTheirProgramNextFrame)
+{
+    const struct {
+        const char* what;
+        std::function<void(Geometry*)> change;
+        int entry;  // chosen in the frame after the change
+    } cases[] = {
+        {"material set back to solid", [](Geometry* g) { g->getSceneNode()->getMaterial(0).MaterialType =
+                                                            vela::video::EMT_SOLID; }, 7},
+        {"material set to the transparent base", [](Geometry* g) { g->getSceneNode()->getMaterial(0).MaterialType =
+                                                                      vela::video::EMT_TRANSPARENT_VERTEX_ALPHA; }, 15},
+        {"shader level 1", [](Geometry* g) { g->setShaderLevel(1); }, 11},
+        {"render order", [](Geometry* g) { g->setRenderOrder(2); }, 15},
+        {"made visible after a level change while hidden",
+         [this](Geometry* g) {
+             g->setVisible(false);
+             frame();
+             g->setShaderLevel(1);
+             frame();
+             g->setVisible(true);
+         },
+         11},
+    };
+    for (const auto& c : cases) {
+        Geometry* g = load();
+        ASSERT_NE(g, nullptr) << c.what;
+        frame();
+        ASSERT_EQ(typeOf(g), program(7)) << c.what;
+        // Frames without a change keep the choice.
+        frame();
+        EXPECT_EQ(typeOf(g), program(7)) << c.what;
+        c.change(g);
+        frame();
+        EXPECT_EQ(typeOf(g), program(c.entry)) << c.what;
+        EXPECT_GE(program(c.entry), 0) << c.what;
+        frame();
+        EXPECT_EQ(typeOf(g), program(c.entry)) << c.what;
+        EXPECT_TRUE(renderer->unloadGeometry(g)) << c.what;
+    }
+}
+
+TEST_F(ShaderRefreshTest, ANewGeometryGetsItsProgramInItsFirstFrameAndAfterRecovery)
+{
+    Geometry* first = load();
+    ASSERT_NE(first, nullptr);
+    frame();
+    Geometry* second = load();
+    ASSERT_NE(second, nullptr);
+    frame();
+    EXPECT_EQ(typeOf(first), program(7));
+    EXPECT_EQ(typeOf(second), program(7));
+    // Programs rebuilt after a lost context: both get the new ones.
+    engine->reloadOpenGLResources();
+    frame();
+    EXPECT_GE(program(7), 0);
+    EXPECT_EQ(typeOf(first), program(7));
+    EXPECT_EQ(typeOf(second), program(7));
+}
+
+// A light switched on or off is seen by the programs of the very frame:
+// the refresh after the light pass chooses again when the lights changed.
+TEST_F(ShaderRefreshTest, TheFrameALightComesOrGoesDrawsWithTheMatchingProgram)
+{
+    trackCOS(1, Vector3d(0, 0, -1000));
+    renderer->setClearColor(0, 0, 0, 255);
+    Geometry* g = load();
+    ASSERT_NE(g, nullptr);
+    g->setScale(200.0f);
+    g->setDynamicLightingEnabled(true);
+    // Green and blue at the middle of the quad's four texels: a red light takes them away.
+    auto greenAndBlue = [this] {
+        int sum = 0;
+        for (int dx : {-10, 10})
+            for (int dy : {-10, 10}) {
+                const Pixel p = shot(W / 2 + dx, H / 2 + dy);
+                sum += p.g + p.b;
+            }
+        return sum;
+    };
+    frame();
+    frame();
+    EXPECT_EQ(typeOf(g), program(7));
+    EXPECT_GT(greenAndBlue(), 3 * 240);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ILight* light = renderer->createLight();
+        ASSERT_NE(light, nullptr);
+        light->setType(ELIGHT_TYPE_DIRECTIONAL);
+        light->setDiffuseColor(Vector3d(1, 0, 0));
+        light->setDirection(Vector3d(0, 0, -1));
+        frame();
+        EXPECT_EQ(typeOf(g), program(9));
+        EXPECT_LT(greenAndBlue(), 60);
+        frame();
+        EXPECT_LT(greenAndBlue(), 60);
+        renderer->removeLight(light);
+        frame();
+        EXPECT_EQ(typeOf(g), program(7));
+        EXPECT_GT(greenAndBlue(), 3 * 240);
+    }
+}
+
+}  // namespace
+}  // namespace trelvo
