@@ -333,8 +333,11 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
             }
         }
     }
+    // A geometry's node lets the cache drop the meshes nobody uses any more
+    // as it goes (nothing the geometry holds after it is a mesh).
+    const bool nodeClearsCache = node && node->getSceneManager() && node->getSceneManager()->getMeshCache();
     delete geometry;
-    if (sceneManager)
+    if (sceneManager && !nodeClearsCache)
         sceneManager->getMeshCache()->clearUnusedMeshes();
     for (vela::scene::IMeshBuffer* buffer : buffers) {
         if (driver)

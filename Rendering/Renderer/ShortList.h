@@ -11,14 +11,17 @@ namespace trelvo {
 template <typename T, std::size_t N>
 class ShortList {
 public:
+    // The in-place entries are written before they are read: nothing to clear.
+    ShortList() {}
+
     void push_back(const T& value)
     {
-        if (spill.empty() && count < N) {
+        if (count < N) {
             few[count++] = value;
             return;
         }
-        if (spill.empty())
-            spill.assign(few, few + count);
+        if (count == N)
+            spill.assign(few, few + N);
         spill.push_back(value);
         ++count;
     }
@@ -31,14 +34,14 @@ public:
         return false;
     }
 
-    const T* data() const { return spill.empty() ? few : spill.data(); }
+    const T* data() const { return count <= N ? few : spill.data(); }
     const T* begin() const { return data(); }
     const T* end() const { return data() + count; }
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
 
 private:
-    T few[N] = {};
+    T few[N];
     std::size_t count = 0;
     std::vector<T> spill;
 };
