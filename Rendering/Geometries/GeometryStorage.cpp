@@ -83,13 +83,15 @@ void release(void* block, std::size_t size)
 #ifndef TRELVO_GEOMETRY_STORAGE_HEAP
     if (size >= sizeof(Block) && !lists.closed) {
         for (SizeClass& c : lists.classes) {
-            if (c.size == 0)
+            if (c.size != size) {
+                if (c.size != 0)
+                    continue;
+                // A size seen for the first time on this thread.
                 c.size = size;
-            if (c.size != size)
-                continue;
-            if (!lists.registered) {
-                lists.registered = true;
-                closer.armed = true;
+                if (!lists.registered) {
+                    lists.registered = true;
+                    closer.armed = true;
+                }
             }
             Block* b = static_cast<Block*>(block);
             b->next = c.head;

@@ -303,7 +303,8 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
 {
     const bool onRendererThread = isRendererThread();
     if (onRendererThread && driver) {
-        driver->setMaterial(vela::video::DefaultMaterial());
+        static const vela::video::SMaterial& defaultMaterial = vela::video::DefaultMaterial();
+        driver->setMaterial(defaultMaterial);
         driver->setCurrentRenderNode(nullptr);
     }
     Geometry* g = nullptr;

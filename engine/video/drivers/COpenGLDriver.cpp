@@ -227,7 +227,8 @@ bool COpenGLDriver::disableTextures(u32 fromStage) {
 // True when material is DefaultMaterial() and that is in place already, with
 // no texture bound and every texture matrix the identity (after a reset).
 bool COpenGLDriver::isDefaultMaterialInPlace(const SMaterial& material) const {
-  if (!MaterialIsDefault || TextureMatricesSet || OverrideMaterial.Enabled || &material != &DefaultMaterial())
+  static const SMaterial* const defaultMaterial = &DefaultMaterial();
+  if (!MaterialIsDefault || TextureMatricesSet || OverrideMaterial.Enabled || &material != defaultMaterial)
     return false;
   // One test for all units instead of a branch per unit.
   static_assert(MATERIAL_MAX_TEXTURES == 8, "one test for all units");
