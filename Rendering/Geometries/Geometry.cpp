@@ -130,13 +130,20 @@ void Geometry::releaseNode()
     // Textures of every layer (and of a model's mesh buffers), once each.
     // A geometry has a handful of textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    auto collectLayers = [&](const vela::video::SMaterial& m) {
+    auto collectLayers = [&textures](const vela::video::SMaterial& m) {
+        // Most layers are empty: the set ones are gathered without a branch.
+        vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
+        std::size_t count = 0;
+#pragma GCC unroll 8
         for (const vela::video::SMaterialLayer& layer : m.TextureLayer) {
-            vela::video::ITexture* t = layer.Texture;
-            if (!t || textures.contains(t))
+            set[count] = layer.Texture;
+            count += set[count] != nullptr;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (textures.contains(set[i]))
                 continue;
-            t->grab();
-            textures.push_back(t);
+            set[i]->grab();
+            textures.push_back(set[i]);
         }
     };
     const vela::u32 materials = node->getMaterialCount();
@@ -155,7 +162,9 @@ void Geometry::releaseNode()
     TextureUseIndex::Removal removal;
     if (renderer) {
         removal = renderer->getTextureUseIndex().removing();
-        appendSubtree(node, gone);
+        // Without a current list there is nothing to take the nodes out of.
+        if (removal.listCurrent)
+            appendSubtree(node, gone);
         renderer->getTextureUseIndex().forget(this);
     }
     // The transformation node (and an "RTS" node) go with the geometry.
@@ -176,7 +185,8 @@ void Geometry::releaseNode()
     if (scene && scene->getMeshCache())
         scene->getMeshCache()->clearUnusedMeshes();
     for (vela::video::ITexture* t : textures) {
-        if (onRendererThread && t->getReferenceCount() > 1)
+        // A texture a counted node still uses stays: no need to ask further.
+        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t))
             renderer->removeTextureIfUnused(t);
         t->drop();
     }

@@ -7,6 +7,7 @@
 
 #include <trelvo/IGeometry.h>
 
+#include "Rendering/Geometries/GeometryStorage.h"
 #include "Rendering/Media/MovieFrameSink.h"
 
 #include "Common/Types/VisualizationLines.h"
@@ -61,6 +62,10 @@ public:
     // Takes a reference on node and points the node back at this geometry.
     Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node);
     ~Geometry() override;
+
+    // Unloaded geometries leave their storage to the next ones of their size.
+    static void* operator new(std::size_t size) { return geometrystorage::allocate(size); }
+    static void operator delete(void* block, std::size_t size) { geometrystorage::release(block, size); }
 
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;

@@ -1,5 +1,6 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 
+#include "Rendering/Geometries/GeometryStorage.h"
 #include "Rendering/Renderer/CameraSceneNode.h"
 #include "Rendering/Renderer/EngineRendererHooks.h"
 #include "Rendering/Overlays/LineRenderNode.h"
@@ -130,6 +131,8 @@ EngineRenderer::~EngineRenderer()
     removeAllLights();
     const bool onRendererThread = isRendererThread();
     releaseAllGeometries();
+    // The storage the geometries left goes back to the heap with the renderer.
+    geometrystorage::trim();
     setAnnotatedGeometriesGroup(nullptr);
     if (driver && onRendererThread) {
         for (vela::video::ITexture* texture : managedTextures)

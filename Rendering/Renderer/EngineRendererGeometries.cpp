@@ -303,7 +303,8 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
 {
     const bool onRendererThread = isRendererThread();
     if (onRendererThread && driver) {
-        driver->setMaterial(vela::video::DefaultMaterial());
+        static const vela::video::SMaterial& defaultMaterial = vela::video::DefaultMaterial();
+        driver->setMaterial(defaultMaterial);
         driver->setCurrentRenderNode(nullptr);
     }
     Geometry* g = nullptr;
@@ -333,8 +334,11 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
             }
         }
     }
+    // A geometry's node lets the cache drop the meshes nobody uses any more
+    // as it goes (nothing the geometry holds after it is a mesh).
+    const bool nodeClearsCache = node && node->getSceneManager() && node->getSceneManager()->getMeshCache();
     delete geometry;
-    if (sceneManager)
+    if (sceneManager && !nodeClearsCache)
         sceneManager->getMeshCache()->clearUnusedMeshes();
     for (vela::scene::IMeshBuffer* buffer : buffers) {
         if (driver)

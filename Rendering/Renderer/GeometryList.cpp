@@ -14,13 +14,12 @@ void GeometryList::push_back(IGeometry* geometry, Geometry* implementation)
 
 bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
 {
-    const Entry* entry = index.find(geometry);
-    if (!entry)
+    Entry entry;
+    if (!index.take(geometry, &entry))
         return false;
-    slots[entry->slot] = nullptr;
+    slots[entry.slot] = nullptr;
     if (implementation)
-        *implementation = entry->implementation;
-    index.erase(geometry);
+        *implementation = entry.implementation;
     ++holes;
     // Most removals come in runs (unloading many): close the holes once a
     // run has left as many as there are geometries.

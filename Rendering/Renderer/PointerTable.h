@@ -43,7 +43,11 @@ public:
     }
 
     // False when key is not in the table.
-    bool erase(K key)
+    bool erase(K key) { return take(key, nullptr); }
+
+    // Erases key and moves its value to *value (when not null), with one
+    // search; false when key is not in the table.
+    bool take(K key, V* value)
     {
         if (count == 0 || !key)
             return false;
@@ -53,6 +57,8 @@ public:
                 return false;
             hole = (hole + 1) & mask;
         }
+        if (value)
+            *value = std::move(slots[hole].value);
         // Entries after the hole whose home is not between it and themselves
         // move into it, so every entry stays reachable from its home.
         for (std::size_t j = (hole + 1) & mask; slots[j].key; j = (j + 1) & mask) {

@@ -11,34 +11,41 @@ namespace trelvo {
 template <typename T, std::size_t N>
 class ShortList {
 public:
+    // The in-place entries are written before they are read: nothing to clear.
+    ShortList() {}
+    // Items may point into the list itself.
+    ShortList(const ShortList&) = delete;
+    ShortList& operator=(const ShortList&) = delete;
+
     void push_back(const T& value)
     {
-        if (spill.empty() && count < N) {
+        if (count < N) {
             few[count++] = value;
             return;
         }
-        if (spill.empty())
-            spill.assign(few, few + count);
+        if (count == N)
+            spill.assign(few, few + N);
         spill.push_back(value);
+        items = spill.data();
         ++count;
     }
     bool contains(const T& value) const
     {
-        const T* items = data();
         for (std::size_t i = 0; i < count; ++i)
             if (items[i] == value)
                 return true;
         return false;
     }
 
-    const T* data() const { return spill.empty() ? few : spill.data(); }
+    const T* data() const { return items; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + count; }
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
 
 private:
-    T few[N] = {};
+    T few[N];
+    const T* items = few;
     std::size_t count = 0;
     std::vector<T> spill;
 };

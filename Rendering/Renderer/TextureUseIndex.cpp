@@ -146,11 +146,9 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
 
 void TextureUseIndex::forget(const void* owner)
 {
-    const uint32_t* slotPlusOne = owners.find(owner);
-    if (!slotPlusOne)
-        return;
-    forgetSlot(*slotPlusOne - 1);
-    owners.erase(owner);
+    uint32_t slotPlusOne = 0;
+    if (owners.take(owner, &slotPlusOne))
+        forgetSlot(slotPlusOne - 1);
 }
 
 void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)

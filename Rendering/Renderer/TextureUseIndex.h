@@ -47,6 +47,9 @@ public:
     // A buffer of a mesh in scene's cache (any layer) has texture.
     static bool cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture);
 
+    // A counted node has texture in a material (isInUse then holds too).
+    bool countsUse(const vela::video::ITexture* texture) const { return uses.contains(texture); }
+
     // True while a counted node, another node of scene's tree or a mesh in
     // scene's cache has texture in a material.
     bool isInUse(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene);

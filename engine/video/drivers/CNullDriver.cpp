@@ -144,16 +144,45 @@ void CNullDriver::addTexture(ITexture* texture) {
 
 // Every matching entry loses the driver's reference and leaves the list at once,
 // so the list never names a texture it does not hold.
+// In the sorted list the entries of a texture lie among those of its name:
+// they are found by a binary search; only a texture not found there (not in
+// the list) costs a walk over every texture.
 void CNullDriver::removeTexture(ITexture* texture) {
   if (!texture) return;
-  for (u32 i = 0; i < Textures.size();) {
+  if (Textures.sorted() && removeTextureEntries(texture, true)) return;
+  removeTextureEntries(texture, false);
+}
+
+bool CNullDriver::removeTextureEntries(ITexture* texture, bool amongItsName) {
+  u32 from = 0;
+  u32 to = Textures.size();
+  if (amongItsName) {
+    const io::SNamedPath& name = texture->getName();
+    u32 left = 0;
+    u32 right = to;
+    while (left < right) {
+      const u32 m = left + (right - left) / 2;
+      if (Textures[m].Surface->getName() < name)
+        left = m + 1;
+      else
+        right = m;
+    }
+    from = left;
+    to = from;
+    while (to < Textures.size() && !(name < Textures[to].Surface->getName())) ++to;
+  }
+  bool removed = false;
+  for (u32 i = from; i < to;) {
     if (Textures[i].Surface == texture) {
       Textures.erase(i);
+      --to;
       texture->drop();
+      removed = true;
     } else {
       ++i;
     }
   }
+  return removed;
 }
 
 void CNullDriver::removeAllTextures() {

@@ -221,6 +221,9 @@ class CNullDriver : public IVideoDriver, public IGPUProgrammingServices {
                                  s32 userData) override;
 
  protected:
+  // Takes every entry of texture out of Textures (only those among its name's,
+  // when asked; Textures must then be sorted); false when there was none.
+  bool removeTextureEntries(ITexture* texture, bool amongItsName);
   // One entry of the texture list, ordered by the texture's name key.
   struct SSurface {
     ITexture* Surface;

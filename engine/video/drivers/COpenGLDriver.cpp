@@ -1,5 +1,6 @@
 #include "engine/video/drivers/COpenGLDriver.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/os.h"
@@ -226,11 +227,13 @@ bool COpenGLDriver::disableTextures(u32 fromStage) {
 // True when material is DefaultMaterial() and that is in place already, with
 // no texture bound and every texture matrix the identity (after a reset).
 bool COpenGLDriver::isDefaultMaterialInPlace(const SMaterial& material) const {
-  if (&material != &DefaultMaterial() || !MaterialIsDefault || OverrideMaterial.Enabled || TextureMatricesSet)
+  static const SMaterial* const defaultMaterial = &DefaultMaterial();
+  if (!MaterialIsDefault || TextureMatricesSet || OverrideMaterial.Enabled || &material != defaultMaterial)
     return false;
-  for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
-    if (CurrentTexture[i]) return false;
-  return true;
+  // One test for all units instead of a branch per unit.
+  static_assert(MATERIAL_MAX_TEXTURES == 8, "one test for all units");
+  const auto bits = [this](u32 i) { return reinterpret_cast<std::uintptr_t>(CurrentTexture[i]); };
+  return ((bits(0) | bits(1)) | (bits(2) | bits(3)) | ((bits(4) | bits(5)) | (bits(6) | bits(7)))) == 0;
 }
 
 void COpenGLDriver::setMaterial(const SMaterial& material) {

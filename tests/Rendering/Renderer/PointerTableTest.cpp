@@ -32,7 +32,17 @@ TEST(PointerTable, AnswersAsAMapThroughAddingAndTakingOut)
         for (int op = 0; op < c.operations; ++op) {
             const int* k = key(static_cast<int>(random() % static_cast<unsigned>(c.keys)));
             if (random() % 3 == 0) {
-                EXPECT_EQ(expected.erase(k) != 0, table.erase(k));
+                const auto it = expected.find(k);
+                if (op % 2 == 0) {
+                    EXPECT_EQ(it != expected.end(), table.erase(k));
+                } else {
+                    // Taking a key out hands over its value.
+                    std::string taken = "none";
+                    EXPECT_EQ(it != expected.end(), table.take(k, &taken));
+                    EXPECT_EQ(it != expected.end() ? it->second : std::string("none"), taken);
+                }
+                if (it != expected.end())
+                    expected.erase(it);
             } else {
                 table[k] = std::to_string(op);
                 expected[k] = std::to_string(op);
@@ -57,6 +67,7 @@ TEST(PointerTable, AnswersAsAMapThroughAddingAndTakingOut)
         EXPECT_TRUE(table.empty());
         EXPECT_FALSE(table.contains(key(0)));
         EXPECT_FALSE(table.erase(nullptr));
+        EXPECT_FALSE(table.take(nullptr, nullptr));
         EXPECT_EQ(nullptr, table.find(nullptr));
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/engine/EngineIoTestSupport.h"
 #include "engine/io/IAttributes.h"
@@ -131,6 +133,44 @@ TEST_F(NullDriverTest, TextureNameKeysOrderAndLookup) {
   EXPECT_EQ(sized->getDriverType(), EDT_NULL);
   driver->removeAllTextures();
   EXPECT_EQ(driver->getTextureCount(), 0u);
+}
+
+// Removing textures in any order (names that share a prefix, a renamed one)
+// takes out exactly the texture removed, with the driver's reference; a
+// texture no longer in the list changes nothing.
+TEST_F(NullDriverTest, RemovingTexturesInAnyOrderTakesOutExactlyThem) {
+  CImage* img = new CImage(ECF_A1R5G5B5, core::dimension2du(2, 2));
+  std::vector<ITexture*> textures;
+  for (int i = 0; i < 40; ++i) {
+    const std::wstring name = L"t" + std::to_wstring(i % 10) + (i >= 10 ? std::to_wstring(i) : L"");
+    textures.push_back(driver->addTexture(io::path(name.c_str()), img));
+    ASSERT_NE(textures.back(), nullptr) << i;
+  }
+  img->drop();
+  driver->renameTexture(textures[7], L"t30b");
+  const u32 order[] = {13, 0, 39, 7, 25, 1, 38, 20, 9, 30, 2, 14};
+  std::vector<ITexture*> left = textures;
+  for (u32 index : order) {
+    ITexture* t = textures[index];
+    SCOPED_TRACE(index);
+    t->grab();
+    const s32 references = t->getReferenceCount();
+    driver->removeTexture(t);
+    EXPECT_EQ(t->getReferenceCount(), references - 1);
+    left.erase(std::find(left.begin(), left.end(), t));
+    driver->removeTexture(t);
+    EXPECT_EQ(t->getReferenceCount(), references - 1);
+    t->drop();
+    ASSERT_EQ(driver->getTextureCount(), left.size());
+    std::vector<ITexture*> listed;
+    for (u32 i = 0; i < driver->getTextureCount(); ++i) listed.push_back(driver->getTextureByIndex(i));
+    std::sort(listed.begin(), listed.end());
+    std::vector<ITexture*> expected = left;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+  }
+  EXPECT_EQ(driver->findTexture(L"t30b"), nullptr);
+  EXPECT_EQ(driver->findTexture(L"t131"), textures[31]);
 }
 
 TEST_F(NullDriverTest, TexturesFromFilesKeyByLowerCaseAndOpenByGivenName) {
