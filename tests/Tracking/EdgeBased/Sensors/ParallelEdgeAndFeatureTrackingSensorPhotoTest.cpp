@@ -285,11 +285,11 @@ TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
     // deg / 13 mm, the reported pose at worst 3.7 deg / 22 mm (edge poses
     // passing on a part of the box), median 0.3 to 4.6 mm where the plain
     // sensor lost the box. In parallel (the two trackers sharing the random
-    // draws, so that runs differ) over 327 runs of 12 seeds: the feature pose
+    // draws, so that runs differ) over 404 runs of 43 seeds: the feature pose
     // at worst 1.3 deg / 22 mm, the reported pose 4.2 deg / 24 mm, except in
     // one run where an edge re-alignment 16 deg off restarted the feature
-    // tracker from itself (seed 27 without noise: 0.3 deg / 8 mm and 2.3 deg
-    // / 20 mm at worst over 52 runs).
+    // tracker from itself (seed 27 without noise: 0.3 deg / 8 mm and 2.5 deg
+    // / 20 mm at worst over 50 runs).
     SlideCase cases[] = {{330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "11", 0},
                          {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "13", 0},
                          {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "18", 1000, 20},
