@@ -61,6 +61,7 @@ struct SlideCase {
     const char* seed = "11";
     unsigned noiseDraws = 0;
     int minPlainLost = 30;  // frames the plain edge sensor loses at least
+    bool parallel = false;  // the two trackers on their own threads
 };
 
 // The feature tracker's part of the configuration.
@@ -87,7 +88,7 @@ protected:
     // by side, the random numbers seeded with seed.
     SlideRun trackSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half, const char* seed,
                         bool parallel);
-    // One run in sequence, checked against the case's bounds.
+    // One run, checked against the case's bounds.
     void runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half);
     // The feature map file an edge sensor saves when asked "getMapPath" at
     // the first pose of the slide, copied into the scratch folder as name.
@@ -220,7 +221,7 @@ SlideRun HybridPhotoScene::trackSlide(const PhotoBoxScene& scene, const SlideCas
 
 void HybridPhotoScene::runSlide(const PhotoBoxScene& scene, const SlideCase& c, const FeatureHalf& half)
 {
-    const SlideRun run = trackSlide(scene, c, half, c.seed, false);
+    const SlideRun run = trackSlide(scene, c, half, c.seed, c.parallel);
     EXPECT_LT(run.minVisible, c.maxVisible);
     EXPECT_GE(run.plainLost, c.minPlainLost);
     EXPECT_EQ(run.hybridLost, 0);
@@ -283,12 +284,19 @@ TEST_F(HybridPhotoScene, NaturalFeatureHalfTracksTheBoxWhileItIsPartlyOutOfView)
     // (the plain edge sensor lost 21 to 58), the feature pose at worst 1.3
     // deg / 13 mm, the reported pose at worst 3.7 deg / 22 mm (edge poses
     // passing on a part of the box), median 0.3 to 4.6 mm where the plain
-    // sensor lost the box.
+    // sensor lost the box. In parallel (the two trackers sharing the random
+    // draws, so that runs differ) over 404 runs of 43 seeds: the feature pose
+    // at worst 1.3 deg / 22 mm, the reported pose 4.2 deg / 24 mm, except in
+    // one run where an edge re-alignment 16 deg off restarted the feature
+    // tracker from itself (seed 27 without noise: 0.3 deg / 8 mm and 2.5 deg
+    // / 20 mm at worst over 50 runs).
     SlideCase cases[] = {{330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "11", 0},
                          {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "13", 0},
-                         {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "18", 1000, 20}};
+                         {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "18", 1000, 20},
+                         {330.f, "", 0.65, 4.5, 25.0, 1, 2.0, 16.0, "27", 0, 30, true}};
     for (const SlideCase& c : cases) {
-        SCOPED_TRACE(std::string("seed ") + c.seed + ", noise from draw " + std::to_string(c.noiseDraws));
+        SCOPED_TRACE(std::string("seed ") + c.seed + ", noise from draw " + std::to_string(c.noiseDraws) +
+                     (c.parallel ? ", parallel" : ", sequential"));
         runSlide(scene, c,
                  {"<FeatureTrackerType>natural</FeatureTrackerType>", "",
                   "<Parameters><Map>map.raw</Map><TriangleMesh>box.obj</TriangleMesh>"
