@@ -109,16 +109,22 @@ bool MultiTargetTracker::addFeature(const Feature2D& feature, TrackedFeatureID& 
     std::shared_ptr<graphics::ImagePyramid> pyramid = imageBuffers ? imageBuffers->getPyramid() : nullptr;
     if (!pyramid || feature.level < 0 || feature.level >= kLevels)
         return false;
+    return follow(*pyramid, feature, &id);
+}
+
+bool MultiTargetTracker::follow(const graphics::ImagePyramid& pyramid, const Feature2D& feature, TrackedFeatureID* id)
+{
     const TrackedFeatureID key;
     TrackedKeypoint keypoint;
     keypoint.x = feature.x;
     keypoint.y = feature.y;
     keypoint.level = feature.level;
-    if (!keypointTracker.addKeypoint(*pyramid, keypoint, key))
+    if (!keypointTracker.addKeypoint(pyramid, keypoint, key))
         return false;
     trackedFeatures.emplace(key, feature);
     featureAges[key] = 0;
-    id = key;
+    if (id)
+        *id = key;
     return true;
 }
 
@@ -195,17 +201,8 @@ void MultiTargetTracker::processFrame(Frame* frame)
         extractor.setGravity(frame->sensorValues.gravity);
     extractor.detectAndDescribe(*pyramid, detected, counts, maskPyramid.get(), 1.0f);
 
-    for (const Feature2D& f : detected) {
-        const TrackedFeatureID id;
-        TrackedKeypoint keypoint;
-        keypoint.x = f.x;
-        keypoint.y = f.y;
-        keypoint.level = f.level;
-        if (!keypointTracker.addKeypoint(*pyramid, keypoint, id))
-            continue;
-        trackedFeatures.emplace(id, f);
-        featureAges[id] = 0;
-    }
+    for (const Feature2D& f : detected)
+        follow(*pyramid, f, nullptr);
 }
 
 void MultiTargetTracker::clearTargets(const TrackedFeatureIDs& leaveAlone)

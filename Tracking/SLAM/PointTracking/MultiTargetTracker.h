@@ -103,6 +103,8 @@ private:
     // or pyramid could not be made.
     bool prepareImage(Frame& frame);
     void blockBox(int32_t level, float x, float y);
+    // Starts following the feature from the pyramid; its new id in id when given.
+    bool follow(const graphics::ImagePyramid& pyramid, const Feature2D& feature, TrackedFeatureID* id);
 
     TrackedFeatureMap trackedFeatures;
     std::map<TrackedFeatureID, int32_t> featureAges;
