@@ -446,7 +446,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
 void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values)
 {
     for (IGeometry* geometry : geometries) {
-        Geometry* g = dynamic_cast<Geometry*>(geometry);
+        Geometry* g = listedGeometry(geometry);
         vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
         if (!node || !node->getParent())
             continue;

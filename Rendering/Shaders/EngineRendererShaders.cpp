@@ -97,7 +97,7 @@ const char* const kBuiltInUniformNames[EBU_COUNT] = {
 class UniformSetter {
 public:
     explicit UniformSetter(vela::video::IMaterialRendererServices* services)
-        : services(services), glsl(dynamic_cast<vela::video::COpenGLSLMaterialRenderer*>(services)),
+        : services(services), glsl(services->getGLSLProgram()),
           slots(glsl ? glsl->resolveUniforms(kBuiltInUniformNames, EBU_COUNT) : nullptr)
     {
     }
