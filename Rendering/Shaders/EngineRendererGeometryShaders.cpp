@@ -98,7 +98,7 @@ bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
     inputs.tableStamp = builtInShaderStamp;
     inputs.skinning = g->isHardwareSkinning();
     inputs.occluded = g->isOccluded();
-    inputs.lighting = g->isDynamicLightingEnabled() && lights;
+    inputs.lighting = lights && g->isDynamicLightingEnabled();
     inputs.level = g->getShaderLevel();
     inputs.transparent = g->getRenderOrder() != 0 || g->getTransparency() != 0.0f;
     const vela::u32 count = node->getMaterialCount();
