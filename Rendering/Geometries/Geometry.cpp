@@ -617,6 +617,7 @@ bool Geometry::setTexture(const stlcompat::String& textureName, const ImageStruc
     pendingTexture.image.buffer = pendingTexture.pixels.empty() ? nullptr : pendingTexture.pixels.data();
     pendingTexture.updateable = updateable;
     pendingTexture.present = true;
+    textureWaiting.store(true, std::memory_order_release);
     return true;
 }
 
@@ -778,19 +779,22 @@ bool Geometry::setHardwareSkinning(bool hardwareSkinning)
 
 void Geometry::update()
 {
-    bool pending = false;
-    PendingTexture texture;
-    {
-        std::lock_guard<std::mutex> lock(pendingTextureMutex);
-        if (pendingTexture.present) {
-            std::swap(texture, pendingTexture);
-            texture.image.buffer = texture.pixels.empty() ? nullptr : texture.pixels.data();
-            pending = true;
+    if (textureWaiting.load(std::memory_order_acquire)) {
+        bool pending = false;
+        PendingTexture texture;
+        {
+            std::lock_guard<std::mutex> lock(pendingTextureMutex);
+            if (pendingTexture.present) {
+                std::swap(texture, pendingTexture);
+                texture.image.buffer = texture.pixels.empty() ? nullptr : texture.pixels.data();
+                pending = true;
+            }
+            textureWaiting.store(false, std::memory_order_relaxed);
         }
+        if (pending)
+            applyTexture(stlcompat::String(texture.name.c_str(), texture.name.size()), texture.image,
+                         texture.updateable);
     }
-    if (pending)
-        applyTexture(stlcompat::String(texture.name.c_str(), texture.name.size()), texture.image,
-                     texture.updateable);
     if (consumeTransparencyChanged() && renderer)
         renderer->applyBuiltInShaders(this, false);
     if (selectionBoxVisible && getIsRendered())

@@ -16,6 +16,7 @@
 #include "engine/core/quaternion.h"
 #include "engine/core/vector3d.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -245,6 +246,17 @@ public:
     bool hasShaderMaterialName() const { return hasShaderMaterial; }
     // The renderer's shader refresh keeps its last choice here.
     ShaderChoiceMemo& getShaderChoiceMemo() { return shaderChoiceMemo; }
+    // Asks for the per-frame fields and the node's first lines ahead of a
+    // walk over many geometries that reaches this one shortly.
+    void prefetchFrameFields() const
+    {
+        const char* fields = reinterpret_cast<const char*>(&node);
+        for (int line = 0; line < 5; ++line)
+            __builtin_prefetch(fields + line * 64);
+        if (const char* n = reinterpret_cast<const char*>(node))
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(n + line * 64);
+    }
 
     IMovieTexture* getMovieTexture() const { return movieTexture; }
     // The movie's per-frame step; a movie removed meanwhile (say from its end
@@ -284,12 +296,37 @@ protected:
 
     EngineRenderer* renderer;
     vela::scene::ISceneNode* node;
+    // What every frame's update and shader refresh read, side by side.
+    int screenAnchor = 0;
+    int shaderLevel = 0;
+    float transparency = 0.0f;
+    float speedAtStart = 0.0f;
+    unsigned int lastUpdateTime = 0;
+    bool transparencyChanged = false;
+    bool selectionBoxVisible = false;
+    bool billboardMode = false;
+    bool customFinished = true;
+    bool hasShaderMaterial = false;
+    // Set with pendingTexture.present: an update finds no image waiting without the lock.
+    std::atomic<bool> textureWaiting{false};
+    IMovieTexture* movieTexture = nullptr;
+    // The node between the transformation node and the node while anchored.
+    vela::scene::ISceneNode* rtsNode = nullptr;
+    ShaderChoiceMemo shaderChoiceMemo;
+    Rotation rotation;
+    // The last rotation set without concatenation outside billboard mode: what
+    // was given, what it was kept as and the node angles it gave.
+    struct HeldRotation {
+        bool valid = false;
+        float given[9] = {};
+        Rotation kept;
+        vela::core::vector3df degrees;
+    };
+    HeldRotation heldRotation;
     std::string name;
     int coordinateSystemID = 1;
-    int screenAnchor = 0;
     int screenFlags = 0;
     Vector3d translation;
-    Rotation rotation;
     LLACoordinate llaCoordinate;
     Vector3d llaCartesian;
     // The device-to-geometry position before the limits; getTranslationLLACartesian
@@ -308,7 +345,6 @@ protected:
     void applyCustomAnimationFrame(const stlcompat::Vector<AnimationKeyFrame>& keyframes);
     unsigned int engineTime() const;
     float animationSpeed = 25.0f;
-    float speedAtStart = 0.0f;
     bool pausedForTracking = false;
     std::string modelAnimationName;
     std::map<std::string, CustomAnimation> customAnimations;
@@ -317,47 +353,27 @@ protected:
     int customStartFrame = 0;
     int customEndFrame = 0;
     bool customLoop = false;
-    bool customFinished = true;
-    unsigned int lastUpdateTime = 0;
     vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
     ICustomAnimationCallback* customAnimationCallback = nullptr;
     // The node between the transformation node and the node while anchored.
-    vela::scene::ISceneNode* rtsNode = nullptr;
     bool movieLooping = false;
-    IMovieTexture* movieTexture = nullptr;
     IMovieTextureCallback* movieTextureCallback = nullptr;
     IMovieTexture* retiredMovieTexture = nullptr;
     bool updatingMovieTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
-    float transparency = 0.0f;
-    bool transparencyChanged = false;
     bool fadingIn = false;
     float fadeTarget = 0.0f;
     float fadeInTime = 0.0f;
     bool radarVisibility = true;
     BoundingBox initialBoundingBox;
     BoundingBox boundingBox2D;
-    bool billboardMode = false;
-    // The last rotation set without concatenation outside billboard mode: what
-    // was given, what it was kept as and the node angles it gave.
-    struct HeldRotation {
-        bool valid = false;
-        float given[9] = {};
-        Rotation kept;
-        vela::core::vector3df degrees;
-    };
-    HeldRotation heldRotation;
-    bool hasShaderMaterial = false;
     std::string shaderMaterialName;
     void countAsChildOf(Geometry* parent);
     IGeometry* parentGeometry = nullptr;
     // The parent as a Geometry, which counts this one among its child geometries.
     Geometry* countedParent = nullptr;
     int childGeometries = 0;
-    bool selectionBoxVisible = false;
     bool transparentTexture = false;
-    int shaderLevel = 0;
-    ShaderChoiceMemo shaderChoiceMemo;
     bool constructed = false;
     VisualizationLines visualizationLines;
 
@@ -378,6 +394,16 @@ protected:
 inline Geometry* listedGeometry(IGeometry* geometry)
 {
     return static_cast<Geometry*>(geometry);
+}
+
+// For a walk over the list at entry i: asks for the entry 8 ahead and for the
+// fields and node of the one 4 ahead (whose own line was asked for earlier).
+inline void prefetchAhead(const std::vector<IGeometry*>& list, std::size_t i)
+{
+    if (i + 8 < list.size())
+        __builtin_prefetch(list[i + 8]);
+    if (i + 4 < list.size())
+        listedGeometry(list[i + 4])->prefetchFrameFields();
 }
 
 }  // namespace trelvo

@@ -421,9 +421,11 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
 {
     // A geometry's update may not add or remove geometries; walk a copy anyway.
     const std::vector<IGeometry*> list = geometries.all();
-    for (IGeometry* geometry : list)
-        if (Geometry* g = listedGeometry(geometry))
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        prefetchAhead(list, i);
+        if (Geometry* g = listedGeometry(list[i]))
             g->update();
+    }
     updateAnnotations();
     if (!callback)
         return;
@@ -446,7 +448,7 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
 void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValues>& values)
 {
     for (IGeometry* geometry : geometries) {
-        Geometry* g = dynamic_cast<Geometry*>(geometry);
+        Geometry* g = listedGeometry(geometry);
         vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
         if (!node || !node->getParent())
             continue;

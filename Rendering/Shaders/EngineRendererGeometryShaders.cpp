@@ -98,13 +98,13 @@ bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
     inputs.tableStamp = builtInShaderStamp;
     inputs.skinning = g->isHardwareSkinning();
     inputs.occluded = g->isOccluded();
-    inputs.lighting = g->isDynamicLightingEnabled() && lights;
+    inputs.lighting = lights && g->isDynamicLightingEnabled();
     inputs.level = g->getShaderLevel();
     inputs.transparent = g->getRenderOrder() != 0 || g->getTransparency() != 0.0f;
     const vela::u32 count = node->getMaterialCount();
-    if (memo.valid && memo.inputs == inputs && memo.materialTypes.size() == count) {
+    if (memo.valid && memo.inputs == inputs && memo.typeCount() == count) {
         vela::u32 m = 0;
-        while (m < count && static_cast<int>(node->getMaterial(m).MaterialType) == memo.materialTypes[m])
+        while (m < count && static_cast<int>(node->getMaterial(m).MaterialType) == memo.type(m))
             ++m;
         if (m == count)
             return false;
@@ -118,9 +118,9 @@ bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
     // The inputs from before the choice: a choice that switched skinning off
     // is made once more from the new state at the next refresh.
     memo.inputs = inputs;
-    memo.materialTypes.resize(node->getMaterialCount());
-    for (vela::u32 m = 0; m < memo.materialTypes.size(); ++m)
-        memo.materialTypes[m] = static_cast<int>(node->getMaterial(m).MaterialType);
+    memo.setTypeCount(node->getMaterialCount());
+    for (vela::u32 m = 0; m < memo.typeCount(); ++m)
+        memo.setType(m, static_cast<int>(node->getMaterial(m).MaterialType));
     memo.valid = true;
     return true;
 }

@@ -97,7 +97,7 @@ const char* const kBuiltInUniformNames[EBU_COUNT] = {
 class UniformSetter {
 public:
     explicit UniformSetter(vela::video::IMaterialRendererServices* services)
-        : services(services), glsl(dynamic_cast<vela::video::COpenGLSLMaterialRenderer*>(services)),
+        : services(services), glsl(services->getGLSLProgram()),
           slots(glsl ? glsl->resolveUniforms(kBuiltInUniformNames, EBU_COUNT) : nullptr)
     {
     }
@@ -272,13 +272,17 @@ int EngineRenderer::refreshShaderMaterials()
     forceShaderRefresh = false;
     const bool lights = driver && driver->getDynamicLightCount() > 0;
     bool changed = force || customShaderMaterialsChanged;
-    for (IGeometry* geometry : geometries)
+    const std::vector<IGeometry*>& list = geometries.all();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        IGeometry* geometry = list[i];
+        prefetchAhead(list, i);
         if (force || geometry->isVisible()) {
             if (force)
                 applyBuiltInShaders(geometry, false);
             else if (refreshBuiltInShaders(geometry, lights))
                 changed = true;
         }
+    }
     lastRefreshLights = lights;
     lastRefreshChanged = changed;
     updateCameraBackgroundShader();

@@ -28,9 +28,31 @@ struct ShaderChoiceInputs {
 struct ShaderChoiceMemo {
     bool valid = false;
     ShaderChoiceInputs inputs;
-    std::vector<int> materialTypes;
 
     void forget() { valid = false; }
+
+    // The material types, the first few kept in place (most nodes have no
+    // more), so the refresh reads them without a trip to the heap.
+    unsigned typeCount() const { return count; }
+    int type(unsigned m) const { return m < kInPlace ? inPlace[m] : more[m - kInPlace]; }
+    void setTypeCount(unsigned n)
+    {
+        count = n;
+        more.resize(n > kInPlace ? n - kInPlace : 0);
+    }
+    void setType(unsigned m, int value)
+    {
+        if (m < kInPlace)
+            inPlace[m] = value;
+        else
+            more[m - kInPlace] = value;
+    }
+
+private:
+    static constexpr unsigned kInPlace = 4;
+    unsigned count = 0;
+    int inPlace[kInPlace] = {};
+    std::vector<int> more;
 };
 
 }  // namespace trelvo

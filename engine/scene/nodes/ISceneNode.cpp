@@ -2,6 +2,8 @@
 
 #include "engine/io/IAttributes.h"
 
+#include <cstring>
+
 namespace vela {
 namespace scene {
 
@@ -50,6 +52,10 @@ const core::aabbox3df ISceneNode::getTransformedBoundingBox() const {
 }
 
 core::CMatrix4 ISceneNode::getRelativeTransformation() const {
+  const f32 inputs[9] = {RelativeTranslation.X, RelativeTranslation.Y, RelativeTranslation.Z,
+                         RelativeRotation.X,    RelativeRotation.Y,    RelativeRotation.Z,
+                         RelativeScale.X,       RelativeScale.Y,       RelativeScale.Z};
+  if (RelativeMemoValid && std::memcmp(inputs, RelativeMemoInputs, sizeof inputs) == 0) return RelativeMemo;
   core::CMatrix4 mat;
   mat.setRotationRadians(RelativeRotation * core::DEGTORAD);
   mat.setTranslation(RelativeTranslation);
@@ -58,6 +64,9 @@ core::CMatrix4 ISceneNode::getRelativeTransformation() const {
     smat.setScale(RelativeScale);
     mat *= smat;
   }
+  std::memcpy(RelativeMemoInputs, inputs, sizeof inputs);
+  RelativeMemo = mat;
+  RelativeMemoValid = true;
   return mat;
 }
 

@@ -171,6 +171,12 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
  private:
   u64 ChangeStamp = 0;
   core::aabbox3df SeenBox{1.f, 1.f, 1.f, -1.f, -1.f, -1.f};  // the box at the last noteBoxChanges
+  // The last relative transformation made and the translation, rotation and
+  // scale it was made from, bit for bit: a node held still is not turned
+  // through its sines again every time its absolute position is updated.
+  mutable bool RelativeMemoValid = false;
+  mutable f32 RelativeMemoInputs[9] = {};
+  mutable core::CMatrix4 RelativeMemo;
 };
 
 }  // namespace scene

@@ -38,6 +38,7 @@ class COpenGLSLMaterialRenderer : public IMaterialRenderer, public IMaterialRend
   void setPixelShaderConstant(const f32* data, s32 startRegister, s32 constantAmount = 1) override;
   bool setPixelShaderConstant(const c8* name, const f32* floats, s32 count) override;
   IVideoDriver* getVideoDriver() override;
+  COpenGLSLMaterialRenderer* getGLSLProgram() override { return this; }
 
   // Name texts whose addresses stay valid (string literals).
   bool hasUniform(const c8* name);

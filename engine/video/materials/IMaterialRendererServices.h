@@ -6,6 +6,7 @@
 namespace vela {
 namespace video {
 
+class COpenGLSLMaterialRenderer;
 class IVideoDriver;
 
 // What a material renderer and a shader callback may ask of the driver.
@@ -19,6 +20,8 @@ class IMaterialRendererServices {
   virtual void setPixelShaderConstant(const f32* data, s32 startRegister, s32 constantAmount = 1) = 0;
   virtual bool setPixelShaderConstant(const c8* name, const f32* floats, s32 count) = 0;
   virtual IVideoDriver* getVideoDriver() = 0;
+  // These services as a GLSL program, null for any other kind.
+  virtual COpenGLSLMaterialRenderer* getGLSLProgram() { return nullptr; }
 };
 
 }  // namespace video

@@ -381,15 +381,18 @@ TEST_F(NodeFixture, TextureFromAnotherThreadIsQueued)
 {
     std::vector<unsigned char> pixels(4 * 4 * 4, 200);
     ImageStruct image(pixels.data(), 4, 4, common::ECF_RGBA8, true, 0, nullptr, 0);
-    std::atomic<bool> result{false};
-    std::thread worker([&] { result = geometry->setTexture("t", image, false); });
-    worker.join();
-    EXPECT_TRUE(result);
-    EXPECT_TRUE(geometry->hasPendingTexture());
-    pixels.assign(pixels.size(), 0);  // the caller's buffer may change at once
     setGlobalLogLevel(2);
-    geometry->update();
-    EXPECT_FALSE(geometry->hasPendingTexture());
+    // A second image after the first was taken waits for the next update again.
+    for (const char* name : {"t", "u"}) {
+        std::atomic<bool> result{false};
+        std::thread worker([&] { result = geometry->setTexture(name, image, false); });
+        worker.join();
+        EXPECT_TRUE(result) << name;
+        EXPECT_TRUE(geometry->hasPendingTexture()) << name;
+        pixels.assign(pixels.size(), 0);  // the caller's buffer may change at once
+        geometry->update();
+        EXPECT_FALSE(geometry->hasPendingTexture()) << name;
+    }
 }
 
 }  // namespace

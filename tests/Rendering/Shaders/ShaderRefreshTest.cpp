@@ -10,7 +10,9 @@
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/materials/SMaterial.h"
 
+#include <cstdio>
 #include <functional>
+#include <string>
 
 namespace trelvo {
 namespace {
@@ -69,6 +71,38 @@ TEST_F(ShaderRefreshTest, ChangesBetweenFramesGetTheirProgramNextFrame)
         EXPECT_EQ(typeOf(g), program(c.entry)) << c.what;
         EXPECT_TRUE(renderer->unloadGeometry(g)) << c.what;
     }
+}
+
+// A model of six materials: a type changed on any of them, the last ones
+// included, gets its program back in the next frame.
+TEST_F(ShaderRefreshTest, EveryMaterialOfAManyMaterialModelIsWatched)
+{
+    std::string obj = "mtllib six.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    std::string mtl;
+    for (int m = 0; m < 6; ++m) {
+        obj += "usemtl m" + std::to_string(m) + "\nf 1/1 2/2 3/3\n";
+        mtl += "newmtl m" + std::to_string(m) + "\nKd 1 1 1\nmap_Kd q.ppm\n";
+    }
+    files.write("six.obj", obj);
+    files.write("six.mtl", mtl);
+    IGeometry* loaded = renderer->createGeometry(Path::fromUTF8((files.dir + "/six.obj").c_str()), Path());
+    std::remove((files.dir + "/six.obj").c_str());
+    std::remove((files.dir + "/six.mtl").c_str());
+    ASSERT_NE(loaded, nullptr);
+    Geometry* g = static_cast<Geometry*>(loaded);
+    vela::scene::ISceneNode* node = g->getSceneNode();
+    ASSERT_EQ(node->getMaterialCount(), 6u);
+    frame();
+    for (vela::u32 m = 0; m < 6; ++m) {
+        ASSERT_EQ(static_cast<int>(node->getMaterial(m).MaterialType), program(7)) << m;
+        node->getMaterial(m).MaterialType = vela::video::EMT_TRANSPARENT_VERTEX_ALPHA;
+        frame();
+        EXPECT_EQ(static_cast<int>(node->getMaterial(m).MaterialType), program(15)) << m;
+        node->getMaterial(m).MaterialType = vela::video::EMT_SOLID;
+        frame();
+        EXPECT_EQ(static_cast<int>(node->getMaterial(m).MaterialType), program(7)) << m;
+    }
+    EXPECT_TRUE(renderer->unloadGeometry(g));
 }
 
 TEST_F(ShaderRefreshTest, ANewGeometryGetsItsProgramInItsFirstFrameAndAfterRecovery)

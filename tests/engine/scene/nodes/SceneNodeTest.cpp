@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "tests/engine/SceneTestSupport.h"
 #include "engine/io/CAttributes.h"
 #include "engine/scene/manager/CSceneManager.h"
@@ -57,6 +60,46 @@ TEST_F(SceneNodeTest, ScaleToleranceAndAbsoluteTransform) {
   EXPECT_NEAR(p.X, 2.f, 1e-5f);
   EXPECT_NEAR(p.Y, 2.f, 1e-5f);
   EXPECT_NEAR(p.Z, 3.f, 1e-5f);
+}
+
+// The relative transformation is kept between calls: every change of
+// translation, rotation or scale (even in the last bit, or to -0) gives the one
+// a node set up that way from the start makes.
+TEST_F(SceneNodeTest, RelativeTransformationFollowsEveryChange) {
+  const core::vector3df t(1, 2, 3), r(10, 20, 30), s(2, 3, 4);
+  const float nudged = std::nextafter(20.f, 30.f);
+  const struct {
+    const char* what;
+    core::vector3df t, r, s;
+  } cases[] = {
+      {"same again", t, r, s},
+      {"translation", core::vector3df(1, 2, 4), r, s},
+      {"translation to -0", core::vector3df(-0.f, 2, 3), r, s},
+      {"rotation", t, core::vector3df(10, 25, 30), s},
+      {"rotation in its last bit", t, core::vector3df(10, nudged, 30), s},
+      {"scale", t, r, core::vector3df(2, 3, 5)},
+      {"scale to one", t, r, core::vector3df(1, 1, 1)},
+  };
+  TestNode* node = add(nullptr, "n");
+  for (const auto& c : cases) {
+    node->setPosition(t);
+    node->setRotation(r);
+    node->setScale(s);
+    node->getRelativeTransformation();
+    node->setPosition(c.t);
+    node->setRotation(c.r);
+    node->setScale(c.s);
+    TestNode* fresh = add(nullptr, "fresh");
+    fresh->setPosition(c.t);
+    fresh->setRotation(c.r);
+    fresh->setScale(c.s);
+    const core::CMatrix4 expected = fresh->getRelativeTransformation();
+    const core::CMatrix4 got = node->getRelativeTransformation();
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(std::memcmp(got.pointer() + i, expected.pointer() + i, sizeof(float)), 0)
+          << c.what << " element " << i;
+    fresh->remove();
+  }
 }
 
 TEST_F(SceneNodeTest, HiddenNodesNeitherAnimateNorUpdate) {
