@@ -355,7 +355,6 @@ protected:
     bool customLoop = false;
     vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
     ICustomAnimationCallback* customAnimationCallback = nullptr;
-    // The node between the transformation node and the node while anchored.
     bool movieLooping = false;
     IMovieTextureCallback* movieTextureCallback = nullptr;
     IMovieTexture* retiredMovieTexture = nullptr;

@@ -89,6 +89,7 @@ void release(void* block, std::size_t size)
                 // A size seen for the first time on this thread.
                 c.size = size;
                 if (!lists.registered) {
+                    // Touching the closer makes this thread run it at its end.
                     lists.registered = true;
                     closer.armed = true;
                 }

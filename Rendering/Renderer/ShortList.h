@@ -37,6 +37,13 @@ public:
         return false;
     }
 
+    void clear()
+    {
+        count = 0;
+        spill.clear();
+        items = few;
+    }
+
     const T* data() const { return items; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + count; }

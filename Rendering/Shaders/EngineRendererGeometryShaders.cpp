@@ -102,9 +102,9 @@ bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
     inputs.level = g->getShaderLevel();
     inputs.transparent = g->getRenderOrder() != 0 || g->getTransparency() != 0.0f;
     const vela::u32 count = node->getMaterialCount();
-    if (memo.valid && memo.inputs == inputs && memo.typeCount() == count) {
+    if (memo.valid && memo.inputs == inputs && memo.types.size() == count) {
         vela::u32 m = 0;
-        while (m < count && static_cast<int>(node->getMaterial(m).MaterialType) == memo.type(m))
+        while (m < count && static_cast<int>(node->getMaterial(m).MaterialType) == memo.types.data()[m])
             ++m;
         if (m == count)
             return false;
@@ -118,9 +118,9 @@ bool EngineRenderer::refreshBuiltInShaders(IGeometry* geometry, bool lights)
     // The inputs from before the choice: a choice that switched skinning off
     // is made once more from the new state at the next refresh.
     memo.inputs = inputs;
-    memo.setTypeCount(node->getMaterialCount());
-    for (vela::u32 m = 0; m < memo.typeCount(); ++m)
-        memo.setType(m, static_cast<int>(node->getMaterial(m).MaterialType));
+    memo.types.clear();
+    for (vela::u32 m = 0; m < node->getMaterialCount(); ++m)
+        memo.types.push_back(static_cast<int>(node->getMaterial(m).MaterialType));
     memo.valid = true;
     return true;
 }

@@ -6,7 +6,7 @@
 // from the same inputs over those same types sets nothing new, so the refresh
 // passes such a geometry by.
 
-#include <vector>
+#include "Rendering/Renderer/ShortList.h"
 
 namespace trelvo {
 
@@ -31,28 +31,9 @@ struct ShaderChoiceMemo {
 
     void forget() { valid = false; }
 
-    // The material types, the first few kept in place (most nodes have no
+    // The material types it left, the first few in place (most nodes have no
     // more), so the refresh reads them without a trip to the heap.
-    unsigned typeCount() const { return count; }
-    int type(unsigned m) const { return m < kInPlace ? inPlace[m] : more[m - kInPlace]; }
-    void setTypeCount(unsigned n)
-    {
-        count = n;
-        more.resize(n > kInPlace ? n - kInPlace : 0);
-    }
-    void setType(unsigned m, int value)
-    {
-        if (m < kInPlace)
-            inPlace[m] = value;
-        else
-            more[m - kInPlace] = value;
-    }
-
-private:
-    static constexpr unsigned kInPlace = 4;
-    unsigned count = 0;
-    int inPlace[kInPlace] = {};
-    std::vector<int> more;
+    ShortList<int, 4> types;
 };
 
 }  // namespace trelvo

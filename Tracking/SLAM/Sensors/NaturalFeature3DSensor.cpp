@@ -270,8 +270,7 @@ bool NaturalFeature3DSensor::startTargetAt(int cosIndex, const math::FMatrix& po
             float u, v;
             if (!camera.projectWithPose(&u, &v, &m.x, &m.y, &m.z, target->pose.data))
                 continue;
-            Feature2D f(static_cast<int>(descriptorType));
-            f = static_cast<const Feature2D&>(m);
+            Feature2D f = static_cast<const Feature2D&>(m);
             f.x = u;
             f.y = v;
             TrackedFeatureID id;
