@@ -244,9 +244,22 @@ void COpenGLDriver::setMaterial(const SMaterial& material) {
   MaterialIsDefault = &material == &DefaultMaterial() && !OverrideMaterial.Enabled;
   Material = material;
   OverrideMaterial.apply(Material);
+  // Neighbouring units with textures of this GL go to it in one call.
+  GLuint names[MATERIAL_MAX_TEXTURES];
+  s32 runTop = -1;  // the highest unit of the run gathered so far (units go down)
   for (s32 i = static_cast<s32>(MaxTextureUnits) - 1; i >= 0; --i) {
     const u32 unit = static_cast<u32>(i);
-    bindMaterialTexture(unit, Material.getTexture(unit));
+    const ITexture* texture = Material.getTexture(unit);
+    const GLuint name = pGlBindTextures ? multiBindName(texture) : 0;
+    if (name) {
+      names[unit] = name;
+      CurrentTexture[unit] = texture;
+      if (runTop < 0) runTop = i;
+    } else {
+      if (runTop >= 0) pGlBindTextures(unit + 1, static_cast<GLsizei>(runTop - i), &names[unit + 1]);
+      runTop = -1;
+      bindMaterialTexture(unit, texture);
+    }
     const E_TRANSFORMATION_STATE state = static_cast<E_TRANSFORMATION_STATE>(ETS_TEXTURE_0 + unit);
     // Read through the const material: the writable accessor would give every
     // layer a matrix of its own (an allocation per unit on every call).
@@ -255,7 +268,14 @@ void COpenGLDriver::setMaterial(const SMaterial& material) {
     if (std::memcmp(Matrices[state].pointer(), matrix.pointer(), 16 * sizeof(f32)) != 0 && Matrices[state] != matrix)
       setTransform(state, matrix);
   }
+  if (runTop >= 0) pGlBindTextures(0, static_cast<GLsizei>(runTop + 1), names);
   if (MultiTextureExtension && pGlActiveTextureARB) pGlActiveTextureARB(GL_TEXTURE0);
+}
+
+// The GL name of a texture of this driver that can be bound to a unit directly, 0 otherwise.
+GLuint COpenGLDriver::multiBindName(const ITexture* texture) {
+  if (!texture || texture->getDriverType() != EDT_OPENGL) return 0;
+  return static_cast<const COpenGLTexture*>(texture)->getGLName();
 }
 
 // Switching the active unit for every unit of every draw makes drivers revalidate

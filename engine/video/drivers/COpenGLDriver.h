@@ -150,6 +150,7 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   bool isDefaultMaterialInPlace(const SMaterial& material) const;
   // setActiveTexture for a material's unit, without switching the active unit where the GL allows.
   void bindMaterialTexture(u32 unit, const ITexture* texture);
+  static GLuint multiBindName(const ITexture* texture);
   // Forgets the textures of the units from fromStage on (nothing is unbound).
   bool disableTextures(u32 fromStage = 0);
   void setRenderStates3DMode();

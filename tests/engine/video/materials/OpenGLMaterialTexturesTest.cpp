@@ -63,6 +63,16 @@ TEST_F(GLMaterialTexturesTest, EveryLayerIsBoundToItsUnitAndUnitZeroStaysActive)
     EXPECT_EQ(Driver->getCurrentTexture(2), b) << s.step;
   }
 
+  // Five neighbouring layers, each unit with its own texture.
+  video::SMaterial run;
+  for (u32 unit = 0; unit < 5; ++unit) run.setTexture(unit, unit % 2 ? b : a);
+  Driver->setMaterial(run);
+  for (u32 unit = 0; unit < 5; ++unit) {
+    EXPECT_EQ(boundOn(GL_TEXTURE0 + unit), nameOf(unit % 2 ? b : a)) << unit;
+    EXPECT_EQ(Driver->getCurrentTexture(unit), unit % 2 ? b : a) << unit;
+  }
+  glActiveTexture(GL_TEXTURE0);
+
   // A layer emptied is forgotten by the driver; a texture matrix is kept.
   m.setTexture(2, nullptr);
   core::CMatrix4 scale;
