@@ -116,6 +116,11 @@ public:
     // Whether a refresh pass now would choose nothing new, when nothing was drawn
     // since the last one: that one changed nothing and saw the same lights.
     bool shaderRefreshWouldRepeat() const;
+    // Whether drawing the node runs only the renderer's and the engine's own code,
+    // which sets no material type and no input of the shader choice: the content
+    // root, the line and point nodes, or a geometry's node whose materials all
+    // hold built-in programs.
+    bool drawsQuietly(vela::scene::ISceneNode* node);
     // The transparent material type published by the last refresh pass.
     int getTransparentMaterialType() const { return transparentMaterialType; }
     // The trelvo_* uniforms of one draw.
@@ -389,6 +394,9 @@ private:
     // What the last refresh pass saw and did.
     bool lastRefreshLights = false;
     bool lastRefreshChanged = true;
+    // 1 at the material type of every built-in program, as of the table stamp kept with it.
+    std::vector<unsigned char> builtInTypes;
+    unsigned long builtInTypesStamp = 0;
     int transparentMaterialType;
     vela::scene::ISceneNode* contentRootNode;
     vela::scene::IDummyTransformationSceneNode* screenNode;

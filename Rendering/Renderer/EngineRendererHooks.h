@@ -34,14 +34,18 @@ public:
     // first, nor the light pass, which sets the lights) the geometries, lights and
     // programs are what the last refresh saw: it would choose the same again. So
     // after the light pass when no node was drawn since a refresh that changed
-    // nothing, and the lights are there as they were (or not).
+    // nothing, and the lights are there as they were (or not); and after a pass
+    // that drew nodes when every draw since such a refresh ran only the
+    // renderer's and the engine's own code (drawsQuietly).
     void OnRenderPassPostRender(vela::scene::E_SCENE_NODE_RENDER_PASS pass) override
     {
         const bool light = pass == vela::scene::ESNRP_LIGHT &&
                            (nodesSinceRefresh > 0 || !renderer->shaderRefreshWouldRepeat());
-        if (nodesInPass > 0 || pass == vela::scene::ESNRP_CAMERA || light) {
+        const bool drew = nodesInPass > 0 && (loudSinceRefresh > 0 || !renderer->shaderRefreshWouldRepeat());
+        if (drew || pass == vela::scene::ESNRP_CAMERA || light) {
             renderer->refreshShaderMaterials();
             nodesSinceRefresh = 0;
+            loudSinceRefresh = 0;
         }
     }
     void OnNodePreRender(vela::scene::ISceneNode* node) override
@@ -49,6 +53,8 @@ public:
         renderer->nodeBeingDrawn = node;
         ++nodesInPass;
         ++nodesSinceRefresh;
+        if (!renderer->drawsQuietly(node))
+            ++loudSinceRefresh;
     }
     void OnNodePostRender(vela::scene::ISceneNode*) override { renderer->nodeBeingDrawn = nullptr; }
 
@@ -56,6 +62,7 @@ private:
     EngineRenderer* renderer;
     unsigned long nodesInPass = 0;
     unsigned long nodesSinceRefresh = 1;
+    unsigned long loudSinceRefresh = 1;  // draws since the last refresh that may have run other code
 };
 
 }  // namespace trelvo

@@ -3,6 +3,8 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/EngineRendererHooks.h"
 #include "Rendering/Geometries/Geometry.h"
+#include "Rendering/Overlays/LineRenderNode.h"
+#include "Rendering/Overlays/PointRenderNode.h"
 #include "Rendering/Overlays/Radar.h"
 
 #include "Common/System/Logging.h"
@@ -297,6 +299,32 @@ bool EngineRenderer::shaderRefreshWouldRepeat() const
 {
     const bool lights = driver && driver->getDynamicLightCount() > 0;
     return !forceShaderRefresh && !customShaderMaterialsChanged && !lastRefreshChanged && lights == lastRefreshLights;
+}
+
+bool EngineRenderer::drawsQuietly(vela::scene::ISceneNode* node)
+{
+    if (node == contentRootNode || node == lineNode || node == pointNode)
+        return true;
+    if (!node || !node->UserObject)
+        return false;
+    if (builtInTypesStamp != builtInShaderStamp) {
+        builtInTypes.clear();
+        for (const BuiltInShader& e : builtInShaders) {
+            if (e.materialType < 0)
+                continue;
+            if (static_cast<std::size_t>(e.materialType) >= builtInTypes.size())
+                builtInTypes.resize(static_cast<std::size_t>(e.materialType) + 1, 0);
+            builtInTypes[static_cast<std::size_t>(e.materialType)] = 1;
+        }
+        builtInTypesStamp = builtInShaderStamp;
+    }
+    const vela::u32 count = node->getMaterialCount();
+    for (vela::u32 m = 0; m < count; ++m) {
+        const std::size_t type = static_cast<std::size_t>(node->getMaterial(m).MaterialType);
+        if (type >= builtInTypes.size() || !builtInTypes[type])
+            return false;
+    }
+    return true;
 }
 
 void EngineRenderer::setShaderConstants(vela::video::IMaterialRendererServices* services, int userData)

@@ -7,6 +7,11 @@
 #include <trelvo/ILight.h>
 #include "Rendering/Shaders/BuiltInShaders.h"
 
+#include "Rendering/Overlays/LineRenderNode.h"
+#include "Rendering/Overlays/PointRenderNode.h"
+
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/materials/SMaterial.h"
 
@@ -164,6 +169,87 @@ TEST_F(ShaderRefreshTest, TheFrameALightComesOrGoesDrawsWithTheMatchingProgram)
         EXPECT_EQ(typeOf(g), program(7));
         EXPECT_GT(greenAndBlue(), 3 * 240);
     }
+}
+
+// A node of the application's drawn with the solid nodes that runs code of its
+// own while it draws.
+class DrawingHook : public vela::scene::ISceneNode {
+public:
+    DrawingHook(vela::scene::ISceneNode* parent, vela::scene::ISceneManager* manager, std::function<void()> onDraw)
+        : ISceneNode(parent, manager), onDraw(std::move(onDraw))
+    {
+        setAutomaticCulling(0);
+    }
+    void OnRegisterSceneNode() override
+    {
+        if (IsVisible)
+            SceneManager->registerNodeForRendering(this, vela::scene::ESNRP_SOLID);
+        ISceneNode::OnRegisterSceneNode();
+    }
+    void render() override { onDraw(); }
+    const vela::core::aabbox3df& getBoundingBox() const override { return box; }
+
+private:
+    std::function<void()> onDraw;
+    vela::core::aabbox3df box{-1, -1, -1, 1, 1, 1};
+};
+
+// Draws of the renderer's own nodes with built-in programs change nothing the
+// refresh looks at; any other draw may, and the pass it was in is followed by a
+// refresh that the next passes (and the frame's end) see.
+TEST_F(ShaderRefreshTest, AChangeMadeWhileAPassDrawsIsChosenForAfterThatPass)
+{
+    Geometry* g = load();
+    ASSERT_NE(g, nullptr);
+    frame();
+    frame();
+    ASSERT_EQ(typeOf(g), program(7));
+    vela::scene::ISceneManager* scene = engine->getSceneManager();
+    DrawingHook* hook = new DrawingHook(scene->getRootSceneNode(), scene, [g] {
+        g->getSceneNode()->getMaterial(0).MaterialType = vela::video::EMT_TRANSPARENT_VERTEX_ALPHA;
+    });
+    hook->drop();
+    frame();
+    EXPECT_EQ(typeOf(g), program(15));
+    hook->remove();
+    frame();
+    EXPECT_EQ(typeOf(g), program(15));
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+}
+
+TEST_F(ShaderRefreshTest, DrawsOfOwnNodesWithBuiltInProgramsAreQuiet)
+{
+    Geometry* g = load();
+    ASSERT_NE(g, nullptr);
+    frame();
+    vela::scene::ISceneManager* scene = engine->getSceneManager();
+    DrawingHook* other = new DrawingHook(scene->getRootSceneNode(), scene, [] {});
+    other->drop();
+    vela::scene::ISceneNode* node = g->getSceneNode();
+    const struct {
+        const char* what;
+        vela::scene::ISceneNode* node;
+        int type;  // given to the geometry's material first, -1 none
+        bool quiet;
+    } cases[] = {
+        {"geometry node with its built-in program", node, -1, true},
+        {"geometry node with the transparent program", node, program(15), true},
+        {"geometry node with the engine's solid type", node, vela::video::EMT_SOLID, false},
+        {"geometry node with a type beyond the table", node, 4000, false},
+        {"line render node", engine->getLineRenderNode(), -1, true},
+        {"point render node", engine->getPointRenderNode(), -1, true},
+        {"content root", engine->getContentRootNode(), -1, true},
+        {"a node of the application", other, -1, false},
+        {"the camera node", scene->getActiveCamera(), -1, false},
+    };
+    const vela::video::E_MATERIAL_TYPE chosen = node->getMaterial(0).MaterialType;
+    for (const auto& c : cases) {
+        node->getMaterial(0).MaterialType = c.type >= 0 ? static_cast<vela::video::E_MATERIAL_TYPE>(c.type) : chosen;
+        EXPECT_EQ(engine->drawsQuietly(c.node), c.quiet) << c.what;
+    }
+    node->getMaterial(0).MaterialType = chosen;
+    other->remove();
+    EXPECT_TRUE(renderer->unloadGeometry(g));
 }
 
 }  // namespace
