@@ -225,7 +225,7 @@ void Geometry::setTranslation(const Vector3d& value, bool concat)
         return;
     // The geographic offset lies in the transformation node above.
     node->setPosition(toEnginePosition(translation));
-    node->updateAbsolutePosition();
+    placeNode();
 }
 
 void Geometry::setScale(const float scale, bool concat)
@@ -243,7 +243,7 @@ void Geometry::setScale(const Vector3d& scale, bool concat)
         s = vector3df(old.X * s.X, old.Y * s.Y, old.Z * s.Z);
     }
     node->setScale(s);
-    node->updateAbsolutePosition();
+    placeNode();
 }
 
 Vector3d Geometry::getScale() const
@@ -265,7 +265,7 @@ void Geometry::setRotation(const Rotation& value, bool concat)
         const float held[3] = {heldRotation.degrees.X, heldRotation.degrees.Y, heldRotation.degrees.Z};
         if (std::memcmp(angles, held, sizeof angles) == 0) {
             rotation = heldRotation.kept;
-            node->updateAbsolutePosition();
+            keepNodePlace();
             return;
         }
     }
@@ -285,13 +285,53 @@ void Geometry::setRotation(const Rotation& value, bool concat)
         return;
     const vela::core::vector3df degrees = engineEulerDegrees(q);
     node->setRotation(degrees);
-    node->updateAbsolutePosition();
+    placeNode();
     if (plain) {
         heldRotation.valid = true;
         std::memcpy(heldRotation.given, given, sizeof given);
         heldRotation.kept = rotation;
         heldRotation.degrees = node->getRotation();
     }
+}
+
+namespace {
+
+void placeInputs(const vela::scene::ISceneNode* node, float* out)
+{
+    const vector3df& p = node->getPosition();
+    const vector3df& r = node->getRotation();
+    const vector3df& s = node->getScale();
+    const float inputs[9] = {p.X, p.Y, p.Z, r.X, r.Y, r.Z, s.X, s.Y, s.Z};
+    std::memcpy(out, inputs, sizeof inputs);
+}
+
+}  // namespace
+
+void Geometry::placeNode()
+{
+    node->updateAbsolutePosition();
+    const vela::scene::ISceneNode* parent = node->getParent();
+    heldPlace.parent = parent;
+    heldPlace.parentStamp = parent ? parent->getChangeStamp() : 0;
+    heldPlace.nodeStamp = node->getChangeStamp();
+    placeInputs(node, heldPlace.inputs);
+    heldPlace.valid = true;
+}
+
+void Geometry::keepNodePlace()
+{
+    // The parent's absolute transformation and the node's own change only with
+    // a new stamp on them.
+    if (heldPlace.valid) {
+        const vela::scene::ISceneNode* parent = node->getParent();
+        float inputs[9];
+        placeInputs(node, inputs);
+        if (parent == heldPlace.parent && (!parent || parent->getChangeStamp() == heldPlace.parentStamp) &&
+            node->getChangeStamp() == heldPlace.nodeStamp &&
+            std::memcmp(inputs, heldPlace.inputs, sizeof inputs) == 0)
+            return;
+    }
+    placeNode();
 }
 
 void Geometry::countAsChildOf(Geometry* parent)

@@ -323,6 +323,21 @@ protected:
         vela::core::vector3df degrees;
     };
     HeldRotation heldRotation;
+    // What the node's absolute position was last made from here: its parent, the
+    // change stamps of both after it, and the node's position, rotation and
+    // scale bit for bit.
+    struct HeldPlace {
+        bool valid = false;
+        const vela::scene::ISceneNode* parent = nullptr;
+        vela::u64 parentStamp = 0;
+        vela::u64 nodeStamp = 0;
+        float inputs[9] = {};
+    };
+    HeldPlace heldPlace;
+    // Updates the node's absolute position and keeps what it was made from.
+    void placeNode();
+    // The same, unless none of that changed since (it would come out as it is).
+    void keepNodePlace();
     std::string name;
     int coordinateSystemID = 1;
     int screenFlags = 0;

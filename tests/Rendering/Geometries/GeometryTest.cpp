@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +204,74 @@ TEST_F(NodeFixture, ARotationSetAgainTurnsANodeTurnedElsewhereBack)
         geometry->setRotation(Rotation(Vector4d(0, 0, std::sqrt(0.5f), std::sqrt(0.5f))));
         expectVec(node->getRotation(), 0, 0, -90);
     }
+}
+
+// A frame's update of a geometry held still leaves its node's place as it is
+// when neither the node's parent (its place and the parent itself) nor the
+// node's position, rotation and scale changed; after any of those changes the
+// update places the node from them.
+TEST(GeometryPlace, UpdatesFollowParentAndNodeChanges)
+{
+    MaterialNode* parent = new MaterialNode();
+    MaterialNode* other = new MaterialNode();
+    other->setPosition(vela::core::vector3df(5, 6, 7));
+    other->updateAbsolutePosition();
+    MaterialNode* node = new MaterialNode(parent);
+    std::unique_ptr<Geometry> geometry(new Geometry(nullptr, node));
+    node->drop();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"parent moved",
+         [parent] {
+             parent->setPosition(vela::core::vector3df(10, 20, 30));
+             parent->updateAbsolutePosition();
+         }},
+        {"parent turned and scaled",
+         [parent] {
+             parent->setRotation(vela::core::vector3df(0, 90, 0));
+             parent->setScale(vela::core::vector3df(2, 2, 2));
+             parent->updateAbsolutePosition();
+         }},
+        {"node moved through the node", [node] { node->setPosition(vela::core::vector3df(1, 2, 3)); }},
+        {"node scaled through the node", [node] { node->setScale(vela::core::vector3df(3, 1, 1)); }},
+        {"node placed elsewhere and its inputs put back",
+         [node] {
+             const vela::core::vector3df was = node->getPosition();
+             node->setPosition(vela::core::vector3df(-4, 0, 0));
+             node->updateAbsolutePosition();
+             node->setPosition(was);
+         }},
+        {"another parent", [node, other] { other->addChild(node); }},
+        {"back under the first parent, moved since", [node, parent] {
+             parent->setPosition(vela::core::vector3df(-1, -1, -1));
+             parent->updateAbsolutePosition();
+             parent->addChild(node);
+         }},
+        {"no parent", [node] { node->remove(); }},
+    };
+    geometry->setTranslation(Vector3d(1, 1, 1));
+    geometry->setRotation(Rotation(Vector4d(std::sqrt(0.5f), 0, 0, std::sqrt(0.5f))));
+    geometry->update();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        geometry->update();
+        const vela::core::CMatrix4 relative = node->getRelativeTransformation();
+        const vela::scene::ISceneNode* above = node->getParent();
+        const vela::core::CMatrix4 expected = above ? above->getAbsoluteTransformation() * relative : relative;
+        EXPECT_TRUE(node->getAbsoluteTransformation() == expected);
+        // Frames after it keep that place.
+        const vela::u64 stamp = node->getChangeStamp();
+        geometry->update();
+        EXPECT_TRUE(node->getAbsoluteTransformation() == expected);
+        EXPECT_EQ(node->getChangeStamp(), stamp);
+    }
+    geometry.reset();
+    parent->drop();
+    other->drop();
 }
 
 TEST_F(NodeFixture, RenderOptionsActOnEveryMaterial)
