@@ -118,7 +118,8 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 
 Geometry::~Geometry()
 {
-    removeMovieTexture();
+    if (movieTexture || retiredMovieTexture)
+        removeMovieTexture();
     releaseNode();
 }
 

@@ -338,7 +338,6 @@ protected:
     void placeNode();
     // The same, unless none of that changed since (it would come out as it is).
     void keepNodePlace();
-    std::string name;
     int coordinateSystemID = 1;
     int screenFlags = 0;
     Vector3d translation;
@@ -361,9 +360,6 @@ protected:
     unsigned int engineTime() const;
     float animationSpeed = 25.0f;
     bool pausedForTracking = false;
-    std::string modelAnimationName;
-    std::map<std::string, CustomAnimation> customAnimations;
-    std::string customAnimationName;
     float customFrame = 0.0f;
     int customStartFrame = 0;
     int customEndFrame = 0;
@@ -372,8 +368,6 @@ protected:
     ICustomAnimationCallback* customAnimationCallback = nullptr;
     bool movieLooping = false;
     IMovieTextureCallback* movieTextureCallback = nullptr;
-    IMovieTexture* retiredMovieTexture = nullptr;
-    bool updatingMovieTexture = false;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     bool fadingIn = false;
     float fadeTarget = 0.0f;
@@ -381,15 +375,23 @@ protected:
     bool radarVisibility = true;
     BoundingBox initialBoundingBox;
     BoundingBox boundingBox2D;
-    std::string shaderMaterialName;
     void countAsChildOf(Geometry* parent);
+    bool transparentTexture = false;
+    bool constructed = false;
+    VisualizationLines visualizationLines;
+    // Unloading reads these (their destructors too) besides the first fields:
+    // they lie together, between the lines above and the pending texture.
     IGeometry* parentGeometry = nullptr;
     // The parent as a Geometry, which counts this one among its child geometries.
     Geometry* countedParent = nullptr;
     int childGeometries = 0;
-    bool transparentTexture = false;
-    bool constructed = false;
-    VisualizationLines visualizationLines;
+    bool updatingMovieTexture = false;
+    IMovieTexture* retiredMovieTexture = nullptr;
+    std::string name;
+    std::string modelAnimationName;
+    std::string customAnimationName;
+    std::string shaderMaterialName;
+    std::map<std::string, CustomAnimation> customAnimations;
 
     struct PendingTexture {
         std::string name;

@@ -18,7 +18,8 @@ Geometry3D::Geometry3D(EngineRenderer* renderer, vela::scene::IAnimatedMeshScene
 Geometry3D::~Geometry3D()
 {
     // A texture put aside for occlusion goes back, to leave with the others.
-    setOcclusionMode(false);
+    if (occluding)
+        setOcclusionMode(false);
     releaseNode();
     meshNode = nullptr;
     if (savedTexture)

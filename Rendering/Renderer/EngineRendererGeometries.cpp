@@ -313,14 +313,17 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
     if (!g)
         g = dynamic_cast<Geometry*>(geometry);
     ++geometriesRemoved;
-    forgetAnnotatedGeometry(geometry);
+    if (annotatedGroup)
+        forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
     IGeometry* grandParent = geometry->getParentGeometry();
     if (!g || g->hasChildGeometries())
         for (IGeometry* other : geometries)
             if (other->getParentGeometry() == geometry)
                 other->setParentGeometry(grandParent);
-    geometry->setParentGeometry(nullptr);
+    // A geometry without a parent has nothing to let go of.
+    if (grandParent || !g)
+        geometry->setParentGeometry(nullptr);
 
     ShortList<vela::scene::IMeshBuffer*, 8> buffers;
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;

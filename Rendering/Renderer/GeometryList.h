@@ -3,9 +3,11 @@
 
 // The renderer's loaded geometries in load order. Looking one up and taking
 // it out cost the same whatever the list's length: a removal leaves a hole
-// that the next walk over the list closes, once for all holes. Each entry
-// keeps the geometry's implementation (when the caller gave it) and whether
-// it was rendered in the last frame.
+// that the next walk over the list closes, once for all holes. Holes at the
+// front or the back (geometries leaving in load order or against it) close
+// without looking any entry up. Each entry keeps the geometry's
+// implementation (when the caller gave it) and whether it was rendered in
+// the last frame.
 
 #include "Rendering/Renderer/PointerTable.h"
 
@@ -40,6 +42,11 @@ public:
     bool empty() const { return index.empty(); }
 
 private:
+    // Closes the holes.
+    void close() const;
+
+    // The entries and their holes. An entry's slot counts from the first
+    // geometry ever listed; the first 'dropped' of those are cut off slots.
     mutable std::vector<IGeometry*> slots;
     struct Entry {
         std::size_t slot = 0;
@@ -47,7 +54,9 @@ private:
         bool rendered = false;
     };
     mutable PointerTable<IGeometry*, Entry> index;
+    mutable std::size_t dropped = 0;
     mutable std::size_t holes = 0;
+    mutable std::size_t leadingHoles = 0;  // holes before the first entry
 };
 
 }  // namespace trelvo

@@ -50,6 +50,45 @@ TEST(GeometryList, KeepsLoadOrderWhateverOrderGeometriesLeaveIn)
     }
 }
 
+// Removals from the front, the back and the middle, with geometries listed
+// in between and holes left open or closed by a walk: the list keeps load
+// order and membership throughout.
+TEST(GeometryList, KeepsOrderWithHolesAtTheFrontBackAndMiddle)
+{
+    struct Step {
+        int geometry;  // removed; < 0: -geometry is listed instead
+        bool walk;     // compare with all() (which closes the holes)
+    };
+    const Step steps[] = {
+        {0, false},  {1, false}, {9, false},  {8, true},   {4, false}, {3, false}, {-10, true}, {2, false},
+        {7, false},  {6, false}, {-11, true}, {11, false}, {10, false}, {5, true},  {-12, true},
+    };
+    GeometryList list;
+    std::vector<IGeometry*> expected;
+    for (int i = 0; i < 10; ++i) {
+        list.push_back(fake(i));
+        expected.push_back(fake(i));
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.geometry);
+        if (step.geometry < 0) {
+            list.push_back(fake(-step.geometry));
+            expected.push_back(fake(-step.geometry));
+        } else {
+            ASSERT_TRUE(list.remove(fake(step.geometry)));
+            EXPECT_FALSE(list.remove(fake(step.geometry)));
+            expected.erase(std::find(expected.begin(), expected.end(), fake(step.geometry)));
+        }
+        EXPECT_EQ(expected.size(), list.size());
+        for (IGeometry* g : expected)
+            EXPECT_TRUE(list.contains(g));
+        if (step.walk) {
+            ASSERT_EQ(expected, list.all());
+        }
+    }
+    EXPECT_EQ(std::vector<IGeometry*>{fake(12)}, list.all());
+}
+
 // Each entry hands back the implementation it was listed with and remembers
 // whether it was rendered, until it leaves the list.
 TEST(GeometryList, KeepsImplementationAndRenderedFlagPerGeometry)
