@@ -130,7 +130,9 @@ void Geometry::releaseNode()
     // Textures of every layer (and of a model's mesh buffers), once each.
     // A geometry has a handful of textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    auto collectLayers = [&textures](const vela::video::SMaterial& m) {
+    // Those of them in the model mesh's buffers.
+    ShortList<vela::video::ITexture*, 16> meshTextures;
+    auto collectLayers = [&textures, &meshTextures](const vela::video::SMaterial& m, bool fromMesh) {
         // Most layers are empty: the set ones are gathered without a branch.
         vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
         std::size_t count = 0;
@@ -140,6 +142,8 @@ void Geometry::releaseNode()
             count += set[count] != nullptr;
         }
         for (std::size_t i = 0; i < count; ++i) {
+            if (fromMesh && !meshTextures.contains(set[i]))
+                meshTextures.push_back(set[i]);
             if (textures.contains(set[i]))
                 continue;
             set[i]->grab();
@@ -148,11 +152,12 @@ void Geometry::releaseNode()
     };
     const vela::u32 materials = node->getMaterialCount();
     for (vela::u32 i = 0; i < materials; ++i)
-        collectLayers(node->getMaterial(i));
-    if (const vela::scene::IMesh* mesh = getModelMesh()) {
+        collectLayers(node->getMaterial(i), false);
+    const vela::scene::IMesh* const mesh = getModelMesh();
+    if (mesh) {
         const vela::u32 buffers = mesh->getMeshBufferCount();
         for (vela::u32 b = 0; b < buffers; ++b)
-            collectLayers(mesh->getMeshBuffer(b)->getMaterial());
+            collectLayers(mesh->getMeshBuffer(b)->getMaterial(), true);
     }
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
@@ -182,11 +187,20 @@ void Geometry::releaseNode()
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
     const bool onRendererThread = renderer && renderer->isRendererThread();
-    if (scene && scene->getMeshCache())
-        scene->getMeshCache()->clearUnusedMeshes();
+    vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
+    if (cache)
+        cache->clearUnusedMeshes();
+    // While the cache keeps the model's mesh, its buffers (unchanged since they
+    // were read) still use their textures. The pointer is only compared: the
+    // mesh may be gone.
+    bool meshCached = false;
+    for (vela::u32 i = 0; mesh && cache && !meshCached && i < cache->getMeshCount(); ++i)
+        meshCached = static_cast<const vela::scene::IMesh*>(cache->getMeshByIndex(i)) == mesh;
     for (vela::video::ITexture* t : textures) {
-        // A texture a counted node still uses stays: no need to ask further.
-        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t))
+        // A texture a counted node or the cached mesh still uses stays: no
+        // need to ask further.
+        if (onRendererThread && t->getReferenceCount() > 1 && !(meshCached && meshTextures.contains(t)) &&
+            !renderer->getTextureUseIndex().countsUse(t))
             renderer->removeTextureIfUnused(t);
         t->drop();
     }

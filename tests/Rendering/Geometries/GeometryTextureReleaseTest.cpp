@@ -9,6 +9,7 @@
 
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/nodes/IMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/drivers/ITexture.h"
@@ -253,7 +254,9 @@ TEST_F(GeometryTextureReleaseTest, AnswersStayRightThroughManyLoadsAndUnloads)
     for (Geometry3D* g : live)
         EXPECT_TRUE(renderer->unloadGeometry(g));
     expectIndexAgreesWithScene("all unloaded");
-    EXPECT_EQ(inDriver(wood), scene()->getMesh(vela::io::fromNativePath(file("quad.obj").c_str())) != nullptr);
+    // The model's mesh left the cache with its last geometry, and its texture with it.
+    EXPECT_FALSE(scene()->getMeshCache()->isMeshLoaded(vela::io::fromNativePath(file("quad.obj").c_str())));
+    EXPECT_FALSE(inDriver(wood));
 }
 
 }  // namespace
