@@ -104,6 +104,16 @@ static void appendSubtree(const vela::scene::ISceneNode* node, NodeList& out)
         appendSubtree(child, out);
 }
 
+static bool meshBuffersUse(const vela::scene::IMesh* mesh, const vela::video::ITexture* texture)
+{
+    const vela::u32 buffers = mesh->getMeshBufferCount();
+    for (vela::u32 b = 0; b < buffers; ++b)
+        for (const vela::video::SMaterialLayer& layer : mesh->getMeshBuffer(b)->getMaterial().TextureLayer)
+            if (layer.Texture == texture)
+                return true;
+    return false;
+}
+
 // The renderer's own nodes between a geometry's node and its coordinate system.
 static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 {
@@ -130,9 +140,7 @@ void Geometry::releaseNode()
     // Textures of every layer (and of a model's mesh buffers), once each.
     // A geometry has a handful of textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    // Those of them in the model mesh's buffers.
-    ShortList<vela::video::ITexture*, 16> meshTextures;
-    auto collectLayers = [&textures, &meshTextures](const vela::video::SMaterial& m, bool fromMesh) {
+    auto collectLayers = [&textures](const vela::video::SMaterial& m) {
         // Most layers are empty: the set ones are gathered without a branch.
         vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
         std::size_t count = 0;
@@ -142,8 +150,6 @@ void Geometry::releaseNode()
             count += set[count] != nullptr;
         }
         for (std::size_t i = 0; i < count; ++i) {
-            if (fromMesh && !meshTextures.contains(set[i]))
-                meshTextures.push_back(set[i]);
             if (textures.contains(set[i]))
                 continue;
             set[i]->grab();
@@ -152,12 +158,12 @@ void Geometry::releaseNode()
     };
     const vela::u32 materials = node->getMaterialCount();
     for (vela::u32 i = 0; i < materials; ++i)
-        collectLayers(node->getMaterial(i), false);
+        collectLayers(node->getMaterial(i));
     const vela::scene::IMesh* const mesh = getModelMesh();
     if (mesh) {
         const vela::u32 buffers = mesh->getMeshBufferCount();
         for (vela::u32 b = 0; b < buffers; ++b)
-            collectLayers(mesh->getMeshBuffer(b)->getMaterial(), true);
+            collectLayers(mesh->getMeshBuffer(b)->getMaterial());
     }
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
@@ -190,17 +196,22 @@ void Geometry::releaseNode()
     vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
     if (cache)
         cache->clearUnusedMeshes();
-    // While the cache keeps the model's mesh, its buffers (unchanged since they
-    // were read) still use their textures. The pointer is only compared: the
-    // mesh may be gone.
-    bool meshCached = false;
-    for (vela::u32 i = 0; mesh && cache && !meshCached && i < cache->getMeshCount(); ++i)
-        meshCached = static_cast<const vela::scene::IMesh*>(cache->getMeshByIndex(i)) == mesh;
+    // While the cache keeps the model's mesh, the textures of its buffers are
+    // in use. The pointer is only compared: the mesh may be gone.
+    int meshCached = -1;  // not looked at yet
+    auto modelMeshCached = [&]() {
+        if (meshCached < 0) {
+            meshCached = 0;
+            for (vela::u32 i = 0; cache && !meshCached && i < cache->getMeshCount(); ++i)
+                meshCached = static_cast<const vela::scene::IMesh*>(cache->getMeshByIndex(i)) == mesh;
+        }
+        return meshCached == 1;
+    };
     for (vela::video::ITexture* t : textures) {
         // A texture a counted node or the cached mesh still uses stays: no
         // need to ask further.
-        if (onRendererThread && t->getReferenceCount() > 1 && !(meshCached && meshTextures.contains(t)) &&
-            !renderer->getTextureUseIndex().countsUse(t))
+        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t) &&
+            !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
             renderer->removeTextureIfUnused(t);
         t->drop();
     }
