@@ -104,6 +104,16 @@ static void appendSubtree(const vela::scene::ISceneNode* node, NodeList& out)
         appendSubtree(child, out);
 }
 
+static bool meshBuffersUse(const vela::scene::IMesh* mesh, const vela::video::ITexture* texture)
+{
+    const vela::u32 buffers = mesh->getMeshBufferCount();
+    for (vela::u32 b = 0; b < buffers; ++b)
+        for (const vela::video::SMaterialLayer& layer : mesh->getMeshBuffer(b)->getMaterial().TextureLayer)
+            if (layer.Texture == texture)
+                return true;
+    return false;
+}
+
 // The renderer's own nodes between a geometry's node and its coordinate system.
 static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 {
@@ -150,7 +160,8 @@ void Geometry::releaseNode()
     const vela::u32 materials = node->getMaterialCount();
     for (vela::u32 i = 0; i < materials; ++i)
         collectLayers(node->getMaterial(i));
-    if (const vela::scene::IMesh* mesh = getModelMesh()) {
+    const vela::scene::IMesh* const mesh = getModelMesh();
+    if (mesh) {
         const vela::u32 buffers = mesh->getMeshBufferCount();
         for (vela::u32 b = 0; b < buffers; ++b)
             collectLayers(mesh->getMeshBuffer(b)->getMaterial());
@@ -183,11 +194,25 @@ void Geometry::releaseNode()
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
     const bool onRendererThread = renderer && renderer->isRendererThread();
-    if (scene && scene->getMeshCache())
-        scene->getMeshCache()->clearUnusedMeshes();
+    vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
+    if (cache)
+        cache->clearUnusedMeshes();
+    // While the cache keeps the model's mesh, the textures of its buffers are
+    // in use. The pointer is only compared: the mesh may be gone.
+    int meshCached = -1;  // not looked at yet
+    auto modelMeshCached = [&]() {
+        if (meshCached < 0) {
+            meshCached = 0;
+            for (vela::u32 i = 0; cache && !meshCached && i < cache->getMeshCount(); ++i)
+                meshCached = static_cast<const vela::scene::IMesh*>(cache->getMeshByIndex(i)) == mesh;
+        }
+        return meshCached == 1;
+    };
     for (vela::video::ITexture* t : textures) {
-        // A texture a counted node still uses stays: no need to ask further.
-        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t))
+        // A texture a counted node or the cached mesh still uses stays: no
+        // need to ask further.
+        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t) &&
+            !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
             renderer->removeTextureIfUnused(t);
         t->drop();
     }

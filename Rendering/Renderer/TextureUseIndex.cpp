@@ -33,9 +33,11 @@ bool isBareNode(const vela::scene::ISceneNode* node)
 
 }  // namespace
 
+// The counts are asked once: a material's layers are looked at, not changed.
 bool TextureUseIndex::nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture)
 {
-    for (vela::u32 i = 0; i < node->getMaterialCount(); ++i)
+    const vela::u32 materials = node->getMaterialCount();
+    for (vela::u32 i = 0; i < materials; ++i)
         if (materialUses(node->getMaterial(i), texture, kNodeLayers))
             return true;
     return false;
@@ -44,9 +46,11 @@ bool TextureUseIndex::nodeUses(vela::scene::ISceneNode* node, const vela::video:
 bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture)
 {
     vela::scene::IMeshCache* cache = scene->getMeshCache();
-    for (vela::u32 i = 0; i < cache->getMeshCount(); ++i) {
+    const vela::u32 meshes = cache->getMeshCount();
+    for (vela::u32 i = 0; i < meshes; ++i) {
         vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
-        for (vela::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b)
+        const vela::u32 buffers = mesh ? mesh->getMeshBufferCount() : 0;
+        for (vela::u32 b = 0; b < buffers; ++b)
             if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
                 return true;
     }
@@ -60,12 +64,28 @@ TextureUseIndex::~TextureUseIndex()
             t->drop();
 }
 
+uint32_t TextureUseIndex::slotOf(const void* owner) const
+{
+    const uint32_t* slotPlusOne = owners.find(owner);
+    if (!slotPlusOne || pool[*slotPlusOne - 1].owner != owner)
+        return kNoSlot;
+    return *slotPlusOne - 1;
+}
+
+uint32_t TextureUseIndex::slotOfNode(const vela::scene::ISceneNode* node) const
+{
+    const uint32_t* slotPlusOne = nodeSlots.find(node);
+    if (!slotPlusOne || !node || pool[*slotPlusOne - 1].node != node)
+        return kNoSlot;
+    return *slotPlusOne - 1;
+}
+
 void TextureUseIndex::dropUses(std::vector<vela::video::ITexture*>& textures)
 {
     for (vela::video::ITexture* t : textures) {
         uint32_t* n = uses.find(t);
-        if (n && --*n == 0)
-            uses.erase(t);
+        if (n && *n != 0 && --*n == 0)
+            ++zeroUses;
         t->drop();
     }
     textures.clear();
@@ -75,7 +95,6 @@ void TextureUseIndex::release(Counted& counted)
 {
     dropUses(counted.textures);
     if (counted.node) {
-        nodeOwners.erase(counted.node);
         // The node may stay in the tree uncounted: list the tree again.
         othersValid = false;
         counted.node = nullptr;
@@ -85,7 +104,40 @@ void TextureUseIndex::release(Counted& counted)
 void TextureUseIndex::forgetSlot(uint32_t slot)
 {
     release(pool[slot]);
+    pool[slot].owner = nullptr;
     freeSlots.push_back(slot);
+    --liveSlots;
+}
+
+// Only counting purges, so forgetting (unloading many geometries at once)
+// never rebuilds a table; a rebuild costs about as much as the forgetting
+// that left its stale entries, so counting stays constant time on average.
+void TextureUseIndex::purgeStale()
+{
+    const std::size_t allowed = 2 * liveSlots + 64;
+    if (owners.size() > allowed || nodeSlots.size() > allowed) {
+        owners.clear();
+        nodeSlots.clear();
+        for (uint32_t slot = 0; slot < pool.size(); ++slot) {
+            if (!pool[slot].owner)
+                continue;
+            owners[pool[slot].owner] = slot + 1;
+            if (pool[slot].node)
+                nodeSlots[pool[slot].node] = slot + 1;
+        }
+    }
+    if (zeroUses > uses.size() - zeroUses + 64) {
+        std::vector<std::pair<const vela::video::ITexture*, uint32_t>> counted;
+        counted.reserve(uses.size() - zeroUses);
+        uses.forEach([&counted](const vela::video::ITexture* t, uint32_t n) {
+            if (n != 0)
+                counted.emplace_back(t, n);
+        });
+        uses.clear();
+        for (const auto& entry : counted)
+            uses[entry.first] = entry.second;
+        zeroUses = 0;
+    }
 }
 
 void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
@@ -96,20 +148,23 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
         forget(owner);
         return;
     }
-    uint32_t& slotPlusOne = owners[owner];
-    if (slotPlusOne == 0) {
+    purgeStale();
+    uint32_t slot = slotOf(owner);
+    if (slot == kNoSlot) {
         if (freeSlots.empty()) {
             pool.emplace_back();
-            slotPlusOne = static_cast<uint32_t>(pool.size());
+            slot = static_cast<uint32_t>(pool.size() - 1);
             // Forgetting every owner then needs no allocation.
             if (freeSlots.capacity() < pool.size())
                 freeSlots.reserve(pool.capacity());
         } else {
-            slotPlusOne = freeSlots.back() + 1;
+            slot = freeSlots.back();
             freeSlots.pop_back();
         }
+        pool[slot].owner = owner;
+        owners[owner] = slot + 1;
+        ++liveSlots;
     }
-    const uint32_t slot = slotPlusOne - 1;
     std::vector<vela::video::ITexture*>& now = scratch;
     now.clear();
     for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
@@ -119,23 +174,23 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
             if (t && std::find(now.begin(), now.end(), t) == now.end()) {
                 t->grab();
                 now.push_back(t);
-                ++uses[t];
+                if (uint32_t* n = uses.find(t)) {
+                    if (*n == 0)
+                        --zeroUses;
+                    ++*n;
+                } else {
+                    uses[t] = 1;
+                }
             }
         }
     }
     if (pool[slot].node != node) {
         release(pool[slot]);
-        if (const void* const* taken = nodeOwners.find(node)) {
-            if (*taken != owner) {
-                // One owner per node: the earlier one stops counting it.
-                const void* previous = *taken;
-                if (const uint32_t* previousSlot = owners.find(previous)) {
-                    forgetSlot(*previousSlot - 1);
-                    owners.erase(previous);
-                }
-            }
-        }
-        nodeOwners[node] = owner;
+        const uint32_t taken = slotOfNode(node);
+        // One owner per node: the earlier one stops counting it.
+        if (taken != kNoSlot && taken != slot)
+            forgetSlot(taken);
+        nodeSlots[node] = slot + 1;
         pool[slot].node = node;
     } else {
         // Same node: only the textures change; the list of others stays right.
@@ -146,15 +201,16 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
 
 void TextureUseIndex::forget(const void* owner)
 {
-    uint32_t slotPlusOne = 0;
-    if (owners.take(owner, &slotPlusOne))
-        forgetSlot(slotPlusOne - 1);
+    const uint32_t slot = slotOf(owner);
+    if (slot != kNoSlot)
+        forgetSlot(slot);
 }
 
 void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)
 {
-    if (const void* const* owner = nodeOwners.find(node))
-        count(*owner, node);
+    const uint32_t slot = slotOfNode(node);
+    if (slot != kNoSlot)
+        count(pool[slot].owner, node);
 }
 
 bool TextureUseIndex::listIsCurrent() const
@@ -174,7 +230,7 @@ bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene:
 {
     if (!texture)
         return false;
-    if (uses.contains(texture))
+    if (countsUse(texture))
         return true;
     if (!scene)
         return false;

@@ -40,7 +40,7 @@ public:
     void forget(const void* owner);
     // Recounts the owner of node, if node is counted.
     void recountNode(vela::scene::ISceneNode* node);
-    bool isCounted(const vela::scene::ISceneNode* node) const { return nodeOwners.contains(node); }
+    bool isCounted(const vela::scene::ISceneNode* node) const { return slotOfNode(node) != kNoSlot; }
 
     // A material of node itself (layers 0-4) has texture.
     static bool nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture);
@@ -48,7 +48,11 @@ public:
     static bool cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture);
 
     // A counted node has texture in a material (isInUse then holds too).
-    bool countsUse(const vela::video::ITexture* texture) const { return uses.contains(texture); }
+    bool countsUse(const vela::video::ITexture* texture) const
+    {
+        const uint32_t* n = uses.find(texture);
+        return n && *n != 0;
+    }
 
     // True while a counted node, another node of scene's tree or a mesh in
     // scene's cache has texture in a material.
@@ -67,25 +71,37 @@ public:
     void removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count);
 
 private:
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+
     struct Counted {
+        const void* owner = nullptr;  // null: a free entry
         vela::scene::ISceneNode* node = nullptr;
         std::vector<vela::video::ITexture*> textures;  // each grabbed once
     };
 
+    uint32_t slotOf(const void* owner) const;
+    uint32_t slotOfNode(const vela::scene::ISceneNode* node) const;
     void release(Counted& counted);
     void dropUses(std::vector<vela::video::ITexture*>& textures);
     void forgetSlot(uint32_t slot);
+    void purgeStale();
     void listOthers(vela::scene::ISceneNode* node);
     bool listIsCurrent() const;
 
     // What each owner counts lives in a pool whose freed entries (and their
-    // lists' storage) the next owners reuse: forgetting frees no memory.
+    // lists' storage) the next owners reuse. Forgetting takes nothing out of
+    // the tables: an owner's or a node's entry counts only while its pool
+    // entry still names it, and a texture's use only while its count is not
+    // zero. Stale entries go when counting finds them outnumbering the live
+    // ones.
     std::vector<Counted> pool;
     std::vector<uint32_t> freeSlots;
     std::vector<vela::video::ITexture*> scratch;
     PointerTable<const void*, uint32_t> owners;  // pool slot + 1 of each owner
-    PointerTable<const vela::scene::ISceneNode*, const void*> nodeOwners;
+    PointerTable<const vela::scene::ISceneNode*, uint32_t> nodeSlots;  // pool slot + 1 of each node
     PointerTable<const vela::video::ITexture*, uint32_t> uses;
+    std::size_t liveSlots = 0;
+    std::size_t zeroUses = 0;
 
     // Nodes of the tree whose materials are not counted.
     std::vector<vela::scene::ISceneNode*> others;

@@ -110,102 +110,25 @@ IImageWriter* CNullDriver::getImageWriter(u32 n) { return n < SurfaceWriter.size
 
 void CNullDriver::setMaterial(const SMaterial&) {}
 
-ITexture* CNullDriver::getTextureByIndex(u32 i) { return i < Textures.size() ? Textures[i].Surface : nullptr; }
+ITexture* CNullDriver::getTextureByIndex(u32 i) { return Textures.at(i); }
 
 u32 CNullDriver::getTextureCount() const { return Textures.size(); }
 
-void CNullDriver::renameTexture(ITexture* texture, const io::path& newName) {
-  if (!texture) return;
-  texture->setName(newName);
-  // Re-entering the moved entries clears the sorted mark, so the list sorts again.
-  u32 moved = 0;
-  for (u32 i = 0; i < Textures.size();) {
-    if (Textures[i].Surface == texture) {
-      Textures.erase(i);
-      ++moved;
-    } else {
-      ++i;
-    }
-  }
-  SSurface s;
-  s.Surface = texture;
-  for (u32 i = 0; i < moved; ++i) Textures.push_back(s);
-  Textures.sort();
-}
+void CNullDriver::renameTexture(ITexture* texture, const io::path& newName) { Textures.rename(texture, newName); }
 
-void CNullDriver::addTexture(ITexture* texture) {
-  if (!texture) return;
-  SSurface s;
-  s.Surface = texture;
-  texture->grab();
-  Textures.push_back(s);
-  Textures.sort();
-}
+void CNullDriver::addTexture(ITexture* texture) { Textures.add(texture); }
 
 // Every matching entry loses the driver's reference and leaves the list at once,
 // so the list never names a texture it does not hold.
-// In the sorted list the entries of a texture lie among those of its name:
-// they are found by a binary search; only a texture not found there (not in
-// the list) costs a walk over every texture.
-void CNullDriver::removeTexture(ITexture* texture) {
-  if (!texture) return;
-  if (Textures.sorted() && removeTextureEntries(texture, true)) return;
-  removeTextureEntries(texture, false);
-}
-
-bool CNullDriver::removeTextureEntries(ITexture* texture, bool amongItsName) {
-  u32 from = 0;
-  u32 to = Textures.size();
-  if (amongItsName) {
-    const io::SNamedPath& name = texture->getName();
-    u32 left = 0;
-    u32 right = to;
-    while (left < right) {
-      const u32 m = left + (right - left) / 2;
-      if (Textures[m].Surface->getName() < name)
-        left = m + 1;
-      else
-        right = m;
-    }
-    from = left;
-    to = from;
-    while (to < Textures.size() && !(name < Textures[to].Surface->getName())) ++to;
-  }
-  bool removed = false;
-  for (u32 i = from; i < to;) {
-    if (Textures[i].Surface == texture) {
-      Textures.erase(i);
-      --to;
-      texture->drop();
-      removed = true;
-    } else {
-      ++i;
-    }
-  }
-  return removed;
-}
+void CNullDriver::removeTexture(ITexture* texture) { Textures.remove(texture); }
 
 void CNullDriver::removeAllTextures() {
   setMaterial(SMaterial());
-  for (u32 i = 0; i < Textures.size(); ++i) Textures[i].Surface->drop();
   Textures.clear();
 }
 
 ITexture* CNullDriver::findTexture(const io::path& filename) {
-  const io::path key = io::SNamedPath::makeKey(filename);
-  if (!Textures.sorted()) Textures.sort();
-  s32 left = 0;
-  s32 right = static_cast<s32>(Textures.size()) - 1;
-  while (left <= right) {
-    const s32 m = (left + right) >> 1;
-    const io::path& k = Textures[static_cast<u32>(m)].Surface->getName().getInternalName();
-    if (k == key) return Textures[static_cast<u32>(m)].Surface;
-    if (key < k)
-      right = m - 1;
-    else
-      left = m + 1;
-  }
-  return nullptr;
+  return Textures.find(io::SNamedPath::makeKey(filename));
 }
 
 // The lower-cased absolute name serves only as the cache key; the file is

@@ -4,6 +4,7 @@
 #include "engine/core/velaMap.h"
 #include "engine/io/IFileSystem.h"
 #include "engine/video/drivers/CFPSCounter.h"
+#include "engine/video/drivers/CTextureList.h"
 #include "engine/video/drivers/IVideoDriver.h"
 
 namespace vela {
@@ -221,15 +222,6 @@ class CNullDriver : public IVideoDriver, public IGPUProgrammingServices {
                                  s32 userData) override;
 
  protected:
-  // Takes every entry of texture out of Textures (only those among its name's,
-  // when asked; Textures must then be sorted); false when there was none.
-  bool removeTextureEntries(ITexture* texture, bool amongItsName);
-  // One entry of the texture list, ordered by the texture's name key.
-  struct SSurface {
-    ITexture* Surface;
-    bool operator<(const SSurface& other) const { return Surface->getName() < other.Surface->getName(); }
-  };
-
   struct SMaterialRenderer {
     core::stringc Name;
     IMaterialRenderer* Renderer;
@@ -252,12 +244,12 @@ class CNullDriver : public IVideoDriver, public IGPUProgrammingServices {
     core::dimension2d<u32> size;
   };
 
-  // Adds a texture (grabbed) and keeps the list sorted by name key.
+  // Adds a texture (grabbed) to the list, which shows it in name-key order.
   void addTexture(ITexture* surface);
   // Loads a texture from the file; null when no image loads. One reference for the caller.
   ITexture* loadTextureFromFile(io::IReadFile* file, const io::path& hashName = "");
 
-  core::array<SSurface> Textures;
+  CTextureList Textures;
   core::array<IImageLoader*> SurfaceLoader;
   core::array<IImageWriter*> SurfaceWriter;
   core::array<SLight> Lights;

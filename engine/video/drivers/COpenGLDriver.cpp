@@ -906,12 +906,13 @@ void COpenGLDriver::reloadTextures() {
     pGlProvokingVertexARB(GL_FIRST_VERTEX_CONVENTION);
   os::Printer::log("\treloading textures\n", ELL_INFORMATION);
   for (u32 i = 0; i < Textures.size(); ++i) {
+    ITexture* texture = Textures.at(i);
     core::stringc line = "\treloading texture ";
     line += core::stringc(i);
     line += " ";
-    line += core::stringc(Textures[i].Surface->getName().getPath().c_str());
+    line += core::stringc(texture->getName().getPath().c_str());
     os::Printer::log(line.c_str(), ELL_INFORMATION);
-    Textures[i].Surface->uploadTexture(true, nullptr, 0);
+    texture->uploadTexture(true, nullptr, 0);
   }
   if (RenderTargetTexture) static_cast<COpenGLTexture*>(RenderTargetTexture)->bindRenderTarget();
   CurrentRenderMode = ERM_NONE;

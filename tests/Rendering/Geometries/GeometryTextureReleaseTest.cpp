@@ -9,6 +9,7 @@
 
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
+#include "engine/scene/meshes/IMeshCache.h"
 #include "engine/scene/nodes/IMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/drivers/ITexture.h"
@@ -220,6 +221,42 @@ TEST_F(GeometryTextureReleaseTest, IndexAgreesWithTheSceneThroughChanges)
     EXPECT_TRUE(renderer->unloadGeometry(g[5]));
     expectIndexAgreesWithScene("more unloaded");
     EXPECT_EQ(driver()->findTexture("pixels"), nullptr);
+}
+
+// Hundreds of geometries come and go a few at a time, most with a texture of
+// their own (node, texture and bookkeeping addresses get reused): each own
+// texture leaves with its geometry, the model's texture stays while the model
+// is loaded, and the renderer's answer stays that of a walk of the scene.
+TEST_F(GeometryTextureReleaseTest, AnswersStayRightThroughManyLoadsAndUnloads)
+{
+    const unsigned char pixels[16] = {9, 8, 7, 255, 6, 5, 4, 255, 3, 2, 1, 255, 0, 1, 2, 255};
+    std::vector<Geometry3D*> live;
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        Geometry3D* g = load();
+        ASSERT_TRUE(g);
+        if (i % 3 != 0) {
+            ASSERT_TRUE(renderer->setTexture(g, ("own" + std::to_string(i)).c_str(), pixels, 2, 2,
+                                             common::ECF_RGBA8, false));
+        }
+        live.push_back(g);
+        while (live.size() > 3 + static_cast<size_t>(i % 4)) {
+            const vela::io::path name = nameOf(textureOf(live.front()));
+            const bool own = vela::io::toNativePath(name).rfind("own", 0) == 0;
+            EXPECT_TRUE(renderer->unloadGeometry(live.front()));
+            live.erase(live.begin());
+            EXPECT_EQ(inDriver(name), !own);
+        }
+        if (i % 30 == 0)
+            expectIndexAgreesWithScene("loading and unloading");
+    }
+    const vela::io::path wood = nameOf(textureOf(live.front()));
+    for (Geometry3D* g : live)
+        EXPECT_TRUE(renderer->unloadGeometry(g));
+    expectIndexAgreesWithScene("all unloaded");
+    // The model's mesh left the cache with its last geometry, and its texture with it.
+    EXPECT_FALSE(scene()->getMeshCache()->isMeshLoaded(vela::io::fromNativePath(file("quad.obj").c_str())));
+    EXPECT_FALSE(inDriver(wood));
 }
 
 }  // namespace

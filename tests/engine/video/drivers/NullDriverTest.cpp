@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class OpenNullDriver : public CNullDriver {
  public:
   OpenNullDriver() : CNullDriver(nullptr, core::dimension2du(10, 10)) {}
   u32 flags() const { return TextureCreationFlags; }
+  void list(ITexture* texture) { CNullDriver::addTexture(texture); }
 };
 
 TEST_F(NullDriverTest, IdentityAndFixedAnswers) {
@@ -171,6 +173,112 @@ TEST_F(NullDriverTest, RemovingTexturesInAnyOrderTakesOutExactlyThem) {
   }
   EXPECT_EQ(driver->findTexture(L"t30b"), nullptr);
   EXPECT_EQ(driver->findTexture(L"t131"), textures[31]);
+}
+
+// Thousands of adds, removes and renames in a fixed pseudo-random mix, with
+// names that repeat, differ in case or are prefixes of others: after each step
+// every name finds the texture added first under it (or nothing), and the
+// index lists exactly the textures held, in name-key order (equal names in the
+// order of adding; a rename counts as adding).
+TEST_F(NullDriverTest, ManyAddsRemovesAndRenamesKeepNameAndIndexLookups) {
+  struct Held {
+    ITexture* texture;
+    std::wstring key;
+    int order;
+  };
+  std::vector<Held> held;
+  int order = 0;
+  u32 seed = 12345;
+  auto next = [&seed](u32 range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  auto nameOf = [](u32 n, bool upper) { return (upper ? L"Tex/N" : L"tex\\n") + std::to_wstring(n); };
+  auto keyOf = [](std::wstring name) {
+    for (wchar_t& c : name) c = c == L'\\' ? L'/' : static_cast<wchar_t>(std::towlower(c));
+    return name;
+  };
+  auto firstWithKey = [&](const std::wstring& key) -> ITexture* {
+    const Held* best = nullptr;
+    for (const Held& h : held)
+      if (h.key == key && (!best || h.order < best->order)) best = &h;
+    return best ? best->texture : nullptr;
+  };
+  CImage* img = new CImage(ECF_A1R5G5B5, core::dimension2du(1, 1));
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const u32 what = next(10);
+    std::wstring touched;
+    if (what < 5 || held.empty()) {
+      const std::wstring name = nameOf(next(400), next(2) == 0);
+      ITexture* t = driver->addTexture(io::path(name.c_str()), img);
+      ASSERT_NE(t, nullptr);
+      held.push_back({t, keyOf(name), order++});
+      touched = held.back().key;
+    } else if (what < 9) {
+      const size_t i = next(static_cast<u32>(held.size()));
+      ITexture* t = held[i].texture;
+      touched = held[i].key;
+      t->grab();
+      driver->removeTexture(t);
+      EXPECT_EQ(t->getReferenceCount(), 1);
+      t->drop();
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      const size_t i = next(static_cast<u32>(held.size()));
+      const std::wstring name = nameOf(next(400), true);
+      touched = held[i].key;
+      driver->renameTexture(held[i].texture, io::path(name.c_str()));
+      held[i].key = keyOf(name);
+      held[i].order = order++;
+      EXPECT_EQ(driver->findTexture(io::path(name.c_str())), firstWithKey(held[i].key));
+    }
+    ASSERT_EQ(driver->getTextureCount(), held.size());
+    EXPECT_EQ(driver->findTexture(io::path(touched.c_str())), firstWithKey(touched));
+    if (step % 250 != 0) continue;
+    std::vector<Held> sorted = held;
+    std::sort(sorted.begin(), sorted.end(), [](const Held& a, const Held& b) {
+      return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
+    for (u32 i = 0; i < sorted.size(); ++i) ASSERT_EQ(driver->getTextureByIndex(i), sorted[i].texture) << i;
+    EXPECT_EQ(driver->getTextureByIndex(static_cast<u32>(sorted.size())), nullptr);
+    for (u32 n = 0; n < 400; ++n) {
+      const std::wstring key = keyOf(nameOf(n, false));
+      ASSERT_EQ(driver->findTexture(io::path(key.c_str())), firstWithKey(key)) << n;
+    }
+  }
+  img->drop();
+  driver->removeAllTextures();
+  EXPECT_EQ(driver->getTextureCount(), 0u);
+  EXPECT_EQ(driver->findTexture(L"tex/n1"), nullptr);
+}
+
+// A texture listed twice is found once by name, shows at both indices and
+// leaves with both entries and both references.
+TEST(NullDriverTextureList, TextureListedTwiceLeavesWithBothEntries) {
+  OpenNullDriver driver;
+  CImage* img = new CImage(ECF_A1R5G5B5, core::dimension2du(1, 1));
+  ITexture* t = driver.addTexture(L"twice", img);
+  ITexture* other = driver.addTexture(L"other", img);
+  img->drop();
+  ASSERT_TRUE(t && other);
+  driver.list(t);
+  t->grab();
+  EXPECT_EQ(t->getReferenceCount(), 3);
+  ASSERT_EQ(driver.getTextureCount(), 3u);
+  EXPECT_EQ(driver.getTextureByIndex(0), other);
+  EXPECT_EQ(driver.getTextureByIndex(1), t);
+  EXPECT_EQ(driver.getTextureByIndex(2), t);
+  EXPECT_EQ(driver.findTexture(L"TWICE"), t);
+  driver.renameTexture(t, L"a");
+  EXPECT_EQ(driver.getTextureByIndex(1), t);
+  EXPECT_EQ(driver.getTextureByIndex(2), other);
+  driver.removeTexture(t);
+  EXPECT_EQ(t->getReferenceCount(), 1);
+  EXPECT_EQ(driver.getTextureCount(), 1u);
+  EXPECT_EQ(driver.findTexture(L"a"), nullptr);
+  EXPECT_EQ(driver.getTextureByIndex(0), other);
+  t->drop();
 }
 
 TEST_F(NullDriverTest, TexturesFromFilesKeyByLowerCaseAndOpenByGivenName) {
