@@ -732,6 +732,10 @@ void COpenGLDriver::removeTexture(ITexture* texture) {
   for (u32 i = 0; i < MATERIAL_MAX_TEXTURES; ++i)
     if (CurrentTexture[i] == texture) CurrentTexture[i] = nullptr;
   if (RenderTargetTexture == texture) RenderTargetTexture = nullptr;
+  if (!Textures.contains(texture)) {
+    os::Printer::log("Texture to remove was not found", ELL_ERROR);
+    return;
+  }
   CNullDriver::removeTexture(texture);
 }
 

@@ -319,6 +319,26 @@ TEST_F(GLDriverTest, TexturesKeepTheirAspectWithinTheMaximumSize) {
   }
 }
 
+TEST_F(GLDriverTest, RemovingATextureTheDriverDoesNotListIsReported) {
+  video::CImage* image = new video::CImage(video::ECF_RGBA8, core::dimension2du(2, 2));
+  image->fill(video::SColor(255, 1, 2, 3));
+  video::ITexture* t = Driver->addTexture("listed", image);
+  image->drop();
+  ASSERT_NE(t, nullptr);
+  t->grab();  // kept alive past its removal
+  const u32 before = Driver->getTextureCount();
+  Log.clear();
+  Driver->removeTexture(t);
+  EXPECT_EQ(Log.count("Texture to remove was not found"), 0);
+  EXPECT_EQ(Driver->getTextureCount(), before - 1);
+  EXPECT_EQ(Driver->findTexture("listed"), nullptr);
+  Driver->removeTexture(t);  // a second time: no longer listed
+  EXPECT_EQ(Log.count("Texture to remove was not found"), 1);
+  EXPECT_EQ(Log.levelOf("Texture to remove was not found"), ELL_ERROR);
+  EXPECT_EQ(Driver->getTextureCount(), before - 1);
+  t->drop();
+}
+
 }  // namespace
 }  // namespace gltest
 }  // namespace vela
