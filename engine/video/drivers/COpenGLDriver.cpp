@@ -286,14 +286,12 @@ void COpenGLDriver::bindMaterialTexture(u32 unit, const ITexture* texture) {
     CurrentTexture[unit] = nullptr;
     return;
   }
-  const COpenGLTexture* t =
-      texture->getDriverType() == EDT_OPENGL ? static_cast<const COpenGLTexture*>(texture) : nullptr;
-  if (!pGlBindTextures || !t || !t->getGLName()) {
+  const GLuint name = pGlBindTextures ? multiBindName(texture) : 0;
+  if (!name) {
     setActiveTexture(unit, texture);
     return;
   }
   CurrentTexture[unit] = texture;
-  const GLuint name = t->getGLName();
   pGlBindTextures(unit, 1, &name);
 }
 
