@@ -131,6 +131,27 @@ Geometry::~Geometry()
     if (movieTexture || retiredMovieTexture)
         removeMovieTexture();
     releaseNode();
+    delete extras.load(std::memory_order_acquire);
+}
+
+Geometry::Extras& Geometry::extrasForWriting()
+{
+    Extras* e = extras.load(std::memory_order_acquire);
+    if (e)
+        return *e;
+    // Two threads may make them at once: the first one's stay.
+    Extras* made = new Extras;
+    if (extras.compare_exchange_strong(e, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made;
+    delete made;
+    return *e;
+}
+
+const std::string& Geometry::extraString(std::string Extras::*member) const
+{
+    static const std::string none;
+    const Extras* e = extrasIfAny();
+    return e ? e->*member : none;
 }
 
 void Geometry::releaseNode()
@@ -426,7 +447,8 @@ vela::scene::ISceneNode* Geometry::getAttachmentNode() const
 
 stlcompat::String Geometry::getShaderMaterial() const
 {
-    return hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
+    return hasShaderMaterial ? stlcompat::String(extraString(&Extras::shaderMaterialName).c_str())
+                             : stlcompat::String("");
 }
 
 bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
@@ -434,7 +456,7 @@ bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
     if (!renderer)
         return false;
     const std::string wanted = shaderMaterialName.c_str() ? shaderMaterialName.c_str() : "";
-    if (node && (!hasShaderMaterial || wanted != this->shaderMaterialName))
+    if (node && (!hasShaderMaterial || wanted != extraString(&Extras::shaderMaterialName)))
         node->setHardwareSkinning(true);
     return renderer->setShaderMaterial(this, wanted, true);
 }
@@ -442,7 +464,8 @@ bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
 void Geometry::unsetShaderMaterial()
 {
     hasShaderMaterial = false;
-    shaderMaterialName.clear();
+    if (Extras* e = extras.load(std::memory_order_acquire))
+        e->shaderMaterialName.clear();
     if (node)
         node->setHardwareSkinning(true);
     if (renderer)
@@ -649,6 +672,7 @@ void Geometry::setCoordinateSystemID(int id)
 
 void Geometry::setName(const stlcompat::String& value)
 {
+    std::string& name = extrasForWriting().name;
     name.assign(value.c_str(), value.size());
     if (node)
         node->setName(name.c_str());
@@ -656,6 +680,7 @@ void Geometry::setName(const stlcompat::String& value)
 
 stlcompat::String Geometry::getName() const
 {
+    const std::string& name = extraString(&Extras::name);
     return stlcompat::String(name.c_str(), name.size());
 }
 
@@ -675,7 +700,9 @@ bool Geometry::setTexture(const stlcompat::String& textureName, const ImageStruc
     if (renderer && renderer->isRendererThread())
         return applyTexture(textureName, image, updateable);
     // Another thread: a private copy shown from the next update on.
-    std::lock_guard<std::mutex> lock(pendingTextureMutex);
+    Extras& e = extrasForWriting();
+    std::lock_guard<std::mutex> lock(e.pendingTextureMutex);
+    PendingTexture& pendingTexture = e.pendingTexture;
     pendingTexture.name.assign(textureName.c_str(), textureName.size());
     const size_t size = image.buffer ? image.getBufferSize() : 0;
     pendingTexture.pixels.assign(image.buffer, image.buffer + size);
@@ -771,20 +798,27 @@ void Geometry::setSceneNodeTexture(vela::video::ITexture* texture, vela::scene::
 bool Geometry::getShaderMaterialName(stlcompat::String* out) const
 {
     if (out)
-        *out = hasShaderMaterial ? stlcompat::String(shaderMaterialName.c_str()) : stlcompat::String("");
+        *out = hasShaderMaterial ? stlcompat::String(extraString(&Extras::shaderMaterialName).c_str())
+                                 : stlcompat::String("");
     return hasShaderMaterial;
 }
 
 void Geometry::setShaderMaterialName(bool has, const stlcompat::String& value)
 {
     hasShaderMaterial = has;
-    shaderMaterialName.assign(value.c_str(), value.size());
+    // No name to keep needs no extras.
+    Extras* e = value.size() > 0 ? &extrasForWriting() : extras.load(std::memory_order_acquire);
+    if (e)
+        e->shaderMaterialName.assign(value.c_str(), value.size());
 }
 
 bool Geometry::hasPendingTexture()
 {
-    std::lock_guard<std::mutex> lock(pendingTextureMutex);
-    return pendingTexture.present;
+    Extras* e = extras.load(std::memory_order_acquire);
+    if (!e)
+        return false;
+    std::lock_guard<std::mutex> lock(e->pendingTextureMutex);
+    return e->pendingTexture.present;
 }
 
 bool Geometry::setTexture(const Path& texturePath)
@@ -817,7 +851,7 @@ void Geometry::setSelectionBoxVisibility(bool visible)
 {
     selectionBoxVisible = visible;
     if (!visible)
-        visualizationLines.clear();
+        clearVisualizationLines();
 }
 
 bool Geometry::isHardwareSkinning() const
@@ -845,13 +879,15 @@ bool Geometry::setHardwareSkinning(bool hardwareSkinning)
 
 void Geometry::update()
 {
+    // The flag is set after the extras are made.
     if (textureWaiting.load(std::memory_order_acquire)) {
+        Extras& e = *extras.load(std::memory_order_acquire);
         bool pending = false;
         PendingTexture texture;
         {
-            std::lock_guard<std::mutex> lock(pendingTextureMutex);
-            if (pendingTexture.present) {
-                std::swap(texture, pendingTexture);
+            std::lock_guard<std::mutex> lock(e.pendingTextureMutex);
+            if (e.pendingTexture.present) {
+                std::swap(texture, e.pendingTexture);
                 texture.image.buffer = texture.pixels.empty() ? nullptr : texture.pixels.data();
                 pending = true;
             }
@@ -929,6 +965,7 @@ void Geometry::drawSelectionBox()
         float offset;
         float value;
     };
+    VisualizationLines& visualizationLines = extrasForWriting().visualizationLines;
     for (const Pass& pass : {Pass{1.0f, 106.0f}, Pass{0.0f, 255.0f}}) {
         const float o = pass.offset, v = pass.value;
         visualizationLines.addLine(x0 + o, y1 + o, x1 + o, y1 + o, v, v, v, v, 1, 0.0f);

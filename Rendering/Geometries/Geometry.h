@@ -19,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,12 @@ public:
     ~Geometry() override;
 
     // Unloaded geometries leave their storage to the next ones of their size.
-    static void* operator new(std::size_t size) { return geometrystorage::allocate(size); }
-    static void operator delete(void* block, std::size_t size) { geometrystorage::release(block, size); }
+    // Its blocks start on a cache line, as the layout below expects.
+    static void* operator new(std::size_t size, std::align_val_t) { return geometrystorage::allocate(size); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t)
+    {
+        geometrystorage::release(block, size);
+    }
 
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;
@@ -188,7 +193,7 @@ public:
     float getCustomAnimationFrame() const { return customFrame; }
     // Kind 1: the model animation last started, kind 2: the custom one; "" otherwise.
     stlcompat::String getCurrentAnimationName(int kind) const;
-    void clearCurrentAnimationName() { modelAnimationName.clear(); }
+    void clearCurrentAnimationName();
     virtual void setAnimationEndCallback(vela::scene::IAnimationEndCallBack* callback)
     {
         animationEndCallback = callback;
@@ -235,8 +240,17 @@ public:
     // geometry): the node's parent, or the one above for screen anchoring.
     vela::scene::ISceneNode* getAttachmentNode() const;
     // This frame's selection-box lines (screen space).
-    const VisualizationLines& getVisualizationLines() const { return visualizationLines; }
-    void clearVisualizationLines() { visualizationLines.clear(); }
+    const VisualizationLines& getVisualizationLines() const
+    {
+        static const VisualizationLines none;
+        const Extras* e = extrasIfAny();
+        return e ? e->visualizationLines : none;
+    }
+    void clearVisualizationLines()
+    {
+        if (Extras* e = extras.load(std::memory_order_acquire))
+            e->visualizationLines.clear();
+    }
     bool getShaderMaterialName(stlcompat::String* out) const;
     void setShaderMaterialName(bool has, const stlcompat::String& name);
     void setTransparentTexture(bool transparent) { transparentTexture = transparent; }
@@ -294,22 +308,48 @@ protected:
     // Applies an image on the renderer's thread.
     virtual bool applyTexture(const stlcompat::String& textureName, const ImageStruct& image, bool updateable);
 
+    // What a geometry rarely has: made on first use (from any thread), freed
+    // with the geometry. Unloading a geometry without it touches none of it.
+    struct PendingTexture {
+        std::string name;
+        ImageStruct image;
+        std::vector<unsigned char> pixels;
+        bool updateable = false;
+        bool present = false;
+    };
+    struct Extras {
+        std::string name;
+        std::string modelAnimationName;
+        std::string customAnimationName;
+        std::string shaderMaterialName;
+        std::map<std::string, CustomAnimation> customAnimations;
+        VisualizationLines visualizationLines;
+        // An image handed in from another thread, under the mutex.
+        std::mutex pendingTextureMutex;
+        PendingTexture pendingTexture;
+    };
+    Extras& extrasForWriting();
+    const Extras* extrasIfAny() const { return extras.load(std::memory_order_acquire); }
+    // The string of an extra, "" while there are no extras.
+    const std::string& extraString(std::string Extras::*member) const;
+
     EngineRenderer* renderer;
     vela::scene::ISceneNode* node;
-    // What every frame's update and shader refresh read, side by side.
+    // What every frame's update and shader refresh read, side by side (the
+    // first line also holds what unloading reads there).
     int screenAnchor = 0;
     int shaderLevel = 0;
     float transparency = 0.0f;
     float speedAtStart = 0.0f;
-    unsigned int lastUpdateTime = 0;
     bool transparencyChanged = false;
     bool selectionBoxVisible = false;
     bool billboardMode = false;
     bool customFinished = true;
     bool hasShaderMaterial = false;
-    // Set with pendingTexture.present: an update finds no image waiting without the lock.
+    // Set with the pending texture's present: an update finds no image waiting without the lock.
     std::atomic<bool> textureWaiting{false};
     IMovieTexture* movieTexture = nullptr;
+    unsigned int lastUpdateTime = 0;
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
     ShaderChoiceMemo shaderChoiceMemo;
@@ -378,30 +418,15 @@ protected:
     void countAsChildOf(Geometry* parent);
     bool transparentTexture = false;
     bool constructed = false;
-    VisualizationLines visualizationLines;
-    // Unloading reads these (their destructors too) besides the first fields:
-    // they lie together, between the lines above and the pending texture.
+    // Unloading reads these besides the first line: they start a line of
+    // their own, which a subclass's first fields (a model's) share.
+    alignas(64) std::atomic<Extras*> extras{nullptr};
+    IMovieTexture* retiredMovieTexture = nullptr;
     IGeometry* parentGeometry = nullptr;
     // The parent as a Geometry, which counts this one among its child geometries.
     Geometry* countedParent = nullptr;
     int childGeometries = 0;
     bool updatingMovieTexture = false;
-    IMovieTexture* retiredMovieTexture = nullptr;
-    std::string name;
-    std::string modelAnimationName;
-    std::string customAnimationName;
-    std::string shaderMaterialName;
-    std::map<std::string, CustomAnimation> customAnimations;
-
-    struct PendingTexture {
-        std::string name;
-        ImageStruct image;
-        std::vector<unsigned char> pixels;
-        bool updateable = false;
-        bool present = false;
-    };
-    std::mutex pendingTextureMutex;
-    PendingTexture pendingTexture;
 };
 
 // An entry of the renderer's geometry list as its implementation: every entry

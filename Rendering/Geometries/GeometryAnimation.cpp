@@ -90,29 +90,38 @@ unsigned int Geometry::engineTime() const
 stlcompat::String Geometry::getCurrentAnimationName(int kind) const
 {
     if (kind == 1)
-        return stlcompat::String(modelAnimationName.c_str());
+        return stlcompat::String(extraString(&Extras::modelAnimationName).c_str());
     if (kind == 2)
-        return stlcompat::String(customAnimationName.c_str());
+        return stlcompat::String(extraString(&Extras::customAnimationName).c_str());
     return stlcompat::String("");
+}
+
+void Geometry::clearCurrentAnimationName()
+{
+    if (Extras* e = extras.load(std::memory_order_acquire))
+        e->modelAnimationName.clear();
 }
 
 void Geometry::startAnimation(const stlcompat::String& animationName, bool loop)
 {
     const std::string name(animationName.c_str(), animationName.size());
-    if (customAnimations.find(name) == customAnimations.end()) {
-        customAnimationName.clear();
+    Extras* e = extras.load(std::memory_order_acquire);
+    const auto found = e ? e->customAnimations.find(name) : decltype(e->customAnimations.begin())();
+    if (!e || found == e->customAnimations.end()) {
+        if (e)
+            e->customAnimationName.clear();
         customFinished = true;
         return;
     }
-    const bool resume = name == customAnimationName && speedAtStart == 0.0f && !customFinished;
+    const bool resume = name == e->customAnimationName && speedAtStart == 0.0f && !customFinished;
     lastUpdateTime = engineTime();
     if (!resume) {
-        const stlcompat::Vector<AnimationKeyFrame>& frames = customAnimations[name].keyframes;
+        const stlcompat::Vector<AnimationKeyFrame>& frames = found->second.keyframes;
         customStartFrame = 0;
         customEndFrame = frames.empty() ? 0 : frames[frames.size() - 1].index;
         customFrame = 0.0f;
     }
-    customAnimationName = name;
+    e->customAnimationName = name;
     speedAtStart = animationSpeed;
     customLoop = loop;
     customFinished = false;
@@ -120,7 +129,7 @@ void Geometry::startAnimation(const stlcompat::String& animationName, bool loop)
 
 void Geometry::stopAnimation()
 {
-    Geometry::startAnimation(stlcompat::String(modelAnimationName.c_str()), false);
+    Geometry::startAnimation(stlcompat::String(extraString(&Extras::modelAnimationName).c_str()), false);
     updateCustomAnimation();
     customFinished = true;
 }
@@ -133,8 +142,9 @@ void Geometry::pauseAnimation()
 stlcompat::Vector<stlcompat::String> Geometry::getAnimationNames(EANIMATION_TYPE animType) const
 {
     std::vector<stlcompat::String> names;
-    if (animType == EAT_ALL || animType == EAT_CUSTOM_ONLY)
-        for (const auto& entry : customAnimations)
+    const Extras* e = extrasIfAny();
+    if (e && (animType == EAT_ALL || animType == EAT_CUSTOM_ONLY))
+        for (const auto& entry : e->customAnimations)
             names.push_back(stlcompat::String(entry.first.c_str(), entry.first.size()));
     return stlcompat::Vector<stlcompat::String>(names);
 }
@@ -142,7 +152,10 @@ stlcompat::Vector<stlcompat::String> Geometry::getAnimationNames(EANIMATION_TYPE
 bool Geometry::setCustomAnimation(const stlcompat::String& animationName, const CustomAnimation& animation)
 {
     const std::string name(animationName.c_str(), animationName.size());
-    if (name.empty() || customAnimations.count(name))
+    if (name.empty())
+        return false;
+    std::map<std::string, CustomAnimation>& customAnimations = extrasForWriting().customAnimations;
+    if (customAnimations.count(name))
         return false;
     std::vector<AnimationKeyFrame> frames;
     for (size_t i = 0; i < animation.keyframes.size(); ++i)
@@ -158,13 +171,17 @@ bool Geometry::setCustomAnimation(const stlcompat::String& animationName, const 
 
 CustomAnimation Geometry::getCustomAnimation(const stlcompat::String& animationName) const
 {
-    const auto it = customAnimations.find(std::string(animationName.c_str(), animationName.size()));
-    return it == customAnimations.end() ? CustomAnimation() : it->second;
+    const Extras* e = extrasIfAny();
+    if (!e)
+        return CustomAnimation();
+    const auto it = e->customAnimations.find(std::string(animationName.c_str(), animationName.size()));
+    return it == e->customAnimations.end() ? CustomAnimation() : it->second;
 }
 
 bool Geometry::removeCustomAnimation(const stlcompat::String& animationName)
 {
-    return customAnimations.erase(std::string(animationName.c_str(), animationName.size())) > 0;
+    Extras* e = extras.load(std::memory_order_acquire);
+    return e && e->customAnimations.erase(std::string(animationName.c_str(), animationName.size())) > 0;
 }
 
 void Geometry::setCurrentFrame(float frameNr, EANIMATION_TYPE animType)
@@ -182,7 +199,8 @@ float Geometry::getCurrentFrame(EANIMATION_TYPE) const
 
 void Geometry::updateCustomAnimation()
 {
-    if (customAnimationName.empty())
+    const Extras* e = extrasIfAny();
+    if (!e || e->customAnimationName.empty())
         return;
     const unsigned int now = engineTime();
     float f;
@@ -206,8 +224,8 @@ void Geometry::updateCustomAnimation()
         }
     }
     customFrame = f;
-    const auto it = customAnimations.find(customAnimationName);
-    if (it != customAnimations.end())
+    const auto it = e->customAnimations.find(e->customAnimationName);
+    if (it != e->customAnimations.end())
         applyCustomAnimationFrame(it->second.keyframes);
 }
 
@@ -257,8 +275,9 @@ bool Geometry::saveCustomAnimations(const stlcompat::String& animationName, cons
         logError("saveCustomAnimations: '%s' is not a valid file name for a custom animation", name.c_str());
         return false;
     }
-    const auto it = customAnimations.find(name);
-    if (it == customAnimations.end()) {
+    const Extras* e = extrasIfAny();
+    const auto it = e ? e->customAnimations.find(name) : decltype(e->customAnimations.end())();
+    if (!e || it == e->customAnimations.end()) {
         logError("saveCustomAnimations: no custom animation named '%s'", name.c_str());
         return false;
     }
@@ -358,7 +377,10 @@ bool Geometry::loadAllCustomAnimations(const Path& folder)
 bool Geometry::saveAllCustomAnimations(const Path& folder) const
 {
     bool result = false;
-    for (const auto& entry : customAnimations) {
+    const Extras* e = extrasIfAny();
+    if (!e)
+        return false;
+    for (const auto& entry : e->customAnimations) {
         result = saveCustomAnimations(stlcompat::String(entry.first.c_str(), entry.first.size()), folder);
         if (!result)
             break;
@@ -375,14 +397,14 @@ void Geometry3D::startAnimation(const stlcompat::String& animationName, bool loo
     if (!meshNode)
         return;
     const std::string name(animationName.c_str(), animationName.size());
-    if (name == modelAnimationName && meshNode->getAnimationSpeed() == 0.0f) {
+    if (name == extraString(&Extras::modelAnimationName) && meshNode->getAnimationSpeed() == 0.0f) {
         setAnimationSpeed(animationSpeed);
         meshNode->setLoopMode(loop);
         return;
     }
     meshNode->setAnimation(name.c_str());
     meshNode->setLoopMode(loop);
-    modelAnimationName = name;
+    extrasForWriting().modelAnimationName = name;
     setAnimationSpeed(animationSpeed);
 }
 
@@ -392,7 +414,7 @@ void Geometry3D::startAnimationRange(unsigned int startFrame, unsigned int stopF
     if (!meshNode)
         return;
     const std::string name = "frame" + std::to_string(startFrame) + "-" + std::to_string(stopFrame);
-    if (name == modelAnimationName && meshNode->getAnimationSpeed() == 0.0f) {
+    if (name == extraString(&Extras::modelAnimationName) && meshNode->getAnimationSpeed() == 0.0f) {
         setAnimationSpeed(animationSpeed);
         meshNode->setLoopMode(loop);
         return;
@@ -403,7 +425,7 @@ void Geometry3D::startAnimationRange(unsigned int startFrame, unsigned int stopF
     meshNode->setAnimation(names[0].c_str());
     meshNode->setFrameLoop(static_cast<vela::s32>(startFrame), static_cast<vela::s32>(stopFrame));
     meshNode->setLoopMode(loop);
-    modelAnimationName = name;
+    extrasForWriting().modelAnimationName = name;
     setAnimationSpeed(animationSpeed);
 }
 
@@ -412,7 +434,7 @@ void Geometry3D::stopAnimation()
     Geometry::stopAnimation();
     if (!meshNode)
         return;
-    meshNode->setAnimation(modelAnimationName.c_str());
+    meshNode->setAnimation(extraString(&Extras::modelAnimationName).c_str());
     pauseAnimation();
 }
 

@@ -22,6 +22,7 @@ struct SizeClass {
 };
 
 constexpr std::size_t kSizeClasses = 8;
+constexpr std::align_val_t kAlignment{blockAlignment};
 
 // Plain data, so that reaching it costs no initialisation test.
 struct Lists {
@@ -39,7 +40,7 @@ void trimLists()
         while (c.head) {
             Block* b = c.head;
             c.head = b->next;
-            ::operator delete(b);
+            ::operator delete(b, kAlignment);
         }
         c.count = 0;
     }
@@ -73,7 +74,7 @@ void* allocate(std::size_t size)
         break;
     }
 #endif
-    return ::operator new(size);
+    return ::operator new(size, kAlignment);
 }
 
 void release(void* block, std::size_t size)
@@ -102,7 +103,7 @@ void release(void* block, std::size_t size)
         }
     }
 #endif
-    ::operator delete(block);
+    ::operator delete(block, kAlignment);
 }
 
 void trim()

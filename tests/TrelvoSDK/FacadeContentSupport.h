@@ -130,8 +130,9 @@ public:
     void setLocationAnchored(bool anchored) { hasLLA = anchored; }
     void setPlayingAnimation(const std::string& modelName, const std::string& customName)
     {
-        modelAnimationName = modelName;
-        customAnimationName = customName;
+        Extras& e = extrasForWriting();
+        e.modelAnimationName = modelName;
+        e.customAnimationName = customName;
     }
     vela::scene::IAnimationEndCallBack* animationEnd() const { return animationEndCallback; }
     ICustomAnimationCallback* customAnimation() const { return customAnimationCallback; }
