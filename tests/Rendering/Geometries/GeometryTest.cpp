@@ -64,6 +64,13 @@ public:
     EGEOMETRY_TYPE type;
 };
 
+// A plain geometry that draws its selection box on demand.
+class BoxGeometry : public Geometry {
+public:
+    explicit BoxGeometry(vela::scene::ISceneNode* node) : Geometry(nullptr, node) {}
+    using Geometry::drawSelectionBox;
+};
+
 struct NodeFixture : public ::testing::Test {
     void SetUp() override
     {
@@ -462,6 +469,88 @@ TEST_F(NodeFixture, TextureFromAnotherThreadIsQueued)
         pixels.assign(pixels.size(), 0);  // the caller's buffer may change at once
         geometry->update();
         EXPECT_FALSE(geometry->hasPendingTexture()) << name;
+    }
+}
+
+// The state a geometry rarely has reads as nothing until it is set; each
+// piece set keeps its value and leaves the others as they were.
+TEST(GeometryRareState, ReadsEmptyUntilSetAndKeepsEachPiece)
+{
+    setGlobalLogLevel(2);
+    std::vector<unsigned char> pixels(16, 9);
+    const ImageStruct image(pixels.data(), 2, 2, common::ECF_RGBA8, true, 0, nullptr, 0);
+    struct Piece {
+        const char* what;
+        std::function<void(BoxGeometry&)> set;
+    };
+    const std::vector<Piece> pieces = {
+        {"name", [](BoxGeometry& g) { g.setName("duck"); }},
+        {"shader material", [](BoxGeometry& g) { g.setShaderMaterialName(true, "Tint"); }},
+        {"custom animation", [](BoxGeometry& g) { g.setCustomAnimation("wave", CustomAnimation()); }},
+        {"texture from another thread",
+         [&image](BoxGeometry& g) { std::thread([&] { g.setTexture("t", image, false); }).join(); }},
+        {"selection box", [](BoxGeometry& g) { g.drawSelectionBox(); }},
+    };
+    for (std::size_t set = 0; set <= pieces.size(); ++set) {
+        const std::string what = set < pieces.size() ? pieces[set].what : "nothing";
+        SCOPED_TRACE(what);
+        MaterialNode* node = new MaterialNode();
+        {
+            BoxGeometry g(node);
+            if (set < pieces.size())
+                pieces[set].set(g);
+            EXPECT_STREQ(g.getName().c_str(), what == "name" ? "duck" : "");
+            EXPECT_STREQ(g.getShaderMaterial().c_str(), what == "shader material" ? "Tint" : "");
+            const stlcompat::Vector<stlcompat::String> names = g.getAnimationNames();
+            EXPECT_EQ(names.size(), what == "custom animation" ? 1u : 0u);
+            EXPECT_EQ(g.removeCustomAnimation("wave"), what == "custom animation");
+            EXPECT_STREQ(g.getCurrentAnimationName(1).c_str(), "");
+            EXPECT_STREQ(g.getCurrentAnimationName(2).c_str(), "");
+            EXPECT_EQ(g.hasPendingTexture(), what == "texture from another thread");
+            EXPECT_EQ(g.getVisualizationLines().lines.size(), what == "selection box" ? 8u : 0u);
+            g.clearVisualizationLines();
+            EXPECT_TRUE(g.getVisualizationLines().lines.empty());
+            g.update();
+            EXPECT_FALSE(g.hasPendingTexture());
+            // No name to keep needs nothing kept: the name reads empty again.
+            g.setShaderMaterialName(false, "");
+            EXPECT_STREQ(g.getShaderMaterial().c_str(), "");
+        }
+        node->drop();
+    }
+}
+
+// Threads handing in images while the renderer's thread sets other rare
+// state make that state once between them: nothing any of them set is lost.
+TEST(GeometryRareState, ThreadsSettingItAtOnceLoseNothing)
+{
+    setGlobalLogLevel(2);
+    std::vector<unsigned char> pixels(16, 9);
+    const ImageStruct image(pixels.data(), 2, 2, common::ECF_RGBA8, true, 0, nullptr, 0);
+    for (int round = 0; round < 20; ++round) {
+        MaterialNode* node = new MaterialNode();
+        {
+            BoxGeometry g(node);
+            std::atomic<bool> go{false};
+            std::vector<std::thread> workers;
+            for (int t = 0; t < 3; ++t)
+                workers.emplace_back([&] {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    g.setTexture("t", image, false);
+                });
+            go = true;
+            g.setName("duck");
+            g.drawSelectionBox();
+            for (std::thread& w : workers)
+                w.join();
+            EXPECT_STREQ(g.getName().c_str(), "duck");
+            EXPECT_EQ(g.getVisualizationLines().lines.size(), 8u);
+            EXPECT_TRUE(g.hasPendingTexture());
+            g.update();
+            EXPECT_FALSE(g.hasPendingTexture());
+        }
+        node->drop();
     }
 }
 
