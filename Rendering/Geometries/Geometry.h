@@ -19,7 +19,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -66,12 +65,8 @@ public:
     ~Geometry() override;
 
     // Unloaded geometries leave their storage to the next ones of their size.
-    // Its blocks start on a cache line, as the layout below expects.
-    static void* operator new(std::size_t size, std::align_val_t) { return geometrystorage::allocate(size); }
-    static void operator delete(void* block, std::size_t size, std::align_val_t)
-    {
-        geometrystorage::release(block, size);
-    }
+    static void* operator new(std::size_t size) { return geometrystorage::allocate(size); }
+    static void operator delete(void* block, std::size_t size) { geometrystorage::release(block, size); }
 
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;
@@ -335,12 +330,12 @@ protected:
 
     EngineRenderer* renderer;
     vela::scene::ISceneNode* node;
-    // What every frame's update and shader refresh read, side by side (the
-    // first line also holds what unloading reads there).
+    // What every frame's update and shader refresh read, side by side, with
+    // what unloading reads of them first, next to the node.
+    std::atomic<Extras*> extras{nullptr};
+    IMovieTexture* movieTexture = nullptr;
     int screenAnchor = 0;
-    int shaderLevel = 0;
     float transparency = 0.0f;
-    float speedAtStart = 0.0f;
     bool transparencyChanged = false;
     bool selectionBoxVisible = false;
     bool billboardMode = false;
@@ -348,7 +343,8 @@ protected:
     bool hasShaderMaterial = false;
     // Set with the pending texture's present: an update finds no image waiting without the lock.
     std::atomic<bool> textureWaiting{false};
-    IMovieTexture* movieTexture = nullptr;
+    int shaderLevel = 0;
+    float speedAtStart = 0.0f;
     unsigned int lastUpdateTime = 0;
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
@@ -418,9 +414,8 @@ protected:
     void countAsChildOf(Geometry* parent);
     bool transparentTexture = false;
     bool constructed = false;
-    // Unloading reads these besides the first line: they start a line of
-    // their own, which a subclass's first fields (a model's) share.
-    alignas(64) std::atomic<Extras*> extras{nullptr};
+    // Unloading reads these besides the first line: they lie together at the
+    // end, next to a subclass's first fields (a model's).
     IMovieTexture* retiredMovieTexture = nullptr;
     IGeometry* parentGeometry = nullptr;
     // The parent as a Geometry, which counts this one among its child geometries.

@@ -22,7 +22,6 @@ struct SizeClass {
 };
 
 constexpr std::size_t kSizeClasses = 8;
-constexpr std::align_val_t kAlignment{blockAlignment};
 
 // Plain data, so that reaching it costs no initialisation test.
 struct Lists {
@@ -40,7 +39,7 @@ void trimLists()
         while (c.head) {
             Block* b = c.head;
             c.head = b->next;
-            ::operator delete(b, kAlignment);
+            ::operator delete(b);
         }
         c.count = 0;
     }
@@ -74,7 +73,7 @@ void* allocate(std::size_t size)
         break;
     }
 #endif
-    return ::operator new(size, kAlignment);
+    return ::operator new(size);
 }
 
 void release(void* block, std::size_t size)
@@ -103,7 +102,7 @@ void release(void* block, std::size_t size)
         }
     }
 #endif
-    ::operator delete(block, kAlignment);
+    ::operator delete(block);
 }
 
 void trim()

@@ -10,9 +10,6 @@
 namespace trelvo {
 namespace geometrystorage {
 
-// Every block starts on a cache line.
-constexpr std::size_t blockAlignment = 64;
-
 void* allocate(std::size_t size);
 void release(void* block, std::size_t size);
 // Gives the calling thread's waiting blocks back to the heap.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -18,7 +17,7 @@ constexpr bool kReuses = true;
 #endif
 
 // Freed blocks come back for the next objects of their size only, are usable
-// in full, start on a cache line, and go back to the heap on trim.
+// in full, and go back to the heap on trim.
 TEST(GeometryStorage, ReusesFreedBlocksOfTheirSize)
 {
     geometrystorage::trim();
@@ -28,7 +27,6 @@ TEST(GeometryStorage, ReusesFreedBlocksOfTheirSize)
         for (int i = 0; i < 5; ++i) {
             void* b = geometrystorage::allocate(size);
             ASSERT_NE(nullptr, b);
-            EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(b) % geometrystorage::blockAlignment);
             std::memset(b, 0xab, size);
             blocks.push_back(b);
         }
@@ -43,7 +41,6 @@ TEST(GeometryStorage, ReusesFreedBlocksOfTheirSize)
         std::vector<void*> again;
         for (int i = 0; i < 5; ++i) {
             again.push_back(geometrystorage::allocate(sizes[s]));
-            EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(again.back()) % geometrystorage::blockAlignment);
             std::memset(again.back(), 0xcd, sizes[s]);
             if (kReuses) {
                 EXPECT_EQ(1u, freed.count(again.back()));

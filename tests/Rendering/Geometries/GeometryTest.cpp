@@ -476,7 +476,6 @@ TEST_F(NodeFixture, TextureFromAnotherThreadIsQueued)
 // piece set keeps its value and leaves the others as they were.
 TEST(GeometryRareState, ReadsEmptyUntilSetAndKeepsEachPiece)
 {
-    setGlobalLogLevel(2);
     std::vector<unsigned char> pixels(16, 9);
     const ImageStruct image(pixels.data(), 2, 2, common::ECF_RGBA8, true, 0, nullptr, 0);
     struct Piece {
@@ -524,7 +523,6 @@ TEST(GeometryRareState, ReadsEmptyUntilSetAndKeepsEachPiece)
 // state make that state once between them: nothing any of them set is lost.
 TEST(GeometryRareState, ThreadsSettingItAtOnceLoseNothing)
 {
-    setGlobalLogLevel(2);
     std::vector<unsigned char> pixels(16, 9);
     const ImageStruct image(pixels.data(), 2, 2, common::ECF_RGBA8, true, 0, nullptr, 0);
     for (int round = 0; round < 20; ++round) {
