@@ -17,6 +17,7 @@
 #include "engine/core/vector3d.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -159,6 +160,8 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // What the renderer's texture-use index answered when it last counted the node.
+    void setTextureUseTicket(uint32_t ticket) { textureUseTicket = ticket; }
 
     // Placement by location and on the screen (GeometryPlacement.cpp).
     // The offset from the device before the distance limits (translation
@@ -296,6 +299,7 @@ protected:
 
     EngineRenderer* renderer;
     vela::scene::ISceneNode* node;
+    uint32_t textureUseTicket = UINT32_MAX;
     // What every frame's update and shader refresh read, side by side.
     int screenAnchor = 0;
     int shaderLevel = 0;
