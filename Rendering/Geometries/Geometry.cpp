@@ -157,15 +157,31 @@ void Geometry::releaseNode()
             textures.push_back(set[i]);
         }
     };
+    // The node's first materials, so that a mesh buffer's material the node
+    // shows itself is not looked at twice.
+    constexpr vela::u32 kSeen = 8;
+    const vela::video::SMaterial* seen[kSeen];
     const vela::u32 materials = node->getMaterialCount();
-    for (vela::u32 i = 0; i < materials; ++i)
-        collectLayers(node->getMaterial(i));
+    for (vela::u32 i = 0; i < materials; ++i) {
+        const vela::video::SMaterial& m = node->getMaterial(i);
+        if (i < kSeen)
+            seen[i] = &m;
+        collectLayers(m);
+    }
     const vela::scene::IMesh* const mesh = getModelMesh();
     if (mesh) {
         const vela::u32 buffers = mesh->getMeshBufferCount();
-        for (vela::u32 b = 0; b < buffers; ++b)
-            collectLayers(mesh->getMeshBuffer(b)->getMaterial());
+        for (vela::u32 b = 0; b < buffers; ++b) {
+            const vela::video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
+            if (b >= materials || b >= kSeen || seen[b] != &m)
+                collectLayers(m);
+        }
     }
+    // Whether a counted node other than this geometry's still has a texture:
+    // 1 yes, 0 no, -1 not known (the index did not count it for this one).
+    signed char otherCounted[16];
+    for (signed char& c : otherCounted)
+        c = -1;
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
     // The nodes leaving the tree, so the renderer's texture-use index keeps
@@ -173,11 +189,18 @@ void Geometry::releaseNode()
     NodeList gone;
     TextureUseIndex::Removal removal;
     if (renderer) {
-        removal = renderer->getTextureUseIndex().removing();
+        TextureUseIndex& index = renderer->getTextureUseIndex();
+        removal = index.removing();
         // Without a current list there is nothing to take the nodes out of.
         if (removal.listCurrent)
             appendSubtree(node, gone);
-        renderer->getTextureUseIndex().forget(this);
+        index.forget(this, textureUseTicket, [&](const vela::video::ITexture* t, bool stillCounted) {
+            for (std::size_t i = 0; i < textures.size() && i < 16; ++i)
+                if (textures.data()[i] == t) {
+                    otherCounted[i] = stillCounted ? 1 : 0;
+                    break;
+                }
+        });
     }
     // The transformation node (and an "RTS" node) go with the geometry.
     vela::scene::ISceneNode* holder = node->getParent();
@@ -193,7 +216,7 @@ void Geometry::releaseNode()
     if (renderer)
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
-    const bool onRendererThread = renderer && renderer->isRendererThread();
+    const bool onRendererThread = renderer && renderer->isReleaseOnRendererThread();
     vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
     if (cache)
         cache->clearUnusedMeshes();
@@ -208,12 +231,16 @@ void Geometry::releaseNode()
         }
         return meshCached == 1;
     };
-    for (vela::video::ITexture* t : textures) {
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        vela::video::ITexture* t = textures.data()[i];
         // A texture a counted node or the cached mesh still uses stays: no
         // need to ask further.
-        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t) &&
-            !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
-            renderer->removeTextureIfUnused(t);
+        if (onRendererThread && t->getReferenceCount() > 1) {
+            const bool counted = i < 16 && otherCounted[i] >= 0 ? otherCounted[i] == 1
+                                                                : renderer->getTextureUseIndex().countsUse(t);
+            if (!counted && !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
+                renderer->removeTextureIfUnused(t);
+        }
         t->drop();
     }
 }
