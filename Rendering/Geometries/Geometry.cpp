@@ -141,7 +141,7 @@ void Geometry::releaseNode()
     // Textures of every layer (and of a model's mesh buffers), once each.
     // A geometry has a handful of textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    auto collectLayers = [&textures](const vela::video::SMaterial& m) {
+    auto collectLayers = [&textures](const vela::video::SMaterial& m) __attribute__((always_inline)) {
         // Most layers are empty: the set ones are gathered without a branch.
         vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
         std::size_t count = 0;
@@ -151,7 +151,8 @@ void Geometry::releaseNode()
             count += set[count] != nullptr;
         }
         for (std::size_t i = 0; i < count; ++i) {
-            if (textures.contains(set[i]))
+            // Neighbouring layers often repeat a texture.
+            if ((i > 0 && set[i] == set[i - 1]) || textures.contains(set[i]))
                 continue;
             set[i]->grab();
             textures.push_back(set[i]);

@@ -56,8 +56,16 @@ public:
             told(t, lowerUse(t));
             dropReference(t);
         }
-        pool[slot].textures.clear();
-        forgetSlot(slot);
+        Counted& counted = pool[slot];
+        counted.textures.clear();
+        if (counted.node) {
+            // The node may stay in the tree uncounted: list the tree again.
+            othersValid = false;
+            counted.node = nullptr;
+        }
+        counted.owner = nullptr;
+        freeSlots.push_back(slot);  // room for every slot: no allocation
+        --liveSlots;
     }
     // Recounts the owner of node, if node is counted.
     void recountNode(vela::scene::ISceneNode* node);
