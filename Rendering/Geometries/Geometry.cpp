@@ -138,16 +138,49 @@ void Geometry::releaseNode()
     if (!node)
         return;
     node->UserObject = nullptr;
-    // Textures of every layer (and of a model's mesh buffers), once each.
-    // A geometry has a handful of textures: a linear look-up beats a set.
+    // Textures of every layer (and of a model's mesh buffers), once each,
+    // each with a reference of its own. A geometry has a handful of
+    // textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    auto collectLayers = [&textures](const vela::video::SMaterial& m) __attribute__((always_inline)) {
-        // Most layers are empty: the set ones are gathered without a branch.
+    // Whether a counted node other than this geometry's still has each of the
+    // first textures: 1 yes, 0 no, -1 not known (the index did not count it
+    // for this geometry).
+    constexpr std::size_t kTold = 16;
+    signed char otherCounted[kTold];
+    for (signed char& c : otherCounted)
+        c = -1;
+
+    vela::scene::ISceneManager* scene = node->getSceneManager();
+    // The nodes leaving the tree, so the renderer's texture-use index keeps
+    // its list of the scene's other nodes without listing them again.
+    NodeList gone;
+    TextureUseIndex::Removal removal;
+    // The index counted the textures of the node's first layers: it hands
+    // them over (with its references) as it forgets the geometry.
+    vela::u32 firstLayer = 0;
+    if (renderer) {
+        TextureUseIndex& index = renderer->getTextureUseIndex();
+        removal = index.removing();
+        // Without a current list there is nothing to take the nodes out of.
+        if (removal.listCurrent)
+            appendSubtree(node, gone);
+        const vela::scene::ISceneNode* counted =
+            index.handOver(this, textureUseTicket, [&](vela::video::ITexture* t, bool stillCounted) {
+                if (textures.size() < kTold)
+                    otherCounted[textures.size()] = stillCounted ? 1 : 0;
+                textures.push_back(t);
+            });
+        if (counted == node)
+            firstLayer = TextureUseIndex::kNodeLayers;
+    }
+    // Layers from first on; most are empty: the set ones are gathered
+    // without a branch.
+    auto collectLayers = [&textures](const vela::video::SMaterial& m, vela::u32 first) __attribute__((always_inline)) {
         vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
         std::size_t count = 0;
 #pragma GCC unroll 8
-        for (const vela::video::SMaterialLayer& layer : m.TextureLayer) {
-            set[count] = layer.Texture;
+        for (vela::u32 l = first; l < vela::video::MATERIAL_MAX_TEXTURES; ++l) {
+            set[count] = m.TextureLayer[l].Texture;
             count += set[count] != nullptr;
         }
         for (std::size_t i = 0; i < count; ++i) {
@@ -167,7 +200,7 @@ void Geometry::releaseNode()
         const vela::video::SMaterial& m = node->getMaterial(i);
         if (i < kSeen)
             seen[i] = &m;
-        collectLayers(m);
+        collectLayers(m, firstLayer);
     }
     const vela::scene::IMesh* const mesh = getModelMesh();
     if (mesh) {
@@ -175,33 +208,8 @@ void Geometry::releaseNode()
         for (vela::u32 b = 0; b < buffers; ++b) {
             const vela::video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
             if (b >= materials || b >= kSeen || seen[b] != &m)
-                collectLayers(m);
+                collectLayers(m, 0);
         }
-    }
-    // Whether a counted node other than this geometry's still has a texture:
-    // 1 yes, 0 no, -1 not known (the index did not count it for this one).
-    signed char otherCounted[16];
-    for (signed char& c : otherCounted)
-        c = -1;
-
-    vela::scene::ISceneManager* scene = node->getSceneManager();
-    // The nodes leaving the tree, so the renderer's texture-use index keeps
-    // its list of the scene's other nodes without listing them again.
-    NodeList gone;
-    TextureUseIndex::Removal removal;
-    if (renderer) {
-        TextureUseIndex& index = renderer->getTextureUseIndex();
-        removal = index.removing();
-        // Without a current list there is nothing to take the nodes out of.
-        if (removal.listCurrent)
-            appendSubtree(node, gone);
-        index.forget(this, textureUseTicket, [&](const vela::video::ITexture* t, bool stillCounted) {
-            for (std::size_t i = 0; i < textures.size() && i < 16; ++i)
-                if (textures.data()[i] == t) {
-                    otherCounted[i] = stillCounted ? 1 : 0;
-                    break;
-                }
-        });
     }
     // The transformation node (and an "RTS" node) go with the geometry.
     vela::scene::ISceneNode* holder = node->getParent();
@@ -237,7 +245,7 @@ void Geometry::releaseNode()
         // A texture a counted node or the cached mesh still uses stays: no
         // need to ask further.
         if (onRendererThread && t->getReferenceCount() > 1) {
-            const bool counted = i < 16 && otherCounted[i] >= 0 ? otherCounted[i] == 1
+            const bool counted = i < kTold && otherCounted[i] >= 0 ? otherCounted[i] == 1
                                                                 : renderer->getTextureUseIndex().countsUse(t);
             if (!counted && !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
                 renderer->removeTextureIfUnused(t);

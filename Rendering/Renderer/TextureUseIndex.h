@@ -49,16 +49,26 @@ public:
     template <typename Told>
     void forget(const void* owner, uint32_t ticket, Told told)
     {
+        handOver(owner, ticket, [&told](vela::video::ITexture* t, bool stillCounted) {
+            told(t, stillCounted);
+            dropReference(t);
+        });
+    }
+    // Forgets owner and hands the reference the index holds to each texture it
+    // counted for owner to take(texture, stillCounted), each texture once.
+    // Answers the node they were counted for (null when owner was not counted).
+    template <typename Take>
+    vela::scene::ISceneNode* handOver(const void* owner, uint32_t ticket, Take take)
+    {
         const uint32_t slot = ticket < pool.size() && pool[ticket].owner == owner && owner ? ticket : slotOf(owner);
         if (slot == kNoSlot)
-            return;
-        for (vela::video::ITexture* t : pool[slot].textures) {
-            told(t, lowerUse(t));
-            dropReference(t);
-        }
+            return nullptr;
         Counted& counted = pool[slot];
+        for (vela::video::ITexture* t : counted.textures)
+            take(t, lowerUse(t));
         counted.textures.clear();
-        if (counted.node) {
+        vela::scene::ISceneNode* const node = counted.node;
+        if (node) {
             // The node may stay in the tree uncounted: list the tree again.
             othersValid = false;
             counted.node = nullptr;
@@ -66,6 +76,7 @@ public:
         counted.owner = nullptr;
         freeSlots.push_back(slot);  // room for every slot: no allocation
         --liveSlots;
+        return node;
     }
     // Recounts the owner of node, if node is counted.
     void recountNode(vela::scene::ISceneNode* node);
