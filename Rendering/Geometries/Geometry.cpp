@@ -159,46 +159,78 @@ void Geometry::releaseNode()
     if (!node)
         return;
     node->UserObject = nullptr;
-    // Textures of every layer (and of a model's mesh buffers), once each.
-    // A geometry has a handful of textures: a linear look-up beats a set.
+    // Textures of every layer (and of a model's mesh buffers), once each,
+    // each with a reference of its own. A geometry has a handful of
+    // textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    auto collectLayers = [&textures](const vela::video::SMaterial& m) {
-        // Most layers are empty: the set ones are gathered without a branch.
-        vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
-        std::size_t count = 0;
-#pragma GCC unroll 8
-        for (const vela::video::SMaterialLayer& layer : m.TextureLayer) {
-            set[count] = layer.Texture;
-            count += set[count] != nullptr;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (textures.contains(set[i]))
-                continue;
-            set[i]->grab();
-            textures.push_back(set[i]);
-        }
-    };
-    const vela::u32 materials = node->getMaterialCount();
-    for (vela::u32 i = 0; i < materials; ++i)
-        collectLayers(node->getMaterial(i));
-    const vela::scene::IMesh* const mesh = getModelMesh();
-    if (mesh) {
-        const vela::u32 buffers = mesh->getMeshBufferCount();
-        for (vela::u32 b = 0; b < buffers; ++b)
-            collectLayers(mesh->getMeshBuffer(b)->getMaterial());
-    }
+    // Whether a counted node other than this geometry's still has each of the
+    // first textures: 1 yes, 0 no, -1 not known (the index did not count it
+    // for this geometry).
+    constexpr std::size_t kTold = 16;
+    signed char otherCounted[kTold];
+    for (signed char& c : otherCounted)
+        c = -1;
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
     // The nodes leaving the tree, so the renderer's texture-use index keeps
     // its list of the scene's other nodes without listing them again.
     NodeList gone;
     TextureUseIndex::Removal removal;
+    // The index counted the textures of the node's first layers: it hands
+    // them over (with its references) as it forgets the geometry.
+    vela::u32 firstLayer = 0;
     if (renderer) {
-        removal = renderer->getTextureUseIndex().removing();
+        TextureUseIndex& index = renderer->getTextureUseIndex();
+        removal = index.removing();
         // Without a current list there is nothing to take the nodes out of.
         if (removal.listCurrent)
             appendSubtree(node, gone);
-        renderer->getTextureUseIndex().forget(this);
+        const vela::scene::ISceneNode* counted =
+            index.handOver(this, textureUseTicket, [&](vela::video::ITexture* t, bool stillCounted) {
+                if (textures.size() < kTold)
+                    otherCounted[textures.size()] = stillCounted ? 1 : 0;
+                textures.push_back(t);
+            });
+        if (counted == node)
+            firstLayer = TextureUseIndex::kNodeLayers;
+    }
+    // Layers from first on; most are empty: the set ones are gathered
+    // without a branch.
+    auto collectLayers = [&textures](const vela::video::SMaterial& m, vela::u32 first) __attribute__((always_inline)) {
+        vela::video::ITexture* set[vela::video::MATERIAL_MAX_TEXTURES];
+        std::size_t count = 0;
+#pragma GCC unroll 8
+        for (vela::u32 l = first; l < vela::video::MATERIAL_MAX_TEXTURES; ++l) {
+            set[count] = m.TextureLayer[l].Texture;
+            count += set[count] != nullptr;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            // Neighbouring layers often repeat a texture.
+            if ((i > 0 && set[i] == set[i - 1]) || textures.contains(set[i]))
+                continue;
+            set[i]->grab();
+            textures.push_back(set[i]);
+        }
+    };
+    // The node's first materials, so that a mesh buffer's material the node
+    // shows itself is not looked at twice.
+    constexpr vela::u32 kSeen = 8;
+    const vela::video::SMaterial* seen[kSeen];
+    const vela::u32 materials = node->getMaterialCount();
+    for (vela::u32 i = 0; i < materials; ++i) {
+        const vela::video::SMaterial& m = node->getMaterial(i);
+        if (i < kSeen)
+            seen[i] = &m;
+        collectLayers(m, firstLayer);
+    }
+    const vela::scene::IMesh* const mesh = getModelMesh();
+    if (mesh) {
+        const vela::u32 buffers = mesh->getMeshBufferCount();
+        for (vela::u32 b = 0; b < buffers; ++b) {
+            const vela::video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
+            if (b >= materials || b >= kSeen || seen[b] != &m)
+                collectLayers(m, 0);
+        }
     }
     // The transformation node (and an "RTS" node) go with the geometry.
     vela::scene::ISceneNode* holder = node->getParent();
@@ -214,7 +246,7 @@ void Geometry::releaseNode()
     if (renderer)
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
-    const bool onRendererThread = renderer && renderer->isRendererThread();
+    const bool onRendererThread = renderer && renderer->isReleaseOnRendererThread();
     vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
     if (cache)
         cache->clearUnusedMeshes();
@@ -229,12 +261,16 @@ void Geometry::releaseNode()
         }
         return meshCached == 1;
     };
-    for (vela::video::ITexture* t : textures) {
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        vela::video::ITexture* t = textures.data()[i];
         // A texture a counted node or the cached mesh still uses stays: no
         // need to ask further.
-        if (onRendererThread && t->getReferenceCount() > 1 && !renderer->getTextureUseIndex().countsUse(t) &&
-            !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
-            renderer->removeTextureIfUnused(t);
+        if (onRendererThread && t->getReferenceCount() > 1) {
+            const bool counted = i < kTold && otherCounted[i] >= 0 ? otherCounted[i] == 1
+                                                                : renderer->getTextureUseIndex().countsUse(t);
+            if (!counted && !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
+                renderer->removeTextureIfUnused(t);
+        }
         t->drop();
     }
 }

@@ -17,6 +17,7 @@
 #include "engine/core/vector3d.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -159,6 +160,8 @@ public:
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
     virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    // What the renderer's texture-use index answered when it last counted the node.
+    void setTextureUseTicket(uint32_t ticket) { textureUseTicket = ticket; }
 
     // Placement by location and on the screen (GeometryPlacement.cpp).
     // The offset from the device before the distance limits (translation
@@ -334,6 +337,7 @@ protected:
     // what unloading reads of them first, next to the node.
     std::atomic<Extras*> extras{nullptr};
     IMovieTexture* movieTexture = nullptr;
+    uint32_t textureUseTicket = UINT32_MAX;
     int screenAnchor = 0;
     float transparency = 0.0f;
     bool transparencyChanged = false;

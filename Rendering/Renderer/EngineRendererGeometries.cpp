@@ -1,7 +1,6 @@
 // Model geometries: loading from files and archives, the geometry list,
 // attachment to coordinate systems, unloading, and the per-frame geometry work.
 #include "Rendering/Renderer/EngineRenderer.h"
-#include "Rendering/Renderer/ShortList.h"
 
 #include "Rendering/Geometries/Geometry3D.h"
 #include "Rendering/Overlays/LineRenderNode.h"
@@ -299,17 +298,30 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
     return stlcompat::Vector<IGeometry*>(geometries.all());
 }
 
-bool EngineRenderer::releaseGeometry(IGeometry* geometry)
+void EngineRenderer::unbindGeometryState(bool onRendererThread)
 {
-    const bool onRendererThread = isRendererThread();
     if (onRendererThread && driver) {
         static const vela::video::SMaterial& defaultMaterial = vela::video::DefaultMaterial();
         driver->setMaterial(defaultMaterial);
         driver->setCurrentRenderNode(nullptr);
     }
-    Geometry* g = nullptr;
-    if (!geometries.remove(geometry, &g))
+}
+
+bool EngineRenderer::releaseGeometry(IGeometry* geometry)
+{
+    const bool onRendererThread = isRendererThread();
+    const std::size_t place = geometries.locate(geometry);
+    if (place == GeometryList::npos) {
+        unbindGeometryState(onRendererThread);
         return false;
+    }
+    return releaseListed(geometry, place, onRendererThread);
+}
+
+bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool onRendererThread)
+{
+    unbindGeometryState(onRendererThread);
+    Geometry* g = geometries.removeAt(place);
     if (!g)
         g = dynamic_cast<Geometry*>(geometry);
     ++geometriesRemoved;
@@ -325,43 +337,46 @@ bool EngineRenderer::releaseGeometry(IGeometry* geometry)
     if (grandParent || !g)
         geometry->setParentGeometry(nullptr);
 
-    ShortList<vela::scene::IMeshBuffer*, 8> buffers;
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
-    if (onRendererThread && node && node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
+    // Nothing draws meanwhile: the hardware buffers of the model's mesh go
+    // before the geometry, while its node still holds the mesh.
+    if (onRendererThread && driver && node && node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
         if (vela::scene::IAnimatedMesh* mesh = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getMesh()) {
             const vela::u32 count = mesh->getMeshBufferCount();
-            for (vela::u32 i = 0; i < count; ++i) {
-                vela::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
-                buffer->grab();
-                buffers.push_back(buffer);
-            }
+            for (vela::u32 i = 0; i < count; ++i)
+                driver->removeHardwareBuffer(mesh->getMeshBuffer(i));
         }
     }
     // A geometry's node lets the cache drop the meshes nobody uses any more
     // as it goes (nothing the geometry holds after it is a mesh).
-    const bool nodeClearsCache = node && node->getSceneManager() && node->getSceneManager()->getMeshCache();
+    vela::scene::ISceneManager* nodeScene = node ? node->getSceneManager() : nullptr;
+    const bool nodeClearsCache = nodeScene && nodeScene->getMeshCache();
+    const signed char outerRelease = releaseOnRendererThread;
+    releaseOnRendererThread = onRendererThread ? 1 : 0;
     delete geometry;
+    releaseOnRendererThread = outerRelease;
     if (sceneManager && !nodeClearsCache)
         sceneManager->getMeshCache()->clearUnusedMeshes();
-    for (vela::scene::IMeshBuffer* buffer : buffers) {
-        if (driver)
-            driver->removeHardwareBuffer(buffer);
-        buffer->drop();
-    }
     return true;
 }
 
 bool EngineRenderer::unloadGeometry(IGeometry* geometry)
 {
-    if (!tearingDown && !isRendererThread()) {
+    const bool onRendererThread = isRendererThread();
+    if (!tearingDown && !onRendererThread) {
         logError("Geometry can only be unloaded in the renderer thread");
         return false;
     }
-    if (!geometries.contains(geometry))
+    const std::size_t place = geometries.locate(geometry);
+    if (place == GeometryList::npos)
         return false;
-    if (takeRadarFor(geometry))
-        return true;
-    return releaseGeometry(geometry);
+    if (radar) {
+        if (takeRadarFor(geometry))
+            return true;
+        // Leaving the radar may have changed the list.
+        return releaseGeometry(geometry);
+    }
+    return releaseListed(geometry, place, onRendererThread);
 }
 
 void EngineRenderer::releaseAllGeometries()

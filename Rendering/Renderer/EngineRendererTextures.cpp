@@ -172,7 +172,7 @@ bool EngineRenderer::isTextureInUse(const vela::video::ITexture* texture)
 void EngineRenderer::countGeometryTextures(Geometry* geometry)
 {
     if (geometry)
-        textureUses.count(geometry, geometry->getSceneNode());
+        geometry->setTextureUseTicket(textureUses.count(geometry, geometry->getSceneNode()));
 }
 
 void EngineRenderer::countAllGeometryTextures()

@@ -14,12 +14,21 @@ void GeometryList::push_back(IGeometry* geometry, Geometry* implementation)
 
 bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
 {
-    Entry entry;
-    if (!index.take(geometry, &entry))
+    const std::size_t place = index.locate(geometry);
+    if (place == npos)
         return false;
-    const std::size_t at = entry.slot - dropped;
+    Geometry* taken = removeAt(place);
     if (implementation)
-        *implementation = entry.implementation;
+        *implementation = taken;
+    return true;
+}
+
+Geometry* GeometryList::removeAt(std::size_t place)
+{
+    const Entry& entry = index.valueAt(place);
+    const std::size_t at = entry.slot - dropped;
+    Geometry* const implementation = entry.implementation;
+    index.eraseAt(place);
     slots[at] = nullptr;
     ++holes;
     if (at + 1 == slots.size()) {
@@ -39,7 +48,7 @@ bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
     // run has left as many as there are geometries.
     if (holes > index.size())
         close();
-    return true;
+    return implementation;
 }
 
 const std::vector<IGeometry*>& GeometryList::all() const

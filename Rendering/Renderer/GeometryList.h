@@ -26,6 +26,13 @@ public:
     // False when it is not in the list; else implementation gets what
     // push_back was given.
     bool remove(IGeometry* geometry, Geometry** implementation = nullptr);
+    // Where a listed geometry's entry is (npos when it is not listed), for
+    // removeAt until the list next changes: a check and a removal with one
+    // look-up.
+    static constexpr std::size_t npos = PointerTable<IGeometry*, int>::npos;
+    std::size_t locate(IGeometry* geometry) const { return index.locate(geometry); }
+    // Takes out the entry at place; gives what push_back was given.
+    Geometry* removeAt(std::size_t place);
 
     // Rendered in the last frame; false for geometries not in the list.
     bool wasRendered(IGeometry* geometry) const;

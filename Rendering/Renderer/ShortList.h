@@ -3,8 +3,9 @@
 // gathers on the way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace trelvo {
 
@@ -23,11 +24,13 @@ public:
             few[count++] = value;
             return;
         }
-        if (count == N)
-            spill.assign(few, few + N);
-        spill.push_back(value);
-        items = spill.data();
-        ++count;
+        if (count == capacity) {
+            const T kept = value;
+            spill();
+            items[count++] = kept;
+            return;
+        }
+        items[count++] = value;
     }
     bool contains(const T& value) const
     {
@@ -40,8 +43,9 @@ public:
     void clear()
     {
         count = 0;
-        spill.clear();
+        heap.reset();
         items = few;
+        capacity = N;
     }
 
     const T* data() const { return items; }
@@ -51,10 +55,21 @@ public:
     bool empty() const { return count == 0; }
 
 private:
+    // Twice the room, on the heap.
+    void spill()
+    {
+        std::unique_ptr<T[]> grown(new T[2 * capacity]);
+        std::copy(items, items + count, grown.get());
+        heap = std::move(grown);
+        items = heap.get();
+        capacity *= 2;
+    }
+
     T few[N];
-    const T* items = few;
+    T* items = few;
     std::size_t count = 0;
-    std::vector<T> spill;
+    std::size_t capacity = N;
+    std::unique_ptr<T[]> heap;  // null while the items fit in place
 };
 
 }  // namespace trelvo

@@ -80,12 +80,27 @@ uint32_t TextureUseIndex::slotOfNode(const vela::scene::ISceneNode* node) const
     return *slotPlusOne - 1;
 }
 
+bool TextureUseIndex::lowerUse(const vela::video::ITexture* texture)
+{
+    uint32_t* n = uses.find(texture);
+    if (!n || *n == 0)
+        return false;
+    if (--*n == 0) {
+        ++zeroUses;
+        return false;
+    }
+    return true;
+}
+
+void TextureUseIndex::dropReference(vela::video::ITexture* texture)
+{
+    texture->drop();
+}
+
 void TextureUseIndex::dropUses(std::vector<vela::video::ITexture*>& textures)
 {
     for (vela::video::ITexture* t : textures) {
-        uint32_t* n = uses.find(t);
-        if (n && *n != 0 && --*n == 0)
-            ++zeroUses;
+        lowerUse(t);
         t->drop();
     }
     textures.clear();
@@ -140,13 +155,13 @@ void TextureUseIndex::purgeStale()
     }
 }
 
-void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
+uint32_t TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
 {
     if (!owner)
-        return;
+        return kNoTicket;
     if (!node) {
         forget(owner);
-        return;
+        return kNoTicket;
     }
     purgeStale();
     uint32_t slot = slotOf(owner);
@@ -197,13 +212,7 @@ void TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node)
         dropUses(pool[slot].textures);
     }
     pool[slot].textures.swap(now);
-}
-
-void TextureUseIndex::forget(const void* owner)
-{
-    const uint32_t slot = slotOf(owner);
-    if (slot != kNoSlot)
-        forgetSlot(slot);
+    return slot;
 }
 
 void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)

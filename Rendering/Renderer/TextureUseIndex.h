@@ -35,9 +35,49 @@ public:
     ~TextureUseIndex();
 
     // Counts what the materials of node use now, for owner (replacing what was
-    // counted for owner before). A null node forgets owner.
-    void count(const void* owner, vela::scene::ISceneNode* node);
-    void forget(const void* owner);
+    // counted for owner before). A null node forgets owner. Answers the
+    // owner's ticket: handed to forget, it finds the owner without a look-up.
+    static constexpr uint32_t kNoTicket = UINT32_MAX;
+    uint32_t count(const void* owner, vela::scene::ISceneNode* node);
+    // Any ticket will do (one that is not the owner's costs a look-up).
+    void forget(const void* owner, uint32_t ticket = kNoTicket)
+    {
+        forget(owner, ticket, [](const vela::video::ITexture*, bool) {});
+    }
+    // The same, telling told(texture, stillCounted) for each texture owner
+    // counted: whether a counted node still has it.
+    template <typename Told>
+    void forget(const void* owner, uint32_t ticket, Told told)
+    {
+        handOver(owner, ticket, [&told](vela::video::ITexture* t, bool stillCounted) {
+            told(t, stillCounted);
+            dropReference(t);
+        });
+    }
+    // Forgets owner and hands the reference the index holds to each texture it
+    // counted for owner to take(texture, stillCounted), each texture once.
+    // Answers the node they were counted for (null when owner was not counted).
+    template <typename Take>
+    vela::scene::ISceneNode* handOver(const void* owner, uint32_t ticket, Take take)
+    {
+        const uint32_t slot = ticket < pool.size() && pool[ticket].owner == owner && owner ? ticket : slotOf(owner);
+        if (slot == kNoSlot)
+            return nullptr;
+        Counted& counted = pool[slot];
+        for (vela::video::ITexture* t : counted.textures)
+            take(t, lowerUse(t));
+        counted.textures.clear();
+        vela::scene::ISceneNode* const node = counted.node;
+        if (node) {
+            // The node may stay in the tree uncounted: list the tree again.
+            othersValid = false;
+            counted.node = nullptr;
+        }
+        counted.owner = nullptr;
+        freeSlots.push_back(slot);  // room for every slot: no allocation
+        --liveSlots;
+        return node;
+    }
     // Recounts the owner of node, if node is counted.
     void recountNode(vela::scene::ISceneNode* node);
     bool isCounted(const vela::scene::ISceneNode* node) const { return slotOfNode(node) != kNoSlot; }
@@ -83,6 +123,9 @@ private:
     uint32_t slotOfNode(const vela::scene::ISceneNode* node) const;
     void release(Counted& counted);
     void dropUses(std::vector<vela::video::ITexture*>& textures);
+    // One use of a counted texture less; whether it is still counted.
+    bool lowerUse(const vela::video::ITexture* texture);
+    static void dropReference(vela::video::ITexture* texture);
     void forgetSlot(uint32_t slot);
     void purgeStale();
     void listOthers(vela::scene::ISceneNode* node);

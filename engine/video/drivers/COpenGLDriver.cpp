@@ -224,24 +224,18 @@ bool COpenGLDriver::disableTextures(u32 fromStage) {
   return true;
 }
 
-// True when material is DefaultMaterial() and that is in place already, with
-// no texture bound and every texture matrix the identity (after a reset).
-bool COpenGLDriver::isDefaultMaterialInPlace(const SMaterial& material) const {
-  static const SMaterial* const defaultMaterial = &DefaultMaterial();
-  if (!MaterialIsDefault || TextureMatricesSet || OverrideMaterial.Enabled || &material != defaultMaterial)
-    return false;
-  // One test for all units instead of a branch per unit.
-  static_assert(MATERIAL_MAX_TEXTURES == 8, "one test for all units");
-  const auto bits = [this](u32 i) { return reinterpret_cast<std::uintptr_t>(CurrentTexture[i]); };
-  return ((bits(0) | bits(1)) | (bits(2) | bits(3)) | ((bits(4) | bits(5)) | (bits(6) | bits(7)))) == 0;
-}
-
 void COpenGLDriver::setMaterial(const SMaterial& material) {
   if (isDefaultMaterialInPlace(material)) {
+    // The application may have left another unit active.
     if (MultiTextureExtension && pGlActiveTextureARB) pGlActiveTextureARB(GL_TEXTURE0);
     return;
   }
-  MaterialIsDefault = &material == &DefaultMaterial() && !OverrideMaterial.Enabled;
+  applyMaterial(material);
+}
+
+// Out of line: the in-place test stays a few compares.
+[[gnu::noinline]] void COpenGLDriver::applyMaterial(const SMaterial& material) {
+  MaterialIsDefault = &material == TheDefaultMaterial && !OverrideMaterial.Enabled;
   Material = material;
   OverrideMaterial.apply(Material);
   // Neighbouring units with textures of this GL go to it in one call.

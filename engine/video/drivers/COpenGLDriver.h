@@ -7,6 +7,8 @@
 #include "engine/video/drivers/COpenGLExtensionHandler.h"
 #include "engine/video/materials/IMaterialRendererServices.h"
 
+#include <cstdint>
+
 namespace trelvo {
 namespace platform {
 namespace egl {
@@ -146,8 +148,17 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   // Binds the texture to the stage's unit; false for a stage beyond the units
   // or a texture of another driver. No texture answers true.
   bool setActiveTexture(u32 stage, const ITexture* texture);
-  // Setting material would change nothing but the active unit.
-  bool isDefaultMaterialInPlace(const SMaterial& material) const;
+  // Setting material would change nothing but the active unit: it is
+  // DefaultMaterial() and that is in place already, with no texture bound and
+  // every texture matrix the identity (after a reset).
+  bool isDefaultMaterialInPlace(const SMaterial& material) const {
+    if (&material != TheDefaultMaterial || !MaterialIsDefault || TextureMatricesSet || OverrideMaterial.Enabled)
+      return false;
+    // One test for all units instead of a branch per unit.
+    static_assert(MATERIAL_MAX_TEXTURES == 8, "one test for all units");
+    const auto bits = [this](u32 i) { return reinterpret_cast<std::uintptr_t>(CurrentTexture[i]); };
+    return ((bits(0) | bits(1)) | (bits(2) | bits(3)) | ((bits(4) | bits(5)) | (bits(6) | bits(7)))) == 0;
+  }
   // setActiveTexture for a material's unit, without switching the active unit where the GL allows.
   void bindMaterialTexture(u32 unit, const ITexture* texture);
   static GLuint multiBindName(const ITexture* texture);
@@ -172,6 +183,8 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   enum E_RENDER_MODE { ERM_NONE = 0, ERM_3D = 2 };
 
   void createMaterialRenderers();
+  // setMaterial when it changes more than the active unit.
+  void applyMaterial(const SMaterial& material);
   void dropMaterialRenderers();
   // The EGL context on the X11 window of the parameters (COpenGLDriverWindow.cpp).
   bool initWindowContext(const SDeviceCreationParameters& params);
@@ -195,6 +208,7 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   SMaterial Material;
   // Material was last set from DefaultMaterial() itself, with no override.
   bool MaterialIsDefault = false;
+  const SMaterial* const TheDefaultMaterial = &DefaultMaterial();
   SMaterial LastMaterial;
   ITexture* RenderTargetTexture;
   const ITexture* CurrentTexture[MATERIAL_MAX_TEXTURES];

@@ -15,6 +15,7 @@
 #include "engine/video/drivers/ITexture.h"
 #include "engine/video/drivers/IVideoDriver.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,6 +194,55 @@ TEST_F(GeometryTextureReleaseTest, TextureUsedByAnotherHolderStays)
         EXPECT_FALSE(inDriver(name));
         EXPECT_TRUE(renderer->unloadGeometry(keeper));
     }
+}
+
+// The index forgets the owner it is given whatever ticket comes with it (its
+// own, another owner's, a stale or an unknown one), and only that owner.
+TEST_F(GeometryTextureReleaseTest, ForgettingTakesTheOwnerWhateverTicketComesWithIt)
+{
+    Geometry3D* a = loadWith("ticket-a.png");
+    Geometry3D* b = loadWith("ticket-b.png");
+    ASSERT_TRUE(a && b);
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    vela::video::ITexture* ta = textureOf(a);
+    vela::video::ITexture* tb = textureOf(b);
+    const struct {
+        const char* name;
+        bool ownTicket;       // a's ticket, else b's
+        uint32_t otherTicket;  // used when not 0
+    } cases[] = {
+        {"its own", true, 0},
+        {"another owner's", false, 0},
+        {"unknown", false, 123456},
+        {"none", false, TextureUseIndex::kNoTicket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t ticketA = index.count(a, a->getSceneNode());
+        const uint32_t ticketB = index.count(b, b->getSceneNode());
+        ASSERT_TRUE(index.countsUse(ta));
+        const uint32_t ticket = c.otherTicket ? c.otherTicket : c.ownTicket ? ticketA : ticketB;
+        std::vector<const vela::video::ITexture*> told;
+        index.forget(a, ticket, [&](const vela::video::ITexture* t, bool stillCounted) {
+            told.push_back(t);
+            EXPECT_FALSE(stillCounted && t == ta);
+        });
+        EXPECT_NE(std::find(told.begin(), told.end(), ta), told.end());
+        EXPECT_FALSE(index.countsUse(ta));
+        EXPECT_FALSE(index.isCounted(a->getSceneNode()));
+        EXPECT_TRUE(index.countsUse(tb));
+        EXPECT_TRUE(index.isCounted(b->getSceneNode()));
+        // Forgetting again finds nothing to tell.
+        told.clear();
+        index.forget(a, ticketA, [&](const vela::video::ITexture* t, bool) { told.push_back(t); });
+        EXPECT_TRUE(told.empty());
+    }
+    index.count(a, a->getSceneNode());
+    a->setTextureUseTicket(TextureUseIndex::kNoTicket);
+    EXPECT_TRUE(renderer->unloadGeometry(a));
+    EXPECT_FALSE(index.countsUse(ta));
+    EXPECT_TRUE(renderer->unloadGeometry(b));
+    EXPECT_FALSE(index.countsUse(tb));
 }
 
 // Through loading, retexturing, occlusion, parenting and coordinate-system

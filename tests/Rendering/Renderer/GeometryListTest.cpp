@@ -11,8 +11,9 @@ namespace {
 
 IGeometry* fake(int i) { return reinterpret_cast<IGeometry*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
 
-// Whatever order geometries leave in, the rest keep their load order, and
-// the list answers membership and indices without holes.
+// Whatever order geometries leave in (taken out by pointer or at the place
+// a look-up found), the rest keep their load order, and the list answers
+// membership and indices without holes.
 TEST(GeometryList, KeepsLoadOrderWhateverOrderGeometriesLeaveIn)
 {
     for (int order = 0; order < 3; ++order) {
@@ -30,9 +31,16 @@ TEST(GeometryList, KeepsLoadOrderWhateverOrderGeometriesLeaveIn)
         if (order == 2)
             std::shuffle(leaving.begin(), leaving.end(), std::mt19937(7));
         for (std::size_t k = 0; k < leaving.size(); ++k) {
-            EXPECT_TRUE(list.remove(leaving[k]));
+            if (k % 2 == 0) {
+                EXPECT_TRUE(list.remove(leaving[k]));
+            } else {
+                const std::size_t place = list.locate(leaving[k]);
+                ASSERT_NE(GeometryList::npos, place);
+                list.removeAt(place);
+            }
             EXPECT_FALSE(list.remove(leaving[k]));
             EXPECT_FALSE(list.contains(leaving[k]));
+            EXPECT_EQ(GeometryList::npos, list.locate(leaving[k]));
             expected.erase(std::find(expected.begin(), expected.end(), leaving[k]));
             if (k % 97 == 0) {
                 ASSERT_EQ(expected, list.all());
@@ -111,6 +119,12 @@ TEST(GeometryList, KeepsImplementationAndRenderedFlagPerGeometry)
     EXPECT_FALSE(list.remove(fake(2), &taken));
     list.push_back(fake(2));
     EXPECT_FALSE(list.wasRendered(fake(2)));
+    list.push_back(fake(4), implementation);
+    EXPECT_EQ(GeometryList::npos, list.locate(nullptr));
+    EXPECT_EQ(GeometryList::npos, list.locate(fake(5)));
+    EXPECT_EQ(implementation, list.removeAt(list.locate(fake(4))));
+    EXPECT_EQ(nullptr, list.removeAt(list.locate(fake(2))));
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

@@ -30,5 +30,22 @@ TEST(ShortList, KeepsOrderInPlaceAndBeyond)
     }
 }
 
+// An item of the list itself goes in whole when the list has to grow (in
+// place, from the stack to the heap and from one heap block to the next).
+TEST(ShortList, TakesItsOwnItemWhileGrowing)
+{
+    ShortList<std::vector<int>, 2> list;
+    for (int i = 0; i < 9; ++i) {
+        if (i < 2)
+            list.push_back(std::vector<int>(3, i));
+        else
+            list.push_back(*(list.end() - 1));
+    }
+    ASSERT_EQ(9u, list.size());
+    EXPECT_EQ(std::vector<int>(3, 0), *list.begin());
+    for (const std::vector<int>* item = list.begin() + 1; item != list.end(); ++item)
+        EXPECT_EQ(std::vector<int>(3, 1), *item);
+}
+
 }  // namespace
 }  // namespace trelvo
