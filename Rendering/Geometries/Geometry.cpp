@@ -131,12 +131,12 @@ Geometry::~Geometry()
     if (movieTexture || retiredMovieTexture)
         removeMovieTexture();
     releaseNode();
-    delete extras.load(std::memory_order_acquire);
+    delete extrasIfAny();
 }
 
 Geometry::Extras& Geometry::extrasForWriting()
 {
-    Extras* e = extras.load(std::memory_order_acquire);
+    Extras* e = extrasIfAny();
     if (e)
         return *e;
     // Two threads may make them at once: the first one's stay.
@@ -246,7 +246,7 @@ void Geometry::releaseNode()
     if (renderer)
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
-    const bool onRendererThread = renderer && renderer->isReleaseOnRendererThread();
+    const bool onRendererThread = renderer && renderer->isRendererThread();
     vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
     if (cache)
         cache->clearUnusedMeshes();
@@ -500,7 +500,7 @@ bool Geometry::setShaderMaterial(const stlcompat::String& shaderMaterialName)
 void Geometry::unsetShaderMaterial()
 {
     hasShaderMaterial = false;
-    if (Extras* e = extras.load(std::memory_order_acquire))
+    if (Extras* e = extrasIfAny())
         e->shaderMaterialName.clear();
     if (node)
         node->setHardwareSkinning(true);
@@ -843,14 +843,14 @@ void Geometry::setShaderMaterialName(bool has, const stlcompat::String& value)
 {
     hasShaderMaterial = has;
     // No name to keep needs no extras.
-    Extras* e = value.size() > 0 ? &extrasForWriting() : extras.load(std::memory_order_acquire);
+    Extras* e = value.size() > 0 ? &extrasForWriting() : extrasIfAny();
     if (e)
         e->shaderMaterialName.assign(value.c_str(), value.size());
 }
 
 bool Geometry::hasPendingTexture()
 {
-    Extras* e = extras.load(std::memory_order_acquire);
+    Extras* e = extrasIfAny();
     if (!e)
         return false;
     std::lock_guard<std::mutex> lock(e->pendingTextureMutex);
@@ -917,7 +917,7 @@ void Geometry::update()
 {
     // The flag is set after the extras are made.
     if (textureWaiting.load(std::memory_order_acquire)) {
-        Extras& e = *extras.load(std::memory_order_acquire);
+        Extras& e = *extrasIfAny();
         bool pending = false;
         PendingTexture texture;
         {

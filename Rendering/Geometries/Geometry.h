@@ -246,7 +246,7 @@ public:
     }
     void clearVisualizationLines()
     {
-        if (Extras* e = extras.load(std::memory_order_acquire))
+        if (Extras* e = extrasIfAny())
             e->visualizationLines.clear();
     }
     bool getShaderMaterialName(stlcompat::String* out) const;
@@ -327,6 +327,7 @@ protected:
         PendingTexture pendingTexture;
     };
     Extras& extrasForWriting();
+    Extras* extrasIfAny() { return extras.load(std::memory_order_acquire); }
     const Extras* extrasIfAny() const { return extras.load(std::memory_order_acquire); }
     // The string of an extra, "" while there are no extras.
     const std::string& extraString(std::string Extras::*member) const;

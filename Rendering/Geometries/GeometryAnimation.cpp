@@ -98,14 +98,14 @@ stlcompat::String Geometry::getCurrentAnimationName(int kind) const
 
 void Geometry::clearCurrentAnimationName()
 {
-    if (Extras* e = extras.load(std::memory_order_acquire))
+    if (Extras* e = extrasIfAny())
         e->modelAnimationName.clear();
 }
 
 void Geometry::startAnimation(const stlcompat::String& animationName, bool loop)
 {
     const std::string name(animationName.c_str(), animationName.size());
-    Extras* e = extras.load(std::memory_order_acquire);
+    Extras* e = extrasIfAny();
     const auto found = e ? e->customAnimations.find(name) : decltype(e->customAnimations.begin())();
     if (!e || found == e->customAnimations.end()) {
         if (e)
@@ -180,7 +180,7 @@ CustomAnimation Geometry::getCustomAnimation(const stlcompat::String& animationN
 
 bool Geometry::removeCustomAnimation(const stlcompat::String& animationName)
 {
-    Extras* e = extras.load(std::memory_order_acquire);
+    Extras* e = extrasIfAny();
     return e && e->customAnimations.erase(std::string(animationName.c_str(), animationName.size())) > 0;
 }
 

@@ -250,11 +250,6 @@ public:
 
     // Whether the caller runs on the thread the renderer was made on.
     bool isRendererThread() const { return std::this_thread::get_id() == rendererThread; }
-    // The same, answered from what the geometry's release under way found.
-    bool isReleaseOnRendererThread() const
-    {
-        return releaseOnRendererThread >= 0 ? releaseOnRendererThread != 0 : isRendererThread();
-    }
     // Movie frames: the texture of layer 0 of the node's first material takes
     // the image's contents.
     void updateNodeTexture(vela::scene::ISceneNode* node, const graphics::Image& image);
@@ -430,7 +425,6 @@ private:
     TextureUseIndex textureUses;
     unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     bool tearingDown = false;
-    signed char releaseOnRendererThread = -1;  // -1: no geometry is being released
     // releaseGeometry of the geometry at that place of the list.
     bool releaseListed(IGeometry* geometry, std::size_t place, bool onRendererThread);
     // Nothing of a geometry stays bound in the driver (on the renderer thread).

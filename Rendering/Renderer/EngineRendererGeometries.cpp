@@ -351,10 +351,7 @@ bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool 
     // as it goes (nothing the geometry holds after it is a mesh).
     vela::scene::ISceneManager* nodeScene = node ? node->getSceneManager() : nullptr;
     const bool nodeClearsCache = nodeScene && nodeScene->getMeshCache();
-    const signed char outerRelease = releaseOnRendererThread;
-    releaseOnRendererThread = onRendererThread ? 1 : 0;
     delete geometry;
-    releaseOnRendererThread = outerRelease;
     if (sceneManager && !nodeClearsCache)
         sceneManager->getMeshCache()->clearUnusedMeshes();
     return true;

@@ -116,13 +116,6 @@ void TextureUseIndex::release(Counted& counted)
     }
 }
 
-void TextureUseIndex::forgetSlot(uint32_t slot)
-{
-    release(pool[slot]);
-    pool[slot].owner = nullptr;
-    freeSlots.push_back(slot);
-    --liveSlots;
-}
 
 // Only counting purges, so forgetting (unloading many geometries at once)
 // never rebuilds a table; a rebuild costs about as much as the forgetting

@@ -61,22 +61,7 @@ public:
     vela::scene::ISceneNode* handOver(const void* owner, uint32_t ticket, Take take)
     {
         const uint32_t slot = ticket < pool.size() && pool[ticket].owner == owner && owner ? ticket : slotOf(owner);
-        if (slot == kNoSlot)
-            return nullptr;
-        Counted& counted = pool[slot];
-        for (vela::video::ITexture* t : counted.textures)
-            take(t, lowerUse(t));
-        counted.textures.clear();
-        vela::scene::ISceneNode* const node = counted.node;
-        if (node) {
-            // The node may stay in the tree uncounted: list the tree again.
-            othersValid = false;
-            counted.node = nullptr;
-        }
-        counted.owner = nullptr;
-        freeSlots.push_back(slot);  // room for every slot: no allocation
-        --liveSlots;
-        return node;
+        return slot == kNoSlot ? nullptr : retire(slot, take);
     }
     // Recounts the owner of node, if node is counted.
     void recountNode(vela::scene::ISceneNode* node);
@@ -126,7 +111,30 @@ private:
     // One use of a counted texture less; whether it is still counted.
     bool lowerUse(const vela::video::ITexture* texture);
     static void dropReference(vela::video::ITexture* texture);
-    void forgetSlot(uint32_t slot);
+    // Frees a pool entry, handing each texture's reference to take(texture,
+    // stillCounted); answers the node it counted.
+    template <typename Take>
+    vela::scene::ISceneNode* retire(uint32_t slot, Take take)
+    {
+        Counted& counted = pool[slot];
+        for (vela::video::ITexture* t : counted.textures)
+            take(t, lowerUse(t));
+        counted.textures.clear();
+        vela::scene::ISceneNode* const node = counted.node;
+        if (node) {
+            // The node may stay in the tree uncounted: list the tree again.
+            othersValid = false;
+            counted.node = nullptr;
+        }
+        counted.owner = nullptr;
+        freeSlots.push_back(slot);  // room for every slot: no allocation
+        --liveSlots;
+        return node;
+    }
+    void forgetSlot(uint32_t slot)
+    {
+        retire(slot, [](vela::video::ITexture* t, bool) { dropReference(t); });
+    }
     void purgeStale();
     void listOthers(vela::scene::ISceneNode* node);
     bool listIsCurrent() const;
