@@ -9,6 +9,7 @@
 #include "Common/Text/StringUtils.h"
 
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
+#include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/meshes/IMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/meshes/IMeshCache.h"
@@ -120,17 +121,30 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
     if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
         return false;
     const char* nodeName = n->getName();
-    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 || std::strcmp(nodeName, "RTS") == 0 ||
-                        std::strcmp(nodeName, "Transformation for plane") == 0 ||
-                        std::strcmp(nodeName, "Transformation for billboard") == 0 ||
-                        std::strcmp(nodeName, "Transformation for radar") == 0);
+    if (!nodeName)
+        return false;
+    // Known lengths: a fixed-size compare each, no string scan.
+    auto is = [nodeName](const auto& name) { return std::memcmp(nodeName, name, sizeof(name)) == 0; };
+    switch (std::strlen(nodeName)) {
+    case 3:
+        return is("RTS");
+    case 23:
+        return is("Transformation for mesh");
+    case 24:
+        return is("Transformation for plane") || is("Transformation for radar");
+    case 28:
+        return is("Transformation for billboard");
+    default:
+        return false;
+    }
 }
 
 Geometry::~Geometry()
 {
     if (movieTexture || retiredMovieTexture)
         removeMovieTexture();
-    releaseNode();
+    if (node)
+        releaseNode();
     delete extrasIfAny();
 }
 
@@ -163,13 +177,9 @@ void Geometry::releaseNode()
     // each with a reference of its own. A geometry has a handful of
     // textures: a linear look-up beats a set.
     ShortList<vela::video::ITexture*, 16> textures;
-    // Whether a counted node other than this geometry's still has each of the
-    // first textures: 1 yes, 0 no, -1 not known (the index did not count it
-    // for this geometry).
-    constexpr std::size_t kTold = 16;
-    signed char otherCounted[kTold];
-    for (signed char& c : otherCounted)
-        c = -1;
+    // The first ones, handed over by the texture-use index, are known to be
+    // on no other counted node.
+    std::size_t uncounted = 0;
 
     vela::scene::ISceneManager* scene = node->getSceneManager();
     // The nodes leaving the tree, so the renderer's texture-use index keeps
@@ -186,11 +196,14 @@ void Geometry::releaseNode()
         if (removal.listCurrent)
             appendSubtree(node, gone);
         const vela::scene::ISceneNode* counted =
-            index.handOver(this, textureUseTicket, [&](vela::video::ITexture* t, bool stillCounted) {
-                if (textures.size() < kTold)
-                    otherCounted[textures.size()] = stillCounted ? 1 : 0;
-                textures.push_back(t);
+            index.handOver(this, textureUseTicket, [&textures](vela::video::ITexture* t, bool stillCounted) {
+                // Another counted node keeps it in use (and holds a reference).
+                if (stillCounted)
+                    t->drop();
+                else
+                    textures.push_back(t);
             });
+        uncounted = textures.size();
         if (counted == node)
             firstLayer = TextureUseIndex::kNodeLayers;
     }
@@ -223,51 +236,73 @@ void Geometry::releaseNode()
             seen[i] = &m;
         collectLayers(m, firstLayer);
     }
-    const vela::scene::IMesh* const mesh = getModelMesh();
-    if (mesh) {
-        const vela::u32 buffers = mesh->getMeshBufferCount();
-        for (vela::u32 b = 0; b < buffers; ++b) {
-            const vela::video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
-            if (b >= materials || b >= kSeen || seen[b] != &m)
-                collectLayers(m, 0);
-        }
+    // The model's mesh outlives the node here, so that its buffers are looked
+    // at only when it may leave the cache.
+    const vela::scene::IAnimatedMesh* const animatedMesh = getModelAnimatedMesh();
+    const vela::scene::IMesh* const mesh =
+        animatedMesh ? static_cast<const vela::scene::IMesh*>(animatedMesh) : getModelMesh();
+    if (mesh)
+        mesh->grab();
+    // The transformation node (and an "RTS" node) go with the geometry: the
+    // topmost of the renderer's nodes that hold nothing else leaves its parent
+    // and takes the others along as it is destroyed.
+    vela::scene::ISceneNode* top = node;
+    for (vela::scene::ISceneNode* above = node->getParent();
+         above && above->getParent() && above->getChildren().size() == 1 && isGeometryHolderNode(above);
+         above = above->getParent()) {
+        gone.push_back(above);
+        top = above;
     }
-    // The transformation node (and an "RTS" node) go with the geometry.
-    vela::scene::ISceneNode* holder = node->getParent();
-    node->remove();
-    while (holder && holder->getChildren().empty() && isGeometryHolderNode(holder)) {
-        vela::scene::ISceneNode* above = holder->getParent();
-        gone.push_back(holder);
-        holder->remove();
-        holder = above;
+    top->remove();
+    // A holder kept elsewhere outlives that: what it holds leaves it too.
+    for (vela::scene::ISceneNode* n = node; n != top;) {
+        vela::scene::ISceneNode* above = n->getParent();
+        if (!above)
+            break;
+        n->remove();
+        n = above;
     }
     node->drop();
     node = nullptr;
     if (renderer)
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
-    const bool onRendererThread = renderer && renderer->isRendererThread();
     vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
-    if (cache)
-        cache->clearUnusedMeshes();
     // While the cache keeps the model's mesh, the textures of its buffers are
     // in use. The pointer is only compared: the mesh may be gone.
     int meshCached = -1;  // not looked at yet
     auto modelMeshCached = [&]() {
         if (meshCached < 0) {
             meshCached = 0;
-            for (vela::u32 i = 0; cache && !meshCached && i < cache->getMeshCount(); ++i)
+            if (animatedMesh)
+                meshCached = cache && cache->getMeshIndex(animatedMesh) >= 0;
+            for (vela::u32 i = 0; !animatedMesh && cache && !meshCached && i < cache->getMeshCount(); ++i)
                 meshCached = static_cast<const vela::scene::IMesh*>(cache->getMeshByIndex(i)) == mesh;
         }
         return meshCached == 1;
     };
+    if (mesh) {
+        // Held by more than the cache and this release, a cached mesh stays
+        // cached: its buffers' textures stay in use.
+        if (mesh->getReferenceCount() <= 2 || !modelMeshCached()) {
+            const vela::u32 buffers = mesh->getMeshBufferCount();
+            for (vela::u32 b = 0; b < buffers; ++b) {
+                const vela::video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
+                if (b >= materials || b >= kSeen || seen[b] != &m)
+                    collectLayers(m, 0);
+            }
+        }
+        mesh->drop();
+    }
+    if (cache)
+        cache->clearUnusedMeshes();
+    const bool onRendererThread = !textures.empty() && renderer && renderer->isRendererThread();
     for (std::size_t i = 0; i < textures.size(); ++i) {
         vela::video::ITexture* t = textures.data()[i];
         // A texture a counted node or the cached mesh still uses stays: no
         // need to ask further.
         if (onRendererThread && t->getReferenceCount() > 1) {
-            const bool counted = i < kTold && otherCounted[i] >= 0 ? otherCounted[i] == 1
-                                                                : renderer->getTextureUseIndex().countsUse(t);
+            const bool counted = i >= uncounted && renderer->getTextureUseIndex().countsUse(t);
             if (!counted && !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
                 renderer->removeTextureIfUnused(t);
         }

@@ -59,4 +59,9 @@ const vela::scene::IMesh* Geometry3D::getModelMesh() const
     return meshNode ? meshNode->getMesh() : nullptr;
 }
 
+const vela::scene::IAnimatedMesh* Geometry3D::getModelAnimatedMesh() const
+{
+    return meshNode ? meshNode->getMesh() : nullptr;
+}
+
 }  // namespace trelvo

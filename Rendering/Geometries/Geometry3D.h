@@ -43,6 +43,7 @@ public:
 
 protected:
     const vela::scene::IMesh* getModelMesh() const override;
+    const vela::scene::IAnimatedMesh* getModelAnimatedMesh() const override;
 
 private:
     vela::scene::IAnimatedMeshSceneNode* meshNode;

@@ -339,8 +339,10 @@ bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool 
 
     vela::scene::ISceneNode* node = g ? g->getSceneNode() : nullptr;
     // Nothing draws meanwhile: the hardware buffers of the model's mesh go
-    // before the geometry, while its node still holds the mesh.
-    if (onRendererThread && driver && node && node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
+    // before the geometry, while its node still holds the mesh (a driver
+    // without any has none to give up).
+    if (onRendererThread && driver && node && driver->hasHardwareBuffers() &&
+        node->getType() == vela::scene::ESNT_ANIMATED_MESH) {
         if (vela::scene::IAnimatedMesh* mesh = static_cast<vela::scene::IAnimatedMeshSceneNode*>(node)->getMesh()) {
             const vela::u32 count = mesh->getMeshBufferCount();
             for (vela::u32 i = 0; i < count; ++i)

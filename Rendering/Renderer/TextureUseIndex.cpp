@@ -80,18 +80,6 @@ uint32_t TextureUseIndex::slotOfNode(const vela::scene::ISceneNode* node) const
     return *slotPlusOne - 1;
 }
 
-bool TextureUseIndex::lowerUse(const vela::video::ITexture* texture)
-{
-    uint32_t* n = uses.find(texture);
-    if (!n || *n == 0)
-        return false;
-    if (--*n == 0) {
-        ++zeroUses;
-        return false;
-    }
-    return true;
-}
-
 void TextureUseIndex::dropReference(vela::video::ITexture* texture)
 {
     texture->drop();
@@ -215,11 +203,6 @@ void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)
         count(pool[slot].owner, node);
 }
 
-bool TextureUseIndex::listIsCurrent() const
-{
-    return othersValid && othersGeneration == vela::scene::ISceneNode::getTreeGeneration();
-}
-
 void TextureUseIndex::listOthers(vela::scene::ISceneNode* node)
 {
     if (!isCounted(node) && !isBareNode(node))
@@ -253,19 +236,8 @@ bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene:
     return false;
 }
 
-TextureUseIndex::Removal TextureUseIndex::removing() const
+void TextureUseIndex::keepList(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)
 {
-    Removal removal;
-    removal.listCurrent = listIsCurrent();
-    removal.generation = vela::scene::ISceneNode::getTreeGeneration();
-    removal.threadGeneration = vela::scene::ISceneNode::getThreadTreeGeneration();
-    return removal;
-}
-
-void TextureUseIndex::removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)
-{
-    if (!removal.listCurrent)
-        return;
     const uint64_t grown = vela::scene::ISceneNode::getTreeGeneration() - removal.generation;
     // Another thread changed some tree meanwhile: list again next time.
     if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - removal.threadGeneration)

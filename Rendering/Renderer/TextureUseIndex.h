@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Rendering/Renderer/PointerTable.h"
+#include "engine/scene/nodes/ISceneNode.h"
 #include "engine/vela.h"
 
 #include <cstddef>
@@ -92,8 +93,19 @@ public:
         uint64_t generation = 0;
         uint64_t threadGeneration = 0;
     };
-    Removal removing() const;
-    void removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count);
+    Removal removing() const
+    {
+        Removal removal;
+        removal.listCurrent = listIsCurrent();
+        removal.generation = vela::scene::ISceneNode::getTreeGeneration();
+        removal.threadGeneration = vela::scene::ISceneNode::getThreadTreeGeneration();
+        return removal;
+    }
+    void removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)
+    {
+        if (removal.listCurrent)
+            keepList(removal, nodes, count);
+    }
 
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
@@ -109,7 +121,17 @@ private:
     void release(Counted& counted);
     void dropUses(std::vector<vela::video::ITexture*>& textures);
     // One use of a counted texture less; whether it is still counted.
-    bool lowerUse(const vela::video::ITexture* texture);
+    bool lowerUse(const vela::video::ITexture* texture)
+    {
+        uint32_t* n = uses.find(texture);
+        if (!n || *n == 0)
+            return false;
+        if (--*n == 0) {
+            ++zeroUses;
+            return false;
+        }
+        return true;
+    }
     static void dropReference(vela::video::ITexture* texture);
     // Frees a pool entry, handing each texture's reference to take(texture,
     // stillCounted); answers the node it counted.
@@ -137,7 +159,12 @@ private:
     }
     void purgeStale();
     void listOthers(vela::scene::ISceneNode* node);
-    bool listIsCurrent() const;
+    bool listIsCurrent() const
+    {
+        return othersValid && othersGeneration == vela::scene::ISceneNode::getTreeGeneration();
+    }
+    // The list of others without the nodes that left the tree.
+    void keepList(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count);
 
     // What each owner counts lives in a pool whose freed entries (and their
     // lists' storage) the next owners reuse. Forgetting takes nothing out of

@@ -44,6 +44,7 @@ class CNullDriver : public IVideoDriver, public IGPUProgrammingServices {
   void removeAllTextures() override;
   void removeHardwareBuffer(const scene::IMeshBuffer* mb) override;
   void removeAllHardwareBuffers() override;
+  bool hasHardwareBuffers() const override { return !HWBufferMap.empty(); }
   void makeColorKeyTexture(ITexture* texture, core::vector2d<s32> colorKeyPixelPos,
                            bool zeroTexels = false) const override;
   void makeColorKeyTexture(ITexture* texture, SColor color, bool zeroTexels = false) const override;

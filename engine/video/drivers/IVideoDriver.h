@@ -157,6 +157,8 @@ class IVideoDriver : public virtual IReferenceCounted {
   virtual void removeAllTextures() = 0;
   virtual void removeHardwareBuffer(const scene::IMeshBuffer* mb) = 0;
   virtual void removeAllHardwareBuffers() = 0;
+  // False only when the driver holds no hardware buffer at all.
+  virtual bool hasHardwareBuffers() const { return true; }
   virtual void makeColorKeyTexture(ITexture* texture, core::vector2d<s32> colorKeyPixelPos,
                                    bool zeroTexels = false) const = 0;
   virtual void makeColorKeyTexture(ITexture* texture, SColor color, bool zeroTexels = false) const = 0;
