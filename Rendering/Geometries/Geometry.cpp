@@ -115,19 +115,24 @@ static bool meshBuffersUse(const vela::scene::IMesh* mesh, const vela::video::IT
     return false;
 }
 
-// The renderer's own nodes between a geometry's node and its coordinate system.
+// The renderer's own nodes between a geometry's node and its coordinate
+// system: a transformation node, and the "RTS" node of a geometry placed
+// relative to the screen.
 static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
 {
-    if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
+    if (!n)
+        return false;
+    const vela::scene::ESCENE_NODE_TYPE type = n->getType();
+    if (type != vela::scene::ESNT_DUMMY_TRANSFORMATION && type != vela::scene::ESNT_EMPTY)
         return false;
     const char* nodeName = n->getName();
     if (!nodeName)
         return false;
-    // Known lengths: a fixed-size compare each, no string scan.
+    if (type == vela::scene::ESNT_EMPTY)
+        return std::strcmp(nodeName, "RTS") == 0;
+    // Known lengths: a fixed-size compare each.
     auto is = [nodeName](const auto& name) { return std::memcmp(nodeName, name, sizeof(name)) == 0; };
     switch (std::strlen(nodeName)) {
-    case 3:
-        return is("RTS");
     case 23:
         return is("Transformation for mesh");
     case 24:

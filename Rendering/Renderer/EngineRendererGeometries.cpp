@@ -298,7 +298,8 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
     return stlcompat::Vector<IGeometry*>(geometries.all());
 }
 
-void EngineRenderer::unbindGeometryState(bool onRendererThread)
+// Inline: it runs for every release.
+[[gnu::always_inline]] inline void EngineRenderer::unbindGeometryState(bool onRendererThread)
 {
     if (onRendererThread && driver) {
         static const vela::video::SMaterial& defaultMaterial = vela::video::DefaultMaterial();
@@ -351,11 +352,11 @@ bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool 
     }
     // A geometry's node lets the cache drop the meshes nobody uses any more
     // as it goes (nothing the geometry holds after it is a mesh).
-    vela::scene::ISceneManager* nodeScene = node ? node->getSceneManager() : nullptr;
-    const bool nodeClearsCache = nodeScene && nodeScene->getMeshCache();
+    const bool nodeClearsCache = node && node->getSceneManager() == sceneManager;
     delete geometry;
     if (sceneManager && !nodeClearsCache)
-        sceneManager->getMeshCache()->clearUnusedMeshes();
+        if (vela::scene::IMeshCache* cache = sceneManager->getMeshCache())
+            cache->clearUnusedMeshes();
     return true;
 }
 

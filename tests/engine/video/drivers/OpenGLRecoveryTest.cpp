@@ -102,6 +102,26 @@ TEST_F(GLBufferTest, LargeMarkedBuffersDrawFromBufferObjects) {
   unmarked->drop();
 }
 
+// Whether the driver holds any hardware buffer: none for buffers drawn from
+// memory, one from the first draw of a marked buffer until it is removed.
+TEST_F(GLBufferTest, TellsWhetherItHoldsAnyHardwareBuffer) {
+  scene::SMeshBuffer* large = quadBuffer(500, 0, 0, 8, 8, video::SColor(255, 0, 255, 0));
+  scene::SMeshBuffer* unmarked = quadBuffer(600, 8, 0, 16, 8, video::SColor(255, 0, 0, 255));
+  unmarked->setHardwareMappingHint(scene::EHM_NEVER);
+  EXPECT_FALSE(Driver->hasHardwareBuffers());
+  Driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+  Driver->drawMeshBuffer(unmarked);
+  EXPECT_FALSE(Driver->hasHardwareBuffers());
+  Driver->drawMeshBuffer(large);
+  EXPECT_TRUE(Driver->hasHardwareBuffers());
+  Driver->removeHardwareBuffer(unmarked);
+  EXPECT_TRUE(Driver->hasHardwareBuffers());
+  Driver->removeHardwareBuffer(large);
+  EXPECT_FALSE(Driver->hasHardwareBuffers());
+  large->drop();
+  unmarked->drop();
+}
+
 // A shader material that samples its texture; its callback sets the sampler.
 class SamplerCallback : public video::IShaderConstantSetCallBack {
  public:
