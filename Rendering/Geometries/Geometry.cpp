@@ -130,18 +130,10 @@ static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
         return false;
     if (type == vela::scene::ESNT_EMPTY)
         return std::strcmp(nodeName, "RTS") == 0;
-    // Known lengths: a fixed-size compare each.
-    auto is = [nodeName](const auto& name) { return std::memcmp(nodeName, name, sizeof(name)) == 0; };
-    switch (std::strlen(nodeName)) {
-    case 23:
-        return is("Transformation for mesh");
-    case 24:
-        return is("Transformation for plane") || is("Transformation for radar");
-    case 28:
-        return is("Transformation for billboard");
-    default:
-        return false;
-    }
+    return std::strcmp(nodeName, "Transformation for mesh") == 0 ||
+           std::strcmp(nodeName, "Transformation for plane") == 0 ||
+           std::strcmp(nodeName, "Transformation for billboard") == 0 ||
+           std::strcmp(nodeName, "Transformation for radar") == 0;
 }
 
 Geometry::~Geometry()
