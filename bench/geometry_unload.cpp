@@ -10,11 +10,13 @@
 // compared: after each round the coordinate system's node has no children
 // left, the driver holds as many textures as before the round and the mesh
 // cache as many meshes (counters "left", "textures", "meshes"; the renderer
-// and the engine must show the same).
+// and the engine must show the same). The renderer cases also report the
+// untimed loading's wall time per geometry (counter "load_us").
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -118,11 +120,13 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         return;
     }
     Counts before, after;
+    double loadSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
         loaded.clear();
         before = counts(engine->getSceneManager());
+        const auto loadStart = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i) {
             trelvo::IGeometry* g = renderer->createGeometry(model, trelvo::Path());
             if (!g)
@@ -138,6 +142,7 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
             }
             loaded.push_back(g);
         }
+        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
         if (static_cast<int>(loaded.size()) != n) {
             state.SkipWithError("model did not load");
             break;
@@ -153,6 +158,7 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         state.ResumeTiming();
     }
     report(state, before, after);
+    state.counters["load_us"] = state.iterations() ? loadSeconds * 1e6 / (double(state.iterations()) * n) : 0.0;
     state.SetItemsProcessed(state.iterations() * n);
     renderer.reset();
     context.release();

@@ -395,6 +395,7 @@ stlcompat::StringW Path::asFSEncodingW() const
     if (empty())
         return stlcompat::StringW();
     std::vector<uint32_t> cps;
+    cps.reserve(m_text->size());
     decodeUTF8(reinterpret_cast<const unsigned char*>(m_text->c_str()), m_text->size(), &cps, true);
     std::wstring wide;
     wide.reserve(cps.size());

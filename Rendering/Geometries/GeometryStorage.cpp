@@ -22,6 +22,9 @@ struct SizeClass {
 };
 
 constexpr std::size_t kSizeClasses = 8;
+// Blocks waiting per size at most: many more would stay spread among the
+// freed blocks of the other objects and keep the heap from joining those.
+constexpr std::size_t kWaitingPerClass = 64;
 
 // Plain data, so that reaching it costs no initialisation test.
 struct Lists {
@@ -94,6 +97,8 @@ void release(void* block, std::size_t size)
                     closer.armed = true;
                 }
             }
+            if (c.count >= kWaitingPerClass)
+                break;
             Block* b = static_cast<Block*>(block);
             b->next = c.head;
             c.head = b;

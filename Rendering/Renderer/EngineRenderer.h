@@ -320,6 +320,7 @@ public:
     // The driver's cached texture of that name, else the file loaded; null
     // (and no driver warning) when neither exists.
     vela::video::ITexture* lookUpTexture(const std::string& name);
+    vela::video::ITexture* lookUpTexture(const vela::io::path& path);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a

@@ -26,8 +26,8 @@ namespace trelvo {
 namespace {
 
 // Suffix of each of the first four layers, and the image extensions tried.
-const char* const kTextureSuffixes[4] = {"", "_normal", "_specular", "_reflective"};
-const char* const kImageExtensions[3] = {".jpg", ".png", ".bmp"};
+const wchar_t* const kTextureSuffixes[4] = {L"", L"_normal", L"_specular", L"_reflective"};
+const wchar_t* const kImageExtensions[3] = {L".jpg", L".png", L".bmp"};
 
 std::string withoutExtension(const std::string& path)
 {
@@ -192,9 +192,15 @@ bool EngineRenderer::isTextureUsedInScene(const vela::video::ITexture* texture) 
 
 vela::video::ITexture* EngineRenderer::lookUpTexture(const std::string& name)
 {
-    if (!driver || !sceneManager || name.empty())
+    if (name.empty())
         return nullptr;
-    const vela::io::path path = vela::io::fromNativePath(name.c_str(), name.size());
+    return lookUpTexture(vela::io::fromNativePath(name.c_str(), name.size()));
+}
+
+vela::video::ITexture* EngineRenderer::lookUpTexture(const vela::io::path& path)
+{
+    if (!driver || !sceneManager)
+        return nullptr;
     // Only names that are cached or exist are asked for: a miss costs no driver warning.
     if (!driver->findTexture(path) && !sceneManager->getFileSystem()->fileExists(path))
         return nullptr;
@@ -223,6 +229,7 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         lastAlpha = hasAlphaFormat(texture);
         anyAlpha = anyAlpha || lastAlpha;
     };
+    vela::io::path candidate;  // every name tried, in one buffer
     for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
         vela::video::SMaterial& m = node->getMaterial(i);
         if (!m.TextureLayer[0].Texture && !modelFlag) {
@@ -230,13 +237,23 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
             noteTexture(defaultTexture);
             continue;
         }
-        const std::string base =
+        const std::string nativeBase =
             modelFlag ? textureBase
                       : withoutExtension(vela::io::toNativePath(m.TextureLayer[0].Texture->getName().getPath()));
+        // The base is decoded once; suffix and extension are ASCII and decode
+        // as themselves after it, unless the base holds a zero byte, where
+        // decoding (and so every candidate) ends.
+        const vela::io::path base = vela::io::fromNativePath(nativeBase.c_str(), nativeBase.size());
+        const bool extendable = nativeBase.find('\0') == std::string::npos;
         for (int c = 0; c < 4; ++c) {
             vela::video::ITexture* found = nullptr;
-            for (const char* extension : kImageExtensions) {
-                found = lookUpTexture(base + kTextureSuffixes[c] + extension);
+            for (const wchar_t* extension : kImageExtensions) {
+                candidate = base;
+                if (extendable) {
+                    candidate.append(kTextureSuffixes[c]);
+                    candidate.append(extension);
+                }
+                found = lookUpTexture(candidate);
                 if (found)
                     break;
             }

@@ -1,20 +1,91 @@
 #include "Rendering/Renderer/GeometryList.h"
 
+#include <cstdint>
+
 namespace trelvo {
+
+std::size_t GeometryList::home(const IGeometry* geometry) const
+{
+    // Fibonacci hashing: the top bits of the product spread aligned pointers.
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(geometry) * UINT64_C(0x9E3779B97F4A7C15)) >>
+                                    shift);
+}
+
+std::size_t GeometryList::cellOf(const IGeometry* geometry) const
+{
+    const std::size_t mask = cells.size() - 1;
+    std::size_t i = home(geometry);
+    while (cells[i].geometry && cells[i].geometry != geometry)
+        i = (i + 1) & mask;
+    return i;
+}
+
+std::size_t GeometryList::locate(IGeometry* geometry) const
+{
+    if (!geometry || count == 0)
+        return npos;
+    // With an entry listed, the last slot and the one after the leading holes hold entries.
+    std::size_t at = nextPlace;
+    if (at >= slots.size() || slots[at] != geometry) {
+        at = leadingHoles;
+        if (slots[at] != geometry) {
+            at = slots.size() - 1;
+            if (slots[at] != geometry) {
+                const Cell& cell = cells[cellOf(geometry)];
+                if (!cell.geometry || cell.slot < dropped)
+                    return npos;
+                at = cell.slot - dropped;
+                if (at >= slots.size() || slots[at] != geometry)
+                    return npos;
+            }
+        }
+    }
+    // Walks in load order find the next one at once.
+    nextPlace = at + 1;
+    return at;
+}
+
+void GeometryList::rebuild() const
+{
+    std::size_t capacity = 16;
+    while (capacity < 3 * (count + 1))
+        capacity *= 2;
+    cells.assign(capacity, Cell());
+    shift = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1)
+        --shift;
+    usedCells = 0;
+    for (std::size_t at = 0; at < slots.size(); ++at) {
+        if (!slots[at])
+            continue;
+        Cell& cell = cells[cellOf(slots[at])];
+        cell.geometry = slots[at];
+        cell.slot = dropped + at;
+        ++usedCells;
+    }
+}
 
 void GeometryList::push_back(IGeometry* geometry, Geometry* implementation)
 {
     if (!geometry || contains(geometry))
         return;
-    Entry& entry = index[geometry];
-    entry.slot = dropped + slots.size();
-    entry.implementation = implementation;
+    if (3 * (usedCells + 1) > 2 * cells.size())
+        rebuild();
+    // A geometry that left keeps its cell: listed again, it takes it back.
+    Cell& cell = cells[cellOf(geometry)];
+    if (!cell.geometry) {
+        cell.geometry = geometry;
+        ++usedCells;
+    }
+    cell.slot = dropped + slots.size();
     slots.push_back(geometry);
+    details.push_back(Detail{implementation, false});
+    ++count;
 }
 
 bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
 {
-    const std::size_t place = index.locate(geometry);
+    const std::size_t place = locate(geometry);
     if (place == npos)
         return false;
     Geometry* taken = removeAt(place);
@@ -25,16 +96,28 @@ bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
 
 Geometry* GeometryList::removeAt(std::size_t place)
 {
-    const Entry& entry = index.valueAt(place);
-    const std::size_t at = entry.slot - dropped;
-    Geometry* const implementation = entry.implementation;
-    index.eraseAt(place);
+    const std::size_t at = place;
+    Geometry* const implementation = details[at].implementation;
     slots[at] = nullptr;
+    details[at] = Detail();
+    --count;
     ++holes;
+    if (count == 0) {
+        // Nothing listed: no cell can name an entry any more.
+        slots.clear();
+        details.clear();
+        cells.clear();
+        usedCells = 0;
+        dropped = 0;
+        holes = 0;
+        leadingHoles = 0;
+        return implementation;
+    }
     if (at + 1 == slots.size()) {
         // The last entry: it and the holes before it go at once.
         while (!slots.empty() && !slots.back()) {
             slots.pop_back();
+            details.pop_back();
             --holes;
         }
         if (leadingHoles > slots.size())
@@ -46,7 +129,7 @@ Geometry* GeometryList::removeAt(std::size_t place)
     }
     // Most removals come in runs (unloading many): close the holes once a
     // run has left as many as there are geometries.
-    if (holes > index.size())
+    if (holes > count)
         close();
     return implementation;
 }
@@ -61,18 +144,23 @@ const std::vector<IGeometry*>& GeometryList::all() const
 void GeometryList::close() const
 {
     if (holes == leadingHoles) {
-        // All at the front: the entries move down together.
+        // All at the front: the entries move down together, their cells stay right.
         slots.erase(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(holes));
+        details.erase(details.begin(), details.begin() + static_cast<std::ptrdiff_t>(holes));
         dropped += holes;
     } else {
         std::size_t kept = 0;
-        for (IGeometry* geometry : slots) {
-            if (!geometry)
+        for (std::size_t at = 0; at < slots.size(); ++at) {
+            if (!slots[at])
                 continue;
-            index.find(geometry)->slot = dropped + kept;
-            slots[kept++] = geometry;
+            slots[kept] = slots[at];
+            details[kept] = details[at];
+            ++kept;
         }
         slots.resize(kept);
+        details.resize(kept);
+        dropped = 0;
+        rebuild();
     }
     holes = 0;
     leadingHoles = 0;
@@ -80,14 +168,15 @@ void GeometryList::close() const
 
 bool GeometryList::wasRendered(IGeometry* geometry) const
 {
-    const Entry* entry = index.find(geometry);
-    return entry && entry->rendered;
+    const std::size_t at = locate(geometry);
+    return at != npos && details[at].rendered;
 }
 
 void GeometryList::setRendered(IGeometry* geometry, bool rendered)
 {
-    if (Entry* entry = index.find(geometry))
-        entry->rendered = rendered;
+    const std::size_t at = locate(geometry);
+    if (at != npos)
+        details[at].rendered = rendered;
 }
 
 }  // namespace trelvo

@@ -8,8 +8,14 @@
 // without looking any entry up. Each entry keeps the geometry's
 // implementation (when the caller gave it) and whether it was rendered in
 // the last frame.
-
-#include "Rendering/Renderer/PointerTable.h"
+//
+// Membership compares pointers only: the entry after the last one found,
+// the first and the last entry are asked first (walks and unloading mostly go
+// in load order or against it, and then the key table is not touched at
+// all), then a table from geometry to place. A
+// removal leaves the geometry's cell in the table; a cell counts only while
+// the place it names still holds its geometry, and the table is made anew
+// from the entries when it fills up or the entries move.
 
 #include <cstddef>
 #include <vector>
@@ -22,15 +28,15 @@ class IGeometry;
 class GeometryList {
 public:
     void push_back(IGeometry* geometry, Geometry* implementation = nullptr);
-    bool contains(IGeometry* geometry) const { return index.contains(geometry); }
+    bool contains(IGeometry* geometry) const { return locate(geometry) != npos; }
     // False when it is not in the list; else implementation gets what
     // push_back was given.
     bool remove(IGeometry* geometry, Geometry** implementation = nullptr);
     // Where a listed geometry's entry is (npos when it is not listed), for
     // removeAt until the list next changes: a check and a removal with one
     // look-up.
-    static constexpr std::size_t npos = PointerTable<IGeometry*, int>::npos;
-    std::size_t locate(IGeometry* geometry) const { return index.locate(geometry); }
+    static constexpr std::size_t npos = ~std::size_t(0);
+    std::size_t locate(IGeometry* geometry) const;
     // Takes out the entry at place; gives what push_back was given.
     Geometry* removeAt(std::size_t place);
 
@@ -45,25 +51,40 @@ public:
     std::vector<IGeometry*>::const_iterator end() const { return all().end(); }
     IGeometry* operator[](std::size_t i) const { return all()[i]; }
     IGeometry* front() const { return all().front(); }
-    std::size_t size() const { return index.size(); }
-    bool empty() const { return index.empty(); }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
 
 private:
     // Closes the holes.
     void close() const;
+    // Makes the key table anew for the listed geometries and one more.
+    void rebuild() const;
+    // The cell of geometry, or the empty cell that ends its run.
+    std::size_t cellOf(const IGeometry* geometry) const;
+    std::size_t home(const IGeometry* geometry) const;
 
-    // The entries and their holes. An entry's slot counts from the first
-    // geometry ever listed; the first 'dropped' of those are cut off slots.
+    // The entries and their holes, with their details at the same places.
+    // An entry's slot counts from the first geometry ever listed; the first
+    // 'dropped' of those are cut off slots.
     mutable std::vector<IGeometry*> slots;
-    struct Entry {
-        std::size_t slot = 0;
+    struct Detail {
         Geometry* implementation = nullptr;
         bool rendered = false;
     };
-    mutable PointerTable<IGeometry*, Entry> index;
+    mutable std::vector<Detail> details;
+    // Open addressing with linear probing; at most one cell per geometry.
+    struct Cell {
+        const IGeometry* geometry = nullptr;  // null: empty
+        std::size_t slot = 0;
+    };
+    mutable std::vector<Cell> cells;
+    mutable std::size_t usedCells = 0;  // listed and left geometries
+    mutable unsigned shift = 64;
+    std::size_t count = 0;
     mutable std::size_t dropped = 0;
     mutable std::size_t holes = 0;
     mutable std::size_t leadingHoles = 0;  // holes before the first entry
+    mutable std::size_t nextPlace = 0;     // after the last entry found
 };
 
 }  // namespace trelvo

@@ -402,8 +402,11 @@ FileSystemType CFileSystem::setFileSystemType(io::FileSystemType listType) {
 bool CFileSystem::fileExists(const path& filename) const {
   for (u32 i = 0; i < FileArchives.size(); ++i)
     if (FileArchives[i]->getFileList()->findFile(filename, false) != -1) return true;
+  char buffer[512];
+  const size_t length = toNativePath(filename, buffer, sizeof buffer);
+  if (length < sizeof buffer) return length != 0 && access(buffer, F_OK) == 0;
   const std::string native = toNativePath(filename);
-  return !native.empty() && access(native.c_str(), F_OK) == 0;
+  return access(native.c_str(), F_OK) == 0;
 }
 
 IXMLReaderW* CFileSystem::createXMLReader(IReadFile* file) { return createXMLReaderFromFile(file); }

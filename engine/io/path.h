@@ -15,6 +15,9 @@ typedef core::stringw path;
 // File-system edge: engine names become UTF-8 for the POSIX calls and back.
 // Bytes that are not UTF-8 survive the round trip (kept as 0xDC80..0xDCFF).
 std::string toNativePath(const path& name);
+// The same bytes into buffer; returns their count. The bytes and a closing
+// zero are all written only when the count is below capacity.
+size_t toNativePath(const path& name, char* buffer, size_t capacity);
 path fromNativePath(const char* utf8);
 path fromNativePath(const char* utf8, size_t length);
 

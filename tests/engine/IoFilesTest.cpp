@@ -271,7 +271,18 @@ TEST(NativePath, RoundTripsEveryByteSequence) {
     const path wide = fromNativePath(c.bytes.c_str());
     EXPECT_EQ(c.units, wide.size());
     EXPECT_EQ(c.bytes, toNativePath(wide));
+    // Into a buffer: the same bytes when they fit with their zero, else only their count.
+    char room[32];
+    ASSERT_EQ(c.bytes.size(), toNativePath(wide, room, sizeof room));
+    EXPECT_EQ(c.bytes, std::string(room));
+    char tight[32];
+    std::memset(tight, '#', sizeof tight);
+    EXPECT_EQ(c.bytes.size(), toNativePath(wide, tight, c.bytes.size()));
+    EXPECT_EQ(std::string(sizeof tight - c.bytes.size(), '#'), std::string(tight + c.bytes.size(), sizeof tight - c.bytes.size()));
   }
+  char none[1];
+  EXPECT_EQ(0u, toNativePath(path(), none, sizeof none));
+  EXPECT_EQ('\0', none[0]);
   EXPECT_EQ(0x1F600u, static_cast<u32>(fromNativePath("\xF0\x9F\x98\x80")[0]));
 }
 

@@ -127,9 +127,7 @@ void CNullDriver::removeAllTextures() {
   Textures.clear();
 }
 
-ITexture* CNullDriver::findTexture(const io::path& filename) {
-  return Textures.find(io::SNamedPath::makeKey(filename));
-}
+ITexture* CNullDriver::findTexture(const io::path& filename) { return Textures.findName(filename); }
 
 // The lower-cased absolute name serves only as the cache key; the file is
 // opened by the name as given (names are case-sensitive here).

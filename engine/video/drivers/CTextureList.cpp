@@ -10,6 +10,18 @@ namespace video {
 
 namespace {
 
+// A name's unit as its key has it: '\\' becomes '/', A-Z become a-z.
+wchar_t keyUnit(wchar_t c) { return c == L'\\' ? L'/' : core::locale_lower(c); }
+
+// key == makeKey (name), comparing as path equality does.
+bool keyOfName(const io::path& key, const io::path& name) {
+  const wchar_t* k = key.c_str();
+  const wchar_t* n = name.c_str();
+  for (u32 i = 0; k[i] && n[i]; ++i)
+    if (k[i] != keyUnit(n[i])) return false;
+  return key.size() == name.size();
+}
+
 bool entryBefore(const ITexture* a, u32 orderA, const ITexture* b, u32 orderB) {
   const io::path& ka = a->getName().getInternalName();
   const io::path& kb = b->getName().getInternalName();
@@ -136,6 +148,29 @@ bool CTextureList::remove(ITexture* texture) {
   const u32 taken = unlist(texture);
   for (u32 i = 0; i < taken; ++i) texture->drop();
   return taken != 0;
+}
+
+u32 CTextureList::keyHashOf(const io::path& name) {
+  u32 h = 2166136261u;
+  for (const wchar_t* c = name.c_str(); *c; ++c) {
+    h ^= static_cast<u32>(keyUnit(*c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
+ITexture* CTextureList::findName(const io::path& name) const {
+  ITexture* best = nullptr;
+  u32 bestOrder = 0;
+  ByName.forEach(keyHashOf(name), [&](u32 entry) {
+    const SEntry& e = Entries[entry];
+    if ((!best || e.Order < bestOrder) && keyOfName(e.Texture->getName().getInternalName(), name)) {
+      best = e.Texture;
+      bestOrder = e.Order;
+    }
+    return true;
+  });
+  return best;
 }
 
 ITexture* CTextureList::find(const io::path& key) const {

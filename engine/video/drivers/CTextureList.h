@@ -30,6 +30,8 @@ class CTextureList {
   // The listed texture whose name key is key (made by io::SNamedPath::makeKey);
   // of several, the one added first. Null when there is none.
   ITexture* find(const io::path& key) const;
+  // find (io::SNamedPath::makeKey (name)) without making the key.
+  ITexture* findName(const io::path& name) const;
   bool contains(const ITexture* texture) const;
   // Entry i in name-key order (equal keys in the order they were added); null
   // when i is out of range.
@@ -78,6 +80,8 @@ class CTextureList {
   };
 
   static u32 nameHash(const io::path& key);
+  // nameHash of the key of name.
+  static u32 keyHashOf(const io::path& name);
   static u32 pointerHash(const ITexture* texture);
   // Closes the holes, keeping the order of the entries (compact: and
   // points the tables to the entries' new places).

@@ -429,6 +429,22 @@ TEST_F(GeometryLoadingTest, CompanionTexturesFillTheLayersInSuffixAndExtensionOr
     EXPECT_EQ(material(g).MaterialType, 0);
     EXPECT_TRUE(renderer->unloadGeometry(g));
 
+    // Companions written after a load are found by the next one, an earlier
+    // extension first; the layers found before stay.
+    writeSolidImage(file("wood_reflective.png"), RGBA{7, 7, 7, 255});
+    writeSolidImage(file("wood_specular.jpg"), RGBA{8, 8, 8, 255});
+    g = load("quad.obj");
+    ASSERT_TRUE(g);
+    const struct {
+        int layer;
+        const char* name;
+    } later[] = {{0, "wood.png"}, {1, "wood_normal.jpg"}, {2, "wood_specular.jpg"}, {3, "wood_reflective.png"}};
+    for (const auto& l : later)
+        EXPECT_TRUE(endsWith(textureName(material(g).TextureLayer[l.layer].Texture), l.name))
+            << l.layer << ": " << textureName(material(g).TextureLayer[l.layer].Texture);
+    EXPECT_EQ(g->getShaderLevel(), 1);
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+
     // A reflective map raises the shader level; a base texture with alpha makes every material transparent.
     writeSolidImage(file("glass.png"), RGBA{255, 255, 255, 128}, true);
     writeSolidImage(file("glass_reflective.jpg"), RGBA{1, 2, 3, 255});

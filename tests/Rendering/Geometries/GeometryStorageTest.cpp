@@ -53,6 +53,34 @@ TEST(GeometryStorage, ReusesFreedBlocksOfTheirSize)
     EXPECT_EQ(0u, geometrystorage::waitingBlocks());
 }
 
+// Unloading many geometries at once: a bounded number of blocks per size
+// waits, the rest go back to the heap; as many blocks as before are handed
+// out again, all different and usable.
+TEST(GeometryStorage, KeepsABoundedNumberOfBlocksWaiting)
+{
+    geometrystorage::trim();
+    constexpr std::size_t kSize = 96;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks.push_back(geometrystorage::allocate(kSize));
+    for (void* b : blocks)
+        geometrystorage::release(b, kSize);
+    const std::size_t waiting = geometrystorage::waitingBlocks();
+    EXPECT_LE(waiting, 64u);
+    EXPECT_EQ(kReuses, waiting > 0);
+    std::set<void*> again;
+    for (int i = 0; i < 1000; ++i) {
+        void* b = geometrystorage::allocate(kSize);
+        std::memset(b, 0x5a, kSize);
+        again.insert(b);
+    }
+    EXPECT_EQ(1000u, again.size());
+    EXPECT_EQ(0u, geometrystorage::waitingBlocks());
+    for (void* b : again)
+        geometrystorage::release(b, kSize);
+    geometrystorage::trim();
+}
+
 // Each thread keeps what it frees; a thread that ends gives its blocks back.
 TEST(GeometryStorage, KeepsBlocksPerThread)
 {

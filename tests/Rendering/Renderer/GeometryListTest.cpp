@@ -127,5 +127,57 @@ TEST(GeometryList, KeepsImplementationAndRenderedFlagPerGeometry)
     EXPECT_TRUE(list.empty());
 }
 
+// Geometries that leave and come back (a new geometry at the address of one
+// unloaded), in every order, against a plain model of the list: membership
+// holds for listed, unlisted and never listed pointers, and the entries keep
+// their load order and details.
+TEST(GeometryList, AnswersMembershipForGeometriesThatLeaveAndComeBack)
+{
+    std::mt19937 random(11);
+    GeometryList list;
+    std::vector<IGeometry*> model;
+    Geometry* const implementation = reinterpret_cast<Geometry*>(static_cast<uintptr_t>(0x9000));
+    for (int step = 0; step < 6000; ++step) {
+        const int kind = static_cast<int>(random() % 10);
+        IGeometry* g = fake(static_cast<int>(random() % 300));
+        const bool listed = std::find(model.begin(), model.end(), g) != model.end();
+        if (kind < 5 && !listed) {
+            list.push_back(g, implementation);
+            model.push_back(g);
+        } else if (kind <= 5) {
+            // The front, the back or any other entry.
+            if (!model.empty() && kind == 5)
+                g = (step % 2) ? model.front() : model.back();
+            const bool was = std::find(model.begin(), model.end(), g) != model.end();
+            Geometry* taken = nullptr;
+            ASSERT_EQ(was, list.remove(g, &taken)) << step;
+            if (was) {
+                EXPECT_EQ(implementation, taken);
+                model.erase(std::find(model.begin(), model.end(), g));
+            }
+        } else if (kind == 6) {
+            ASSERT_EQ(model, list.all()) << step;
+        } else {
+            ASSERT_EQ(listed, list.contains(g)) << step;
+            ASSERT_EQ(listed, list.locate(g) != GeometryList::npos);
+            list.setRendered(g, true);
+            EXPECT_EQ(listed, list.wasRendered(g));
+        }
+        ASSERT_EQ(model.size(), list.size());
+        EXPECT_FALSE(list.contains(fake(1000 + step % 7)));
+    }
+    for (IGeometry* g : model)
+        EXPECT_TRUE(list.contains(g));
+    while (!model.empty()) {
+        ASSERT_TRUE(list.remove(model.back()));
+        model.pop_back();
+    }
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.contains(fake(3)));
+    list.push_back(fake(3));
+    EXPECT_FALSE(list.wasRendered(fake(3)));
+    EXPECT_EQ(std::vector<IGeometry*>{fake(3)}, list.all());
+}
+
 }  // namespace
 }  // namespace trelvo

@@ -116,6 +116,8 @@ TEST_F(NullDriverTest, TextureNameKeysOrderAndLookup) {
   EXPECT_EQ(driver->findTexture(L"TEX/b.PNG"), b);
   EXPECT_EQ(driver->findTexture(L"tex\\AB"), ab);
   EXPECT_EQ(driver->findTexture(L"tex/b"), nullptr);
+  EXPECT_EQ(driver->findTexture(L"tex/b.pngx"), nullptr);
+  EXPECT_EQ(driver->findTexture(L"tex/c.png"), nullptr);
   EXPECT_EQ(b->getName().getPath(), io::path(L"Tex\\B.png"));
   EXPECT_EQ(b->getName().getInternalName(), io::path(L"tex/b.png"));
 
