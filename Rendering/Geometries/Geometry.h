@@ -356,7 +356,6 @@ protected:
     unsigned int lastUpdateTime = 0;
     // The node between the transformation node and the node while anchored.
     vela::scene::ISceneNode* rtsNode = nullptr;
-    ShaderChoiceMemo shaderChoiceMemo;
     Rotation rotation;
     // The last rotation set without concatenation outside billboard mode: what
     // was given, what it was kept as and the node angles it gave.
@@ -423,7 +422,9 @@ protected:
     bool transparentTexture = false;
     bool constructed = false;
     // Unloading reads these besides the first line: they lie together at the
-    // end, next to a subclass's first fields (a model's).
+    // end, next to a subclass's first fields (a model's). The memo's last
+    // field, which its destruction reads, comes right before them.
+    ShaderChoiceMemo shaderChoiceMemo;
     IMovieTexture* retiredMovieTexture = nullptr;
     IGeometry* parentGeometry = nullptr;
     // The parent as a Geometry, which counts this one among its child geometries.

@@ -85,7 +85,7 @@ void TextureUseIndex::dropReference(vela::video::ITexture* texture)
     texture->drop();
 }
 
-void TextureUseIndex::dropUses(std::vector<vela::video::ITexture*>& textures)
+void TextureUseIndex::dropUses(Textures& textures)
 {
     for (vela::video::ITexture* t : textures) {
         lowerUse(t);
@@ -192,7 +192,7 @@ uint32_t TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node
         // Same node: only the textures change; the list of others stays right.
         dropUses(pool[slot].textures);
     }
-    pool[slot].textures.swap(now);
+    pool[slot].textures.assign(now);
     return slot;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/vela.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -110,16 +111,39 @@ public:
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
 
+    // The textures of an owner, each grabbed once: a node's few in the entry
+    // itself (read with it, no trip to the heap), more on the heap.
+    class Textures {
+    public:
+        vela::video::ITexture* const* begin() const { return count <= kFew ? few : more.data(); }
+        vela::video::ITexture* const* end() const { return begin() + count; }
+        void clear() { count = 0; }
+        void assign(const std::vector<vela::video::ITexture*>& textures)
+        {
+            count = static_cast<uint32_t>(textures.size());
+            if (count <= kFew)
+                std::copy(textures.begin(), textures.end(), few);
+            else
+                more.assign(textures.begin(), textures.end());
+        }
+
+    private:
+        static constexpr uint32_t kFew = 2;
+        vela::video::ITexture* few[kFew];
+        uint32_t count = 0;
+        std::vector<vela::video::ITexture*> more;  // all of them beyond kFew
+    };
+
     struct Counted {
         const void* owner = nullptr;  // null: a free entry
         vela::scene::ISceneNode* node = nullptr;
-        std::vector<vela::video::ITexture*> textures;  // each grabbed once
+        Textures textures;
     };
 
     uint32_t slotOf(const void* owner) const;
     uint32_t slotOfNode(const vela::scene::ISceneNode* node) const;
     void release(Counted& counted);
-    void dropUses(std::vector<vela::video::ITexture*>& textures);
+    void dropUses(Textures& textures);
     // One use of a counted texture less; whether it is still counted.
     bool lowerUse(const vela::video::ITexture* texture)
     {

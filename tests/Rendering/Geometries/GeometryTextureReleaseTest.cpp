@@ -245,6 +245,65 @@ TEST_F(GeometryTextureReleaseTest, ForgettingTakesTheOwnerWhateverTicketComesWit
     EXPECT_FALSE(index.countsUse(tb));
 }
 
+// A node counted with few or many textures (in place or beyond), then again
+// with another number: the index answers for each exactly while the node has
+// it, and forgetting tells each of them once.
+TEST_F(GeometryTextureReleaseTest, CountsAnyNumberOfTexturesOfANode)
+{
+    std::vector<Geometry3D*> keepers;
+    std::vector<vela::video::ITexture*> t;
+    for (int i = 0; i < 5; ++i) {
+        keepers.push_back(loadWith("layer" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(keepers.back());
+        t.push_back(textureOf(keepers.back()));
+    }
+    Geometry3D* g = load();
+    ASSERT_TRUE(g);
+    vela::video::SMaterial& m = g->getSceneNode()->getMaterial(0);
+    const vela::video::SMaterial original = m;
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    const struct {
+        int first;  // layers set
+        int then;   // layers set when counted again
+    } cases[] = {{1, 2}, {2, 1}, {2, 3}, {3, 5}, {5, 2}, {4, 0}, {0, 3}};
+    auto setLayers = [&](int count) {
+        for (vela::u32 l = 0; l < TextureUseIndex::kNodeLayers; ++l)
+            m.TextureLayer[l].Texture = static_cast<int>(l) < count ? t[l] : nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.then));
+        for (Geometry3D* k : keepers)
+            index.forget(k);
+        setLayers(c.first);
+        index.count(g, g->getSceneNode());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(index.countsUse(t[i]), i < c.first) << i;
+        setLayers(c.then);
+        const uint32_t ticket = index.count(g, g->getSceneNode());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(index.countsUse(t[i]), i < c.then) << i;
+        std::vector<const vela::video::ITexture*> told;
+        index.forget(g, ticket, [&](const vela::video::ITexture* texture, bool stillCounted) {
+            EXPECT_FALSE(stillCounted);
+            told.push_back(texture);
+        });
+        ASSERT_EQ(told.size(), static_cast<size_t>(c.then));
+        for (int i = 0; i < c.then; ++i)
+            EXPECT_EQ(std::count(told.begin(), told.end(), t[i]), 1) << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FALSE(index.countsUse(t[i])) << i;
+    }
+    m = original;
+    index.count(g, g->getSceneNode());
+    for (Geometry3D* k : keepers)
+        index.count(k, k->getSceneNode());
+    expectIndexAgreesWithScene("counted again");
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+    for (Geometry3D* k : keepers)
+        EXPECT_TRUE(renderer->unloadGeometry(k));
+    expectIndexAgreesWithScene("all unloaded");
+}
+
 // Through loading, retexturing, occlusion, parenting and coordinate-system
 // changes, the renderer's answer for every texture equals a walk of the scene.
 TEST_F(GeometryTextureReleaseTest, IndexAgreesWithTheSceneThroughChanges)
