@@ -235,9 +235,7 @@ void Geometry::releaseNode()
     }
     // The model's mesh outlives the node here, so that its buffers are looked
     // at only when it may leave the cache.
-    const vela::scene::IAnimatedMesh* const animatedMesh = getModelAnimatedMesh();
-    const vela::scene::IMesh* const mesh =
-        animatedMesh ? static_cast<const vela::scene::IMesh*>(animatedMesh) : getModelMesh();
+    const vela::scene::IAnimatedMesh* const mesh = getModelMesh();
     if (mesh)
         mesh->grab();
     // The transformation node (and an "RTS" node) go with the geometry: the
@@ -269,13 +267,8 @@ void Geometry::releaseNode()
     // in use. The pointer is only compared: the mesh may be gone.
     int meshCached = -1;  // not looked at yet
     auto modelMeshCached = [&]() {
-        if (meshCached < 0) {
-            meshCached = 0;
-            if (animatedMesh)
-                meshCached = cache && cache->getMeshIndex(animatedMesh) >= 0;
-            for (vela::u32 i = 0; !animatedMesh && cache && !meshCached && i < cache->getMeshCount(); ++i)
-                meshCached = static_cast<const vela::scene::IMesh*>(cache->getMeshByIndex(i)) == mesh;
-        }
+        if (meshCached < 0)
+            meshCached = cache && cache->getMeshIndex(mesh) >= 0;
         return meshCached == 1;
     };
     if (mesh) {

@@ -27,7 +27,6 @@ namespace vela {
 namespace scene {
 class IAnimationEndCallBack;
 class IAnimatedMesh;
-class IMesh;
 class ISceneNode;
 }  // namespace scene
 namespace video {
@@ -290,10 +289,9 @@ public:
     bool hasPendingTexture();
 
 protected:
-    // The model mesh whose buffers the triangle count sums (type 0 only).
-    virtual const vela::scene::IMesh* getModelMesh() const { return nullptr; }
-    // The same as the mesh cache keeps it, when it is an animated mesh.
-    virtual const vela::scene::IAnimatedMesh* getModelAnimatedMesh() const { return nullptr; }
+    // The model mesh whose buffers the triangle count sums (type 0 only), as
+    // the mesh cache keeps it.
+    virtual const vela::scene::IAnimatedMesh* getModelMesh() const { return nullptr; }
     // Takes the node (and the renderer's nodes above it) out of the scene and
     // drops the textures nothing uses any more. Subclasses call it first in
     // their destructors, so that their mesh is still known.

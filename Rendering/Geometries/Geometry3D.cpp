@@ -54,12 +54,7 @@ void Geometry3D::setOcclusionMode(bool occlude)
         renderer->getTextureUseIndex().recountNode(node);
 }
 
-const vela::scene::IMesh* Geometry3D::getModelMesh() const
-{
-    return meshNode ? meshNode->getMesh() : nullptr;
-}
-
-const vela::scene::IAnimatedMesh* Geometry3D::getModelAnimatedMesh() const
+const vela::scene::IAnimatedMesh* Geometry3D::getModelMesh() const
 {
     return meshNode ? meshNode->getMesh() : nullptr;
 }

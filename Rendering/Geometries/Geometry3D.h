@@ -42,8 +42,7 @@ public:
     int getAnimationEndFrame() const;
 
 protected:
-    const vela::scene::IMesh* getModelMesh() const override;
-    const vela::scene::IAnimatedMesh* getModelAnimatedMesh() const override;
+    const vela::scene::IAnimatedMesh* getModelMesh() const override;
 
 private:
     vela::scene::IAnimatedMeshSceneNode* meshNode;

@@ -3,8 +3,8 @@
 // freeing thread for the next geometry of its size instead of going back to
 // the heap, up to a few dozen per size (more would stay spread among the
 // freed memory of the geometries' other objects, which the heap then could
-// not join into larger blocks). Sanitizer builds use the heap directly, so that a geometry used
-// after its unloading is still reported.
+// not join into larger blocks). Sanitizer builds use the heap directly, so
+// that a geometry used after its unloading is still reported.
 #pragma once
 
 #include <cstddef>

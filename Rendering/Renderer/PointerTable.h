@@ -49,33 +49,16 @@ public:
     // search; false when key is not in the table.
     bool take(K key, V* value)
     {
-        const std::size_t at = locate(key);
-        if (at == npos)
-            return false;
-        if (value)
-            *value = std::move(slots[at].value);
-        eraseAt(at);
-        return true;
-    }
-
-    // Where key sits, for valueAt and eraseAt until the table next changes;
-    // npos when key is not in the table.
-    static constexpr std::size_t npos = ~std::size_t(0);
-    std::size_t locate(K key) const
-    {
         if (count == 0 || !key)
-            return npos;
-        for (std::size_t i = home(key);; i = (i + 1) & mask) {
-            if (slots[i].key == key)
-                return i;
-            if (!slots[i].key)
-                return npos;
+            return false;
+        std::size_t hole = home(key);
+        while (slots[hole].key != key) {
+            if (!slots[hole].key)
+                return false;
+            hole = (hole + 1) & mask;
         }
-    }
-    V& valueAt(std::size_t at) { return slots[at].value; }
-    void eraseAt(std::size_t at)
-    {
-        std::size_t hole = at;
+        if (value)
+            *value = std::move(slots[hole].value);
         // Entries after the hole whose home is not between it and themselves
         // move into it, so every entry stays reachable from its home.
         for (std::size_t j = (hole + 1) & mask; slots[j].key; j = (j + 1) & mask) {
@@ -90,6 +73,7 @@ public:
         slots[hole].key = nullptr;
         slots[hole].value = V();
         --count;
+        return true;
     }
 
     std::size_t size() const { return count; }

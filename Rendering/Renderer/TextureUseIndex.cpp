@@ -104,7 +104,6 @@ void TextureUseIndex::release(Counted& counted)
     }
 }
 
-
 // Only counting purges, so forgetting (unloading many geometries at once)
 // never rebuilds a table; a rebuild costs about as much as the forgetting
 // that left its stale entries, so counting stays constant time on average.

@@ -79,17 +79,6 @@ void CTextureList::CSlotTable::erase(u32 hash, u32 entry) {
   --Count;
 }
 
-// FNV-1a over the units up to the first zero, which ends the key for its
-// comparisons too.
-u32 CTextureList::nameHash(const io::path& key) {
-  u32 h = 2166136261u;
-  for (const wchar_t* c = key.c_str(); *c; ++c) {
-    h ^= static_cast<u32>(*c);
-    h *= 16777619u;
-  }
-  return h;
-}
-
 u32 CTextureList::pointerHash(const ITexture* texture) {
   const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(texture);
   return static_cast<u32>(p ^ (static_cast<u64>(p) >> 32));
@@ -111,7 +100,7 @@ void CTextureList::append(ITexture* texture) {
     for (SEntry& e : Entries) e.Order = NextOrder++;
   }
   const u32 index = static_cast<u32>(Entries.size());
-  Entries.push_back(SEntry{texture, nameHash(texture->getName().getInternalName()), NextOrder++});
+  Entries.push_back(SEntry{texture, keyHashOf(texture->getName().getInternalName()), NextOrder++});
   ++Live;
   ByName.insert(Entries.back().NameHash, index);
   ByTexture.insert(pointerHash(texture), index);
@@ -150,6 +139,8 @@ bool CTextureList::remove(ITexture* texture) {
   return taken != 0;
 }
 
+// FNV-1a over the key's units up to the first zero, which ends the key for
+// its comparisons too (a key is its own key).
 u32 CTextureList::keyHashOf(const io::path& name) {
   u32 h = 2166136261u;
   for (const wchar_t* c = name.c_str(); *c; ++c) {
@@ -165,20 +156,6 @@ ITexture* CTextureList::findName(const io::path& name) const {
   ByName.forEach(keyHashOf(name), [&](u32 entry) {
     const SEntry& e = Entries[entry];
     if ((!best || e.Order < bestOrder) && keyOfName(e.Texture->getName().getInternalName(), name)) {
-      best = e.Texture;
-      bestOrder = e.Order;
-    }
-    return true;
-  });
-  return best;
-}
-
-ITexture* CTextureList::find(const io::path& key) const {
-  ITexture* best = nullptr;
-  u32 bestOrder = 0;
-  ByName.forEach(nameHash(key), [&](u32 entry) {
-    const SEntry& e = Entries[entry];
-    if ((!best || e.Order < bestOrder) && e.Texture->getName().getInternalName() == key) {
       best = e.Texture;
       bestOrder = e.Order;
     }

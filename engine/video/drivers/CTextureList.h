@@ -27,10 +27,9 @@ class CTextureList {
   // Takes every entry of texture out and drops its references; false when
   // there was none.
   bool remove(ITexture* texture);
-  // The listed texture whose name key is key (made by io::SNamedPath::makeKey);
-  // of several, the one added first. Null when there is none.
-  ITexture* find(const io::path& key) const;
-  // find (io::SNamedPath::makeKey (name)) without making the key.
+  // The listed texture whose name key (io::SNamedPath::makeKey) is that of
+  // name, found without making the key; of several, the one added first.
+  // Null when there is none.
   ITexture* findName(const io::path& name) const;
   bool contains(const ITexture* texture) const;
   // Entry i in name-key order (equal keys in the order they were added); null
@@ -79,8 +78,7 @@ class CTextureList {
     u32 Shift = 64;
   };
 
-  static u32 nameHash(const io::path& key);
-  // nameHash of the key of name.
+  // Hash of the key of name.
   static u32 keyHashOf(const io::path& name);
   static u32 pointerHash(const ITexture* texture);
   // Closes the holes, keeping the order of the entries (compact: and

@@ -3,6 +3,7 @@
 #include "Common/System/Logging.h"
 
 #include "engine/scene/meshes/CMeshBuffer.h"
+#include "engine/scene/meshes/SAnimatedMesh.h"
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/scene/meshes/SMesh.h"
 #include "engine/video/materials/SMaterial.h"
@@ -51,10 +52,11 @@ public:
     EGEOMETRY_TYPE getType() const override { return EGEOMETRY_TYPE_3D; }
 
 protected:
-    const vela::scene::IMesh* getModelMesh() const override { return &mesh; }
+    const vela::scene::IAnimatedMesh* getModelMesh() const override { return &animated; }
 
 private:
     vela::scene::SMesh mesh;
+    vela::scene::SAnimatedMesh animated{&mesh};
 };
 
 class TypedGeometry : public Geometry {

@@ -13,8 +13,7 @@ namespace {
 const int* key(int i) { return reinterpret_cast<const int*>(static_cast<uintptr_t>(0x10000 + 16 * i)); }
 
 // Adding, finding and taking out keys in any order (long runs of neighbours
-// included; by key or where a look-up found them) gives the same answers as
-// a map, through growth and removal.
+// included) gives the same answers as a map, through growth and removal.
 TEST(PointerTable, AnswersAsAMapThroughAddingAndTakingOut)
 {
     const struct {
@@ -34,16 +33,8 @@ TEST(PointerTable, AnswersAsAMapThroughAddingAndTakingOut)
             const int* k = key(static_cast<int>(random() % static_cast<unsigned>(c.keys)));
             if (random() % 3 == 0) {
                 const auto it = expected.find(k);
-                if (op % 4 == 0) {
+                if (op % 2 == 0) {
                     EXPECT_EQ(it != expected.end(), table.erase(k));
-                } else if (op % 4 == 2) {
-                    // Looked up once, then read and erased where it sits.
-                    const std::size_t at = table.locate(k);
-                    ASSERT_EQ(it != expected.end(), at != table.npos);
-                    if (at != table.npos) {
-                        EXPECT_EQ(it->second, table.valueAt(at));
-                        table.eraseAt(at);
-                    }
                 } else {
                     // Taking a key out hands over its value.
                     std::string taken = "none";
@@ -78,8 +69,6 @@ TEST(PointerTable, AnswersAsAMapThroughAddingAndTakingOut)
         EXPECT_FALSE(table.erase(nullptr));
         EXPECT_FALSE(table.take(nullptr, nullptr));
         EXPECT_EQ(nullptr, table.find(nullptr));
-        EXPECT_EQ(table.npos, table.locate(nullptr));
-        EXPECT_EQ(table.npos, table.locate(key(0)));
     }
 }
 
