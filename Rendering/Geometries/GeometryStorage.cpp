@@ -1,6 +1,11 @@
 #include "Rendering/Geometries/GeometryStorage.h"
 
+#include <atomic>
+#include <cstdint>
 #include <new>
+#include <thread>
+
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TRELVO_GEOMETRY_STORAGE_HEAP 1
@@ -9,119 +14,262 @@
 namespace trelvo {
 namespace geometrystorage {
 
-namespace {
+#ifdef TRELVO_GEOMETRY_STORAGE_HEAP
 
-struct Block {
-    Block* next;
-};
-
-struct SizeClass {
-    std::size_t size;
-    Block* head;
-    std::size_t count;
-};
-
-constexpr std::size_t kSizeClasses = 8;
-// Blocks waiting per size at most: many more would stay spread among the
-// freed blocks of the other objects and keep the heap from joining those.
-constexpr std::size_t kWaitingPerClass = 64;
-
-// Plain data, so that reaching it costs no initialisation test.
-struct Lists {
-    SizeClass classes[kSizeClasses];
-    bool registered;
-    bool closed;
-};
-
-// Initial-exec: reached without a call into the dynamic loader.
-__attribute__((tls_model("initial-exec"))) thread_local Lists lists;
-
-void trimLists()
+void* allocate(std::size_t size)
 {
-    for (SizeClass& c : lists.classes) {
-        while (c.head) {
-            Block* b = c.head;
-            c.head = b->next;
-            ::operator delete(b);
-        }
-        c.count = 0;
-    }
+    return ::operator new(size);
 }
 
-// Empties the lists when the thread ends; blocks freed later go to the heap.
-struct Closer {
-    bool armed = false;
-    ~Closer()
-    {
-        trimLists();
-        lists.closed = true;
-    }
+void release(void* block, std::size_t)
+{
+    ::operator delete(block);
+}
+
+void trim() {}
+
+std::size_t heldPages(std::size_t)
+{
+    return 0;
+}
+
+std::size_t blocksPerPage(std::size_t)
+{
+    return 0;
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+constexpr std::size_t roundUp(std::size_t n)
+{
+    return (n + kAlign - 1) & ~(kAlign - 1);
+}
+
+struct Page;
+struct SizeClass;
+
+// Before every block: its page, null for a block from the heap.
+struct Header {
+    Page* page;
+};
+constexpr std::size_t kHeader = roundUp(sizeof(Header));
+
+struct FreeBlock {
+    FreeBlock* next;
 };
 
-thread_local Closer closer;
+struct Page {
+    SizeClass* owner;
+    // The size's pages with a free block, most recently freed into first.
+    Page* prev;
+    Page* next;
+    FreeBlock* free;
+    std::size_t used;
+    std::size_t carved;  // blocks handed out at least once since the page was made
+};
+constexpr std::size_t kPageHeader = roundUp(sizeof(Page));
+
+struct SizeClass {
+    std::size_t size;  // 0: not taken yet
+    std::size_t stride;
+    std::size_t capacity;  // blocks of a page
+    Page* open;
+    // Empty pages, linked through next.
+    Page* spare;
+    std::size_t pages;
+};
+
+// A page is mapped on its own, outside the heap, so that the heap's other
+// objects lie together without the geometries among them.
+constexpr std::size_t kPageBytes = 256 * 1024;
+
+constexpr std::size_t kSizeClasses = 16;
+
+// Plain data, so that reaching it costs no initialisation test.
+SizeClass classes[kSizeClasses];
+std::atomic<bool> busy{false};
+
+// Uncontended but for teardowns on another thread: a spin is enough.
+class Lock {
+public:
+    Lock()
+    {
+        while (busy.exchange(true, std::memory_order_acquire))
+            while (busy.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    ~Lock() { busy.store(false, std::memory_order_release); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+Header* headerOf(void* block)
+{
+    return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
+}
+
+char* blockAt(Page* page, std::size_t i)
+{
+    return reinterpret_cast<char*>(page) + kPageHeader + i * page->owner->stride + kHeader;
+}
+
+SizeClass* classFor(std::size_t size)
+{
+    for (SizeClass& c : classes) {
+        if (c.size == size)
+            return &c;
+        if (c.size == 0) {
+            c.size = size;
+            c.stride = roundUp(kHeader + (size < sizeof(FreeBlock) ? sizeof(FreeBlock) : size));
+            c.capacity = (kPageBytes - kPageHeader) / c.stride;
+            if (c.capacity == 0) {
+                // Too large for a page: from the heap.
+                c.size = 0;
+                return nullptr;
+            }
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+void linkOpen(SizeClass& c, Page* page)
+{
+    page->prev = nullptr;
+    page->next = c.open;
+    if (c.open)
+        c.open->prev = page;
+    c.open = page;
+}
+
+void unlinkOpen(SizeClass& c, Page* page)
+{
+    if (page->prev)
+        page->prev->next = page->next;
+    else
+        c.open = page->next;
+    if (page->next)
+        page->next->prev = page->prev;
+    page->prev = page->next = nullptr;
+}
+
+void* heapBlock(std::size_t size)
+{
+    Header* header = static_cast<Header*>(::operator new(kHeader + size));
+    header->page = nullptr;
+    return reinterpret_cast<char*>(header) + kHeader;
+}
 
 }  // namespace
 
 void* allocate(std::size_t size)
 {
-#ifndef TRELVO_GEOMETRY_STORAGE_HEAP
-    for (SizeClass& c : lists.classes) {
-        if (c.size != size)
-            continue;
-        if (Block* b = c.head) {
-            c.head = b->next;
-            --c.count;
-            return b;
+    Lock lock;
+    SizeClass* c = classFor(size);
+    if (!c)
+        return heapBlock(size);
+    Page* page = c->open;
+    if (!page) {
+        page = c->spare;
+        if (page) {
+            c->spare = page->next;
+        } else {
+            void* mapped = mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::bad_alloc();
+            page = static_cast<Page*>(mapped);
+            page->owner = c;
+            page->free = nullptr;
+            page->used = 0;
+            page->carved = 0;
+            ++c->pages;
         }
-        break;
+        linkOpen(*c, page);
     }
-#endif
-    return ::operator new(size);
+    char* block;
+    if (FreeBlock* f = page->free) {
+        page->free = f->next;
+        block = reinterpret_cast<char*>(f);
+    } else {
+        block = blockAt(page, page->carved++);
+        headerOf(block)->page = page;
+    }
+    if (++page->used == c->capacity)
+        unlinkOpen(*c, page);
+    return block;
 }
 
-void release(void* block, std::size_t size)
+void release(void* block, std::size_t)
 {
     if (!block)
         return;
-#ifndef TRELVO_GEOMETRY_STORAGE_HEAP
-    if (size >= sizeof(Block) && !lists.closed) {
-        for (SizeClass& c : lists.classes) {
-            if (c.size != size) {
-                if (c.size != 0)
-                    continue;
-                // A size seen for the first time on this thread.
-                c.size = size;
-                if (!lists.registered) {
-                    // Touching the closer makes this thread run it at its end.
-                    lists.registered = true;
-                    closer.armed = true;
-                }
-            }
-            if (c.count >= kWaitingPerClass)
-                break;
-            Block* b = static_cast<Block*>(block);
-            b->next = c.head;
-            c.head = b;
-            ++c.count;
-            return;
-        }
+    Page* page = headerOf(block)->page;
+    if (!page) {
+        ::operator delete(headerOf(block));
+        return;
     }
-#endif
-    ::operator delete(block);
+    Lock lock;
+    SizeClass& c = *page->owner;
+    if (page->used == c.capacity)
+        linkOpen(c, page);
+    if (--page->used != 0) {
+        FreeBlock* f = static_cast<FreeBlock*>(block);
+        f->next = page->free;
+        page->free = f;
+        return;
+    }
+    // Empty: kept for the next geometries (unmapping it now would cost more
+    // than the unloading of its blocks).
+    unlinkOpen(c, page);
+    page->free = nullptr;
+    page->carved = 0;
+    page->next = c.spare;
+    c.spare = page;
 }
 
 void trim()
 {
-    trimLists();
+    Page* spares = nullptr;
+    {
+        Lock lock;
+        for (SizeClass& c : classes) {
+            while (Page* page = c.spare) {
+                c.spare = page->next;
+                --c.pages;
+                page->next = spares;
+                spares = page;
+            }
+        }
+    }
+    while (Page* page = spares) {
+        spares = page->next;
+        munmap(page, kPageBytes);
+    }
 }
 
-std::size_t waitingBlocks()
+std::size_t heldPages(std::size_t size)
 {
-    std::size_t n = 0;
-    for (const SizeClass& c : lists.classes)
-        n += c.count;
-    return n;
+    Lock lock;
+    for (const SizeClass& c : classes)
+        if (c.size == size)
+            return c.pages;
+    return 0;
 }
+
+std::size_t blocksPerPage(std::size_t size)
+{
+    Lock lock;
+    for (const SizeClass& c : classes)
+        if (c.size == size)
+            return c.capacity;
+    return 0;
+}
+
+#endif
 
 }  // namespace geometrystorage
 }  // namespace trelvo

@@ -1,10 +1,12 @@
-// Memory for geometry objects. Unloading many geometries frees as many
-// objects of the same few sizes; a freed block waits in a list of the
-// freeing thread for the next geometry of its size instead of going back to
-// the heap, up to a few dozen per size (more would stay spread among the
-// freed memory of the geometries' other objects, which the heap then could
-// not join into larger blocks). Sanitizer builds use the heap directly, so
-// that a geometry used after its unloading is still reported.
+// Memory for geometry objects. Geometries of one size live in pages mapped
+// apart from the heap, so that the heap's other objects (the geometries'
+// nodes, meshes and lists) lie together as they would without them. A freed
+// block waits in its page for the next geometry of its size; a page whose
+// blocks are all free is kept for the next geometries until trim, so that
+// unloading many geometries frees no object on the heap one by one and maps
+// nothing anew. Any thread may allocate and release. Sanitizer builds use
+// the heap directly, so that a geometry used after its unloading is still
+// reported.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +16,12 @@ namespace geometrystorage {
 
 void* allocate(std::size_t size);
 void release(void* block, std::size_t size);
-// Gives the calling thread's waiting blocks back to the heap.
+// Gives the pages without a block in use back to the system.
 void trim();
-// Blocks waiting in the calling thread's lists.
-std::size_t waitingBlocks();
+// Pages held for objects of this size (0 for sizes kept on the heap).
+std::size_t heldPages(std::size_t size);
+// Objects of this size a page holds (0 for sizes kept on the heap).
+std::size_t blocksPerPage(std::size_t size);
 
 }  // namespace geometrystorage
 }  // namespace trelvo
