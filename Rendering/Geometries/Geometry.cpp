@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -222,6 +223,14 @@ void Geometry::releaseNode()
             textures.push_back(set[i]);
         }
     };
+    // Whether a layer beyond those the index counts has a texture (they
+    // rarely have): one test for all of them.
+    auto upperLayersSet = [](const vela::video::SMaterial& m) __attribute__((always_inline)) {
+        std::uintptr_t bits = 0;
+        for (vela::u32 l = TextureUseIndex::kNodeLayers; l < vela::video::MATERIAL_MAX_TEXTURES; ++l)
+            bits |= reinterpret_cast<std::uintptr_t>(m.TextureLayer[l].Texture);
+        return bits != 0;
+    };
     // The node's first materials, so that a mesh buffer's material the node
     // shows itself is not looked at twice.
     constexpr vela::u32 kSeen = 8;
@@ -231,7 +240,8 @@ void Geometry::releaseNode()
         const vela::video::SMaterial& m = node->getMaterial(i);
         if (i < kSeen)
             seen[i] = &m;
-        collectLayers(m, firstLayer);
+        if (firstLayer == 0 || upperLayersSet(m))
+            collectLayers(m, firstLayer);
     }
     // The model's mesh outlives the node here, so that its buffers are looked
     // at only when it may leave the cache.
