@@ -128,8 +128,10 @@ Geometry* GeometryList::removeAt(std::size_t place)
         while (leadingHoles < slots.size() && !slots[leadingHoles]);
     }
     // Most removals come in runs (unloading many): close the holes once a
-    // run has left as many as there are geometries.
-    if (holes > count)
+    // run has left as many as there are geometries. Holes all at the front
+    // wait for the next walk (the entries only move down then): they take no
+    // more room than the entries had.
+    if (holes > count && holes != leadingHoles)
         close();
     return implementation;
 }
