@@ -308,18 +308,8 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
     }
 }
 
-bool EngineRenderer::releaseGeometry(IGeometry* geometry)
-{
-    const bool onRendererThread = isRendererThread();
-    const std::size_t place = geometries.locate(geometry);
-    if (place == GeometryList::npos) {
-        unbindGeometryState(onRendererThread);
-        return false;
-    }
-    return releaseListed(geometry, place, onRendererThread);
-}
-
-bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool onRendererThread)
+// Inline: unloading runs it for every geometry.
+[[gnu::always_inline]] inline bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool onRendererThread)
 {
     unbindGeometryState(onRendererThread);
     Geometry* g = geometries.removeAt(place);
@@ -358,6 +348,17 @@ bool EngineRenderer::releaseListed(IGeometry* geometry, std::size_t place, bool 
         if (vela::scene::IMeshCache* cache = sceneManager->getMeshCache())
             cache->clearUnusedMeshes();
     return true;
+}
+
+bool EngineRenderer::releaseGeometry(IGeometry* geometry)
+{
+    const bool onRendererThread = isRendererThread();
+    const std::size_t place = geometries.locate(geometry);
+    if (place == GeometryList::npos) {
+        unbindGeometryState(onRendererThread);
+        return false;
+    }
+    return releaseListed(geometry, place, onRendererThread);
 }
 
 bool EngineRenderer::unloadGeometry(IGeometry* geometry)
