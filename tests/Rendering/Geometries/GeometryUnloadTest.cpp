@@ -14,6 +14,8 @@
 #include "engine/scene/nodes/ISceneNode.h"
 #include "engine/video/drivers/ITexture.h"
 #include "engine/video/drivers/IVideoDriver.h"
+#include "engine/video/images/IImage.h"
+#include "engine/video/materials/SMaterial.h"
 
 #include <functional>
 #include <string>
@@ -223,6 +225,57 @@ TEST_F(GeometryUnloadTest, TheNodeLeavesWithTheHoldersThatKeepNothingElse)
         check();
         EXPECT_EQ(subtreeSize(scene()->getRootSceneNode()), before - below) << kept;
         frame();
+    }
+}
+
+// The layers of the node's materials beyond those the texture-use index counts
+// are rarely set; a texture only they show leaves with the geometry (once),
+// and one the node also shows in a counted layer the same.
+TEST_F(GeometryUnloadTest, TexturesOfTheUncountedLayersLeaveWithTheGeometry)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> layers;  // the layers of material 0 given a texture
+        bool shared;              // one texture in all of them, else one each
+    };
+    const Case cases[] = {
+        {"layer 5", {5}, false},
+        {"layer 7", {7}, false},
+        {"layers 5 and 6, one texture", {5, 6}, true},
+        {"layers 6 and 7, a texture each", {6, 7}, false},
+        {"a counted and an uncounted layer, one texture", {0, 7}, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Geometry3D* keeper = load();  // keeps the model's mesh in the cache
+        Geometry3D* g = load();
+        ASSERT_TRUE(keeper && g);
+        vela::video::SMaterial& m = g->getSceneNode()->getMaterial(0);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            if (i == 0 || !c.shared) {
+                unsigned char pixels[16] = {};
+                pixels[0] = static_cast<unsigned char>(round);
+                vela::video::IImage* image = driver()->createImageFromData(
+                    vela::video::ECF_RGBA8, vela::core::dimension2du(2, 2), pixels, false, false);
+                names.push_back("upper-" + std::to_string(round++));
+                vela::video::ITexture* t = driver()->addTexture(names.back().c_str(), image);
+                image->drop();
+                ASSERT_TRUE(t);
+            }
+            m.TextureLayer[c.layers[i]].Texture = driver()->findTexture(names.back().c_str());
+        }
+        // Counted as the renderer counts a texture it sets.
+        engine->getTextureUseIndex().recountNode(g->getSceneNode());
+        frame();
+        const vela::u32 textures = driver()->getTextureCount();
+        EXPECT_TRUE(renderer->unloadGeometry(g));
+        EXPECT_EQ(driver()->getTextureCount(), textures - names.size());
+        for (const std::string& name : names)
+            EXPECT_EQ(nullptr, driver()->findTexture(name.c_str())) << name;
+        EXPECT_TRUE(woodInDriver());
+        EXPECT_TRUE(renderer->unloadGeometry(keeper));
     }
 }
 

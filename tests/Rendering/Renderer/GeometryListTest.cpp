@@ -58,6 +58,44 @@ TEST(GeometryList, KeepsLoadOrderWhateverOrderGeometriesLeaveIn)
     }
 }
 
+// Unloading in load order without a walk in between leaves holes only at the
+// front: the remaining entries keep their places, details and membership, a
+// geometry listed meanwhile goes to the back, and the next walk closes them.
+TEST(GeometryList, HolesAtTheFrontWaitForTheNextWalk)
+{
+    auto implementationOf = [](int i) { return reinterpret_cast<Geometry*>(static_cast<uintptr_t>(0x90000 + 16 * i)); };
+    GeometryList list;
+    for (int i = 0; i < 100; ++i)
+        list.push_back(fake(i), implementationOf(i));
+    list.setRendered(fake(99), true);
+    for (int i = 0; i < 98; ++i) {
+        const std::size_t at = list.locate(fake(i));
+        ASSERT_NE(GeometryList::npos, at) << i;
+        ASSERT_EQ(implementationOf(i), list.removeAt(at)) << i;
+        ASSERT_EQ(static_cast<std::size_t>(99 - i), list.size());
+        ASSERT_FALSE(list.contains(fake(i)));
+        ASSERT_TRUE(list.contains(fake(i + 1)));
+        ASSERT_TRUE(list.contains(fake(99)));
+    }
+    list.push_back(fake(200), implementationOf(200));
+    list.push_back(fake(0), implementationOf(0));  // an address that left, listed again
+    EXPECT_TRUE(list.wasRendered(fake(99)));
+    EXPECT_FALSE(list.wasRendered(fake(200)));
+    EXPECT_EQ(4u, list.size());
+    EXPECT_EQ(implementationOf(99), list.removeAt(list.locate(fake(99))));
+    EXPECT_EQ((std::vector<IGeometry*>{fake(98), fake(200), fake(0)}), list.all());
+    Geometry* taken = nullptr;
+    EXPECT_TRUE(list.remove(fake(98), &taken));
+    EXPECT_EQ(implementationOf(98), taken);
+    EXPECT_EQ((std::vector<IGeometry*>{fake(200), fake(0)}), list.all());
+    EXPECT_TRUE(list.remove(fake(200), &taken));
+    EXPECT_EQ(implementationOf(200), taken);
+    EXPECT_TRUE(list.remove(fake(0), &taken));
+    EXPECT_EQ(implementationOf(0), taken);
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.all().empty());
+}
+
 // Removals from the front, the back and the middle, with geometries listed
 // in between and holes left open or closed by a walk: the list keeps load
 // order and membership throughout.
