@@ -27,8 +27,10 @@ ISceneNode::~ISceneNode() {
 
 void ISceneNode::OnRegisterSceneNode() {
   if (!IsVisible) return;
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it)
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
+    prefetchAhead(it, Children.end());
     (*it)->OnRegisterSceneNode();
+  }
 }
 
 void ISceneNode::OnAnimate(u32 timeMs) {
@@ -41,8 +43,10 @@ void ISceneNode::OnAnimate(u32 timeMs) {
     anim->animateNode(this, timeMs);
   }
   updateAbsolutePosition();
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it)
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
+    prefetchAhead(it, Children.end());
     (*it)->OnAnimate(timeMs);
+  }
 }
 
 const core::aabbox3df ISceneNode::getTransformedBoundingBox() const {
@@ -184,7 +188,10 @@ void ISceneNode::noteBoxChanges() {
     SeenBox = box;
     noteNodeChange();
   }
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) (*it)->noteBoxChanges();
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
+    prefetchAhead(it, Children.end());
+    (*it)->noteBoxChanges();
+  }
 }
 
 void ISceneNode::setSceneManager(ISceneManager* newManager) {
