@@ -258,21 +258,15 @@ public:
     bool hasShaderMaterialName() const { return hasShaderMaterial; }
     // The renderer's shader refresh keeps its last choice here.
     ShaderChoiceMemo& getShaderChoiceMemo() { return shaderChoiceMemo; }
-    // Asks for the per-frame fields, the shader-choice memo with the first
-    // fields of a subclass after it, and the node's lines a frame reads (its
-    // place, stamps and visibility, and an animated mesh node's materials and
-    // mesh) ahead of a walk over many geometries that reaches this one shortly.
-    // Always inlined: a call to a function that only prefetches counts as one
-    // without effects, and is dropped when it is not inlined early.
-    [[gnu::always_inline]] void prefetchFrameFields() const
+    // Asks for the per-frame fields and the node's first lines ahead of a
+    // walk over many geometries that reaches this one shortly.
+    void prefetchFrameFields() const
     {
         const char* fields = reinterpret_cast<const char*>(&node);
         for (int line = 0; line < 5; ++line)
             __builtin_prefetch(fields + line * 64);
-        __builtin_prefetch(&shaderChoiceMemo);
-        __builtin_prefetch(reinterpret_cast<const char*>(this) + sizeof(Geometry));
         if (const char* n = reinterpret_cast<const char*>(node))
-            for (int line = 0; line < 8; ++line)
+            for (int line = 0; line < 4; ++line)
                 __builtin_prefetch(n + line * 64);
     }
 
@@ -447,8 +441,7 @@ inline Geometry* listedGeometry(IGeometry* geometry)
 
 // For a walk over the list at entry i: asks for the entry 8 ahead and for the
 // fields and node of the one 4 ahead (whose own line was asked for earlier).
-// Always inlined, as prefetchFrameFields.
-[[gnu::always_inline]] inline void prefetchAhead(const std::vector<IGeometry*>& list, std::size_t i)
+inline void prefetchAhead(const std::vector<IGeometry*>& list, std::size_t i)
 {
     if (i + 8 < list.size())
         __builtin_prefetch(list[i + 8]);

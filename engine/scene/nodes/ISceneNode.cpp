@@ -27,10 +27,8 @@ ISceneNode::~ISceneNode() {
 
 void ISceneNode::OnRegisterSceneNode() {
   if (!IsVisible) return;
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
-    prefetchAhead(it, Children.end());
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it)
     (*it)->OnRegisterSceneNode();
-  }
 }
 
 void ISceneNode::OnAnimate(u32 timeMs) {
@@ -43,10 +41,8 @@ void ISceneNode::OnAnimate(u32 timeMs) {
     anim->animateNode(this, timeMs);
   }
   updateAbsolutePosition();
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
-    prefetchAhead(it, Children.end());
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it)
     (*it)->OnAnimate(timeMs);
-  }
 }
 
 const core::aabbox3df ISceneNode::getTransformedBoundingBox() const {
@@ -188,10 +184,7 @@ void ISceneNode::noteBoxChanges() {
     SeenBox = box;
     noteNodeChange();
   }
-  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) {
-    prefetchAhead(it, Children.end());
-    (*it)->noteBoxChanges();
-  }
+  for (core::list<ISceneNode*>::Iterator it = Children.begin(); it != Children.end(); ++it) (*it)->noteBoxChanges();
 }
 
 void ISceneNode::setSceneManager(ISceneManager* newManager) {

@@ -136,29 +136,6 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   static inline std::atomic<u64> VisibilityGeneration{0};
   static inline std::atomic<u64> TreeGeneration{0};
   static inline thread_local u64 ThreadTreeGeneration = 0;
-  // For a walk over a parent's children, before the child at it: asks for
-  // what the walk reads a few children ahead, each step from lines asked for
-  // a child earlier: the list entry four ahead, the node three ahead, the
-  // first child entry of the one two ahead and the first child of the next
-  // one (a transformation node's one node). The walk then finds its nodes at
-  // hand instead of fetching one after the other.
-  [[gnu::always_inline]] static void prefetchAhead(core::list<ISceneNode*>::Iterator it,
-                                                   core::list<ISceneNode*>::Iterator end) {
-    if (++it == end) return;
-    const ISceneNode* next = *it;
-    if (!next->Children.empty()) prefetchLines(*next->Children.begin());
-    if (++it == end) return;
-    const ISceneNode* second = *it;
-    if (!second->Children.empty()) __builtin_prefetch(&*second->Children.begin());
-    if (++it == end) return;
-    prefetchLines(*it);
-    if (++it != end) __builtin_prefetch(&*it);
-  }
-  // The lines a walk reads of a node.
-  [[gnu::always_inline]] static void prefetchLines(const ISceneNode* node) {
-    const char* lines = reinterpret_cast<const char*>(node);
-    for (int line = 0; line < 8; ++line) __builtin_prefetch(lines + line * 64);
-  }
   static void noteTreeChange() {
     TreeGeneration.fetch_add(1, std::memory_order_relaxed);
     ++ThreadTreeGeneration;
