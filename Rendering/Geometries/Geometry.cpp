@@ -1044,6 +1044,8 @@ void Geometry::drawSelectionBox()
         visualizationLines.addLine(x1 + o, y0 + o, x0 + o, y0 + o, v, v, v, v, 1, 0.0f);
         visualizationLines.addLine(x0 + o, y0 + o, x0 + o, y1 + o, v, v, v, v, 1, 0.0f);
     }
+    if (renderer)
+        renderer->noteGeometryLines();
 }
 
 }  // namespace trelvo

@@ -269,8 +269,11 @@ public:
     vela::io::IFileList* listArchiveFolder(const Path& archive, const char* folder);
     // Per-frame geometry work of drawFrame: updates, then visibility events.
     void updateGeometries(ITrelvoSDKCallback* callback);
-    // Rendered geometries' selection boxes into the "geometries" lists.
+    // Rendered geometries' selection boxes into the "geometries" lists; no walk
+    // over the geometries while none has drawn a box since the last one.
     void appendGeometryDebugLists();
+    // A geometry drew its selection box into its lines for the next frame.
+    void noteGeometryLines() { geometryLinesWaiting = true; }
     bool isTearingDown() const { return tearingDown; }
     // The annotated-geometries group's frame steps (EngineRendererAnnotations.cpp).
     void updateAnnotations();
@@ -426,6 +429,8 @@ private:
     TextureUseIndex textureUses;
     unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     bool tearingDown = false;
+    // Some geometry holds selection-box lines the next frame hands over.
+    bool geometryLinesWaiting = false;
     // releaseGeometry of the geometry at that place of the list.
     bool releaseListed(IGeometry* geometry, std::size_t place, bool onRendererThread);
     // Nothing of a geometry stays bound in the driver (on the renderer thread).

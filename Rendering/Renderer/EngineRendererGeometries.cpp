@@ -517,8 +517,9 @@ void EngineRenderer::applyPosesToGeometries(const std::map<int32_t, TrackingValu
 
 void EngineRenderer::appendGeometryDebugLists()
 {
-    if (!lineNode || !pointNode)
+    if (!lineNode || !pointNode || !geometryLinesWaiting)
         return;
+    geometryLinesWaiting = false;
     for (IGeometry* geometry : geometries) {
         Geometry* g = listedGeometry(geometry);
         if (!g)

@@ -2,6 +2,7 @@
 #include "tests/Rendering/GeometryFixtures.h"
 
 #include "Rendering/Geometries/Geometry3D.h"
+#include "Rendering/Overlays/LineRenderNode.h"
 
 #include <trelvo/ILight.h>
 #include <trelvo/ITrelvoSDKCallback.h>
@@ -360,6 +361,43 @@ TEST_F(GeometryDrawingTest, SelectionBoxLinesFollowTheViewportBox)
     g->setSelectionBoxVisibility(false);
     g->update();
     EXPECT_TRUE(g->getVisualizationLines().lines.empty());
+}
+
+TEST_F(GeometryDrawingTest, FramesHandOverSelectionBoxesOnlyWhileOneIsShown)
+{
+    Geometry3D* boxed = quad();
+    Geometry3D* plain = quad();
+    ASSERT_TRUE(boxed && plain);
+    plain->setTranslation(Vector3d(300, 0, 0));
+    const auto handedOver = [&] {
+        const LineList* list = engine->getLineRenderNode()->findList("geometries");
+        return list ? list->vertices.size() / 2 : 0u;
+    };
+    frame();
+    EXPECT_EQ(handedOver(), 0u);
+    // The box drawn by the frame's update is in the lists of that frame, and of
+    // the next ones while it stays shown; only the boxed geometry has lines.
+    boxed->setSelectionBoxVisibility(true);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(handedOver(), 8u) << "frame " << i;
+        EXPECT_TRUE(boxed->getVisualizationLines().lines.empty());
+        EXPECT_TRUE(plain->getVisualizationLines().lines.empty());
+    }
+    // Hidden again: the next frame empties the lists.
+    boxed->setSelectionBoxVisibility(false);
+    frame();
+    EXPECT_EQ(handedOver(), 0u);
+    // A box drawn by an update outside a frame is handed over by the next one,
+    // with the one that frame's update draws.
+    boxed->setSelectionBoxVisibility(true);
+    boxed->update();
+    frame();
+    EXPECT_EQ(handedOver(), 16u);
+    EXPECT_TRUE(boxed->getVisualizationLines().lines.empty());
+    boxed->setSelectionBoxVisibility(false);
+    frame();
+    EXPECT_EQ(handedOver(), 0u);
 }
 
 TEST_F(GeometryDrawingTest, TrackingFadesInAndPausesModels)
