@@ -258,18 +258,6 @@ public:
     bool hasShaderMaterialName() const { return hasShaderMaterial; }
     // The renderer's shader refresh keeps its last choice here.
     ShaderChoiceMemo& getShaderChoiceMemo() { return shaderChoiceMemo; }
-    // Asks for the per-frame fields and the node's first lines ahead of a
-    // walk over many geometries that reaches this one shortly.
-    void prefetchFrameFields() const
-    {
-        const char* fields = reinterpret_cast<const char*>(&node);
-        for (int line = 0; line < 5; ++line)
-            __builtin_prefetch(fields + line * 64);
-        if (const char* n = reinterpret_cast<const char*>(node))
-            for (int line = 0; line < 4; ++line)
-                __builtin_prefetch(n + line * 64);
-    }
-
     IMovieTexture* getMovieTexture() const { return movieTexture; }
     // The movie's per-frame step; a movie removed meanwhile (say from its end
     // callback) is deleted once the step has returned.
@@ -437,16 +425,6 @@ protected:
 inline Geometry* listedGeometry(IGeometry* geometry)
 {
     return static_cast<Geometry*>(geometry);
-}
-
-// For a walk over the list at entry i: asks for the entry 8 ahead and for the
-// fields and node of the one 4 ahead (whose own line was asked for earlier).
-inline void prefetchAhead(const std::vector<IGeometry*>& list, std::size_t i)
-{
-    if (i + 8 < list.size())
-        __builtin_prefetch(list[i + 8]);
-    if (i + 4 < list.size())
-        listedGeometry(list[i + 4])->prefetchFrameFields();
 }
 
 }  // namespace trelvo

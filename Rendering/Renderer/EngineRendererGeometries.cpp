@@ -441,7 +441,6 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
     // A geometry's update may not add or remove geometries; walk a copy anyway.
     const std::vector<IGeometry*> list = geometries.all();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        prefetchAhead(list, i);
         if (Geometry* g = listedGeometry(list[i]))
             g->update();
     }

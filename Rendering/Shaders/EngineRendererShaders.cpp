@@ -277,7 +277,6 @@ int EngineRenderer::refreshShaderMaterials()
     const std::vector<IGeometry*>& list = geometries.all();
     for (std::size_t i = 0; i < list.size(); ++i) {
         IGeometry* geometry = list[i];
-        prefetchAhead(list, i);
         if (force || geometry->isVisible()) {
             if (force)
                 applyBuiltInShaders(geometry, false);
