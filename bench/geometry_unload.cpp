@@ -6,13 +6,19 @@
 // (EngineGeometryNodes: a transformation node holding the mesh node, which
 // has a triangle selector for picking). The *Own cases give every geometry
 // (and every engine node) a 2 x 2 texture of its own, which the unload (and
-// the engine loop) takes out of the driver. Loading is not timed. Outputs
+// the engine loop) takes out of the driver; the engine draws those nodes with
+// a GLSL material that samples the texture, as the renderer's geometries are
+// drawn, so that on both sides the textures that leave have been sampled.
+// The frame before the unload is finished (glFinish) on both sides. Loading
+// is not timed. Outputs
 // compared: after each round the coordinate system's node has no children
 // left, the driver holds as many textures as before the round and the mesh
 // cache as many meshes (counters "left", "textures", "meshes"; the renderer
 // and the engine must show the same). The renderer cases also report the
 // untimed loading's wall time per geometry (counter "load_us").
 #include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
 
 #include <stdlib.h>
 
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
+#include "tests/engine/OpenGLMvpMaterial.h"
 #include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/EngineRenderer.h"
@@ -150,6 +157,7 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         renderer->beginFrame();
         renderer->drawFrame(nullptr);
         renderer->endFrame();
+        glFinish();
         state.ResumeTiming();
         for (trelvo::IGeometry* g : loaded)
             renderer->unloadGeometry(g);
@@ -199,6 +207,17 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     vela::scene::ISceneManager* scene = device->getSceneManager();
     vela::video::IVideoDriver* driver = device->getVideoDriver();
     vela::scene::ISceneNode* cos = scene->addEmptySceneNode();
+    // Own textures are sampled where they are drawn.
+    const vela::s32 sampling =
+        ownTextures ? vela::gltest::addMvpMaterial(
+                          driver, "uniform sampler2D tex;\nvarying vec2 vTex;\n"
+                                  "void main() { gl_FragColor = texture2D(tex, vTex); }\n")
+                    : -1;
+    if (ownTextures && sampling < 0) {
+        state.SkipWithError("no sampling material");
+        device->drop();
+        return;
+    }
     std::vector<vela::scene::ISceneNode*> nodes;
     std::vector<vela::video::ITexture*> textures;
     int round = 0;
@@ -236,13 +255,16 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
             vela::video::ITexture* texture = driver->addTexture(name.c_str(), image);
             image->drop();
             vela::scene::ISceneNode* textured = asGeometries ? *nodes.back()->getChildren().begin() : nodes.back();
-            for (vela::u32 m = 0; m < textured->getMaterialCount(); ++m)
+            for (vela::u32 m = 0; m < textured->getMaterialCount(); ++m) {
                 textured->getMaterial(m).setTexture(0, texture);
+                textured->getMaterial(m).MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(sampling);
+            }
             textures.push_back(texture);
         }
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
         scene->drawAll();
         driver->endScene();
+        glFinish();
         state.ResumeTiming();
         for (size_t i = 0; i < nodes.size(); ++i) {
             nodes[i]->remove();

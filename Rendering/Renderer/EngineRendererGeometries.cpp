@@ -117,6 +117,8 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
     if (!mesh)
         return nullptr;
 
+    // The new nodes are counted or bare: the next question need not list the tree again.
+    const TextureUseIndex::Removal adding = textureUses.adding();
     vela::scene::IAnimatedMeshSceneNode* node = createMeshNode(mesh, modelPath);
     if (!node)
         return nullptr;
@@ -156,6 +158,7 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
     geometries.push_back(geometry, geometry);
     countGeometryTextures(geometry);
     attachGeometryNode(geometry);
+    textureUses.added(adding, node->getParent() ? node->getParent() : node);
     return geometry;
 }
 

@@ -204,7 +204,7 @@ void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)
 
 void TextureUseIndex::listOthers(vela::scene::ISceneNode* node)
 {
-    if (!isCounted(node) && !isBareNode(node))
+    if (!isBareNode(node) && !isCounted(node))
         others.push_back(node);
     for (vela::scene::ISceneNode* child : node->getChildren())
         listOthers(child);
@@ -233,6 +233,19 @@ bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene:
         if (nodeUses(node, texture))
             return true;
     return false;
+}
+
+void TextureUseIndex::added(const Removal& adding, vela::scene::ISceneNode* subtree)
+{
+    // A list made anew since, or one a forgotten owner's node made stale, is left alone.
+    if (!adding.listCurrent || !othersValid || !subtree)
+        return;
+    const uint64_t grown = vela::scene::ISceneNode::getTreeGeneration() - adding.generation;
+    if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - adding.threadGeneration ||
+        othersGeneration != adding.generation)
+        return;
+    listOthers(subtree);
+    othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
 }
 
 void TextureUseIndex::keepList(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)

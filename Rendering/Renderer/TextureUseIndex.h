@@ -107,6 +107,12 @@ public:
         if (removal.listCurrent)
             keepList(removal, nodes, count);
     }
+    // The same for hanging a new subtree into the tree: adding starts before
+    // its first node is made, added ends once its nodes are counted and in
+    // place. Meanwhile the tree may only gain that subtree and bare nodes
+    // (and move nodes of its own); nothing may leave it.
+    Removal adding() const { return removing(); }
+    void added(const Removal& adding, vela::scene::ISceneNode* subtree);
 
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;

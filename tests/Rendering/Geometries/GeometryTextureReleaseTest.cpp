@@ -6,6 +6,7 @@
 
 #include "Rendering/Geometries/Geometry.h"
 #include "Rendering/Geometries/Geometry3D.h"
+#include "Rendering/Renderer/TextureUseIndex.h"
 
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
@@ -142,6 +143,15 @@ TEST_F(GeometryTextureReleaseTest, TextureUsedByAnotherHolderStays)
          [&](vela::video::ITexture* t, Geometry3D*) { return plainNode(engine->getCOSNode(1), t); }},
         {"plain node under another geometry",
          [&](vela::video::ITexture* t, Geometry3D* other) { return plainNode(other->getSceneNode(), t); }},
+        {"plain node under a geometry loaded after an unload looked at the scene",
+         [&](vela::video::ITexture* t, Geometry3D*) {
+             Geometry3D* late = load();
+             const std::function<void()> undo = plainNode(late->getSceneNode(), t);
+             return std::function<void()>([this, late, undo] {
+                 undo();
+                 renderer->unloadGeometry(late);
+             });
+         }},
         {"existing plain node given the texture later",
          [&](vela::video::ITexture* t, Geometry3D*) {
              vela::scene::IMeshSceneNode* cube = scene()->addCubeSceneNode(1.0f, nullptr);
@@ -302,6 +312,54 @@ TEST_F(GeometryTextureReleaseTest, CountsAnyNumberOfTexturesOfANode)
     for (Geometry3D* k : keepers)
         EXPECT_TRUE(renderer->unloadGeometry(k));
     expectIndexAgreesWithScene("all unloaded");
+}
+
+// A subtree hung into the tree between adding and added keeps the index's list
+// of uncounted nodes current: its uncounted nodes join it, counted and bare
+// ones do not. A list that was stale when adding began stays stale.
+TEST_F(GeometryTextureReleaseTest, AddedSubtreeJoinsTheListOfOtherNodes)
+{
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    const struct {
+        const char* name;
+        bool inSubtree;      // the subtree's cube uses the texture
+        bool staleBefore;    // a plain node outside uses it, added before adding began
+    } cases[] = {
+        {"uncounted textured node in the subtree", true, false},
+        {"nothing uses it", false, false},
+        {"outside node added before", false, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned char pixel[4] = {10, 20, 30, 255};
+        const std::string name = "added" + std::to_string(round++);
+        vela::video::ITexture* t = engine->createSolidTexture(name.c_str(), pixel);
+        ASSERT_TRUE(t);
+        Geometry3D* g = loadWith("added.png");
+        ASSERT_TRUE(g);
+        // A question, so the list is current.
+        EXPECT_FALSE(index.isInUse(t, scene()));
+        vela::scene::IMeshSceneNode* outside = nullptr;
+        if (c.staleBefore) {
+            outside = scene()->addCubeSceneNode(1.0f, nullptr);
+            outside->getMaterial(0).setTexture(3, t);
+        }
+        const TextureUseIndex::Removal adding = index.adding();
+        vela::scene::ISceneNode* holder = scene()->addDummyTransformationSceneNode(engine->getCOSNode(1), -1);
+        vela::scene::IMeshSceneNode* cube = scene()->addCubeSceneNode(1.0f, holder);
+        if (c.inSubtree)
+            cube->getMaterial(0).setTexture(1, t);
+        index.added(adding, holder);
+        EXPECT_EQ(index.isInUse(t, scene()), c.inSubtree || c.staleBefore);
+        expectIndexAgreesWithScene(c.name);
+        holder->remove();
+        if (outside)
+            outside->remove();
+        EXPECT_FALSE(index.isInUse(t, scene()));
+        driver()->removeTexture(t);
+        EXPECT_TRUE(renderer->unloadGeometry(g));
+    }
 }
 
 // Through loading, retexturing, occlusion, parenting and coordinate-system
