@@ -251,22 +251,28 @@ void trim()
     }
 }
 
-std::size_t heldPages(std::size_t size)
+namespace {
+
+// The field of size's class, 0 for sizes kept on the heap.
+std::size_t classField(std::size_t size, std::size_t SizeClass::*field)
 {
     Lock lock;
     for (const SizeClass& c : classes)
         if (c.size == size)
-            return c.pages;
+            return c.*field;
     return 0;
+}
+
+}  // namespace
+
+std::size_t heldPages(std::size_t size)
+{
+    return classField(size, &SizeClass::pages);
 }
 
 std::size_t blocksPerPage(std::size_t size)
 {
-    Lock lock;
-    for (const SizeClass& c : classes)
-        if (c.size == size)
-            return c.capacity;
-    return 0;
+    return classField(size, &SizeClass::capacity);
 }
 
 #endif

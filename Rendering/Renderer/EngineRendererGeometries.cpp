@@ -443,10 +443,9 @@ void EngineRenderer::updateGeometries(ITrelvoSDKCallback* callback)
 {
     // A geometry's update may not add or remove geometries; walk a copy anyway.
     const std::vector<IGeometry*> list = geometries.all();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (Geometry* g = listedGeometry(list[i]))
+    for (IGeometry* geometry : list)
+        if (Geometry* g = listedGeometry(geometry))
             g->update();
-    }
     updateAnnotations();
     if (!callback)
         return;

@@ -1,24 +1,6 @@
 #include "Rendering/Renderer/GeometryList.h"
 
-#include <cstdint>
-
 namespace trelvo {
-
-std::size_t GeometryList::home(const IGeometry* geometry) const
-{
-    // Fibonacci hashing: the top bits of the product spread aligned pointers.
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(geometry) * UINT64_C(0x9E3779B97F4A7C15)) >>
-                                    shift);
-}
-
-std::size_t GeometryList::cellOf(const IGeometry* geometry) const
-{
-    const std::size_t mask = cells.size() - 1;
-    std::size_t i = home(geometry);
-    while (cells[i].geometry && cells[i].geometry != geometry)
-        i = (i + 1) & mask;
-    return i;
-}
 
 std::size_t GeometryList::locate(IGeometry* geometry) const
 {
@@ -31,10 +13,10 @@ std::size_t GeometryList::locate(IGeometry* geometry) const
         if (slots[at] != geometry) {
             at = slots.size() - 1;
             if (slots[at] != geometry) {
-                const Cell& cell = cells[cellOf(geometry)];
-                if (!cell.geometry || cell.slot < dropped)
+                const std::size_t* slot = cells.find(geometry);
+                if (!slot || *slot < dropped)
                     return npos;
-                at = cell.slot - dropped;
+                at = *slot - dropped;
                 if (at >= slots.size() || slots[at] != geometry)
                     return npos;
             }
@@ -47,37 +29,21 @@ std::size_t GeometryList::locate(IGeometry* geometry) const
 
 void GeometryList::rebuild() const
 {
-    std::size_t capacity = 16;
-    while (capacity < 3 * (count + 1))
-        capacity *= 2;
-    cells.assign(capacity, Cell());
-    shift = 64;
-    for (std::size_t c = capacity; c > 1; c >>= 1)
-        --shift;
-    usedCells = 0;
-    for (std::size_t at = 0; at < slots.size(); ++at) {
-        if (!slots[at])
-            continue;
-        Cell& cell = cells[cellOf(slots[at])];
-        cell.geometry = slots[at];
-        cell.slot = dropped + at;
-        ++usedCells;
-    }
+    cells.clear();
+    for (std::size_t at = 0; at < slots.size(); ++at)
+        if (slots[at])
+            cells[slots[at]] = dropped + at;
 }
 
 void GeometryList::push_back(IGeometry* geometry, Geometry* implementation)
 {
     if (!geometry || contains(geometry))
         return;
-    if (3 * (usedCells + 1) > 2 * cells.size())
+    // Cells of geometries that left go once they outnumber the listed ones.
+    if (cells.size() > 2 * count + 16)
         rebuild();
     // A geometry that left keeps its cell: listed again, it takes it back.
-    Cell& cell = cells[cellOf(geometry)];
-    if (!cell.geometry) {
-        cell.geometry = geometry;
-        ++usedCells;
-    }
-    cell.slot = dropped + slots.size();
+    cells[geometry] = dropped + slots.size();
     slots.push_back(geometry);
     details.push_back(Detail{implementation, false});
     ++count;
@@ -107,7 +73,6 @@ Geometry* GeometryList::removeAt(std::size_t place)
         slots.clear();
         details.clear();
         cells.clear();
-        usedCells = 0;
         dropped = 0;
         holes = 0;
         leadingHoles = 0;

@@ -12,10 +12,13 @@
 // Membership compares pointers only: the entry after the last one found,
 // the first and the last entry are asked first (walks and unloading mostly go
 // in load order or against it, and then the key table is not touched at
-// all), then a table from geometry to place. A
-// removal leaves the geometry's cell in the table; a cell counts only while
-// the place it names still holds its geometry, and the table is made anew
-// from the entries when it fills up or the entries move.
+// all), then a table from geometry to place. A removal leaves the
+// geometry's cell in the table; a cell counts only while the place it names
+// still holds its geometry, and the table is made anew from the entries when
+// the cells of geometries that left outnumber the listed ones or the entries
+// move.
+
+#include "Rendering/Renderer/PointerTable.h"
 
 #include <cstddef>
 #include <vector>
@@ -57,11 +60,8 @@ public:
 private:
     // Closes the holes.
     void close() const;
-    // Makes the key table anew for the listed geometries and one more.
+    // Makes the key table anew for the listed geometries.
     void rebuild() const;
-    // The cell of geometry, or the empty cell that ends its run.
-    std::size_t cellOf(const IGeometry* geometry) const;
-    std::size_t home(const IGeometry* geometry) const;
 
     // The entries and their holes, with their details at the same places.
     // An entry's slot counts from the first geometry ever listed; the first
@@ -72,14 +72,8 @@ private:
         bool rendered = false;
     };
     mutable std::vector<Detail> details;
-    // Open addressing with linear probing; at most one cell per geometry.
-    struct Cell {
-        const IGeometry* geometry = nullptr;  // null: empty
-        std::size_t slot = 0;
-    };
-    mutable std::vector<Cell> cells;
-    mutable std::size_t usedCells = 0;  // listed and left geometries
-    mutable unsigned shift = 64;
+    // Geometry to slot, for listed geometries and some that left.
+    mutable PointerTable<const IGeometry*, std::size_t> cells;
     std::size_t count = 0;
     mutable std::size_t dropped = 0;
     mutable std::size_t holes = 0;

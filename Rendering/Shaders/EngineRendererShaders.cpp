@@ -274,16 +274,13 @@ int EngineRenderer::refreshShaderMaterials()
     forceShaderRefresh = false;
     const bool lights = driver && driver->getDynamicLightCount() > 0;
     bool changed = force || customShaderMaterialsChanged;
-    const std::vector<IGeometry*>& list = geometries.all();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        IGeometry* geometry = list[i];
+    for (IGeometry* geometry : geometries)
         if (force || geometry->isVisible()) {
             if (force)
                 applyBuiltInShaders(geometry, false);
             else if (refreshBuiltInShaders(geometry, lights))
                 changed = true;
         }
-    }
     lastRefreshLights = lights;
     lastRefreshChanged = changed;
     updateCameraBackgroundShader();
