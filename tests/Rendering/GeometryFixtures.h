@@ -101,6 +101,14 @@ inline std::string mtlText(const std::string& texture)
     return "newmtl quad\nKa 1 1 1\nKd 1 1 1\nd 1\n" + (texture.empty() ? std::string() : "map_Kd " + texture + "\n");
 }
 
+// quad.obj with its quad.mtl, textured by wood.png (a quadrant picture), in dir.
+inline void writeWoodQuad(const std::string& dir)
+{
+    writeQuadrantImage(dir + "/wood.png");
+    writeText(dir + "/quad.obj", objText("quad.mtl"));
+    writeText(dir + "/quad.mtl", mtlText("wood.png"));
+}
+
 inline std::string plyText(float s = 1.0f)
 {
     char buf[512];

@@ -63,9 +63,7 @@ protected:
     // The four model files with their companions; returns every file name.
     std::vector<std::string> writeModels()
     {
-        writeQuadrantImage(file("wood.png"));
-        writeText(file("quad.obj"), objText("quad.mtl"));
-        writeText(file("quad.mtl"), mtlText("wood.png"));
+        writeWoodQuad(dir);
         writeText(file("quad.ply"), plyText());
         writeText(file("knight.md2"), md2Bytes());
         writeQuadrantImage(file("knight.jpg"));

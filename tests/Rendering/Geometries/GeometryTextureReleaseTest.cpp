@@ -34,9 +34,7 @@ protected:
         EngineRendererTest::SetUp();
         const std::string any = tempPath("x");
         dir = any.substr(0, any.size() - 2);
-        writeQuadrantImage(file("wood.png"));
-        writeText(file("quad.obj"), objText("quad.mtl"));
-        writeText(file("quad.mtl"), mtlText("wood.png"));
+        writeWoodQuad(dir);
     }
     std::string file(const std::string& name) const { return dir + "/" + name; }
     vela::video::IVideoDriver* driver() { return engine->getVideoDriver(); }

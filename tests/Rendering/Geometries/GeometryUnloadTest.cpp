@@ -34,10 +34,8 @@ protected:
         EngineRendererTest::SetUp();
         const std::string any = tempPath("x");
         dir = any.substr(0, any.size() - 2);
-        writeQuadrantImage(file("wood.png"));
+        writeWoodQuad(dir);
         writeSolidImage(file("paint.png"), RGBA{40, 80, 120, 255});
-        writeText(file("quad.obj"), objText("quad.mtl"));
-        writeText(file("quad.mtl"), mtlText("wood.png"));
     }
     std::string file(const std::string& name) const { return dir + "/" + name; }
     vela::video::IVideoDriver* driver() { return engine->getVideoDriver(); }
