@@ -7,8 +7,11 @@
 // has a triangle selector for picking). The *Own cases give every geometry
 // (and every engine node) a 2 x 2 texture of its own, which the unload (and
 // the engine loop) takes out of the driver; the engine draws those nodes with
-// a GLSL material that samples the texture, as the renderer's geometries are
-// drawn, so that on both sides the textures that leave have been sampled.
+// a GLSL material that samples the texture, blended and far to near as the
+// renderer draws geometries with an RGBA texture, so that on both sides the
+// textures that leave have been sampled in the same order (the driver makes
+// what a texture needs for sampling as it is first drawn, and the unload
+// meets that memory in load order).
 // The frame before the unload is finished (glFinish) on both sides. Loading
 // is not timed. Outputs
 // compared: after each round the coordinate system's node has no children
@@ -207,11 +210,14 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     vela::scene::ISceneManager* scene = device->getSceneManager();
     vela::video::IVideoDriver* driver = device->getVideoDriver();
     vela::scene::ISceneNode* cos = scene->addEmptySceneNode();
-    // Own textures are sampled where they are drawn.
+    // Own textures are sampled where they are drawn; their RGBA format makes
+    // the renderer draw its geometries blended, far to near: so do these.
     const vela::s32 sampling =
         ownTextures ? vela::gltest::addMvpMaterial(
-                          driver, "uniform sampler2D tex;\nvarying vec2 vTex;\n"
-                                  "void main() { gl_FragColor = texture2D(tex, vTex); }\n")
+                          driver,
+                          "uniform sampler2D tex;\nvarying vec2 vTex;\n"
+                          "void main() { gl_FragColor = texture2D(tex, vTex); }\n",
+                          vela::video::EMT_TRANSPARENT_VERTEX_ALPHA)
                     : -1;
     if (ownTextures && sampling < 0) {
         state.SkipWithError("no sampling material");
