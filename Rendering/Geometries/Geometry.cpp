@@ -254,10 +254,8 @@ void Geometry::releaseNode()
     vela::scene::ISceneNode* top = node;
     for (vela::scene::ISceneNode* above = node->getParent();
          above && above->getParent() && above->getChildren().size() == 1 && isGeometryHolderNode(above);
-         above = above->getParent()) {
-        gone.push_back(above);
-        top = above;
-    }
+         above = above->getParent())
+        top = above;  // bare: never on the index's list, so not in gone
     top->remove();
     // A holder kept elsewhere outlives that: what it holds leaves it too.
     for (vela::scene::ISceneNode* n = node; n != top;) {
@@ -304,7 +302,7 @@ void Geometry::releaseNode()
         if (onRendererThread && t->getReferenceCount() > 1) {
             const bool counted = i >= uncounted && renderer->getTextureUseIndex().countsUse(t);
             if (!counted && !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
-                renderer->removeTextureIfUnused(t);
+                renderer->removeUncountedTextureIfUnused(t);
         }
         t->drop();
     }

@@ -326,6 +326,8 @@ public:
     vela::video::ITexture* lookUpTexture(const vela::io::path& path);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
+    // The same on the renderer thread for a texture no counted node has.
+    void removeUncountedTextureIfUnused(vela::video::ITexture* texture);
     // Layer textures of a loaded model from companion files; true when a
     // reflective map was found.
     bool applyModelTextures(Geometry* geometry, vela::scene::ISceneNode* node, const std::string& textureBase,

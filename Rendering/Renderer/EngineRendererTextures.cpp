@@ -214,6 +214,14 @@ void EngineRenderer::removeTextureIfUnused(vela::video::ITexture* texture)
     driver->removeTexture(texture);
 }
 
+void EngineRenderer::removeUncountedTextureIfUnused(vela::video::ITexture* texture)
+{
+    if (!driver || !texture || (sceneManager && textureUses.isUsedUncounted(texture, sceneManager)) ||
+        isManagedTexture(texture))
+        return;
+    driver->removeTexture(texture);
+}
+
 bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneNode* node,
                                         const std::string& textureBase, bool modelFlag)
 {

@@ -216,7 +216,12 @@ bool TextureUseIndex::isInUse(const vela::video::ITexture* texture, vela::scene:
         return false;
     if (countsUse(texture))
         return true;
-    if (!scene)
+    return isUsedUncounted(texture, scene);
+}
+
+bool TextureUseIndex::isUsedUncounted(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene)
+{
+    if (!texture || !scene)
         return false;
     if (cachedMeshUses(scene, texture))
         return true;
@@ -255,12 +260,12 @@ void TextureUseIndex::keepList(const Removal& removal, const vela::scene::IScene
     if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - removal.threadGeneration)
         return;
     if (count > 0 && count <= 8) {
-        // A geometry takes a handful of nodes along: a linear look-up beats a set.
-        others.erase(std::remove_if(others.begin(), others.end(),
-                                    [&](vela::scene::ISceneNode* n) {
-                                        return std::find(nodes, nodes + count, n) != nodes + count;
-                                    }),
-                     others.end());
+        // A geometry takes a handful of nodes along: a linear look-up beats a
+        // set; the list rarely holds any of them.
+        for (std::size_t i = 0; i < count; ++i)
+            for (auto at = std::find(others.begin(), others.end(), nodes[i]); at != others.end();
+                 at = std::find(at, others.end(), nodes[i]))
+                at = others.erase(at);
     } else if (count > 8) {
         const std::unordered_set<const vela::scene::ISceneNode*> gone(nodes, nodes + count);
         others.erase(std::remove_if(others.begin(), others.end(),

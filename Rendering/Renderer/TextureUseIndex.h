@@ -84,11 +84,14 @@ public:
     // True while a counted node, another node of scene's tree or a mesh in
     // scene's cache has texture in a material.
     bool isInUse(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene);
+    // The same for a texture no counted node has (countsUse is false).
+    bool isUsedUncounted(const vela::video::ITexture* texture, vela::scene::ISceneManager* scene);
 
     // Lets the caller take a counted subtree out of the tree without the next
     // question listing the tree again: removing starts before the first node
     // leaves the tree, removed ends after the last (with the nodes that left,
-    // counted or not; descendants of theirs included).
+    // counted or not; descendants of theirs included; bare transformation and
+    // empty nodes may be left out: the list never holds them).
     struct Removal {
         bool listCurrent = false;
         uint64_t generation = 0;
