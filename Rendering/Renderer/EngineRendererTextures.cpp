@@ -209,9 +209,9 @@ vela::video::ITexture* EngineRenderer::lookUpTexture(const vela::io::path& path)
 
 void EngineRenderer::removeTextureIfUnused(vela::video::ITexture* texture)
 {
-    if (!driver || !texture || !isRendererThread() || isTextureInUse(texture) || isManagedTexture(texture))
+    if (!texture || !isRendererThread() || (sceneManager && textureUses.countsUse(texture)))
         return;
-    driver->removeTexture(texture);
+    removeUncountedTextureIfUnused(texture);
 }
 
 void EngineRenderer::removeUncountedTextureIfUnused(vela::video::ITexture* texture)
