@@ -7,18 +7,28 @@
 // has a triangle selector for picking). The *Own cases give every geometry
 // (and every engine node) a 2 x 2 texture of its own, which the unload (and
 // the engine loop) takes out of the driver; the engine draws those nodes with
-// a GLSL material that samples the texture, blended and far to near as the
-// renderer draws geometries with an RGBA texture, so that on both sides the
-// textures that leave have been sampled in the same order (the driver makes
-// what a texture needs for sampling as it is first drawn, and the unload
-// meets that memory in load order).
-// The frame before the unload is finished (glFinish) on both sides. Loading
-// is not timed. Outputs
+// a GLSL material that samples the texture (the engine's fixed materials do
+// not texture), blended and far to near as the renderer draws geometries with
+// an RGBA texture, so that on both sides the textures that leave have been
+// sampled in the same order (the driver makes what a texture needs for
+// sampling as it is first drawn, and the unload meets that memory in load
+// order); with the model's own RGB texture, solid.
+// The frame before the unload is finished (glFinish) on both sides and draws
+// the same picture: the engine's camera has the renderer's projection, at the
+// origin looking along -z, and its nodes stand where the renderer shows the
+// geometries (x mirrored, 1000 in front), unlit and drawn from both sides.
+// What the GL does for a draw that reaches its rasterizer (it keeps the draw's
+// state with the frame) and how much of the caches that leaves to the unload
+// differ from a draw whose triangles are all clipped, so the two frames must
+// match for the unloads to be compared. Loading is not timed. Outputs
 // compared: after each round the coordinate system's node has no children
 // left, the driver holds as many textures as before the round and the mesh
-// cache as many meshes (counters "left", "textures", "meshes"; the renderer
-// and the engine must show the same). The renderer cases also report the
-// untimed loading's wall time per geometry (counter "load_us").
+// cache as many meshes (counters "nodes_left", "textures_left",
+// "meshes_left"), and the frame before the unload showed the same picture
+// (counters "lit", pixels not black, and "picture", a weighted sum of their
+// bytes); the renderer and the engine must show the same. The renderer cases
+// also report the untimed loading's wall time per geometry (counter
+// "load_us").
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -39,6 +49,7 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
 #include "engine/scene/collision/ITriangleSelector.h"
+#include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
@@ -62,6 +73,26 @@ bool makeContext(trelvo::platform::egl::PbufferContext& context)
     request.alphaBits = 8;
     request.depthBits = 16;
     return context.create(request);
+}
+
+// Where geometry i stands in coordinate system 1.
+vela::core::vector3df place(int i)
+{
+    return vela::core::vector3df((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0);
+}
+
+// What the frame showed, as counters: pixels not black and a weighted sum of their bytes.
+void pictureCounters(benchmark::State& state)
+{
+    std::vector<unsigned char> pixels(320 * 240 * 4);
+    glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    double lit = 0, sum = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0 ? 1 : 0;
+        sum += pixels[i] * 3.0 + pixels[i + 1] * 5.0 + pixels[i + 2] * 7.0;
+    }
+    state.counters["lit"] = lit;
+    state.counters["picture"] = sum;
 }
 
 // 2 x 2 RGBA pixels that differ for every i.
@@ -141,7 +172,8 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
             trelvo::IGeometry* g = renderer->createGeometry(model, trelvo::Path());
             if (!g)
                 break;
-            g->setTranslation(trelvo::Vector3d((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0));
+            const vela::core::vector3df at = place(i);
+            g->setTranslation(trelvo::Vector3d(at.X, at.Y, at.Z));
             if (ownTextures) {
                 unsigned char pixels[16];
                 ownPixels(i, pixels);
@@ -161,6 +193,8 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         renderer->drawFrame(nullptr);
         renderer->endFrame();
         glFinish();
+        if (round == 1 && !getenv("NOPIC"))
+            pictureCounters(state);
         state.ResumeTiming();
         for (trelvo::IGeometry* g : loaded)
             renderer->unloadGeometry(g);
@@ -197,6 +231,16 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
         state.SkipWithError("no EGL context");
         return;
     }
+    // The renderer's camera projection.
+    vela::core::CMatrix4 projection;
+    {
+        std::unique_ptr<trelvo::IRenderer> renderer(
+            trelvo::createRenderer(320, 240, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
+        projection = static_cast<trelvo::EngineRenderer*>(renderer.get())
+                         ->getSceneManager()
+                         ->getActiveCamera()
+                         ->getProjectionMatrix();
+    }
     vela::SDeviceCreationParameters params;
     params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
     params.DriverType = vela::video::EDT_OPENGL;
@@ -210,16 +254,17 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     vela::scene::ISceneManager* scene = device->getSceneManager();
     vela::video::IVideoDriver* driver = device->getVideoDriver();
     vela::scene::ISceneNode* cos = scene->addEmptySceneNode();
-    // Own textures are sampled where they are drawn; their RGBA format makes
-    // the renderer draw its geometries blended, far to near: so do these.
-    const vela::s32 sampling =
-        ownTextures ? vela::gltest::addMvpMaterial(
-                          driver,
-                          "uniform sampler2D tex;\nvarying vec2 vTex;\n"
-                          "void main() { gl_FragColor = texture2D(tex, vTex); }\n",
-                          vela::video::EMT_TRANSPARENT_VERTEX_ALPHA)
-                    : -1;
-    if (ownTextures && sampling < 0) {
+    vela::scene::ICameraSceneNode* camera =
+        scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0), vela::core::vector3df(0, 0, -1));
+    camera->setProjectionMatrix(projection, false);
+    // Own textures' RGBA format makes the renderer draw its geometries
+    // blended, far to near: so do these.
+    const vela::s32 sampling = vela::gltest::addMvpMaterial(
+        driver,
+        "uniform sampler2D tex;\nvarying vec2 vTex;\n"
+        "void main() { gl_FragColor = texture2D(tex, vTex); }\n",
+        ownTextures ? vela::video::EMT_TRANSPARENT_VERTEX_ALPHA : vela::video::EMT_SOLID);
+    if (sampling < 0) {
         state.SkipWithError("no sampling material");
         device->drop();
         return;
@@ -240,7 +285,8 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
             break;
         }
         for (int i = 0; i < n; ++i) {
-            const vela::core::vector3df at((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0);
+            const vela::core::vector3df p = place(i);
+            const vela::core::vector3df at(-p.X, p.Y, p.Z - 1000.0f);
             if (asGeometries) {
                 vela::scene::ISceneNode* transformation = scene->addDummyTransformationSceneNode(cos, 666);
                 vela::scene::IAnimatedMeshSceneNode* node = scene->addAnimatedMeshSceneNode(mesh, transformation, -1, at);
@@ -251,6 +297,13 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
             } else {
                 nodes.push_back(scene->addAnimatedMeshSceneNode(mesh, cos, 667, at));
             }
+            vela::scene::ISceneNode* drawn = asGeometries ? *nodes.back()->getChildren().begin() : nodes.back();
+            for (vela::u32 m = 0; m < drawn->getMaterialCount(); ++m) {
+                drawn->getMaterial(m).MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(sampling);
+                drawn->getMaterial(m).setFlag(vela::video::EMF_LIGHTING, false);
+                // The renderer mirrors x, which turns the square's winding: without culling both show it alike.
+                drawn->getMaterial(m).setFlag(vela::video::EMF_BACK_FACE_CULLING, false);
+            }
             if (!ownTextures)
                 continue;
             unsigned char pixels[16];
@@ -260,17 +313,16 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
             const std::string name = "own-" + std::to_string(round) + "-" + std::to_string(i);
             vela::video::ITexture* texture = driver->addTexture(name.c_str(), image);
             image->drop();
-            vela::scene::ISceneNode* textured = asGeometries ? *nodes.back()->getChildren().begin() : nodes.back();
-            for (vela::u32 m = 0; m < textured->getMaterialCount(); ++m) {
-                textured->getMaterial(m).setTexture(0, texture);
-                textured->getMaterial(m).MaterialType = static_cast<vela::video::E_MATERIAL_TYPE>(sampling);
-            }
+            for (vela::u32 m = 0; m < drawn->getMaterialCount(); ++m)
+                drawn->getMaterial(m).setTexture(0, texture);
             textures.push_back(texture);
         }
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
         scene->drawAll();
         driver->endScene();
         glFinish();
+        if (round == 1 && !getenv("NOPIC"))
+            pictureCounters(state);
         state.ResumeTiming();
         for (size_t i = 0; i < nodes.size(); ++i) {
             nodes[i]->remove();
