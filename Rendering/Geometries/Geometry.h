@@ -388,14 +388,16 @@ protected:
     void applyCustomAnimationFrame(const stlcompat::Vector<AnimationKeyFrame>& keyframes);
     unsigned int engineTime() const;
     float animationSpeed = 25.0f;
+    // The flags side by side, so that the fields unloading reads at the end
+    // share a cache line with a subclass's first ones.
     bool pausedForTracking = false;
+    bool customLoop = false;
+    bool movieLooping = false;
     float customFrame = 0.0f;
     int customStartFrame = 0;
     int customEndFrame = 0;
-    bool customLoop = false;
     vela::scene::IAnimationEndCallBack* animationEndCallback = nullptr;
     ICustomAnimationCallback* customAnimationCallback = nullptr;
-    bool movieLooping = false;
     IMovieTextureCallback* movieTextureCallback = nullptr;
     IShaderMaterialOnSetConstantsCallback* shaderConstantsCallback = nullptr;
     bool fadingIn = false;

@@ -42,21 +42,16 @@ std::size_t blocksPerPage(std::size_t)
 
 namespace {
 
-constexpr std::size_t kAlign = alignof(std::max_align_t);
+// Blocks start on a cache line, so that what a geometry's frame and unloading
+// read of it lies on as few lines as its layout allows.
+constexpr std::size_t kAlign = 64;
 
 constexpr std::size_t roundUp(std::size_t n)
 {
     return (n + kAlign - 1) & ~(kAlign - 1);
 }
 
-struct Page;
 struct SizeClass;
-
-// Before every block: its page, null for a block from the heap.
-struct Header {
-    Page* page;
-};
-constexpr std::size_t kHeader = roundUp(sizeof(Header));
 
 struct FreeBlock {
     FreeBlock* next;
@@ -84,8 +79,10 @@ struct SizeClass {
 };
 
 // A page is mapped on its own, outside the heap, so that the heap's other
-// objects lie together without the geometries among them.
+// objects lie together without the geometries among them. It starts at a
+// multiple of its size: a block's page is its address rounded down.
 constexpr std::size_t kPageBytes = 256 * 1024;
+static_assert((kPageBytes & (kPageBytes - 1)) == 0, "pages are found by masking");
 
 constexpr std::size_t kSizeClasses = 16;
 
@@ -107,14 +104,42 @@ public:
     Lock& operator=(const Lock&) = delete;
 };
 
-Header* headerOf(void* block)
+Page* pageOf(void* block)
 {
-    return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader);
+    return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(block) & ~(kPageBytes - 1));
 }
 
 char* blockAt(Page* page, std::size_t i)
 {
-    return reinterpret_cast<char*>(page) + kPageHeader + i * page->owner->stride + kHeader;
+    return reinterpret_cast<char*>(page) + kPageHeader + i * page->owner->stride;
+}
+
+// The class of a size that has one; a block of any other size is from the heap.
+SizeClass* classOf(std::size_t size)
+{
+    for (SizeClass& c : classes) {
+        if (c.size == size)
+            return &c;
+        if (c.size == 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// kPageBytes at a multiple of kPageBytes: twice that is mapped, the ends go back.
+void* mapPage()
+{
+    void* mapped = mmap(nullptr, 2 * kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kPageBytes - 1) & ~(kPageBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + 2 * kPageBytes;
+    if (end > aligned + kPageBytes)
+        munmap(reinterpret_cast<void*>(aligned + kPageBytes), end - aligned - kPageBytes);
+    return reinterpret_cast<void*>(aligned);
 }
 
 SizeClass* classFor(std::size_t size)
@@ -124,7 +149,7 @@ SizeClass* classFor(std::size_t size)
             return &c;
         if (c.size == 0) {
             c.size = size;
-            c.stride = roundUp(kHeader + (size < sizeof(FreeBlock) ? sizeof(FreeBlock) : size));
+            c.stride = roundUp(size < sizeof(FreeBlock) ? sizeof(FreeBlock) : size);
             c.capacity = (kPageBytes - kPageHeader) / c.stride;
             if (c.capacity == 0) {
                 // Too large for a page: from the heap.
@@ -157,13 +182,6 @@ void unlinkOpen(SizeClass& c, Page* page)
     page->prev = page->next = nullptr;
 }
 
-void* heapBlock(std::size_t size)
-{
-    Header* header = static_cast<Header*>(::operator new(kHeader + size));
-    header->page = nullptr;
-    return reinterpret_cast<char*>(header) + kHeader;
-}
-
 }  // namespace
 
 void* allocate(std::size_t size)
@@ -171,15 +189,15 @@ void* allocate(std::size_t size)
     Lock lock;
     SizeClass* c = classFor(size);
     if (!c)
-        return heapBlock(size);
+        return ::operator new(size);
     Page* page = c->open;
     if (!page) {
         page = c->spare;
         if (page) {
             c->spare = page->next;
         } else {
-            void* mapped = mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED)
+            void* mapped = mapPage();
+            if (!mapped)
                 throw std::bad_alloc();
             page = static_cast<Page*>(mapped);
             page->owner = c;
@@ -196,24 +214,26 @@ void* allocate(std::size_t size)
         block = reinterpret_cast<char*>(f);
     } else {
         block = blockAt(page, page->carved++);
-        headerOf(block)->page = page;
     }
     if (++page->used == c->capacity)
         unlinkOpen(*c, page);
     return block;
 }
 
-void release(void* block, std::size_t)
+void release(void* block, std::size_t size)
 {
     if (!block)
         return;
-    Page* page = headerOf(block)->page;
-    if (!page) {
-        ::operator delete(headerOf(block));
+    Lock lock;
+    // Classes are only ever added: a size without one now had none when its
+    // block was made.
+    SizeClass* owner = classOf(size);
+    if (!owner) {
+        ::operator delete(block);
         return;
     }
-    Lock lock;
-    SizeClass& c = *page->owner;
+    Page* page = pageOf(block);
+    SizeClass& c = *owner;
     if (page->used == c.capacity)
         linkOpen(c, page);
     if (--page->used != 0) {

@@ -1,7 +1,8 @@
 // Memory for geometry objects. Geometries of one size live in pages mapped
 // apart from the heap, so that the heap's other objects (the geometries'
 // nodes, meshes and lists) lie together as they would without them. A freed
-// block waits in its page for the next geometry of its size; a page whose
+// block waits in its page for the next geometry of its size (every block
+// starts on a cache line, and finds its page by its address); a page whose
 // blocks are all free is kept for the next geometries until trim, so that
 // unloading many geometries frees no object on the heap one by one and maps
 // nothing anew. Any thread may allocate and release. Sanitizer builds use

@@ -21,12 +21,13 @@ constexpr bool kPaged = true;
 constexpr std::size_t kSmall = 40;
 constexpr std::size_t kLarge = 872;
 
-// Every block is aligned, distinct and usable in full while the others are too.
+// Every block is aligned (a paged one on a cache line), distinct and usable
+// in full while the others are too.
 void expectUsable(const std::vector<void*>& blocks, std::size_t size)
 {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         ASSERT_NE(nullptr, blocks[i]);
-        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(blocks[i]) % alignof(std::max_align_t));
+        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(blocks[i]) % (kPaged ? 64 : alignof(std::max_align_t)));
         std::memset(blocks[i], static_cast<int>(i & 0xff), size);
     }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
