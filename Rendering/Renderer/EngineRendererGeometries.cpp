@@ -118,6 +118,7 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
         return nullptr;
 
     // The new nodes are counted or bare: the next question need not list the tree again.
+    textureUses.listOnce(sceneManager);
     const TextureUseIndex::Removal adding = textureUses.adding();
     vela::scene::IAnimatedMeshSceneNode* node = createMeshNode(mesh, modelPath);
     if (!node)

@@ -226,18 +226,28 @@ bool TextureUseIndex::isUsedUncounted(const vela::video::ITexture* texture, vela
     if (cachedMeshUses(scene, texture))
         return true;
     vela::scene::ISceneNode* root = scene->getRootSceneNode();
-    if (!listIsCurrent() || othersRoot != root) {
-        others.clear();
-        othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
-        othersRoot = root;
-        if (root)
-            listOthers(root);
-        othersValid = true;
-    }
+    if (!listIsCurrent() || othersRoot != root)
+        listTree(root);
     for (vela::scene::ISceneNode* node : others)
         if (nodeUses(node, texture))
             return true;
     return false;
+}
+
+void TextureUseIndex::listTree(vela::scene::ISceneNode* root)
+{
+    others.clear();
+    othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
+    othersRoot = root;
+    if (root)
+        listOthers(root);
+    othersValid = true;
+}
+
+void TextureUseIndex::listOnce(vela::scene::ISceneManager* scene)
+{
+    if (!othersRoot && scene && scene->getRootSceneNode())
+        listTree(scene->getRootSceneNode());
 }
 
 void TextureUseIndex::added(const Removal& adding, vela::scene::ISceneNode* subtree)

@@ -110,6 +110,10 @@ public:
         if (removal.listCurrent)
             keepList(removal, nodes, count);
     }
+    // Lists scene's other nodes unless a list was ever made: before the first
+    // geometry the tree is small, and adding keeps the list current from then
+    // on, so that the first question after many loads need not walk them all.
+    void listOnce(vela::scene::ISceneManager* scene);
     // The same for hanging a new subtree into the tree: adding starts before
     // its first node is made, added ends once its nodes are counted and in
     // place. Meanwhile the tree may only gain that subtree and bare nodes
@@ -191,6 +195,8 @@ private:
         retire(slot, [](vela::video::ITexture* t, bool) { dropReference(t); });
     }
     void purgeStale();
+    // The list of others made anew from root.
+    void listTree(vela::scene::ISceneNode* root);
     void listOthers(vela::scene::ISceneNode* node);
     bool listIsCurrent() const
     {

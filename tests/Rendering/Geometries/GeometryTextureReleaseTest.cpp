@@ -360,6 +360,34 @@ TEST_F(GeometryTextureReleaseTest, AddedSubtreeJoinsTheListOfOtherNodes)
     }
 }
 
+// The first load lists the scene's other nodes (the tree is small then) and
+// the loads after it keep that list, with or without textures of their own:
+// the first question after them finds it current, and the answers are the
+// scene's.
+TEST_F(GeometryTextureReleaseTest, LoadsKeepTheListOfOtherNodesFromTheFirstOn)
+{
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    ASSERT_FALSE(index.removing().listCurrent);  // nothing has asked yet
+    std::vector<Geometry3D*> loaded;
+    for (int i = 0; i < 12; ++i) {
+        Geometry3D* g = load();
+        ASSERT_TRUE(g);
+        loaded.push_back(g);
+        if (i % 3 == 0) {
+            const unsigned char pixels[16] = {static_cast<unsigned char>(i), 1, 2, 255, 3, 4, 5, 255,
+                                              6, 7, 8, 255, 9, 10, 11, 255};
+            const std::string name = "own" + std::to_string(i);
+            ASSERT_TRUE(renderer->setTexture(g, stlcompat::String(name.c_str()), pixels, 2, 2, common::ECF_RGBA8, false));
+        }
+        EXPECT_TRUE(index.removing().listCurrent) << i;
+    }
+    expectIndexAgreesWithScene("after the loads");
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_TRUE(renderer->unloadGeometry(loaded[i]));
+        expectIndexAgreesWithScene(("after unload " + std::to_string(i)).c_str());
+    }
+}
+
 // Through loading, retexturing, occlusion, parenting and coordinate-system
 // changes, the renderer's answer for every texture equals a walk of the scene.
 TEST_F(GeometryTextureReleaseTest, IndexAgreesWithTheSceneThroughChanges)
