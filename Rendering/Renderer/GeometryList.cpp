@@ -47,6 +47,7 @@ void GeometryList::push_back(IGeometry* geometry, Geometry* implementation)
     slots.push_back(geometry);
     details.push_back(Detail{implementation, false});
     ++count;
+    ++changes;
 }
 
 bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
@@ -62,6 +63,7 @@ bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
 
 Geometry* GeometryList::removeAt(std::size_t place)
 {
+    ++changes;
     const std::size_t at = place;
     Geometry* const implementation = details[at].implementation;
     slots[at] = nullptr;

@@ -56,6 +56,9 @@ public:
     IGeometry* front() const { return all().front(); }
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
+    // Changes with every geometry added or taken out: a list seen at the
+    // same version holds the same geometries in the same order.
+    unsigned long long version() const { return changes; }
 
 private:
     // Closes the holes.
@@ -75,6 +78,7 @@ private:
     // Geometry to slot, for listed geometries and some that left.
     mutable PointerTable<const IGeometry*, std::size_t> cells;
     std::size_t count = 0;
+    unsigned long long changes = 0;
     mutable std::size_t dropped = 0;
     mutable std::size_t holes = 0;
     mutable std::size_t leadingHoles = 0;  // holes before the first entry

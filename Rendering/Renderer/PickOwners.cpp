@@ -6,11 +6,20 @@
 
 namespace trelvo {
 
+void PickOwners::prepare(const std::vector<IGeometry*>& list, unsigned long long version)
+{
+    if (ready && indexedVersion == version + 1 && vela::scene::ISceneNode::getTreeGeneration() == generation)
+        return;
+    prepare(list);
+    indexedVersion = version + 1;
+}
+
 void PickOwners::prepare(const std::vector<IGeometry*>& list)
 {
     // Which nodes a geometry owns changes only with the scene's shape (nodes added,
     // removed or moved to another parent), not when nodes move or the scene is drawn.
     const uint64_t now = vela::scene::ISceneNode::getTreeGeneration();
+    indexedVersion = 0;
     if (ready && now == generation && list == indexed)
         return;
     ready = true;
@@ -18,11 +27,13 @@ void PickOwners::prepare(const std::vector<IGeometry*>& list)
     indexed = list;
     casts.assign(list.size(), nullptr);
     owners.clear();
+    screenRelative = false;
     std::vector<const vela::scene::ISceneNode*> nodes;
     for (size_t i = 0; i < list.size(); ++i) {
         casts[i] = dynamic_cast<const Geometry*>(list[i]);
         if (!casts[i])
             continue;
+        screenRelative = screenRelative || casts[i]->isRelativeToScreen();
         nodes.clear();
         casts[i]->appendOwnedSceneNodes(nodes);
         for (const vela::scene::ISceneNode* node : nodes) {

@@ -24,6 +24,9 @@ class PickOwners {
 public:
     // Indexes the list unless it is the one indexed last and no scene changed its shape since.
     void prepare(const std::vector<IGeometry*>& list);
+    // The same for the renderer's list at a version (GeometryList::version):
+    // at the version indexed last it is not compared again.
+    void prepare(const std::vector<IGeometry*>& list, unsigned long long version);
 
     // Positions in the list, ascending, of the geometries that may own the node
     // (each still to be asked: geometry(i)->ownsSceneNode).
@@ -32,12 +35,19 @@ public:
     // The list entry at a position as a Geometry (null for other implementations).
     const Geometry* geometry(uint32_t i) const { return casts[i]; }
 
+    // Whether a geometry of the list is placed relative to the screen. That too
+    // changes only with the scene's shape: such a geometry's node hangs under
+    // the screen node or an "RTS" node.
+    bool anyRelativeToScreen() const { return screenRelative; }
+
 private:
     std::vector<IGeometry*> indexed;
     std::vector<const Geometry*> casts;
     std::unordered_map<const vela::scene::ISceneNode*, std::vector<uint32_t>> owners;
     uint64_t generation = 0;
+    unsigned long long indexedVersion = 0;  // version + 1 of the renderer's list indexed, 0: another list
     bool ready = false;
+    bool screenRelative = false;
 };
 
 }  // namespace trelvo

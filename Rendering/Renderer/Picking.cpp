@@ -91,12 +91,12 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     if (!camera || !collision)
         return result;
 
-    std::vector<IGeometry*> candidates;
+    // The renderer's own list is not copied: nothing changes it during the pick.
+    std::vector<IGeometry*> listed;
     if (candidateList)
         for (size_t i = 0; i < candidateList->size(); ++i)
-            candidates.push_back((*candidateList)[i]);
-    else
-        candidates = geometries.all();
+            listed.push_back((*candidateList)[i]);
+    const std::vector<IGeometry*>& candidates = candidateList ? listed : geometries.all();
 
     const vela::core::position2di pixel(x, y);
     const vela::core::line3d<vela::f32> cameraRay = collision->getRayFromScreenPosition(pixel, camera);
@@ -108,9 +108,26 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     if (sameWithin(cameraRay.start, cameraRay.end, 1e-6f) && sameWithin(screenRay.start, screenRay.end, 1e-6f))
         return result;
 
-    // The scene holds still during the pick: walk it once for both rays.
+    // The geometries by the nodes they own: of the list asked, and of all when a list is given.
+    if (candidateList) {
+        pickOwners.prepare(candidates);
+        allPickOwners.prepare(geometries.all(), geometries.version());
+    } else {
+        pickOwners.prepare(candidates, geometries.version());
+    }
+    // Ids only ever get hidden during a pick: a ray that met nothing meets nothing again,
+    // and the same ray twice gives the same answer.
+    const bool sameRays = cameraRay.start == screenRay.start && cameraRay.end == screenRay.end;
+    // Only a candidate placed relative to the screen takes a hit on the screen ray:
+    // without one that ray is not walked (what it met would only be stepped over).
+    const bool screenRayWalked = !sameRays && pickOwners.anyRelativeToScreen();
+
+    // The scene holds still during the pick: walk it once for the rays.
     vela::scene::CSceneRayCache& cache = pickCache;
-    cache.build(sceneManager->getRootSceneNode(), collision, {cameraRay, screenRay}, testTriangles);
+    if (screenRayWalked)
+        cache.build(sceneManager->getRootSceneNode(), collision, {cameraRay, screenRay}, testTriangles);
+    else
+        cache.build(sceneManager->getRootSceneNode(), collision, {cameraRay}, testTriangles);
 
     // Nodes hidden during this pick with the ids they had.
     std::vector<std::pair<vela::scene::ISceneNode*, int>> hidden;
@@ -118,17 +135,10 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         hidden.emplace_back(node, node->getID());
         node->setID(kHiddenDuringPick);
     };
-    // The geometries by the nodes they own: of the list asked, and of all when a list is given.
-    pickOwners.prepare(candidates);
-    if (candidateList)
-        allPickOwners.prepare(geometries);
     bool othersBuilt = false;
-    std::set<IGeometry*> listed;
-    // Ids only ever get hidden during a pick: a ray that met nothing meets nothing again,
-    // and the same ray twice gives the same answer.
-    const bool sameRays = cameraRay.start == screenRay.start && cameraRay.end == screenRay.end;
+    std::set<IGeometry*> listedSet;
     bool cameraRayEmpty = false;
-    bool screenRayEmpty = false;
+    bool screenRayEmpty = !screenRayWalked;
 
     for (;;) {
         if (maxHits != 0 && result.size() >= maxHits)
@@ -175,14 +185,14 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
                                          firstOwner(pickOwners, onScreen.node, false, candidates.size()) != none);
         if (!toHide && candidateList) {
             if (!othersBuilt) {
-                listed.insert(candidates.begin(), candidates.end());
+                listedSet.insert(candidates.begin(), candidates.end());
                 othersBuilt = true;
             }
             auto ownedByOther = [&](const vela::scene::ISceneNode* node) {
                 if (!node)
                     return false;
                 for (uint32_t i : allPickOwners.mayOwn(node))
-                    if (!listed.count(geometries[i]) && allPickOwners.geometry(i)->ownsSceneNode(node))
+                    if (!listedSet.count(geometries[i]) && allPickOwners.geometry(i)->ownsSceneNode(node))
                         return true;
                 return false;
             };

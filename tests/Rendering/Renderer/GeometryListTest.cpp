@@ -169,6 +169,41 @@ TEST(GeometryList, KeepsImplementationAndRenderedFlagPerGeometry)
 // unloaded), in every order, against a plain model of the list: membership
 // holds for listed, unlisted and never listed pointers, and the entries keep
 // their load order and details.
+// The version moves with every geometry added or taken out, and only then:
+// look-ups, walks, refused additions and removals of absent geometries leave it.
+TEST(GeometryList, VersionMovesWithEveryChangeOnly)
+{
+    GeometryList list;
+    unsigned long long seen = list.version();
+    auto expectMoved = [&](bool moved, const char* what) {
+        SCOPED_TRACE(what);
+        if (moved)
+            EXPECT_NE(seen, list.version());
+        else
+            EXPECT_EQ(seen, list.version());
+        seen = list.version();
+    };
+    list.push_back(fake(1));
+    expectMoved(true, "added");
+    list.push_back(fake(2));
+    expectMoved(true, "added a second");
+    list.push_back(fake(1));
+    expectMoved(false, "listed already");
+    list.push_back(nullptr);
+    expectMoved(false, "null");
+    EXPECT_TRUE(list.contains(fake(2)));
+    EXPECT_EQ(2u, list.all().size());
+    expectMoved(false, "look-up and walk");
+    EXPECT_FALSE(list.remove(fake(7)));
+    expectMoved(false, "absent");
+    EXPECT_TRUE(list.remove(fake(1)));
+    expectMoved(true, "removed");
+    list.removeAt(list.locate(fake(2)));
+    expectMoved(true, "removed at its place");
+    list.push_back(fake(1));
+    expectMoved(true, "back again");
+}
+
 TEST(GeometryList, AnswersMembershipForGeometriesThatLeaveAndComeBack)
 {
     std::mt19937 random(11);

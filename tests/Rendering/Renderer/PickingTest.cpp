@@ -336,6 +336,10 @@ TEST_F(PickingTest, ScreenGeometriesAnswerOnlyTheScreenRay)
         screenFirst.push_back(screen);
         screenFirst.push_back(world);
         EXPECT_EQ(pick(screenCentre, triangles, 0, &screenFirst), (std::vector<IGeometry*>{screen, world}));
+        // Without a screen geometry among the candidates the screen ray finds nothing to report.
+        stlcompat::Vector<IGeometry*> worldOnly;
+        worldOnly.push_back(world);
+        EXPECT_EQ(pick(screenCentre, triangles, 0, &worldOnly), (std::vector<IGeometry*>{world}));
         // Where only the camera ray meets the screen square, it is not reported.
         const Vector2d lo = renderer->getViewportCoordinatesFrom3DPosition(0, Vector3d(-30, 0, -600), true);
         const Vector2d hi = renderer->getViewportCoordinatesFrom3DPosition(0, Vector3d(30, 0, -600), true);
