@@ -4,6 +4,9 @@
 
 #include "engine/scene/nodes/ISceneNode.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace trelvo {
 
 void PickOwners::prepare(const std::vector<IGeometry*>& list, unsigned long long version)
@@ -26,29 +29,44 @@ void PickOwners::prepare(const std::vector<IGeometry*>& list)
     generation = now;
     indexed = list;
     casts.assign(list.size(), nullptr);
+    screenFlags.assign(list.size(), 0);
     owners.clear();
+    runs.clear();
     screenRelative = false;
+    // Every (node, position) pair, grouped by node with positions ascending.
+    std::vector<std::pair<const vela::scene::ISceneNode*, uint32_t>> pairs;
     std::vector<const vela::scene::ISceneNode*> nodes;
     for (size_t i = 0; i < list.size(); ++i) {
         casts[i] = dynamic_cast<const Geometry*>(list[i]);
         if (!casts[i])
             continue;
-        screenRelative = screenRelative || casts[i]->isRelativeToScreen();
+        screenFlags[i] = casts[i]->isRelativeToScreen() ? 1 : 0;
+        screenRelative = screenRelative || screenFlags[i] != 0;
         nodes.clear();
         casts[i]->appendOwnedSceneNodes(nodes);
-        for (const vela::scene::ISceneNode* node : nodes) {
-            std::vector<uint32_t>& at = owners[node];
-            if (at.empty() || at.back() != i)
-                at.push_back(static_cast<uint32_t>(i));
-        }
+        for (const vela::scene::ISceneNode* node : nodes)
+            if (node)
+                pairs.emplace_back(node, static_cast<uint32_t>(i));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    runs.reserve(pairs.size());
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        Run& run = owners[pairs[p].first];
+        if (run.count == 0)
+            run.start = static_cast<uint32_t>(runs.size());
+        runs.push_back(pairs[p].second);
+        ++run.count;
     }
 }
 
-const std::vector<uint32_t>& PickOwners::mayOwn(const vela::scene::ISceneNode* node) const
+PickOwners::Positions PickOwners::mayOwn(const vela::scene::ISceneNode* node) const
 {
-    static const std::vector<uint32_t> none;
-    const auto it = owners.find(node);
-    return it == owners.end() ? none : it->second;
+    const Run* run = node ? owners.find(node) : nullptr;
+    if (!run)
+        return Positions{nullptr, nullptr};
+    const uint32_t* first = runs.data() + run->start;
+    return Positions{first, first + run->count};
 }
 
 }  // namespace trelvo

@@ -5,8 +5,9 @@
 // owners of a node it hit without asking every geometry. Kept while the list
 // and the shape of the scene stay the same.
 
+#include "Rendering/Renderer/PointerTable.h"
+
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace vela {
@@ -30,10 +31,19 @@ public:
 
     // Positions in the list, ascending, of the geometries that may own the node
     // (each still to be asked: geometry(i)->ownsSceneNode).
-    const std::vector<uint32_t>& mayOwn(const vela::scene::ISceneNode* node) const;
+    struct Positions {
+        const uint32_t* first;
+        const uint32_t* last;
+        const uint32_t* begin() const { return first; }
+        const uint32_t* end() const { return last; }
+    };
+    Positions mayOwn(const vela::scene::ISceneNode* node) const;
 
     // The list entry at a position as a Geometry (null for other implementations).
     const Geometry* geometry(uint32_t i) const { return casts[i]; }
+    // Whether the entry at a position was placed relative to the screen when
+    // indexed (which changes only with the scene's shape, as below).
+    bool relativeToScreen(uint32_t i) const { return screenFlags[i] != 0; }
 
     // Whether a geometry of the list is placed relative to the screen. That too
     // changes only with the scene's shape: such a geometry's node hangs under
@@ -43,7 +53,14 @@ public:
 private:
     std::vector<IGeometry*> indexed;
     std::vector<const Geometry*> casts;
-    std::unordered_map<const vela::scene::ISceneNode*, std::vector<uint32_t>> owners;
+    std::vector<uint8_t> screenFlags;
+    // Each node's positions, ascending, as a run of 'runs': where it starts and its length.
+    struct Run {
+        uint32_t start = 0;
+        uint32_t count = 0;
+    };
+    PointerTable<const vela::scene::ISceneNode*, Run> owners;
+    std::vector<uint32_t> runs;
     uint64_t generation = 0;
     unsigned long long indexedVersion = 0;  // version + 1 of the renderer's list indexed, 0: another list
     bool ready = false;

@@ -73,8 +73,7 @@ size_t firstOwner(const PickOwners& owners, const vela::scene::ISceneNode* node,
     for (uint32_t i : owners.mayOwn(node)) {
         if (i >= below)
             break;
-        const Geometry* g = owners.geometry(i);
-        if (g->isRelativeToScreen() == relativeToScreen && g->ownsSceneNode(node))
+        if (owners.relativeToScreen(i) == relativeToScreen && owners.geometry(i)->ownsSceneNode(node))
             return i;
     }
     return std::string::npos;
