@@ -174,7 +174,10 @@ void BM_Pick_BruteForce(benchmark::State& state)
 
 // The brute-force walk between the same frames: its boxes and triangles prepared
 // again after each frame when the geometries move (outside the timing), the walk
-// over them timed alone, as cold in the caches as the renderer's pick.
+// over them timed alone. Held still, its targets are as cold in the caches as
+// the renderer's after the frame; moving, the preparation just read them (the
+// renderer's pick finds what moved itself): counter "prepare_us" is that
+// preparation's own time, which the walk alone leaves out.
 void BM_Pick_BruteForceBetweenFrames(benchmark::State& state)
 {
     Scene& s = scene();
@@ -185,10 +188,14 @@ void BM_Pick_BruteForceBetweenFrames(benchmark::State& state)
     const bool triangles = state.range(0) != 0;
     const bool moving = state.range(1) != 0;
     size_t i = 0, hits = 0, frame = 0;
+    double prepareSeconds = 0;
     for (auto _ : state) {
         s.nextFrame(frame++, moving);
-        if (moving)
+        if (moving) {
+            const auto prepareStart = std::chrono::steady_clock::now();
             s.targets = trelvo::picktest::pickTargets(s.geometries);
+            prepareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
+        }
         const vela::core::line3d<vela::f32>& ray = s.rays[i++ % s.rays.size()];
         const auto start = std::chrono::steady_clock::now();
         const auto result = trelvo::picktest::bruteForce(ray, s.targets, triangles);
@@ -198,6 +205,8 @@ void BM_Pick_BruteForceBetweenFrames(benchmark::State& state)
         benchmark::DoNotOptimize(result.size());
     }
     state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    if (moving)
+        state.counters["prepare_us"] = prepareSeconds * 1e6 / static_cast<double>(state.iterations());
 }
 
 // Argument: 0 bounding boxes, 1 triangles.
