@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
+#include "bench/support/PictureCounters.h"
 #include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/EngineRenderer.h"
@@ -61,20 +62,6 @@ void place(int i, int n, float& x, float& y)
 float shift(int tick)
 {
     return static_cast<float>(tick % 8 < 4 ? tick % 8 : 8 - tick % 8);
-}
-
-// What the last frame shows, as counters: pixels not black and a weighted sum of their bytes.
-void pictureCounters(benchmark::State& state)
-{
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    double lit = 0, sum = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0 ? 1 : 0;
-        sum += pixels[i] * 3.0 + pixels[i + 1] * 5.0 + pixels[i + 2] * 7.0;
-    }
-    state.counters["lit"] = lit;
-    state.counters["picture"] = sum;
 }
 
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
@@ -137,7 +124,7 @@ void BM_GeometryFrame_Renderer(benchmark::State& state)
         glFinish();
     }
     state.counters["fragments"] = benchsupport::fragmentsOf(frame);
-    pictureCounters(state);
+    benchsupport::pictureCounters(state, kWidth, kHeight);
     state.SetItemsProcessed(state.iterations() * n);
     renderer.reset();
     context.release();
@@ -231,7 +218,7 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
         glFinish();
     }
     state.counters["fragments"] = benchsupport::fragmentsOf(frame);
-    pictureCounters(state);
+    benchsupport::pictureCounters(state, kWidth, kHeight);
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
     context.release();

@@ -44,6 +44,7 @@
 
 #include "Common/System/Logging.h"
 #include "tests/engine/OpenGLMvpMaterial.h"
+#include "bench/support/PictureCounters.h"
 #include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/EngineRenderer.h"
@@ -65,11 +66,14 @@ namespace {
 
 using Files = benchsupport::QuadModelFiles;
 
+const int kWidth = 320;
+const int kHeight = 240;
+
 bool makeContext(trelvo::platform::egl::PbufferContext& context)
 {
     trelvo::platform::egl::PbufferRequest request;
-    request.width = 320;
-    request.height = 240;
+    request.width = kWidth;
+    request.height = kHeight;
     request.alphaBits = 8;
     request.depthBits = 16;
     return context.create(request);
@@ -79,20 +83,6 @@ bool makeContext(trelvo::platform::egl::PbufferContext& context)
 vela::core::vector3df place(int i)
 {
     return vela::core::vector3df((i % 100) * 8.0f - 400.0f, (i / 100) * 6.0f - 300.0f, 0);
-}
-
-// What the frame showed, as counters: pixels not black and a weighted sum of their bytes.
-void pictureCounters(benchmark::State& state)
-{
-    std::vector<unsigned char> pixels(320 * 240 * 4);
-    glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    double lit = 0, sum = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0 ? 1 : 0;
-        sum += pixels[i] * 3.0 + pixels[i + 1] * 5.0 + pixels[i + 2] * 7.0;
-    }
-    state.counters["lit"] = lit;
-    state.counters["picture"] = sum;
 }
 
 // 2 x 2 RGBA pixels that differ for every i.
@@ -147,7 +137,7 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         return;
     }
     std::unique_ptr<trelvo::IRenderer> renderer(
-        trelvo::createRenderer(320, 240, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
+        trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
     std::map<int32_t, trelvo::TrackingValues> values;
     values[1].state = trelvo::ETS_TRACKING;
     values[1].translation = trelvo::Vector3d(0, 0, -1000);
@@ -193,8 +183,8 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         renderer->drawFrame(nullptr);
         renderer->endFrame();
         glFinish();
-        if (round == 1 && !getenv("NOPIC"))
-            pictureCounters(state);
+        if (round == 1)
+            benchsupport::pictureCounters(state, kWidth, kHeight);
         state.ResumeTiming();
         for (trelvo::IGeometry* g : loaded)
             renderer->unloadGeometry(g);
@@ -235,7 +225,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     vela::core::CMatrix4 projection;
     {
         std::unique_ptr<trelvo::IRenderer> renderer(
-            trelvo::createRenderer(320, 240, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
+            trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
         projection = static_cast<trelvo::EngineRenderer*>(renderer.get())
                          ->getSceneManager()
                          ->getActiveCamera()
@@ -244,7 +234,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     vela::SDeviceCreationParameters params;
     params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
     params.DriverType = vela::video::EDT_OPENGL;
-    params.WindowSize = vela::core::dimension2du(320, 240);
+    params.WindowSize = vela::core::dimension2du(kWidth, kHeight);
     params.ZBufferBits = 16;
     vela::IEngineDevice* device = vela::createDeviceEx(params);
     if (!device) {
@@ -321,8 +311,8 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
         scene->drawAll();
         driver->endScene();
         glFinish();
-        if (round == 1 && !getenv("NOPIC"))
-            pictureCounters(state);
+        if (round == 1)
+            benchsupport::pictureCounters(state, kWidth, kHeight);
         state.ResumeTiming();
         for (size_t i = 0; i < nodes.size(); ++i) {
             nodes[i]->remove();
