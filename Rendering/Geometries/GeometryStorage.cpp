@@ -184,29 +184,28 @@ void unlinkOpen(SizeClass& c, Page* page)
 
 }  // namespace
 
-void* allocate(std::size_t size)
+namespace {
+
+// A block of class c from its open pages, or a spare or new page (under the lock).
+void* allocateInPage(SizeClass& c)
 {
-    Lock lock;
-    SizeClass* c = classFor(size);
-    if (!c)
-        return ::operator new(size);
-    Page* page = c->open;
+    Page* page = c.open;
     if (!page) {
-        page = c->spare;
+        page = c.spare;
         if (page) {
-            c->spare = page->next;
+            c.spare = page->next;
         } else {
             void* mapped = mapPage();
             if (!mapped)
                 throw std::bad_alloc();
             page = static_cast<Page*>(mapped);
-            page->owner = c;
+            page->owner = &c;
             page->free = nullptr;
             page->used = 0;
             page->carved = 0;
-            ++c->pages;
+            ++c.pages;
         }
-        linkOpen(*c, page);
+        linkOpen(c, page);
     }
     char* block;
     if (FreeBlock* f = page->free) {
@@ -215,25 +214,15 @@ void* allocate(std::size_t size)
     } else {
         block = blockAt(page, page->carved++);
     }
-    if (++page->used == c->capacity)
-        unlinkOpen(*c, page);
+    if (++page->used == c.capacity)
+        unlinkOpen(c, page);
     return block;
 }
 
-void release(void* block, std::size_t size)
+// Gives a block of class c back to its page (under the lock).
+void releaseInPage(SizeClass& c, void* block)
 {
-    if (!block)
-        return;
-    Lock lock;
-    // Classes are only ever added: a size without one now had none when its
-    // block was made.
-    SizeClass* owner = classOf(size);
-    if (!owner) {
-        ::operator delete(block);
-        return;
-    }
     Page* page = pageOf(block);
-    SizeClass& c = *owner;
     if (page->used == c.capacity)
         linkOpen(c, page);
     if (--page->used != 0) {
@@ -249,6 +238,35 @@ void release(void* block, std::size_t size)
     page->carved = 0;
     page->next = c.spare;
     c.spare = page;
+}
+
+}  // namespace
+
+// Sizes kept on the heap go there outside the lock.
+void* allocate(std::size_t size)
+{
+    {
+        Lock lock;
+        if (SizeClass* c = classFor(size))
+            return allocateInPage(*c);
+    }
+    return ::operator new(size);
+}
+
+void release(void* block, std::size_t size)
+{
+    if (!block)
+        return;
+    {
+        Lock lock;
+        // Classes are only ever added: a size without one now had none when its
+        // block was made.
+        if (SizeClass* owner = classOf(size)) {
+            releaseInPage(*owner, block);
+            return;
+        }
+    }
+    ::operator delete(block);
 }
 
 void trim()
