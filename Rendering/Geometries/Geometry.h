@@ -224,8 +224,9 @@ public:
     bool hasChildGeometries() const { return childGeometries > 0; }
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const;
-    // Every node ownsSceneNode may answer true for (it answers false for all
-    // others); picking looks the owners of a node up by them.
+    // Every node ownsSceneNode answers true for (it answers false for all
+    // others), as long as the scene's shape stays the same; picking looks the
+    // owners of a node up by them.
     virtual void appendOwnedSceneNodes(std::vector<const vela::scene::ISceneNode*>& out) const;
     // Puts texture into layer 0 of every material of node (null: the
     // geometry's node), drops the old one from the driver when unused and

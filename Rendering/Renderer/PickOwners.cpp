@@ -28,7 +28,6 @@ void PickOwners::prepare(const std::vector<IGeometry*>& list)
     ready = true;
     generation = now;
     indexed = list;
-    casts.assign(list.size(), nullptr);
     screenFlags.assign(list.size(), 0);
     owners.clear();
     runs.clear();
@@ -37,13 +36,14 @@ void PickOwners::prepare(const std::vector<IGeometry*>& list)
     std::vector<std::pair<const vela::scene::ISceneNode*, uint32_t>> pairs;
     std::vector<const vela::scene::ISceneNode*> nodes;
     for (size_t i = 0; i < list.size(); ++i) {
-        casts[i] = dynamic_cast<const Geometry*>(list[i]);
-        if (!casts[i])
+        const Geometry* geometry = dynamic_cast<const Geometry*>(list[i]);
+        if (!geometry)
             continue;
-        screenFlags[i] = casts[i]->isRelativeToScreen() ? 1 : 0;
+        screenFlags[i] = geometry->isRelativeToScreen() ? 1 : 0;
         screenRelative = screenRelative || screenFlags[i] != 0;
         nodes.clear();
-        casts[i]->appendOwnedSceneNodes(nodes);
+        // Every node the geometry's ownsSceneNode answers true for.
+        geometry->appendOwnedSceneNodes(nodes);
         for (const vela::scene::ISceneNode* node : nodes)
             if (node)
                 pairs.emplace_back(node, static_cast<uint32_t>(i));
@@ -60,7 +60,7 @@ void PickOwners::prepare(const std::vector<IGeometry*>& list)
     }
 }
 
-PickOwners::Positions PickOwners::mayOwn(const vela::scene::ISceneNode* node) const
+PickOwners::Positions PickOwners::owning(const vela::scene::ISceneNode* node) const
 {
     const Run* run = node ? owners.find(node) : nullptr;
     if (!run)

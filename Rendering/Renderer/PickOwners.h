@@ -18,7 +18,6 @@ class ISceneNode;
 
 namespace trelvo {
 
-class Geometry;
 class IGeometry;
 
 class PickOwners {
@@ -29,18 +28,16 @@ public:
     // at the version indexed last it is not compared again.
     void prepare(const std::vector<IGeometry*>& list, unsigned long long version);
 
-    // Positions in the list, ascending, of the geometries that may own the node
-    // (each still to be asked: geometry(i)->ownsSceneNode).
+    // Positions in the list, ascending, of the geometries that own the node
+    // (ownsSceneNode): what a geometry owns changes only with the scene's shape.
     struct Positions {
         const uint32_t* first;
         const uint32_t* last;
         const uint32_t* begin() const { return first; }
         const uint32_t* end() const { return last; }
     };
-    Positions mayOwn(const vela::scene::ISceneNode* node) const;
+    Positions owning(const vela::scene::ISceneNode* node) const;
 
-    // The list entry at a position as a Geometry (null for other implementations).
-    const Geometry* geometry(uint32_t i) const { return casts[i]; }
     // Whether the entry at a position was placed relative to the screen when
     // indexed (which changes only with the scene's shape, as below).
     bool relativeToScreen(uint32_t i) const { return screenFlags[i] != 0; }
@@ -52,7 +49,6 @@ public:
 
 private:
     std::vector<IGeometry*> indexed;
-    std::vector<const Geometry*> casts;
     std::vector<uint8_t> screenFlags;
     // Each node's positions, ascending, as a run of 'runs': where it starts and its length.
     struct Run {

@@ -1,7 +1,7 @@
 // Geometries under a viewport point: two rays through the pixel (one with the
 // camera's projection, one with the centred projection that screen-anchored
 // geometries are drawn with), queried repeatedly for the nearest pickable
-// node, each found node hidden for the next query.
+// node, each found node hidden from the next queries.
 #include "Rendering/Renderer/EngineRenderer.h"
 
 #include "Rendering/Geometries/Geometry.h"
@@ -29,9 +29,6 @@ namespace trelvo {
 
 namespace {
 
-// Marks a node already reported or stepped over during one pick (even: no ray sees it).
-const int kHiddenDuringPick = -2;
-
 bool sameWithin(const vela::core::vector3df& a, const vela::core::vector3df& b, float tolerance)
 {
     return std::fabs(a.X - b.X) <= tolerance && std::fabs(a.Y - b.Y) <= tolerance &&
@@ -40,6 +37,7 @@ bool sameWithin(const vela::core::vector3df& a, const vela::core::vector3df& b, 
 
 // One ray's answer to a query.
 struct RayAnswer {
+    size_t ray = 0;  // the query's in the cache
     vela::scene::ISceneNode* node = nullptr;
     vela::core::vector3df point;  // in the node's frame (triangle test only)
     vela::core::triangle3df triangle;
@@ -48,6 +46,7 @@ struct RayAnswer {
 RayAnswer queryRay(vela::scene::CSceneRayCache& cache, size_t ray, bool testTriangles)
 {
     RayAnswer answer;
+    answer.ray = ray;
     if (!testTriangles) {
         answer.node = cache.nodeOnRay(ray, 1, false);
         return answer;
@@ -70,10 +69,10 @@ size_t firstOwner(const PickOwners& owners, const vela::scene::ISceneNode* node,
 {
     if (!node)
         return std::string::npos;
-    for (uint32_t i : owners.mayOwn(node)) {
+    for (uint32_t i : owners.owning(node)) {
         if (i >= below)
             break;
-        if (owners.relativeToScreen(i) == relativeToScreen && owners.geometry(i)->ownsSceneNode(node))
+        if (owners.relativeToScreen(i) == relativeToScreen)
             return i;
     }
     return std::string::npos;
@@ -128,12 +127,8 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     else
         cache.build(sceneManager->getRootSceneNode(), collision, {cameraRay}, testTriangles);
 
-    // Nodes hidden during this pick with the ids they had.
-    std::vector<std::pair<vela::scene::ISceneNode*, int>> hidden;
-    auto hide = [&hidden](vela::scene::ISceneNode* node) {
-        hidden.emplace_back(node, node->getID());
-        node->setID(kHiddenDuringPick);
-    };
+    // A node found is hidden from the queries that follow.
+    auto hide = [&cache](const RayAnswer& answer) { cache.hideFound(answer.ray); };
     bool othersBuilt = false;
     std::set<IGeometry*> listedSet;
     bool cameraRayEmpty = false;
@@ -150,17 +145,17 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
             break;
         // Nodes that ask to be stepped over.
         // (Both rays may have found the same node.)
-        const bool skipCamera = onCamera.node && onCamera.node->getID() == -1;
-        const bool skipScreen = onScreen.node && onScreen.node->getID() == -1;
+        const bool skipCamera = onCamera.node && cache.foundId(onCamera.ray) == -1;
+        const bool skipScreen = onScreen.node && cache.foundId(onScreen.ray) == -1;
         const bool skipped = skipCamera || skipScreen;
         if (skipCamera) {
-            hide(onCamera.node);
+            hide(onCamera);
             if (onScreen.node == onCamera.node)
                 onScreen.node = nullptr;
             onCamera.node = nullptr;
         }
         if (skipScreen && onScreen.node) {
-            hide(onScreen.node);
+            hide(onScreen);
             onScreen.node = nullptr;
         }
         if (skipped && !onCamera.node && !onScreen.node)
@@ -168,7 +163,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
 
         // The first candidate that owns the node of its own ray takes the hit: a screen-anchored
         // one the screen ray's, any other the camera ray's.
-        vela::scene::ISceneNode* toHide = nullptr;
+        const RayAnswer* toHide = nullptr;
         const size_t none = std::string::npos;
         const size_t byCamera = firstOwner(pickOwners, onCamera.node, false, candidates.size());
         const size_t byScreen = firstOwner(pickOwners, onScreen.node, true, std::min(byCamera, candidates.size()));
@@ -177,7 +172,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
             RayAnswer& own = screen ? onScreen : onCamera;
             result.push_back(makeHit(candidates[screen ? byScreen : byCamera], own.node, testTriangles, own.point,
                                      own.triangle));
-            toHide = own.node;
+            toHide = &own;
         }
         // A candidate that owns the other ray's node counts as a match without a hit.
         const bool matched = !toHide && (firstOwner(pickOwners, onCamera.node, true, candidates.size()) != none ||
@@ -190,26 +185,23 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
             auto ownedByOther = [&](const vela::scene::ISceneNode* node) {
                 if (!node)
                     return false;
-                for (uint32_t i : allPickOwners.mayOwn(node))
-                    if (!listedSet.count(geometries[i]) && allPickOwners.geometry(i)->ownsSceneNode(node))
+                for (uint32_t i : allPickOwners.owning(node))
+                    if (!listedSet.count(geometries[i]))
                         return true;
                 return false;
             };
             if (ownedByOther(onCamera.node))
-                toHide = onCamera.node;
+                toHide = &onCamera;
             else if (ownedByOther(onScreen.node))
-                toHide = onScreen.node;
+                toHide = &onScreen;
         }
         if (!toHide) {
             if (!matched)
                 logError("Didn't find matching geometry during picking (shouldn't happen), trying to go on picking");
-            toHide = onCamera.node ? onCamera.node : onScreen.node;
+            toHide = onCamera.node ? &onCamera : &onScreen;
         }
-        hide(toHide);
+        hide(*toHide);
     }
-
-    for (const auto& entry : hidden)
-        entry.first->setID(entry.second);
     return result;
 }
 

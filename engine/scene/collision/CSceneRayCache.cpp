@@ -44,6 +44,8 @@ void CSceneRayCache::build(ISceneNode* root, ISceneCollisionManager* collision,
   const u64 generation = ISceneNode::getSceneGeneration();
   const u64 sceneWide = ISceneNode::getSceneWideGeneration();
   const u64 shape = ISceneNode::getTreeGeneration() + ISceneNode::getVisibilityGeneration();
+  for (u32 slot : HiddenSlots) Hots[slot].flags &= static_cast<u8>(~kHidden);
+  HiddenSlots.clear();
   Triangles = triangles;
   if (!Walked || root != Root || collision != Collision) {
     Root = root;
@@ -65,6 +67,7 @@ void CSceneRayCache::build(ISceneNode* root, ISceneCollisionManager* collision,
   Reaches.resize(rays.size());
   for (size_t r = 0; r < rays.size(); ++r) Reaches[r] = reachOf(rays[r]);
   Candidates.resize(rays.size());
+  Found.assign(rays.size(), kNone);
   for (size_t r = 0; r < rays.size(); ++r) collect(r);
 }
 
@@ -97,6 +100,7 @@ void CSceneRayCache::walkScene() {
   ++SceneRebuilds;
   Entries.clear();
   EntryNodes.clear();
+  HotsByEntry.clear();
   AlwaysBoxes.clear();
   AlwaysTriangles.clear();
   TreeOrder.clear();
@@ -106,6 +110,14 @@ void CSceneRayCache::walkScene() {
     Tree.reserve(2 * TreeOrder.size() / kLeafSize + 2);
     buildTree(0, static_cast<u32>(TreeOrder.size()));
   }
+  TreeStale.assign(Tree.size(), 0);
+  // The tree's entries take the first slots in its order, the others follow.
+  u32 next = 0;
+  for (u32 i : TreeOrder) Entries[i].slot = next++;
+  for (Entry& e : Entries)
+    if (!e.boxed) e.slot = next++;
+  Hots.resize(Entries.size());
+  for (size_t i = 0; i < Entries.size(); ++i) Hots[Entries[i].slot] = HotsByEntry[i];
 }
 
 void CSceneRayCache::flatten(ISceneNode* node) {
@@ -113,26 +125,35 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     if (!child->isVisible()) continue;
     const size_t index = Entries.size();
     Entries.emplace_back();
+    HotsByEntry.emplace_back();
     Entry& e = Entries.back();
-    e.node = child;
+    Hot& h = HotsByEntry.back();
+    e.node = h.node = child;
     EntryNodes.push_back(child);
     e.selector = child->getTriangleSelector();
+    h.id = child->getID();
+    const bool billboard = child->getType() == ESNT_BILLBOARD;
+    h.flags = static_cast<u8>((child->isDebugObject() ? kDebug : 0) | (e.selector ? kSelector : 0) |
+                              (billboard ? kBillboard : 0));
     const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
     e.toWorld = toWorld;
-    e.box = child->getBoundingBox();
-    e.invertible = surelyInvertible(toWorld);
-    if (!e.invertible) e.invertible = e.inverseReady = toWorld.getInverse(e.inverse);
-    e.billboard = child->getType() == ESNT_BILLBOARD;
+    h.box = child->getBoundingBox();
+    bool invertible = surelyInvertible(toWorld);
+    if (!invertible) {
+      invertible = toWorld.getInverse(h.inverse);
+      if (invertible) h.flags |= kInverseReady;
+    }
+    if (invertible) h.flags |= kInvertible;
     // A node that cuts off its subtree when it passes the filter is visited by every ray to
     // do so; without a selector it takes no part in triangle queries and cuts off nothing.
     // A billboard's triangles face the camera: they meet rays outside its box.
-    if (!e.invertible) {
+    if (!invertible) {
       AlwaysBoxes.push_back(static_cast<u32>(index));
       if (e.selector) AlwaysTriangles.push_back(static_cast<u32>(index));
     } else {
-      if (e.selector && e.billboard) AlwaysTriangles.push_back(static_cast<u32>(index));
-      e.worldBox = e.box;
-      toWorld.transformBoxEx(e.worldBox);
+      if (e.selector && billboard) AlwaysTriangles.push_back(static_cast<u32>(index));
+      h.worldBox = h.box;
+      toWorld.transformBoxEx(h.worldBox);
       e.boxed = true;
       TreeOrder.push_back(static_cast<u32>(index));
     }
@@ -178,21 +199,24 @@ bool CSceneRayCache::refresh(ISceneNode* node, size_t& at, bool& moved) {
 bool CSceneRayCache::bringUpToDate(Entry& e, bool& moved) {
   ISceneNode* node = e.node;
   if (e.selector != node->getTriangleSelector()) return false;
+  Hot& h = Hots[e.slot];
+  h.id = node->getID();
+  h.flags = static_cast<u8>(node->isDebugObject() ? h.flags | kDebug : h.flags & ~kDebug);
   const core::CMatrix4& toWorld = node->getAbsoluteTransformation();
   const core::aabbox3df& box = node->getBoundingBox();
-  if (toWorld == e.toWorld && sameBox(box, e.box)) return true;
+  if (toWorld == e.toWorld && sameBox(box, h.box)) return true;
   // Nodes every ray visits stay where the full walk put them.
-  if (!e.boxed || !e.invertible) return false;
-  e.inverseReady = false;
+  if (!e.boxed || !(h.flags & kInvertible)) return false;
+  h.flags &= static_cast<u8>(~kInverseReady);
   if (!surelyInvertible(toWorld)) {
-    if (!toWorld.getInverse(e.inverse)) return false;
-    e.inverseReady = true;
+    if (!toWorld.getInverse(h.inverse)) return false;
+    h.flags |= kInverseReady;
   }
   e.toWorld = toWorld;
-  e.box = box;
-  e.worldBox = box;
-  toWorld.transformBoxEx(e.worldBox);
-  Tree[e.leaf].stale = true;
+  h.box = box;
+  h.worldBox = box;
+  toWorld.transformBoxEx(h.worldBox);
+  TreeStale[e.leaf] = 1;
   moved = true;
   return true;
 }
@@ -216,32 +240,33 @@ void CSceneRayCache::refit() {
   for (size_t at = Tree.size(); at-- > 0;) {
     TreeNode& t = Tree[at];
     if (t.count) {
-      if (!t.stale) continue;
-      core::aabbox3df box = Entries[TreeOrder[t.first]].worldBox;
-      for (u32 i = t.first + 1; i < t.first + t.count; ++i) unite(box, Entries[TreeOrder[i]].worldBox);
+      if (!TreeStale[at]) continue;
+      core::aabbox3df box = Hots[t.first].worldBox;
+      for (u32 i = t.first + 1; i < t.first + t.count; ++i) unite(box, Hots[i].worldBox);
       t.box = box;
     } else {
-      TreeNode& first = Tree[at + 1];
-      TreeNode& second = Tree[t.second];
-      t.stale = first.stale || second.stale;
-      first.stale = second.stale = false;
-      if (!t.stale) continue;
-      core::aabbox3df box = first.box;
-      unite(box, second.box);
+      u8& first = TreeStale[at + 1];
+      u8& second = TreeStale[t.first];
+      TreeStale[at] = first || second;
+      first = second = 0;
+      if (!TreeStale[at]) continue;
+      core::aabbox3df box = Tree[at + 1].box;
+      unite(box, Tree[t.first].box);
       t.box = box;
     }
   }
-  if (!Tree.empty()) Tree[0].stale = false;
+  if (!TreeStale.empty()) TreeStale[0] = 0;
 }
 
 u32 CSceneRayCache::buildTree(u32 first, u32 count) {
   const u32 at = static_cast<u32>(Tree.size());
   Tree.emplace_back();
-  core::aabbox3df box = Entries[TreeOrder[first]].worldBox;
-  core::aabbox3df centres(Entries[TreeOrder[first]].worldBox.getCenter());
+  const auto worldBox = [this](u32 i) -> const core::aabbox3df& { return HotsByEntry[TreeOrder[i]].worldBox; };
+  core::aabbox3df box = worldBox(first);
+  core::aabbox3df centres(worldBox(first).getCenter());
   for (u32 i = first + 1; i < first + count; ++i) {
-    box.addInternalBox(Entries[TreeOrder[i]].worldBox);
-    centres.addInternalPoint(Entries[TreeOrder[i]].worldBox.getCenter());
+    box.addInternalBox(worldBox(i));
+    centres.addInternalPoint(worldBox(i).getCenter());
   }
   Tree[at].box = box;
   if (count <= kLeafSize) {
@@ -254,7 +279,7 @@ u32 CSceneRayCache::buildTree(u32 first, u32 count) {
   const core::vector3df spread = centres.getExtent();
   const int axis = spread.X >= spread.Y && spread.X >= spread.Z ? 0 : (spread.Y >= spread.Z ? 1 : 2);
   auto centre = [this, axis](u32 i) {
-    const core::aabbox3df& b = Entries[i].worldBox;
+    const core::aabbox3df& b = HotsByEntry[i].worldBox;
     return axis == 0 ? b.MinEdge.X + b.MaxEdge.X : (axis == 1 ? b.MinEdge.Y + b.MaxEdge.Y : b.MinEdge.Z + b.MaxEdge.Z);
   };
   const u32 half = count / 2;
@@ -262,12 +287,13 @@ u32 CSceneRayCache::buildTree(u32 first, u32 count) {
                    [&centre](u32 a, u32 b) { return centre(a) < centre(b); });
   buildTree(first, half);
   const u32 second = buildTree(first + half, count - half);
-  Tree[at].second = second;
+  Tree[at].first = second;
   return at;
 }
 
 // The entries a ray may meet: the tree's boxes a little wider than the entries'
 // (a box that holds a met box is met as well), then the entries that every ray visits.
+// What the queries read next is fetched ahead: the far child of a box, a candidate's inverse.
 void CSceneRayCache::collect(size_t ray) {
   std::vector<Candidate>& out = Candidates[ray];
   out.clear();
@@ -276,49 +302,70 @@ void CSceneRayCache::collect(size_t ray) {
     Stack.clear();
     Stack.push_back(0);
     while (!Stack.empty()) {
-      const TreeNode& t = Tree[Stack.back()];
       const u32 at = Stack.back();
+      const TreeNode& t = Tree[at];
       Stack.pop_back();
       if (!mayMeet(t.box, reach)) continue;
       if (t.count) {
         for (u32 i = t.first; i < t.first + t.count; ++i) {
-          const Entry& e = Entries[TreeOrder[i]];
-          if (Triangles && (!e.selector || e.billboard)) continue;
+          const Hot& h = Hots[i];
+          if (Triangles && (!(h.flags & kSelector) || (h.flags & kBillboard))) continue;
           f32 enter = 0.f;
-          if (mayMeet(e.worldBox, reach, &enter)) out.push_back({TreeOrder[i], enter});
+          if (mayMeet(h.worldBox, reach, &enter)) {
+            __builtin_prefetch(&h.inverse);
+            out.push_back({TreeOrder[i], i, enter});
+          }
         }
       } else {
-        Stack.push_back(t.second);
+        __builtin_prefetch(&Tree[t.first]);
+        Stack.push_back(t.first);
         Stack.push_back(at + 1);
       }
     }
   }
-  for (u32 i : Triangles ? AlwaysTriangles : AlwaysBoxes) out.push_back({i, 0.f});
+  for (u32 i : Triangles ? AlwaysTriangles : AlwaysBoxes) out.push_back({i, Entries[i].slot, 0.f});
   std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
 }
 
-const CSceneRayCache::Entry& CSceneRayCache::prepared(size_t index) {
-  Entry& e = Entries[index];
-  if (!e.inverseReady) {
-    e.inverseReady = true;
-    if (!e.node->getAbsoluteTransformation().getInverse(e.inverse)) {
+CSceneRayCache::Hot& CSceneRayCache::prepared(const Candidate& c) {
+  Hot& h = Hots[c.slot];
+  if (!(h.flags & kInverseReady)) {
+    h.flags |= kInverseReady;
+    if (!Entries[c.index].toWorld.getInverse(h.inverse)) {
       // Not expected after the determinant test; the node then cuts off its subtree for every ray.
-      e.invertible = false;
-      auto always = [index](std::vector<u32>& list) {
-        const u32 i = static_cast<u32>(index);
-        auto at = std::lower_bound(list.begin(), list.end(), i);
-        if (at == list.end() || *at != i) list.insert(at, i);
+      h.flags &= static_cast<u8>(~kInvertible);
+      auto always = [&c](std::vector<u32>& list) {
+        auto at = std::lower_bound(list.begin(), list.end(), c.index);
+        if (at == list.end() || *at != c.index) list.insert(at, c.index);
       };
       always(AlwaysBoxes);
-      if (e.selector) always(AlwaysTriangles);
+      if (h.flags & kSelector) always(AlwaysTriangles);
       for (std::vector<Candidate>& list : Candidates) {
-        auto at = std::lower_bound(list.begin(), list.end(), index,
-                                   [](const Candidate& c, size_t i) { return c.index < i; });
-        if (at == list.end() || at->index != index) list.insert(at, Candidate{index, 0.f});
+        auto at = std::lower_bound(list.begin(), list.end(), c.index,
+                                   [](const Candidate& a, u32 i) { return a.index < i; });
+        if (at == list.end() || at->index != c.index) list.insert(at, Candidate{c.index, c.slot, 0.f});
       }
     }
   }
-  return e;
+  return h;
+}
+
+bool CSceneRayCache::passes(const Hot& h, s32 idBitMask, bool skipDebugObjects) const {
+  if (h.flags & kHidden) return false;
+  if (idBitMask != 0 && (h.id & idBitMask) == 0) return false;
+  return !(skipDebugObjects && (h.flags & kDebug));
+}
+
+s32 CSceneRayCache::foundId(size_t ray) const {
+  return ray < Found.size() && Found[ray] != kNone ? Hots[Found[ray]].id : 0;
+}
+
+void CSceneRayCache::hideFound(size_t ray) {
+  if (ray >= Found.size() || Found[ray] == kNone) return;
+  Hot& h = Hots[Found[ray]];
+  if (h.flags & kHidden) return;
+  h.flags |= kHidden;
+  HiddenSlots.push_back(Found[ray]);
 }
 
 bool CSceneRayCache::mayMeet(const core::aabbox3df& box, const Reach& ray, f32* enter) {
@@ -346,8 +393,14 @@ bool CSceneRayCache::mayMeet(const core::aabbox3df& box, const Reach& ray, f32* 
 
 ISceneNode* CSceneRayCache::nodeOnRay(size_t ray, s32 idBitMask, bool skipDebugObjects) {
   if (ray >= Rays.size() || !Collision) return nullptr;
+  return boxesOnRay(ray, Candidates[ray], idBitMask, skipDebugObjects, false);
+}
+
+ISceneNode* CSceneRayCache::boxesOnRay(size_t ray, const std::vector<Candidate>& list, s32 idBitMask,
+                                       bool skipDebugObjects, bool wholeScene) {
   const core::line3d<f32>& line = Rays[ray];
   ISceneNode* best = nullptr;
+  u32 bestSlot = kNone;
   f32 bestDistSQ = FLT_MAX;
   core::line3d<f32> shortRay = line;
   // Past the ray's length the shortened ray may leave the prefiltered segment (only when
@@ -355,22 +408,27 @@ ISceneNode* CSceneRayCache::nodeOnRay(size_t ray, s32 idBitMask, bool skipDebugO
   const f64 reachSQ = static_cast<f64>(line.getLengthSQ());
   size_t skipUntil = 0;
   // An entry found singular joins the other rays' lists only: this one holds it already.
-  for (const Candidate& c : Candidates[ray]) {
-    const size_t i = c.index;
-    if (i < skipUntil) continue;
-    if (!nodePassesRayFilter(Entries[i].node, idBitMask, skipDebugObjects)) continue;
-    const Entry& e = prepared(i);
-    if (!e.invertible) {
-      skipUntil = e.subtreeEnd;
+  for (const Candidate& c : list) {
+    if (c.index < skipUntil) continue;
+    if (!passes(Hots[c.slot], idBitMask, skipDebugObjects)) continue;
+    const Hot& h = prepared(c);
+    if (!(h.flags & kInvertible)) {
+      skipUntil = Entries[c.index].subtreeEnd;
       continue;
     }
     // Both tests need the node's box on the ray up to the best so far: a box entered
     // (a little wider) past it, with room to spare, is passed over.
     if (best && c.enter * c.enter > bestDistSQ * kPassOver) continue;
-    nodeBoxOnRay(e.node, e.inverse, line, shortRay, bestDistSQ, best);
-    if (static_cast<f64>(bestDistSQ) > reachSQ && best)
-      return Collision->getNodeOnRay(line, idBitMask, skipDebugObjects, Root);
+    const ISceneNode* before = best;
+    nodeBoxOnRay(h.node, h.box, h.worldBox, h.inverse, line, shortRay, bestDistSQ, best);
+    if (best != before) bestSlot = c.slot;
+    if (!wholeScene && static_cast<f64>(bestDistSQ) > reachSQ && best) {
+      Everything.clear();
+      for (size_t i = 0; i < Entries.size(); ++i) Everything.push_back({static_cast<u32>(i), Entries[i].slot, 0.f});
+      return boxesOnRay(ray, Everything, idBitMask, skipDebugObjects, true);
+    }
   }
+  Found[ray] = bestSlot;
   return best;
 }
 
@@ -379,25 +437,28 @@ ISceneNode* CSceneRayCache::nodeAndPointOnRay(size_t ray, core::vector3df& outPo
   if (ray >= Rays.size() || !Collision) return nullptr;
   const core::line3d<f32>& line = Rays[ray];
   ISceneNode* best = nullptr;
+  u32 bestSlot = kNone;
   f32 bestDistSQ = FLT_MAX;
   core::line3d<f32> shortRay = line;
   size_t skipUntil = 0;
   // An entry found singular joins the other rays' lists only: this one holds it already.
   for (const Candidate& c : Candidates[ray]) {
-    const size_t i = c.index;
-    if (i < skipUntil) continue;
-    if (!nodePassesRayFilter(Entries[i].node, idBitMask, skipDebugObjects)) continue;
-    const Entry& e = prepared(i);
-    if (!e.invertible) {
-      skipUntil = e.subtreeEnd;
+    if (c.index < skipUntil) continue;
+    if (!passes(Hots[c.slot], idBitMask, skipDebugObjects)) continue;
+    const Hot& h = prepared(c);
+    if (!(h.flags & kInvertible)) {
+      skipUntil = Entries[c.index].subtreeEnd;
       continue;
     }
     // Both tests need the node's box on the ray up to the best so far: a box entered
     // (a little wider) past it, with room to spare, is passed over.
     if (best && c.enter * c.enter > bestDistSQ * kPassOver) continue;
-    nodeTrianglesOnRay(Collision, e.node, e.selector, e.inverse, line, shortRay, bestDistSQ, best, outPoint,
-                       outTriangle);
+    const ISceneNode* before = best;
+    nodeTrianglesOnRay(Collision, h.node, Entries[c.index].selector, h.box, (h.flags & kBillboard) != 0, h.inverse,
+                       line, shortRay, bestDistSQ, best, outPoint, outTriangle);
+    if (best != before) bestSlot = c.slot;
   }
+  Found[ray] = bestSlot;
   return best;
 }
 

@@ -21,13 +21,16 @@ bool nodePassesRayFilter(const ISceneNode* node, s32 idBitMask, bool skipDebugOb
   return true;
 }
 
-void nodeBoxOnRay(ISceneNode* child, const core::CMatrix4& inv, const core::line3d<f32>& ray,
-                  core::line3d<f32>& shortRay, f32& bestDistSQ, ISceneNode*& bestNode) {
+namespace {
+
+// worldBox() gives the box in world space (asked only when the ray meets the box).
+template <class WorldBox>
+void boxOnRay(ISceneNode* child, const core::aabbox3df& box, const WorldBox& worldBox, const core::CMatrix4& inv,
+              const core::line3d<f32>& ray, core::line3d<f32>& shortRay, f32& bestDistSQ, ISceneNode*& bestNode) {
   static const int faces[6][3] = {{0, 1, 5}, {6, 7, 3}, {2, 3, 1}, {4, 5, 7}, {1, 3, 7}, {2, 0, 4}};
   core::line3d<f32> local = shortRay;
   inv.transformVect(local.start);
   inv.transformVect(local.end);
-  const core::aabbox3df& box = child->getBoundingBox();
   f32 candSQ = FLT_MAX;
   bool have = false;
   if (box.isPointInside(local.start)) {
@@ -48,8 +51,7 @@ void nodeBoxOnRay(ISceneNode* child, const core::CMatrix4& inv, const core::line
     candSQ = t * t;
     have = true;
   } else if (box.intersectsWithLine(local)) {
-    core::aabbox3df wbox = box;
-    child->getAbsoluteTransformation().transformBoxEx(wbox);
+    const core::aabbox3df wbox = worldBox();
     const vector3df mn = wbox.MinEdge, mx = wbox.MaxEdge;
     const vector3df c[8] = {vector3df(mn.X, mn.Y, mn.Z), vector3df(mn.X, mx.Y, mn.Z), vector3df(mn.X, mn.Y, mx.Z),
                             vector3df(mn.X, mx.Y, mx.Z), vector3df(mx.X, mn.Y, mn.Z), vector3df(mx.X, mx.Y, mn.Z),
@@ -87,12 +89,39 @@ void nodeBoxOnRay(ISceneNode* child, const core::CMatrix4& inv, const core::line
   }
 }
 
+}  // namespace
+
+void nodeBoxOnRay(ISceneNode* child, const core::CMatrix4& inv, const core::line3d<f32>& ray,
+                  core::line3d<f32>& shortRay, f32& bestDistSQ, ISceneNode*& bestNode) {
+  const core::aabbox3df& box = child->getBoundingBox();
+  auto worldBox = [child, &box] {
+    core::aabbox3df wbox = box;
+    child->getAbsoluteTransformation().transformBoxEx(wbox);
+    return wbox;
+  };
+  boxOnRay(child, box, worldBox, inv, ray, shortRay, bestDistSQ, bestNode);
+}
+
+void nodeBoxOnRay(ISceneNode* child, const core::aabbox3df& box, const core::aabbox3df& worldBox,
+                  const core::CMatrix4& inv, const core::line3d<f32>& ray, core::line3d<f32>& shortRay,
+                  f32& bestDistSQ, ISceneNode*& bestNode) {
+  boxOnRay(child, box, [&worldBox] { return worldBox; }, inv, ray, shortRay, bestDistSQ, bestNode);
+}
+
 void nodeTrianglesOnRay(ISceneCollisionManager* collision, ISceneNode* child, ITriangleSelector* sel,
                         const core::CMatrix4& inv, const core::line3d<f32>& ray, core::line3d<f32>& shortRay,
                         f32& bestDistSQ, ISceneNode*& bestNode, core::vector3df& bestPoint,
                         core::triangle3df& bestTriangle) {
+  nodeTrianglesOnRay(collision, child, sel, child->getBoundingBox(), child->getType() == ESNT_BILLBOARD, inv, ray,
+                     shortRay, bestDistSQ, bestNode, bestPoint, bestTriangle);
+}
+
+void nodeTrianglesOnRay(ISceneCollisionManager* collision, ISceneNode* child, ITriangleSelector* sel,
+                        const core::aabbox3df& box, bool billboard, const core::CMatrix4& inv,
+                        const core::line3d<f32>& ray, core::line3d<f32>& shortRay, f32& bestDistSQ,
+                        ISceneNode*& bestNode, core::vector3df& bestPoint, core::triangle3df& bestTriangle) {
   bool meets;
-  if (child->getType() == ESNT_BILLBOARD) {
+  if (billboard) {
     // World box of the billboard's triangles (its quad, or a plane's box), as its selector reports them.
     std::vector<core::triangle3df> quad(static_cast<size_t>(std::max<s32>(sel->getTriangleCount(), 0)));
     s32 n = 0;
@@ -112,7 +141,7 @@ void nodeTrianglesOnRay(ISceneCollisionManager* collision, ISceneNode* child, IT
     core::line3d<f32> local = shortRay;
     inv.transformVect(local.start);
     inv.transformVect(local.end);
-    meets = child->getBoundingBox().intersectsWithLine(local);
+    meets = box.intersectsWithLine(local);
   }
   if (!meets) return;
   vector3df p;

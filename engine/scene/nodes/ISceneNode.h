@@ -46,7 +46,10 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
     IsVisible = isVisible;
   }
   virtual s32 getID() const { return ID; }
-  virtual void setID(s32 id) { ID = id; }
+  virtual void setID(s32 id) {
+    if (id != ID) noteNodeChange();
+    ID = id;
+  }
   // Ignored for null, this node itself or one of its ancestors (no cycles).
   virtual void addChild(ISceneNode* child);
   virtual bool removeChild(ISceneNode* child);
@@ -72,7 +75,8 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   virtual void updateAbsolutePosition();
 
   // Counts changes of any scene that may alter what a ray meets: nodes added,
-  // removed, shown or hidden, moved, given other boxes or triangle selectors.
+  // removed, shown or hidden, moved, given other boxes, ids, debug flags or
+  // triangle selectors.
   // Equal counts mean the scenes held still in between. A node's own changes
   // are stamped on it (getChangeStamp); noteSceneChange is for changes that
   // cannot be put on one node, and is counted apart (getSceneWideGeneration).
@@ -85,7 +89,7 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   // Counts nodes shown or hidden, in any scene.
   static u64 getVisibilityGeneration() { return VisibilityGeneration.load(std::memory_order_relaxed); }
   // The scene generation this node's last change (moved, shown or hidden, a
-  // new box or triangle selector) brought; 0 before any.
+  // new box, id, debug flag or triangle selector) brought; 0 before any.
   u64 getChangeStamp() const { return ChangeStamp; }
   // Stamps changes of the boxes of this node and its shown descendants since
   // the last look: boxes that follow a mesh or an animation change without
@@ -120,7 +124,10 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   void setAutomaticCulling(s32 state) { AutomaticCullingState = state; }
   s32 isDebugDataVisible() const { return DebugDataVisible; }
   bool isDebugObject() const { return IsDebugObject; }
-  void setIsDebugObject(bool debugObject) { IsDebugObject = debugObject; }
+  void setIsDebugObject(bool debugObject) {
+    if (debugObject != IsDebugObject) noteNodeChange();
+    IsDebugObject = debugObject;
+  }
   // Sets the manager of this node and of its whole subtree.
   void setSceneManager(ISceneManager* newManager);
 

@@ -94,8 +94,8 @@ struct CacheScene {
 
 }  // namespace
 
-// Repeated queries, each found node dropped by its id as a pick does, answer as the
-// collision manager's walks of the whole scene.
+// Repeated queries, each found node hidden from the next as a pick does, answer as the
+// collision manager's walks of the whole scene with the found nodes' ids masked out.
 TEST(EngineSceneRayCache, AnswersAsTheWholeSceneWalk) {
   CacheScene s(5);
   ISceneCollisionManager* collision = s.smgr->getSceneCollisionManager();
@@ -130,7 +130,9 @@ TEST(EngineSceneRayCache, AnswersAsTheWholeSceneWalk) {
           }
           ASSERT_EQ(got, want);
           if (got) {
+            EXPECT_EQ(cache.foundId(k), 1);
             got->setID(-2);
+            cache.hideFound(k);
             hidden.push_back(got);
             ++found[triangles];
           }
@@ -202,9 +204,6 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
   const u32 walks = cache.getSceneWalks();
   agree("nothing changed");
   EXPECT_EQ(cache.getSceneWalks(), walks);
-  s.nodes[0]->setID(6);  // ids are read at every query
-  agree("id changed");
-  EXPECT_EQ(cache.getSceneWalks(), walks);
 
   ISceneNode* added = nullptr;
   // A node the walk holds, with a selector.
@@ -217,7 +216,7 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
     return nullptr;
   };
   ASSERT_TRUE(shownWithSelector());
-  // Moves and new boxes keep the scene's shape: the walk is brought up to
+  // Moves, new boxes, ids and debug flags keep the scene's shape: the walk is brought up to
   // date, not made again (from the nodes' stamps, or by looking at every node
   // after a scene-wide change); anything else rebuilds it. A frame that
   // changed nothing leaves it as it is.
@@ -227,6 +226,9 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
     Update update;
     std::function<void()> apply;
   } changes[] = {
+      {"id changed", kStamped, [&] { s.nodes[0]->setID(6); }},
+      {"id changed back", kStamped, [&] { s.nodes[0]->setID(1); }},
+      {"id set as it was", kNone, [&] { s.nodes[0]->setID(1); }},
       {"moved", kStamped, [&] { s.nodes[3]->setPosition(vector3df(0, 0, 0)); s.nodes[3]->updateAbsolutePosition(); }},
       {"moved with its children", kStamped, [&] {
          s.nodes[1]->setPosition(vector3df(4, -3, 2));
@@ -267,4 +269,44 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
     EXPECT_EQ(cache.getSceneRebuilds(), rebuiltBefore + (c.update == kRebuilt ? 1u : 0u)) << c.name;
     EXPECT_EQ(cache.getStampedRefreshes(), stampedBefore + (c.update == kStamped ? 1u : 0u)) << c.name;
   }
+}
+
+// Ids and debug flags are read at the build: a node found, then given an id
+// the mask drops or made a debug object, is left out from the next build on,
+// as by the whole walk; hidden nodes come back at the next build.
+TEST(EngineSceneRayCache, IdsAndDebugFlagsCountFromTheNextBuild) {
+  CacheScene s(7);
+  ISceneCollisionManager* collision = s.smgr->getSceneCollisionManager();
+  CSceneRayCache cache;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-20.f, 20.f);
+  int changed = 0;
+  for (int r = 0; r < 40; ++r) {
+    const std::vector<core::line3df> rays = {core::line3df(pos(rng), pos(rng), -30.f, pos(rng), pos(rng), 30.f)};
+    const bool debug = r % 2 != 0;
+    cache.build(s.smgr->getRootSceneNode(), collision, rays, false);
+    ISceneNode* first = cache.nodeOnRay(0, 1, debug);
+    ASSERT_EQ(first, collision->getNodeOnRay(rays[0], 1, debug, nullptr));
+    if (!first) continue;
+    cache.hideFound(0);
+    ISceneNode* second = cache.nodeOnRay(0, 1, debug);
+    EXPECT_NE(second, first);
+    if (debug)
+      first->setIsDebugObject(true);
+    else
+      first->setID(2);
+    const u32 stamped = cache.getStampedRefreshes();
+    cache.build(s.smgr->getRootSceneNode(), collision, rays, false);
+    EXPECT_EQ(cache.getStampedRefreshes(), stamped + 1);
+    EXPECT_EQ(cache.nodeOnRay(0, 1, debug), collision->getNodeOnRay(rays[0], 1, debug, nullptr));
+    EXPECT_NE(cache.nodeOnRay(0, 1, debug), first);
+    // Asked without the filter that drops it, the node is there again.
+    EXPECT_EQ(cache.nodeOnRay(0, 0, false), collision->getNodeOnRay(rays[0], 0, false, nullptr));
+    first->setIsDebugObject(false);
+    first->setID(1);
+    cache.build(s.smgr->getRootSceneNode(), collision, rays, false);
+    EXPECT_EQ(cache.nodeOnRay(0, 1, debug), first);
+    ++changed;
+  }
+  EXPECT_GT(changed, 10);
 }
