@@ -96,16 +96,6 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
             listed.push_back((*candidateList)[i]);
     const std::vector<IGeometry*>& candidates = candidateList ? listed : geometries.all();
 
-    const vela::core::position2di pixel(x, y);
-    const vela::core::line3d<vela::f32> cameraRay = collision->getRayFromScreenPosition(pixel, camera);
-    const vela::core::CMatrix4 ownProjection = camera->getProjectionMatrix();
-    const bool orthogonal = camera->isOrthogonal();
-    camera->setProjectionMatrix(centredProjection, false);
-    const vela::core::line3d<vela::f32> screenRay = collision->getRayFromScreenPosition(pixel, camera);
-    camera->setProjectionMatrix(ownProjection, orthogonal);
-    if (sameWithin(cameraRay.start, cameraRay.end, 1e-6f) && sameWithin(screenRay.start, screenRay.end, 1e-6f))
-        return result;
-
     // The geometries by the nodes they own: of the list asked, and of all when a list is given.
     if (candidateList) {
         pickOwners.prepare(candidates);
@@ -113,11 +103,28 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     } else {
         pickOwners.prepare(candidates, geometries.version());
     }
-    // Ids only ever get hidden during a pick: a ray that met nothing meets nothing again,
-    // and the same ray twice gives the same answer.
-    const bool sameRays = cameraRay.start == screenRay.start && cameraRay.end == screenRay.end;
+
     // Only a candidate placed relative to the screen takes a hit on the screen ray:
-    // without one that ray is not walked (what it met would only be stepped over).
+    // without one that ray is not walked (what it met would only be stepped over),
+    // and it counts only when the camera ray has no length.
+    const vela::core::position2di pixel(x, y);
+    const vela::core::line3d<vela::f32> cameraRay = collision->getRayFromScreenPosition(pixel, camera);
+    const bool cameraRayPoint = sameWithin(cameraRay.start, cameraRay.end, 1e-6f);
+    vela::core::line3d<vela::f32> screenRay = cameraRay;
+    const bool screenRayMade = pickOwners.anyRelativeToScreen() || cameraRayPoint;
+    if (screenRayMade) {
+        const vela::core::CMatrix4 ownProjection = camera->getProjectionMatrix();
+        const bool orthogonal = camera->isOrthogonal();
+        camera->setProjectionMatrix(centredProjection, false);
+        screenRay = collision->getRayFromScreenPosition(pixel, camera);
+        camera->setProjectionMatrix(ownProjection, orthogonal);
+    }
+    if (cameraRayPoint && sameWithin(screenRay.start, screenRay.end, 1e-6f))
+        return result;
+
+    // Found nodes are only ever hidden during a pick: a ray that met nothing meets nothing again,
+    // and the same ray twice gives the same answer.
+    const bool sameRays = screenRayMade && cameraRay.start == screenRay.start && cameraRay.end == screenRay.end;
     const bool screenRayWalked = !sameRays && pickOwners.anyRelativeToScreen();
 
     // The scene holds still during the pick: walk it once for the rays.
@@ -127,6 +134,9 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     else
         cache.build(sceneManager->getRootSceneNode(), collision, {cameraRay}, testTriangles);
 
+    // Gathered here, then handed over in one piece.
+    std::vector<GeometryHit> hits;
+    hits.reserve(16);
     // A node found is hidden from the queries that follow.
     auto hide = [&cache](const RayAnswer& answer) { cache.hideFound(answer.ray); };
     bool othersBuilt = false;
@@ -135,7 +145,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
     bool screenRayEmpty = !screenRayWalked;
 
     for (;;) {
-        if (maxHits != 0 && result.size() >= maxHits)
+        if (maxHits != 0 && hits.size() >= maxHits)
             break;
         RayAnswer onCamera = cameraRayEmpty ? RayAnswer() : queryRay(cache, 0, testTriangles);
         RayAnswer onScreen = sameRays ? onCamera : (screenRayEmpty ? RayAnswer() : queryRay(cache, 1, testTriangles));
@@ -170,7 +180,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         if (byScreen != none || byCamera != none) {
             const bool screen = byScreen != none;
             RayAnswer& own = screen ? onScreen : onCamera;
-            result.push_back(makeHit(candidates[screen ? byScreen : byCamera], own.node, testTriangles, own.point,
+            hits.push_back(makeHit(candidates[screen ? byScreen : byCamera], own.node, testTriangles, own.point,
                                      own.triangle));
             toHide = &own;
         }
@@ -202,7 +212,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         }
         hide(*toHide);
     }
-    return result;
+    return stlcompat::Vector<GeometryHit>(hits);
 }
 
 GeometryHit EngineRenderer::makeHit(IGeometry* geometry, vela::scene::ISceneNode* node, bool testTriangles,

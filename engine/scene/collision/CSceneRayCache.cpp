@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/scene/collision/ISceneCollisionManager.h"
 #include "engine/scene/nodes/ISceneNode.h"
@@ -85,6 +86,12 @@ bool surelyInvertible(const core::CMatrix4& m) {
 }
 
 const u32 kLeafSize = 4;
+// How much of a changed node is fetched ahead of bringing its entry up to date, in cache lines.
+const int kNodeLinesFetched = 8;
+
+size_t hashOf(const ISceneNode* node, size_t size) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (size - 1);
+}
 
 // Bit for bit (vectors compare within a tolerance).
 bool sameBox(const core::aabbox3df& a, const core::aabbox3df& b) {
@@ -101,6 +108,7 @@ void CSceneRayCache::walkScene() {
   Entries.clear();
   EntryNodes.clear();
   HotsByEntry.clear();
+  WorldBoxesByEntry.clear();
   AlwaysBoxes.clear();
   AlwaysTriangles.clear();
   TreeOrder.clear();
@@ -118,6 +126,29 @@ void CSceneRayCache::walkScene() {
     if (!e.boxed) e.slot = next++;
   Hots.resize(Entries.size());
   for (size_t i = 0; i < Entries.size(); ++i) Hots[Entries[i].slot] = HotsByEntry[i];
+  WorldBoxes.resize(TreeOrder.size());
+  TriangleTested.resize(TreeOrder.size());
+  for (size_t k = 0; k < TreeOrder.size(); ++k) {
+    WorldBoxes[k] = WorldBoxesByEntry[TreeOrder[k]];
+    TriangleTested[k] = (Hots[k].flags & kSelector) && !(Hots[k].flags & kBillboard);
+  }
+  size_t size = 16;
+  while (size < 2 * Entries.size()) size *= 2;
+  EntryTable.assign(size, {nullptr, kNone});
+  for (size_t i = 0; i < Entries.size(); ++i) {
+    size_t at = hashOf(Entries[i].node, size);
+    while (EntryTable[at].first) at = (at + 1) & (size - 1);
+    EntryTable[at] = {Entries[i].node, static_cast<u32>(i)};
+  }
+}
+
+u32 CSceneRayCache::entryOf(const ISceneNode* node) const {
+  if (EntryTable.empty()) return kNone;
+  const size_t size = EntryTable.size();
+  for (size_t at = hashOf(node, size);; at = (at + 1) & (size - 1)) {
+    if (EntryTable[at].first == node) return EntryTable[at].second;
+    if (!EntryTable[at].first) return kNone;
+  }
 }
 
 void CSceneRayCache::flatten(ISceneNode* node) {
@@ -126,6 +157,7 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     const size_t index = Entries.size();
     Entries.emplace_back();
     HotsByEntry.emplace_back();
+    WorldBoxesByEntry.emplace_back();
     Entry& e = Entries.back();
     Hot& h = HotsByEntry.back();
     e.node = h.node = child;
@@ -136,7 +168,6 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     h.flags = static_cast<u8>((child->isDebugObject() ? kDebug : 0) | (e.selector ? kSelector : 0) |
                               (billboard ? kBillboard : 0));
     const core::CMatrix4& toWorld = child->getAbsoluteTransformation();
-    e.toWorld = toWorld;
     h.box = child->getBoundingBox();
     bool invertible = surelyInvertible(toWorld);
     if (!invertible) {
@@ -152,8 +183,9 @@ void CSceneRayCache::flatten(ISceneNode* node) {
       if (e.selector) AlwaysTriangles.push_back(static_cast<u32>(index));
     } else {
       if (e.selector && billboard) AlwaysTriangles.push_back(static_cast<u32>(index));
-      h.worldBox = h.box;
-      toWorld.transformBoxEx(h.worldBox);
+      core::aabbox3df& worldBox = WorldBoxesByEntry.back();
+      worldBox = h.box;
+      toWorld.transformBoxEx(worldBox);
       e.boxed = true;
       TreeOrder.push_back(static_cast<u32>(index));
     }
@@ -173,8 +205,32 @@ bool CSceneRayCache::refreshWalk() {
 
 bool CSceneRayCache::refreshStamped(u64 since) {
   bool moved = false;
-  for (size_t i = 0; i < EntryNodes.size(); ++i)
-    if (EntryNodes[i]->getChangeStamp() > since && !bringUpToDate(Entries[i], moved)) return false;
+  if (ISceneNode::changedNodes(since, Generation, Changed)) {
+    // The nodes lie far apart and each is read in full: their first lines are
+    // fetched while their entries are looked up (a node destroyed meanwhile
+    // is not in the table, and fetching its memory does no harm).
+    ChangedEntries.clear();
+    for (const ISceneNode* node : Changed) {
+      if (!node) continue;
+      for (int line = 0; line < kNodeLinesFetched; ++line)
+        __builtin_prefetch(reinterpret_cast<const char*>(node) + 64 * line);
+      const u32 i = entryOf(node);
+      if (i != kNone) ChangedEntries.push_back(i);
+    }
+    const size_t ahead = 8;
+    for (size_t k = 0; k < ChangedEntries.size(); ++k) {
+      if (k + ahead < ChangedEntries.size()) {
+        const u32 slot = Entries[ChangedEntries[k + ahead]].slot;
+        __builtin_prefetch(&Hots[slot].inverse, 1);
+        __builtin_prefetch(&Hots[slot].box, 1);
+        if (slot < WorldBoxes.size()) __builtin_prefetch(&WorldBoxes[slot], 1);
+      }
+      if (!bringUpToDate(Entries[ChangedEntries[k]], moved)) return false;
+    }
+  } else {
+    for (size_t i = 0; i < EntryNodes.size(); ++i)
+      if (EntryNodes[i]->getChangeStamp() > since && !bringUpToDate(Entries[i], moved)) return false;
+  }
   if (moved) refit();
   ++SceneWalks;
   ++StampedRefreshes;
@@ -203,21 +259,26 @@ bool CSceneRayCache::bringUpToDate(Entry& e, bool& moved) {
   h.id = node->getID();
   h.flags = static_cast<u8>(node->isDebugObject() ? h.flags | kDebug : h.flags & ~kDebug);
   const core::CMatrix4& toWorld = node->getAbsoluteTransformation();
-  const core::aabbox3df& box = node->getBoundingBox();
-  if (toWorld == e.toWorld && sameBox(box, h.box)) return true;
-  // Nodes every ray visits stay where the full walk put them.
-  if (!e.boxed || !(h.flags & kInvertible)) return false;
+  // Nodes every ray visits stay where the full walk put them while they stay singular.
+  if (!e.boxed) {
+    core::CMatrix4 inverse(core::CMatrix4::EM4CONST_NOTHING);
+    return !surelyInvertible(toWorld) && !toWorld.getInverse(inverse);
+  }
+  if (!(h.flags & kInvertible)) return false;
   h.flags &= static_cast<u8>(~kInverseReady);
   if (!surelyInvertible(toWorld)) {
     if (!toWorld.getInverse(h.inverse)) return false;
     h.flags |= kInverseReady;
   }
-  e.toWorld = toWorld;
-  h.box = box;
-  h.worldBox = box;
-  toWorld.transformBoxEx(h.worldBox);
-  TreeStale[e.leaf] = 1;
-  moved = true;
+  h.box = node->getBoundingBox();
+  core::aabbox3df worldBox = h.box;
+  toWorld.transformBoxEx(worldBox);
+  core::aabbox3df& held = WorldBoxes[e.slot];
+  if (!sameBox(worldBox, held)) {
+    held = worldBox;
+    TreeStale[e.leaf] = 1;
+    moved = true;
+  }
   return true;
 }
 
@@ -241,8 +302,8 @@ void CSceneRayCache::refit() {
     TreeNode& t = Tree[at];
     if (t.count) {
       if (!TreeStale[at]) continue;
-      core::aabbox3df box = Hots[t.first].worldBox;
-      for (u32 i = t.first + 1; i < t.first + t.count; ++i) unite(box, Hots[i].worldBox);
+      core::aabbox3df box = WorldBoxes[t.first];
+      for (u32 i = t.first + 1; i < t.first + t.count; ++i) unite(box, WorldBoxes[i]);
       t.box = box;
     } else {
       u8& first = TreeStale[at + 1];
@@ -261,7 +322,7 @@ void CSceneRayCache::refit() {
 u32 CSceneRayCache::buildTree(u32 first, u32 count) {
   const u32 at = static_cast<u32>(Tree.size());
   Tree.emplace_back();
-  const auto worldBox = [this](u32 i) -> const core::aabbox3df& { return HotsByEntry[TreeOrder[i]].worldBox; };
+  const auto worldBox = [this](u32 i) -> const core::aabbox3df& { return WorldBoxesByEntry[TreeOrder[i]]; };
   core::aabbox3df box = worldBox(first);
   core::aabbox3df centres(worldBox(first).getCenter());
   for (u32 i = first + 1; i < first + count; ++i) {
@@ -279,7 +340,7 @@ u32 CSceneRayCache::buildTree(u32 first, u32 count) {
   const core::vector3df spread = centres.getExtent();
   const int axis = spread.X >= spread.Y && spread.X >= spread.Z ? 0 : (spread.Y >= spread.Z ? 1 : 2);
   auto centre = [this, axis](u32 i) {
-    const core::aabbox3df& b = HotsByEntry[i].worldBox;
+    const core::aabbox3df& b = WorldBoxesByEntry[i];
     return axis == 0 ? b.MinEdge.X + b.MaxEdge.X : (axis == 1 ? b.MinEdge.Y + b.MaxEdge.Y : b.MinEdge.Z + b.MaxEdge.Z);
   };
   const u32 half = count / 2;
@@ -308,13 +369,13 @@ void CSceneRayCache::collect(size_t ray) {
       if (!mayMeet(t.box, reach)) continue;
       if (t.count) {
         for (u32 i = t.first; i < t.first + t.count; ++i) {
-          const Hot& h = Hots[i];
-          if (Triangles && (!(h.flags & kSelector) || (h.flags & kBillboard))) continue;
+          if (Triangles && !TriangleTested[i]) continue;
           f32 enter = 0.f;
-          if (mayMeet(h.worldBox, reach, &enter)) {
-            __builtin_prefetch(&h.inverse);
-            out.push_back({TreeOrder[i], i, enter});
-          }
+          if (!mayMeet(WorldBoxes[i], reach, &enter)) continue;
+          const Hot& h = Hots[i];
+          __builtin_prefetch(&h.inverse);
+          __builtin_prefetch(&h.box);
+          out.push_back({TreeOrder[i], i, enter});
         }
       } else {
         __builtin_prefetch(&Tree[t.first]);
@@ -331,7 +392,7 @@ CSceneRayCache::Hot& CSceneRayCache::prepared(const Candidate& c) {
   Hot& h = Hots[c.slot];
   if (!(h.flags & kInverseReady)) {
     h.flags |= kInverseReady;
-    if (!Entries[c.index].toWorld.getInverse(h.inverse)) {
+    if (!h.node->getAbsoluteTransformation().getInverse(h.inverse)) {
       // Not expected after the determinant test; the node then cuts off its subtree for every ray.
       h.flags &= static_cast<u8>(~kInvertible);
       auto always = [&c](std::vector<u32>& list) {
@@ -420,7 +481,7 @@ ISceneNode* CSceneRayCache::boxesOnRay(size_t ray, const std::vector<Candidate>&
     // (a little wider) past it, with room to spare, is passed over.
     if (best && c.enter * c.enter > bestDistSQ * kPassOver) continue;
     const ISceneNode* before = best;
-    nodeBoxOnRay(h.node, h.box, h.worldBox, h.inverse, line, shortRay, bestDistSQ, best);
+    nodeBoxOnRay(h.node, h.box, WorldBoxes[c.slot], h.inverse, line, shortRay, bestDistSQ, best);
     if (best != before) bestSlot = c.slot;
     if (!wholeScene && static_cast<f64>(bestDistSQ) > reachSQ && best) {
       Everything.clear();

@@ -62,8 +62,7 @@ class CSceneRayCache {
   // the tree have theirs in the tree's order (a leaf's lie together).
   struct alignas(64) Hot {
     core::CMatrix4 inverse{core::CMatrix4::EM4CONST_NOTHING};  // valid when inverseReady
-    core::aabbox3df box;       // the node's own at the walk
-    core::aabbox3df worldBox;  // of the node's box (entries in the tree only)
+    core::aabbox3df box;  // the node's own at the walk
     ISceneNode* node = nullptr;
     s32 id = 0;
     u8 flags = 0;
@@ -79,7 +78,6 @@ class CSceneRayCache {
   struct Entry {
     ISceneNode* node = nullptr;
     ITriangleSelector* selector = nullptr;
-    core::CMatrix4 toWorld{core::CMatrix4::EM4CONST_NOTHING};  // the node's at the walk
     size_t subtreeEnd = 0;  // index after the node's last descendant
     u32 slot = 0;           // its Hot record
     u32 leaf = 0;           // the tree's leaf holding it (entries in the tree only)
@@ -87,7 +85,7 @@ class CSceneRayCache {
   };
 
   // A box of the tree: leaves hold entries [first, first + count) of TreeOrder
-  // (their Hot records at the same places), inner nodes their two children at
+  // (their Hot records and world boxes at the same places), inner nodes their two children at
   // index + 1 and at first (count 0).
   struct alignas(32) TreeNode {
     core::aabbox3df box;
@@ -116,8 +114,11 @@ class CSceneRayCache {
   // the scene differs in more than places, boxes, ids and debug flags (then it is walked anew).
   bool refreshWalk();
   bool refresh(ISceneNode* node, size_t& at, bool& moved);
-  // Brings up to date the entries of nodes changed after the scene generation since.
+  // Brings up to date the entries of nodes changed after the scene generation since
+  // (those the change log tells, or else all whose stamps moved on).
   bool refreshStamped(u64 since);
+  // The entry of a node, or kNone.
+  u32 entryOf(const ISceneNode* node) const;
   bool bringUpToDate(Entry& e, bool& moved);
   void refit();
   u32 buildTree(u32 first, u32 count);
@@ -147,6 +148,13 @@ class CSceneRayCache {
   std::vector<ISceneNode*> EntryNodes;  // Entries' nodes, close together for the stamp scan
   std::vector<Hot> Hots;                // by slot
   std::vector<Hot> HotsByEntry;         // the walk's, before the tree orders them
+  std::vector<core::aabbox3df> WorldBoxes;         // of the tree's entries' boxes, by slot
+  std::vector<core::aabbox3df> WorldBoxesByEntry;  // the walk's
+  std::vector<u8> TriangleTested;                  // by slot: the node has a selector and is no billboard
+  // Entries by node: open addressing, a power of two long.
+  std::vector<std::pair<const ISceneNode*, u32>> EntryTable;
+  std::vector<const ISceneNode*> Changed;
+  std::vector<u32> ChangedEntries;
   // Entries every ray visits in box and in triangle queries (they cut off their subtree,
   // or meet rays outside their box).
   std::vector<u32> AlwaysBoxes;

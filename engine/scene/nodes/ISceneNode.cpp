@@ -17,6 +17,15 @@ ISceneNode::ISceneNode(ISceneNode* parent, ISceneManager* mgr, s32 id, const cor
   updateAbsolutePosition();
 }
 
+bool ISceneNode::changedNodes(u64 since, u64 now, std::vector<const ISceneNode*>& out) {
+  out.clear();
+  if (now < since || now - since > kChangeLogSize) return false;
+  for (u64 generation = since; generation < now; ++generation)
+    out.push_back(ChangeLog[generation % kChangeLogSize].load(std::memory_order_relaxed));
+  // Changes made meanwhile may have written over the oldest.
+  return getSceneGeneration() - since <= kChangeLogSize;
+}
+
 ISceneNode::~ISceneNode() {
   removeAll();
   for (core::list<ISceneNodeAnimator*>::Iterator ait = Animators.begin(); ait != Animators.end(); ++ait)

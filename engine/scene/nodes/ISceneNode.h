@@ -2,6 +2,7 @@
 #define VELA_SCENE_I_SCENE_NODE_H
 
 #include <atomic>
+#include <vector>
 
 #include "engine/core/CMatrix4.h"
 #include "engine/core/aabbox3d.h"
@@ -82,9 +83,15 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   // cannot be put on one node, and is counted apart (getSceneWideGeneration).
   static u64 getSceneGeneration() { return SceneGeneration.load(std::memory_order_relaxed); }
   static void noteSceneChange() {
-    SceneGeneration.fetch_add(1, std::memory_order_relaxed);
+    const u64 generation = SceneGeneration.fetch_add(1, std::memory_order_relaxed);
+    ChangeLog[generation % kChangeLogSize].store(nullptr, std::memory_order_relaxed);
     SceneWideGeneration.fetch_add(1, std::memory_order_relaxed);
   }
+  // The nodes whose changes brought the scene generations after since up to
+  // now, in order, into out (null for a scene-wide change): false when there
+  // were too many changes since to tell them all. A node may be told more
+  // than once, and may have been destroyed since: compare, do not call them.
+  static bool changedNodes(u64 since, u64 now, std::vector<const ISceneNode*>& out);
   static u64 getSceneWideGeneration() { return SceneWideGeneration.load(std::memory_order_relaxed); }
   // Counts nodes shown or hidden, in any scene.
   static u64 getVisibilityGeneration() { return VisibilityGeneration.load(std::memory_order_relaxed); }
@@ -143,6 +150,9 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   static inline std::atomic<u64> VisibilityGeneration{0};
   static inline std::atomic<u64> TreeGeneration{0};
   static inline thread_local u64 ThreadTreeGeneration = 0;
+  // The node of each of the last scene generations' changes, by generation.
+  static constexpr u64 kChangeLogSize = 8192;
+  static inline std::atomic<const ISceneNode*> ChangeLog[kChangeLogSize] = {};
   static void noteTreeChange() {
     TreeGeneration.fetch_add(1, std::memory_order_relaxed);
     ++ThreadTreeGeneration;
@@ -151,7 +161,11 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
  protected:
   void cloneMembers(ISceneNode* toCopyFrom, ISceneManager* newManager);
   // A change of this node that may alter what a ray meets (see getChangeStamp).
-  void noteNodeChange() { ChangeStamp = SceneGeneration.fetch_add(1, std::memory_order_relaxed) + 1; }
+  void noteNodeChange() {
+    const u64 generation = SceneGeneration.fetch_add(1, std::memory_order_relaxed);
+    ChangeLog[generation % kChangeLogSize].store(this, std::memory_order_relaxed);
+    ChangeStamp = generation + 1;
+  }
   void noteVisibilityChange() {
     noteNodeChange();
     VisibilityGeneration.fetch_add(1, std::memory_order_relaxed);

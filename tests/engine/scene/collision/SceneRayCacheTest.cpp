@@ -257,6 +257,14 @@ TEST(EngineSceneRayCache, KeptUntilTheSceneChanges) {
          static_cast<CacheBoxNode*>(s.nodes[12])->Box = core::aabbox3df(-2, -2, -2, 2, 2, 2);
          ISceneNode::noteSceneChange();
        }},
+      {"moved among more changes than the change log holds", kStamped, [&] {
+         for (int i = 0; i < 5000; ++i) {
+           s.nodes[7]->setID(2);
+           s.nodes[7]->setID(1);
+         }
+         s.nodes[8]->setPosition(vector3df(-6, 5, 1));
+         s.nodes[8]->updateAbsolutePosition();
+       }},
       {"moved, not drawn: the absolute place counts", kNone, [&] { s.nodes[4]->setPosition(vector3df(9, 9, 9)); }},
   };
   for (const Change& c : changes) {
