@@ -172,12 +172,13 @@ void BM_Pick_BruteForce(benchmark::State& state)
     state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
-// The brute-force walk between the same frames: its boxes and triangles prepared
-// again after each frame when the geometries move (outside the timing), the walk
-// over them timed alone. Held still, its targets are as cold in the caches as
-// the renderer's after the frame; moving, the preparation just read them (the
-// renderer's pick finds what moved itself): counter "prepare_us" is that
-// preparation's own time, which the walk alone leaves out.
+// The brute-force walk between the same frames: its boxes (and triangles when
+// it tests them) prepared again after each frame when the geometries move, the
+// walk over them timed alone, or with that preparation (third argument 1): held
+// still, its targets are as cold in the caches as the renderer's after the frame
+// and need no preparation; moving, they must be prepared again for the same
+// answers (the renderer's pick finds what moved itself). Counter "prepare_us"
+// is that preparation's own time.
 void BM_Pick_BruteForceBetweenFrames(benchmark::State& state)
 {
     Scene& s = scene();
@@ -187,26 +188,29 @@ void BM_Pick_BruteForceBetweenFrames(benchmark::State& state)
     }
     const bool triangles = state.range(0) != 0;
     const bool moving = state.range(1) != 0;
+    const bool preparationTimed = state.range(2) != 0;
     size_t i = 0, hits = 0, frame = 0;
     double prepareSeconds = 0;
     for (auto _ : state) {
         s.nextFrame(frame++, moving);
-        if (moving) {
-            const auto prepareStart = std::chrono::steady_clock::now();
-            s.targets = trelvo::picktest::pickTargets(s.geometries);
-            prepareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
-        }
-        const vela::core::line3d<vela::f32>& ray = s.rays[i++ % s.rays.size()];
+        const auto prepareStart = std::chrono::steady_clock::now();
+        if (moving)
+            s.targets = trelvo::picktest::pickTargets(s.geometries, triangles);
         const auto start = std::chrono::steady_clock::now();
+        prepareSeconds += std::chrono::duration<double>(start - prepareStart).count();
+        const vela::core::line3d<vela::f32>& ray = s.rays[i++ % s.rays.size()];
         const auto result = trelvo::picktest::bruteForce(ray, s.targets, triangles);
         const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(end - (preparationTimed ? prepareStart : start)).count());
         hits += result.size();
         benchmark::DoNotOptimize(result.size());
     }
     state.counters["hits/pick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
     if (moving)
         state.counters["prepare_us"] = prepareSeconds * 1e6 / static_cast<double>(state.iterations());
+    // Whole targets of the scene as it now stands for the runs after.
+    if (moving)
+        s.targets = trelvo::picktest::pickTargets(s.geometries);
 }
 
 // Argument: 0 bounding boxes, 1 triangles.
@@ -221,12 +225,15 @@ BENCHMARK(BM_Pick_RendererBetweenFrames)
     ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pick_BruteForce)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-// A frame takes far longer than a pick: a fixed number of picks.
+// A frame takes far longer than a pick: a fixed number of picks. Arguments as the
+// renderer's, then 1: the preparation after moves timed with the walk.
 BENCHMARK(BM_Pick_BruteForceBetweenFrames)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
     ->UseManualTime()
     ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);

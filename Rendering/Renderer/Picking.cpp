@@ -212,6 +212,8 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         }
         hide(*toHide);
     }
+    // While the hidden nodes' lines are still at hand.
+    cache.showHidden();
     return stlcompat::Vector<GeometryHit>(hits);
 }
 

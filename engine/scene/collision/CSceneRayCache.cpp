@@ -45,8 +45,7 @@ void CSceneRayCache::build(ISceneNode* root, ISceneCollisionManager* collision,
   const u64 generation = ISceneNode::getSceneGeneration();
   const u64 sceneWide = ISceneNode::getSceneWideGeneration();
   const u64 shape = ISceneNode::getTreeGeneration() + ISceneNode::getVisibilityGeneration();
-  for (u32 slot : HiddenSlots) Hots[slot].flags &= static_cast<u8>(~kHidden);
-  HiddenSlots.clear();
+  showHidden();
   Triangles = triangles;
   if (!Walked || root != Root || collision != Collision) {
     Root = root;
@@ -419,6 +418,11 @@ bool CSceneRayCache::passes(const Hot& h, s32 idBitMask, bool skipDebugObjects) 
 
 s32 CSceneRayCache::foundId(size_t ray) const {
   return ray < Found.size() && Found[ray] != kNone ? Hots[Found[ray]].id : 0;
+}
+
+void CSceneRayCache::showHidden() {
+  for (u32 slot : HiddenSlots) Hots[slot].flags &= static_cast<u8>(~kHidden);
+  HiddenSlots.clear();
 }
 
 void CSceneRayCache::hideFound(size_t ray) {

@@ -48,6 +48,8 @@ class CSceneRayCache {
   s32 foundId(size_t ray) const;
   // Hides the node the last query on rays[ray] found from every ray's queries until the next build.
   void hideFound(size_t ray);
+  // Shows the nodes hidden since the build again (the next build does as well).
+  void showHidden();
 
   // How many builds walked the scene (the others reused the walk before).
   u32 getSceneWalks() const { return SceneWalks; }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace trelvo {
@@ -88,10 +89,12 @@ inline bool rayBox(const vela::core::line3d<vela::f32>& ray, const PickTarget& t
     return true;
 }
 
-// The visible, pickable model geometries as the scene holds them now.
-inline std::vector<PickTarget> pickTargets(const std::vector<Geometry3D*>& geometries)
+// The visible, pickable model geometries as the scene holds them now
+// (their world triangles only when asked: the box test needs none).
+inline std::vector<PickTarget> pickTargets(const std::vector<Geometry3D*>& geometries, bool withTriangles = true)
 {
     std::vector<PickTarget> out;
+    out.reserve(geometries.size());
     for (Geometry3D* g : geometries) {
         vela::scene::IAnimatedMeshSceneNode* node = g->getMeshNode();
         // Shown: also its coordinate system (content of one not tracked is hidden).
@@ -104,7 +107,7 @@ inline std::vector<PickTarget> pickTargets(const std::vector<Geometry3D*>& geome
         if (!t.toWorld.getInverse(t.toNode))
             continue;
         const vela::scene::IMesh* mesh = node->getMesh()->getMesh(0);
-        for (vela::u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        for (vela::u32 b = 0; withTriangles && b < mesh->getMeshBufferCount(); ++b) {
             const vela::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
             for (vela::u32 i = 0; i < buffer->getIndexCount(); ++i) {
                 vela::core::vector3df v = buffer->getPosition(buffer->getIndices()[i]);
@@ -113,7 +116,7 @@ inline std::vector<PickTarget> pickTargets(const std::vector<Geometry3D*>& geome
             }
         }
         t.triangles.resize(t.triangles.size() / 3 * 3);
-        out.push_back(t);
+        out.push_back(std::move(t));
     }
     return out;
 }

@@ -299,6 +299,8 @@ TEST(EngineSceneRayCache, IdsAndDebugFlagsCountFromTheNextBuild) {
     cache.hideFound(0);
     ISceneNode* second = cache.nodeOnRay(0, 1, debug);
     EXPECT_NE(second, first);
+    cache.showHidden();
+    EXPECT_EQ(cache.nodeOnRay(0, 1, debug), first);
     if (debug)
       first->setIsDebugObject(true);
     else
