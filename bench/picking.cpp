@@ -1,8 +1,9 @@
 // Picking among 1,000 model geometries (ten layers of 10 x 10 squares, turned
 // and overlapping, so a pixel meets several) under the engine renderer, with
 // bounding boxes and with triangles, paired with a brute-force ray test over
-// the same node boxes and world triangles (prepared once, outside the timing)
-// that answers the same ordered hits.
+// the same node boxes and world triangles (prepared outside the timing; after
+// geometries moved, also timed with that preparation) that answers the same
+// ordered hits.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
