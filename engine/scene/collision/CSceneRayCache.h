@@ -10,9 +10,10 @@
 // nodes each ray can meet, and a query visits those instead of the whole
 // scene. When the scene generation moved on but no tree changed its shape and
 // no node was shown or hidden, the walk is brought up to date instead of made
-// again: entries whose node moved, changed its box, id or debug flag (by the
-// nodes' change stamps, or by looking at every node after a scene-wide
-// change) take their new places and the tree's boxes are refitted.
+// again: entries whose node moved, changed its box, id or debug flag (told by
+// the engine's log of node changes, else by the nodes' change stamps, or by
+// looking at every node after a scene-wide change) take their new places and
+// the tree's boxes are refitted.
 // Answers are the collision manager's getNodeOnRay /
 // getNodeAndCollisionPointOnRay answers, hidden nodes left out.
 #include <vector>
