@@ -43,6 +43,7 @@
 #include "Common/Images/Image.h"
 #include "Common/Images/ImageIO.h"
 #include "Tracking/Markers/MarkerCodeMasks.h"
+#include "bench/support/RendererSurface.h"
 #include "bench/support/PlainGLFrame.h"
 #include "platform/egl/EglContext.h"
 #include "tests/support/MarkerCodes.h"
@@ -192,16 +193,6 @@ double medianRatio(const std::vector<double>& whole, const std::vector<double>& 
     return r[r.size() / 2];
 }
 
-bool makeContext(trelvo::platform::egl::PbufferContext& context)
-{
-    trelvo::platform::egl::PbufferRequest request;
-    request.width = kWidth;
-    request.height = kHeight;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    return context.create(request);
-}
-
 // Tracking alone: the same SDK calls with the null renderer.
 struct TrackingAlone {
     std::unique_ptr<trelvo::ITrelvoSDKWin32> sdk;
@@ -236,7 +227,7 @@ struct PlainDraw {
 
     explicit PlainDraw(const Frames& f)
     {
-        if (!makeContext(context))
+        if (!benchsupport::makeRendererSurface(context, kWidth, kHeight))
             return;
         plain.reset(new benchsupport::PlainGLFrame(kWidth, kHeight, f.pixels[0]));
         plain->bind();
@@ -316,7 +307,7 @@ void BM_ARFrame_Whole(benchmark::State& state)
     TrackingAlone alone(kind, aloneFrames);
     PlainDraw plain(plainFrames);
     trelvo::platform::egl::PbufferContext context;
-    if (!alone.ok() || !plain.ok() || !makeContext(context)) {
+    if (!alone.ok() || !plain.ok() || !benchsupport::makeRendererSurface(context, kWidth, kHeight)) {
         state.SkipWithError("configuration or EGL context missing");
         return;
     }

@@ -24,20 +24,11 @@
 #include "Rendering/Renderer/IRenderer.h"
 #include "engine/video/drivers/COpenGLTexture.h"
 #include "platform/egl/EglContext.h"
+#include "bench/support/RendererSurface.h"
 #include "bench/support/GlFragments.h"
 #include "bench/support/PlainGLFrame.h"
 
 namespace {
-
-bool makeContext(trelvo::platform::egl::PbufferContext& context, int width, int height)
-{
-    trelvo::platform::egl::PbufferRequest request;
-    request.width = width;
-    request.height = height;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    return context.create(request);
-}
 
 std::vector<unsigned char> picture(int width, int height)
 {
@@ -54,7 +45,7 @@ void BM_CameraFrame_Renderer(benchmark::State& state)
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     trelvo::platform::egl::PbufferContext context;
-    if (!makeContext(context, width, height)) {
+    if (!benchsupport::makeRendererSurface(context, width, height)) {
         state.SkipWithError("no EGL context");
         return;
     }
@@ -121,7 +112,7 @@ void BM_CameraFrame_PlainGL(benchmark::State& state)
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     trelvo::platform::egl::PbufferContext context;
-    if (!makeContext(context, width, height)) {
+    if (!benchsupport::makeRendererSurface(context, width, height)) {
         state.SkipWithError("no EGL context");
         return;
     }

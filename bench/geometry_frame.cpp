@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "Common/System/Logging.h"
+#include "bench/support/RendererSurface.h"
 #include "bench/support/PictureCounters.h"
+#include "bench/support/RendererCameraDevice.h"
 #include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/EngineRenderer.h"
@@ -64,23 +66,13 @@ float shift(int tick)
     return static_cast<float>(tick % 8 < 4 ? tick % 8 : 8 - tick % 8);
 }
 
-bool makeContext(trelvo::platform::egl::PbufferContext& context)
-{
-    trelvo::platform::egl::PbufferRequest request;
-    request.width = kWidth;
-    request.height = kHeight;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    return context.create(request);
-}
-
 void BM_GeometryFrame_Renderer(benchmark::State& state)
 {
     trelvo::setGlobalLogLevel(2);
     const int n = static_cast<int>(state.range(0));
     static Files files("bench-geometry");
     trelvo::platform::egl::PbufferContext context;
-    if (!makeContext(context)) {
+    if (!benchsupport::makeRendererSurface(context, kWidth, kHeight)) {
         state.SkipWithError("no EGL context");
         return;
     }
@@ -136,26 +128,12 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     static Files files("bench-geometry");
     trelvo::platform::egl::PbufferContext context;
-    if (!makeContext(context)) {
+    if (!benchsupport::makeRendererSurface(context, kWidth, kHeight)) {
         state.SkipWithError("no EGL context");
         return;
     }
-    // The renderer's camera projection (at the origin, looking along -z as the plain camera does).
-    vela::core::CMatrix4 projection;
-    {
-        std::unique_ptr<trelvo::IRenderer> renderer(
-            trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
-        projection = static_cast<trelvo::EngineRenderer*>(renderer.get())
-                         ->getSceneManager()
-                         ->getActiveCamera()
-                         ->getProjectionMatrix();
-    }
-    vela::SDeviceCreationParameters params;
-    params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
-    params.DriverType = vela::video::EDT_OPENGL;
-    params.WindowSize = vela::core::dimension2du(kWidth, kHeight);
-    params.ZBufferBits = 16;
-    vela::IEngineDevice* device = vela::createDeviceEx(params);
+    // The camera sees what the renderer's does.
+    vela::IEngineDevice* device = benchsupport::deviceSeeingAsRenderer(kWidth, kHeight);
     if (!device) {
         state.SkipWithError("no engine device");
         return;
@@ -169,9 +147,6 @@ void BM_GeometryFrame_PlainSceneDraw(benchmark::State& state)
         device->drop();
         return;
     }
-    vela::scene::ICameraSceneNode* camera = scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0),
-                                                                        vela::core::vector3df(0, 0, -1));
-    camera->setProjectionMatrix(projection, false);
     benchsupport::PlainModelCallback* callback = new benchsupport::PlainModelCallback();
     const vela::s32 program = driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
         benchsupport::plainModelVertex(), "main", vela::video::EVST_VS_1_1, benchsupport::plainModelFragment(), "main",

@@ -44,7 +44,9 @@
 
 #include "Common/System/Logging.h"
 #include "tests/engine/OpenGLMvpMaterial.h"
+#include "bench/support/RendererSurface.h"
 #include "bench/support/PictureCounters.h"
+#include "bench/support/RendererCameraDevice.h"
 #include "tests/support/QuadModelFiles.h"
 #include <trelvo/IGeometry.h>
 #include "Rendering/Renderer/EngineRenderer.h"
@@ -68,16 +70,6 @@ using Files = benchsupport::QuadModelFiles;
 
 const int kWidth = 320;
 const int kHeight = 240;
-
-bool makeContext(trelvo::platform::egl::PbufferContext& context)
-{
-    trelvo::platform::egl::PbufferRequest request;
-    request.width = kWidth;
-    request.height = kHeight;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    return context.create(request);
-}
 
 // Where geometry i stands in coordinate system 1.
 vela::core::vector3df place(int i)
@@ -132,7 +124,7 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
     const int n = static_cast<int>(state.range(0));
     static Files files("bench-unload");
     trelvo::platform::egl::PbufferContext context;
-    if (!makeContext(context)) {
+    if (!benchsupport::makeRendererSurface(context, kWidth, kHeight)) {
         state.SkipWithError("no EGL context");
         return;
     }
@@ -217,26 +209,12 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     const int n = static_cast<int>(state.range(0));
     static Files files("bench-unload");
     trelvo::platform::egl::PbufferContext context;
-    if (!makeContext(context)) {
+    if (!benchsupport::makeRendererSurface(context, kWidth, kHeight)) {
         state.SkipWithError("no EGL context");
         return;
     }
-    // The renderer's camera projection.
-    vela::core::CMatrix4 projection;
-    {
-        std::unique_ptr<trelvo::IRenderer> renderer(
-            trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
-        projection = static_cast<trelvo::EngineRenderer*>(renderer.get())
-                         ->getSceneManager()
-                         ->getActiveCamera()
-                         ->getProjectionMatrix();
-    }
-    vela::SDeviceCreationParameters params;
-    params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
-    params.DriverType = vela::video::EDT_OPENGL;
-    params.WindowSize = vela::core::dimension2du(kWidth, kHeight);
-    params.ZBufferBits = 16;
-    vela::IEngineDevice* device = vela::createDeviceEx(params);
+    // The camera sees what the renderer's does.
+    vela::IEngineDevice* device = benchsupport::deviceSeeingAsRenderer(kWidth, kHeight);
     if (!device) {
         state.SkipWithError("no engine device");
         return;
@@ -244,9 +222,6 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     vela::scene::ISceneManager* scene = device->getSceneManager();
     vela::video::IVideoDriver* driver = device->getVideoDriver();
     vela::scene::ISceneNode* cos = scene->addEmptySceneNode();
-    vela::scene::ICameraSceneNode* camera =
-        scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0), vela::core::vector3df(0, 0, -1));
-    camera->setProjectionMatrix(projection, false);
     // Own textures' RGBA format makes the renderer draw its geometries
     // blended, far to near: so do these.
     const vela::s32 sampling = vela::gltest::addMvpMaterial(

@@ -22,6 +22,7 @@
 #include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/scene/collision/ISceneCollisionManager.h"
 #include "engine/scene/manager/ISceneManager.h"
+#include "bench/support/RendererSurface.h"
 #include "platform/egl/EglContext.h"
 #include "tests/Rendering/Renderer/PickingBruteForce.h"
 
@@ -51,12 +52,7 @@ struct Scene {
             return;
         std::fputs("v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n", f);
         std::fclose(f);
-        trelvo::platform::egl::PbufferRequest request;
-        request.width = kWidth;
-        request.height = kHeight;
-        request.alphaBits = 8;
-        request.depthBits = 16;
-        if (!context.create(request))
+        if (!benchsupport::makeRendererSurface(context, kWidth, kHeight))
             return;
         renderer.reset(trelvo::createRenderer(kWidth, kHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr,
                                               nullptr));

@@ -33,6 +33,7 @@
 #include "Common/System/Logging.h"
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
+#include "bench/support/RendererSurface.h"
 #include "bench/support/PlainModelProgram.h"
 #include "engine/IEngineDevice.h"
 #include "engine/SDeviceCreationParameters.h"
@@ -219,16 +220,6 @@ struct CameraPicture {
     bool upperLeft() { return frame.getRenderingImage()->isOriginUpperLeft(); }
 };
 
-bool sceneContext(trelvo::platform::egl::PbufferContext& context)
-{
-    trelvo::platform::egl::PbufferRequest request;
-    request.width = kSceneWidth;
-    request.height = kSceneHeight;
-    request.alphaBits = 8;
-    request.depthBits = 16;
-    return context.create(request);
-}
-
 std::vector<unsigned char>& rendererPicture()
 {
     static std::vector<unsigned char> pixels;
@@ -249,7 +240,7 @@ void BM_ManyModels_Renderer(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const ModelFiles& files = modelFiles();
     trelvo::platform::egl::PbufferContext context;
-    if (files.dir.empty() || !sceneContext(context)) {
+    if (files.dir.empty() || !benchsupport::makeRendererSurface(context, kSceneWidth, kSceneHeight)) {
         state.SkipWithError("no EGL context or model files");
         return;
     }
@@ -358,7 +349,7 @@ void BM_ManyModels_PlainSceneDraw(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const ModelFiles& files = modelFiles();
     trelvo::platform::egl::PbufferContext context;
-    if (files.dir.empty() || !sceneContext(context)) {
+    if (files.dir.empty() || !benchsupport::makeRendererSurface(context, kSceneWidth, kSceneHeight)) {
         state.SkipWithError("no EGL context or model files");
         return;
     }
