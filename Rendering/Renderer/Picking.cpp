@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace trelvo {
@@ -83,11 +82,10 @@ size_t firstOwner(const PickOwners& owners, const vela::scene::ISceneNode* node,
 stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoordinates(
     int x, int y, bool testTriangles, unsigned int maxHits, const stlcompat::Vector<IGeometry*>* candidateList)
 {
-    stlcompat::Vector<GeometryHit> result;
     vela::scene::ICameraSceneNode* camera = sceneManager ? sceneManager->getActiveCamera() : nullptr;
     vela::scene::ISceneCollisionManager* collision = sceneManager ? sceneManager->getSceneCollisionManager() : nullptr;
     if (!camera || !collision)
-        return result;
+        return stlcompat::Vector<GeometryHit>();
 
     // The renderer's own list is not copied: nothing changes it during the pick.
     std::vector<IGeometry*> listed;
@@ -120,7 +118,7 @@ stlcompat::Vector<GeometryHit> EngineRenderer::getAllGeometriesFromViewportCoord
         camera->setProjectionMatrix(ownProjection, orthogonal);
     }
     if (cameraRayPoint && sameWithin(screenRay.start, screenRay.end, 1e-6f))
-        return result;
+        return stlcompat::Vector<GeometryHit>();
 
     // Found nodes are only ever hidden during a pick: a ray that met nothing meets nothing again,
     // and the same ray twice gives the same answer.

@@ -105,7 +105,6 @@ void CSceneRayCache::walkScene() {
   ++SceneWalks;
   ++SceneRebuilds;
   Entries.clear();
-  EntryNodes.clear();
   HotsByEntry.clear();
   WorldBoxesByEntry.clear();
   AlwaysBoxes.clear();
@@ -160,7 +159,6 @@ void CSceneRayCache::flatten(ISceneNode* node) {
     Entry& e = Entries.back();
     Hot& h = HotsByEntry.back();
     e.node = h.node = child;
-    EntryNodes.push_back(child);
     e.selector = child->getTriangleSelector();
     h.id = child->getID();
     const bool billboard = child->getType() == ESNT_BILLBOARD;
@@ -227,8 +225,8 @@ bool CSceneRayCache::refreshStamped(u64 since) {
       if (!bringUpToDate(Entries[ChangedEntries[k]], moved)) return false;
     }
   } else {
-    for (size_t i = 0; i < EntryNodes.size(); ++i)
-      if (EntryNodes[i]->getChangeStamp() > since && !bringUpToDate(Entries[i], moved)) return false;
+    for (Entry& e : Entries)
+      if (e.node->getChangeStamp() > since && !bringUpToDate(e, moved)) return false;
   }
   if (moved) refit();
   ++SceneWalks;

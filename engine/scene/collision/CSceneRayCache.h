@@ -70,6 +70,7 @@ class CSceneRayCache {
     s32 id = 0;
     u8 flags = 0;
   };
+  static_assert(sizeof(Hot) == 128, "a node's record takes two cache lines");
   enum : u8 {
     kInvertible = 1,
     kInverseReady = 2,
@@ -148,7 +149,6 @@ class CSceneRayCache {
   u32 SceneRebuilds = 0;
   u32 StampedRefreshes = 0;
   std::vector<Entry> Entries;
-  std::vector<ISceneNode*> EntryNodes;  // Entries' nodes, close together for the stamp scan
   std::vector<Hot> Hots;                // by slot
   std::vector<Hot> HotsByEntry;         // the walk's, before the tree orders them
   std::vector<core::aabbox3df> WorldBoxes;         // of the tree's entries' boxes, by slot
