@@ -110,6 +110,11 @@ IImageWriter* CNullDriver::getImageWriter(u32 n) { return n < SurfaceWriter.size
 
 void CNullDriver::setMaterial(const SMaterial&) {}
 
+void CNullDriver::releaseBoundState() {
+  setMaterial(DefaultMaterial());
+  setCurrentRenderNode(nullptr);
+}
+
 ITexture* CNullDriver::getTextureByIndex(u32 i) { return Textures.at(i); }
 
 u32 CNullDriver::getTextureCount() const { return Textures.size(); }

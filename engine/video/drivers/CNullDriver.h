@@ -30,6 +30,7 @@ class CNullDriver : public IVideoDriver, public IGPUProgrammingServices {
   u32 getImageWriterCount() const override;
   IImageWriter* getImageWriter(u32 n) override;
   void setMaterial(const SMaterial& material) override;
+  void releaseBoundState() override;
   ITexture* getTexture(io::IReadFile* file) override;
   ITexture* getTexture(const io::path& filename) override;
   ITexture* getTextureByIndex(u32 index) override;

@@ -833,6 +833,12 @@ void COpenGLDriver::setCurrentRenderNode(scene::ISceneNode* node) {
   CurrentRenderNodeObject = node ? node->UserObject : nullptr;
 }
 
+// Nothing is drawn next: the active unit need not be unit 0.
+void COpenGLDriver::releaseBoundState() {
+  if (!isDefaultMaterialInPlace(*TheDefaultMaterial)) applyMaterial(*TheDefaultMaterial);
+  CurrentRenderNodeObject = nullptr;
+}
+
 void* COpenGLDriver::getCurrentRenderNode() const { return CurrentRenderNodeObject; }
 
 bool COpenGLDriver::testGLError() { return glGetError() != GL_NO_ERROR; }

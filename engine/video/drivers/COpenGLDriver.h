@@ -100,6 +100,7 @@ class COpenGLDriver : public CNullDriver, public IMaterialRendererServices, publ
   core::stringc getRendererInfo() override;
   core::dimension2du getMaxTextureSize() const override;
   void setCurrentRenderNode(scene::ISceneNode* node) override;
+  void releaseBoundState() override;
   void* getCurrentRenderNode() const override;
   void resetMaterialRenderers() override;
   void releaseAllHardwareBuffers() override;

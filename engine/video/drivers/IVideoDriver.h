@@ -281,6 +281,10 @@ class IVideoDriver : public virtual IReferenceCounted {
   // for the application (its UserObject), which shader callbacks read.
   virtual void setCurrentRenderNode(scene::ISceneNode* node) { (void)node; }
   virtual void* getCurrentRenderNode() const { return nullptr; }
+  // Lets go of what the last material and the current render node name (its
+  // textures, the node's object), as setting DefaultMaterial() and no render
+  // node does, but another texture unit may stay active.
+  virtual void releaseBoundState() = 0;
   // Lost-context recovery (nothing on drivers without a context).
   virtual void resetMaterialRenderers() {}
   virtual void releaseAllHardwareBuffers() {}

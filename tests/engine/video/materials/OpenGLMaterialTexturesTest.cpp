@@ -3,6 +3,8 @@
 #include "tests/engine/OpenGLTestSupport.h"
 #include "engine/video/images/CImage.h"
 #include "engine/video/drivers/COpenGLTexture.h"
+#include "engine/scene/manager/ISceneManager.h"
+#include "engine/scene/nodes/ISceneNode.h"
 
 namespace vela {
 namespace gltest {
@@ -85,7 +87,9 @@ TEST_F(GLMaterialTexturesTest, EveryLayerIsBoundToItsUnitAndUnitZeroStaysActive)
 }
 
 // The default material unbinds every texture and resets the texture
-// matrices, whether it is already in place or something changed since.
+// matrices, whether it is already in place or something changed since;
+// releasing the bound state does the same and forgets the render node (it
+// may leave another unit active).
 TEST_F(GLMaterialTexturesTest, DefaultMaterialLeavesNothingBound) {
   video::ITexture* a = flat("a", video::SColor(255, 255, 0, 0));
   ASSERT_TRUE(a);
@@ -104,16 +108,30 @@ TEST_F(GLMaterialTexturesTest, DefaultMaterialLeavesNothingBound) {
       {"after a texture was bound on its own", [&] { Driver->setActiveTexture(1, a); }},
       {"after a copy of the default", [&] { Driver->setMaterial(video::SMaterial()); }},
   };
-  for (const auto& s : steps) {
-    s.before();
-    Driver->setMaterial(video::DefaultMaterial());
-    GLint active = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    EXPECT_EQ(active, GL_TEXTURE0) << s.step;
-    for (u32 unit = 0; unit < video::MATERIAL_MAX_TEXTURES; ++unit)
-      EXPECT_EQ(Driver->getCurrentTexture(unit), nullptr) << s.step << " unit " << unit;
-    EXPECT_TRUE(Driver->getTransform(video::ETS_TEXTURE_2).isIdentity()) << s.step;
+  scene::ISceneNode* drawn = Device->getSceneManager()->addEmptySceneNode();
+  int drawnObject = 0;
+  drawn->UserObject = &drawnObject;
+  for (const bool release : {false, true}) {
+    for (const auto& s : steps) {
+      SCOPED_TRACE(release ? "releasing the bound state" : "setting the default material");
+      s.before();
+      Driver->setCurrentRenderNode(drawn);
+      if (release) {
+        Driver->releaseBoundState();
+      } else {
+        Driver->setMaterial(video::DefaultMaterial());
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(active, GL_TEXTURE0) << s.step;
+      }
+      glActiveTexture(GL_TEXTURE0);
+      for (u32 unit = 0; unit < video::MATERIAL_MAX_TEXTURES; ++unit)
+        EXPECT_EQ(Driver->getCurrentTexture(unit), nullptr) << s.step << " unit " << unit;
+      EXPECT_TRUE(Driver->getTransform(video::ETS_TEXTURE_2).isIdentity()) << s.step;
+      EXPECT_EQ(Driver->getCurrentRenderNode(), release ? nullptr : &drawnObject) << s.step;
+    }
   }
+  drawn->remove();
   // A textured material after the default one binds in full again.
   Driver->setMaterial(textured);
   EXPECT_EQ(Driver->getCurrentTexture(1), a);
