@@ -82,6 +82,18 @@ void updateSubtree(vela::scene::ISceneNode* node)
 
 }  // namespace
 
+// The transformation node the renderer makes above a new geometry's node.
+static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
+{
+    if (!n || n->getType() != vela::scene::ESNT_DUMMY_TRANSFORMATION)
+        return false;
+    const char* nodeName = n->getName();
+    return nodeName && (std::strcmp(nodeName, "Transformation for mesh") == 0 ||
+                        std::strcmp(nodeName, "Transformation for plane") == 0 ||
+                        std::strcmp(nodeName, "Transformation for billboard") == 0 ||
+                        std::strcmp(nodeName, "Transformation for radar") == 0);
+}
+
 Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : renderer(renderer), node(node)
 {
     if (node) {
@@ -89,6 +101,7 @@ Geometry::Geometry(EngineRenderer* renderer, vela::scene::ISceneNode* node) : re
         node->setAutomaticCulling(1);
         node->UserObject = static_cast<IGeometry*>(this);
         initialBoundingBox = toBox(node->getBoundingBox());
+        madeUnderHolder = isGeometryHolderNode(node->getParent());
     }
     boundingBox2D.min = Vector3d(-1, -1, -1);
     boundingBox2D.max = Vector3d(1, 1, 1);
@@ -114,27 +127,6 @@ static bool meshBuffersUse(const vela::scene::IMesh* mesh, const vela::video::IT
             if (layer.Texture == texture)
                 return true;
     return false;
-}
-
-// The renderer's own nodes between a geometry's node and its coordinate
-// system: a transformation node, and the "RTS" node of a geometry placed
-// relative to the screen.
-static bool isGeometryHolderNode(const vela::scene::ISceneNode* n)
-{
-    if (!n)
-        return false;
-    const vela::scene::ESCENE_NODE_TYPE type = n->getType();
-    if (type != vela::scene::ESNT_DUMMY_TRANSFORMATION && type != vela::scene::ESNT_EMPTY)
-        return false;
-    const char* nodeName = n->getName();
-    if (!nodeName)
-        return false;
-    if (type == vela::scene::ESNT_EMPTY)
-        return std::strcmp(nodeName, "RTS") == 0;
-    return std::strcmp(nodeName, "Transformation for mesh") == 0 ||
-           std::strcmp(nodeName, "Transformation for plane") == 0 ||
-           std::strcmp(nodeName, "Transformation for billboard") == 0 ||
-           std::strcmp(nodeName, "Transformation for radar") == 0;
 }
 
 Geometry::~Geometry()
@@ -185,25 +177,25 @@ void Geometry::releaseNode()
     NodeList gone;
     TextureUseIndex::Removal removal;
     // The index counted the textures of the node's first layers: it hands
-    // them over (with its references) as it forgets the geometry.
+    // over those no other counted node has (with its references) as it
+    // forgets the geometry.
     vela::u32 firstLayer = 0;
     if (renderer) {
         TextureUseIndex& index = renderer->getTextureUseIndex();
         removal = index.removing();
-        // Without a current list there is nothing to take the nodes out of.
-        if (removal.listCurrent)
-            appendSubtree(node, gone);
         const vela::scene::ISceneNode* counted =
             index.handOver(this, textureUseTicket, [&textures](vela::video::ITexture* t, bool stillCounted) {
-                // Another counted node keeps it in use (and holds a reference).
-                if (stillCounted)
-                    t->drop();
-                else
+                // Another counted node keeps it in use.
+                if (!stillCounted)
                     textures.push_back(t);
             });
         uncounted = textures.size();
         if (counted == node)
             firstLayer = TextureUseIndex::kNodeLayers;
+        // Without a current list there is nothing to take the nodes out of;
+        // a counted node alone is not on it.
+        if (removal.listCurrent && (counted != node || !node->getChildren().empty()))
+            appendSubtree(node, gone);
     }
     // Layers from first on; most are empty: the set ones are gathered
     // without a branch.
@@ -244,18 +236,33 @@ void Geometry::releaseNode()
             collectLayers(m, firstLayer);
     }
     // The model's mesh outlives the node here, so that its buffers are looked
-    // at only when it may leave the cache.
+    // at only when it may leave the cache: a cached one is held by the cache,
+    // another one by this release. While the cache keeps the mesh, the
+    // textures of its buffers are in use.
     const vela::scene::IAnimatedMesh* const mesh = getModelMesh();
-    if (mesh)
+    vela::scene::IMeshCache* const cache = scene ? scene->getMeshCache() : nullptr;
+    bool meshCached = mesh && cache && cache->getMeshIndex(mesh) >= 0;
+    if (mesh && !meshCached)
         mesh->grab();
     // The transformation node (and an "RTS" node) go with the geometry: the
     // topmost of the renderer's nodes that hold nothing else leaves its parent
-    // and takes the others along as it is destroyed.
+    // and takes the others along as it is destroyed. Those nodes are bare:
+    // never on the index's list, so not in gone.
+    auto holdsOnlyOne = [](const vela::scene::ISceneNode* n) {
+        return n && n->getParent() && n->getChildren().size() == 1;
+    };
     vela::scene::ISceneNode* top = node;
-    for (vela::scene::ISceneNode* above = node->getParent();
-         above && above->getParent() && above->getChildren().size() == 1 && isGeometryHolderNode(above);
-         above = above->getParent())
-        top = above;  // bare: never on the index's list, so not in gone
+    vela::scene::ISceneNode* up = node->getParent();
+    bool climbing = true;
+    if (rtsNode) {
+        climbing = up == rtsNode && holdsOnlyOne(up);
+        if (climbing) {
+            top = up;
+            up = up->getParent();
+        }
+    }
+    if (climbing && madeUnderHolder && holdsOnlyOne(up))
+        top = up;
     top->remove();
     // A holder kept elsewhere outlives that: what it holds leaves it too.
     for (vela::scene::ISceneNode* n = node; n != top;) {
@@ -270,19 +277,15 @@ void Geometry::releaseNode()
     if (renderer)
         renderer->getTextureUseIndex().removed(removal, gone.data(), gone.size());
 
-    vela::scene::IMeshCache* cache = scene ? scene->getMeshCache() : nullptr;
-    // While the cache keeps the model's mesh, the textures of its buffers are
-    // in use. The pointer is only compared: the mesh may be gone.
-    int meshCached = -1;  // not looked at yet
-    auto modelMeshCached = [&]() {
-        if (meshCached < 0)
-            meshCached = cache && cache->getMeshIndex(mesh) >= 0;
-        return meshCached == 1;
-    };
+    // Only a cached model mesh that nothing else holds can become unused here
+    // (a geometry without one may have held any mesh).
+    bool meshMayLeave = !mesh;
     if (mesh) {
-        // Held by more than the cache and this release, a cached mesh stays
-        // cached: its buffers' textures stay in use.
-        if (mesh->getReferenceCount() <= 2 || !modelMeshCached()) {
+        const bool othersHoldMesh = mesh->getReferenceCount() > 1;
+        meshMayLeave = meshCached && !othersHoldMesh;
+        // Held by more, a cached mesh stays cached: its buffers' textures stay
+        // in use.
+        if (!meshCached || !othersHoldMesh) {
             const vela::u32 buffers = mesh->getMeshBufferCount();
             for (vela::u32 b = 0; b < buffers; ++b) {
                 const vela::video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
@@ -290,10 +293,14 @@ void Geometry::releaseNode()
                     collectLayers(m, 0);
             }
         }
-        mesh->drop();
+        if (!meshCached)
+            mesh->drop();
     }
-    if (cache)
+    if (cache && meshMayLeave) {
         cache->clearUnusedMeshes();
+        // The pointer is only compared from here on: the mesh may be gone.
+        meshCached = cache->getMeshIndex(mesh) >= 0;
+    }
     const bool onRendererThread = !textures.empty() && renderer && renderer->isRendererThread();
     for (std::size_t i = 0; i < textures.size(); ++i) {
         vela::video::ITexture* t = textures.data()[i];
@@ -301,7 +308,7 @@ void Geometry::releaseNode()
         // need to ask further.
         if (onRendererThread && t->getReferenceCount() > 1) {
             const bool counted = i >= uncounted && renderer->getTextureUseIndex().countsUse(t);
-            if (!counted && !(mesh && modelMeshCached() && meshBuffersUse(mesh, t)))
+            if (!counted && !(meshCached && meshBuffersUse(mesh, t)))
                 renderer->removeUncountedTextureIfUnused(t);
         }
         t->drop();

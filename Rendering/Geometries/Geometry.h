@@ -330,6 +330,8 @@ protected:
     IMovieTexture* movieTexture = nullptr;
     uint32_t textureUseTicket = UINT32_MAX;
     int screenAnchor = 0;
+    // The node between the transformation node and the node while anchored.
+    vela::scene::ISceneNode* rtsNode = nullptr;
     float transparency = 0.0f;
     bool transparencyChanged = false;
     bool selectionBoxVisible = false;
@@ -341,8 +343,6 @@ protected:
     int shaderLevel = 0;
     float speedAtStart = 0.0f;
     unsigned int lastUpdateTime = 0;
-    // The node between the transformation node and the node while anchored.
-    vela::scene::ISceneNode* rtsNode = nullptr;
     Rotation rotation;
     // The last rotation set without concatenation outside billboard mode: what
     // was given, what it was kept as and the node angles it gave.
@@ -420,6 +420,9 @@ protected:
     Geometry* countedParent = nullptr;
     int childGeometries = 0;
     bool updatingMovieTexture = false;
+    // The node's parent when the geometry was made is the renderer's
+    // transformation node for it (an "RTS" node goes between the two).
+    bool madeUnderHolder = false;
 };
 
 // An entry of the renderer's geometry list as its implementation: every entry

@@ -305,11 +305,8 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
 // Inline: it runs for every release.
 [[gnu::always_inline]] inline void EngineRenderer::unbindGeometryState(bool onRendererThread)
 {
-    if (onRendererThread && driver) {
-        static const vela::video::SMaterial& defaultMaterial = vela::video::DefaultMaterial();
-        driver->setMaterial(defaultMaterial);
-        driver->setCurrentRenderNode(nullptr);
-    }
+    if (onRendererThread && driver)
+        driver->releaseBoundState();
 }
 
 // Inline: unloading runs it for every geometry.
@@ -344,8 +341,8 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
                 driver->removeHardwareBuffer(mesh->getMeshBuffer(i));
         }
     }
-    // A geometry's node lets the cache drop the meshes nobody uses any more
-    // as it goes (nothing the geometry holds after it is a mesh).
+    // A geometry's node lets the cache drop a mesh it leaves unused as it
+    // goes (nothing the geometry holds after it is a mesh).
     const bool nodeClearsCache = node && node->getSceneManager() == sceneManager;
     delete geometry;
     if (sceneManager && !nodeClearsCache)

@@ -59,9 +59,10 @@ bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const ve
 
 TextureUseIndex::~TextureUseIndex()
 {
-    for (Counted& counted : pool)
-        for (vela::video::ITexture* t : counted.textures)
-            t->drop();
+    uses.forEach([](const vela::video::ITexture* t, uint32_t n) {
+        if (n != 0)
+            const_cast<vela::video::ITexture*>(t)->drop();
+    });
 }
 
 uint32_t TextureUseIndex::slotOf(const void* owner) const
@@ -87,10 +88,9 @@ void TextureUseIndex::dropReference(vela::video::ITexture* texture)
 
 void TextureUseIndex::dropUses(Textures& textures)
 {
-    for (vela::video::ITexture* t : textures) {
-        lowerUse(t);
-        t->drop();
-    }
+    for (vela::video::ITexture* t : textures)
+        if (!lowerUse(t))
+            t->drop();
     textures.clear();
 }
 
@@ -167,14 +167,17 @@ uint32_t TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node
         for (vela::u32 l = 0; l < kNodeLayers; ++l) {
             vela::video::ITexture* t = m.TextureLayer[l].Texture;
             if (t && std::find(now.begin(), now.end(), t) == now.end()) {
-                t->grab();
                 now.push_back(t);
+                // The index holds one reference to each texture while it counts it.
                 if (uint32_t* n = uses.find(t)) {
-                    if (*n == 0)
+                    if (*n == 0) {
                         --zeroUses;
+                        t->grab();
+                    }
                     ++*n;
                 } else {
                     uses[t] = 1;
+                    t->grab();
                 }
             }
         }
@@ -185,6 +188,10 @@ uint32_t TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node
         // One owner per node: the earlier one stops counting it.
         if (taken != kNoSlot && taken != slot)
             forgetSlot(taken);
+        // A counted node is never on the list of others: its removal need not
+        // look for it there.
+        else if (othersValid && taken == kNoSlot)
+            others.erase(std::remove(others.begin(), others.end(), node), others.end());
         nodeSlots[node] = slot + 1;
         pool[slot].node = node;
     } else {
@@ -263,27 +270,21 @@ void TextureUseIndex::added(const Removal& adding, vela::scene::ISceneNode* subt
     othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
 }
 
-void TextureUseIndex::keepList(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)
+void TextureUseIndex::unlist(const vela::scene::ISceneNode* const* nodes, std::size_t count)
 {
-    const uint64_t grown = vela::scene::ISceneNode::getTreeGeneration() - removal.generation;
-    // Another thread changed some tree meanwhile: list again next time.
-    if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - removal.threadGeneration)
-        return;
-    if (count > 0 && count <= 8) {
+    if (count <= 8) {
         // A geometry takes a handful of nodes along: a linear look-up beats a
         // set; the list rarely holds any of them.
         for (std::size_t i = 0; i < count; ++i)
             for (auto at = std::find(others.begin(), others.end(), nodes[i]); at != others.end();
                  at = std::find(at, others.end(), nodes[i]))
                 at = others.erase(at);
-    } else if (count > 8) {
+    } else {
         const std::unordered_set<const vela::scene::ISceneNode*> gone(nodes, nodes + count);
         others.erase(std::remove_if(others.begin(), others.end(),
                                     [&](vela::scene::ISceneNode* n) { return gone.count(n) != 0; }),
                      others.end());
     }
-    othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
-    othersValid = true;
 }
 
 }  // namespace trelvo

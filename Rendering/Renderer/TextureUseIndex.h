@@ -53,12 +53,14 @@ public:
     {
         handOver(owner, ticket, [&told](vela::video::ITexture* t, bool stillCounted) {
             told(t, stillCounted);
-            dropReference(t);
+            if (!stillCounted)
+                dropReference(t);
         });
     }
-    // Forgets owner and hands the reference the index holds to each texture it
-    // counted for owner to take(texture, stillCounted), each texture once.
-    // Answers the node they were counted for (null when owner was not counted).
+    // Forgets owner and hands each texture it counted for owner to
+    // take(texture, stillCounted), each texture once: one no counted node has
+    // any more comes with the reference the index held to it. Answers the node
+    // they were counted for (null when owner was not counted).
     template <typename Take>
     vela::scene::ISceneNode* handOver(const void* owner, uint32_t ticket, Take take)
     {
@@ -90,8 +92,9 @@ public:
     // Lets the caller take a counted subtree out of the tree without the next
     // question listing the tree again: removing starts before the first node
     // leaves the tree, removed ends after the last (with the nodes that left,
-    // counted or not; descendants of theirs included; bare transformation and
-    // empty nodes may be left out: the list never holds them).
+    // descendants of theirs included; nodes counted when removing started and
+    // bare transformation and empty nodes may be left out: the list never
+    // holds them).
     struct Removal {
         bool listCurrent = false;
         uint64_t generation = 0;
@@ -107,8 +110,16 @@ public:
     }
     void removed(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count)
     {
-        if (removal.listCurrent)
-            keepList(removal, nodes, count);
+        if (!removal.listCurrent)
+            return;
+        const uint64_t grown = vela::scene::ISceneNode::getTreeGeneration() - removal.generation;
+        // Another thread changed some tree meanwhile: list again next time.
+        if (grown != vela::scene::ISceneNode::getThreadTreeGeneration() - removal.threadGeneration)
+            return;
+        if (count > 0)
+            unlist(nodes, count);
+        othersGeneration = vela::scene::ISceneNode::getTreeGeneration();
+        othersValid = true;
     }
     // Lists scene's other nodes unless a list was ever made: before the first
     // geometry the tree is small, and adding keeps the list current from then
@@ -124,7 +135,7 @@ public:
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
 
-    // The textures of an owner, each grabbed once: a node's few in the entry
+    // The textures of an owner, each once: a node's few in the entry
     // itself (read with it, no trip to the heap), more on the heap.
     class Textures {
     public:
@@ -157,7 +168,8 @@ private:
     uint32_t slotOfNode(const vela::scene::ISceneNode* node) const;
     void release(Counted& counted);
     void dropUses(Textures& textures);
-    // One use of a counted texture less; whether it is still counted.
+    // One use of a counted texture less; whether it is still counted (if not,
+    // the caller takes over the index's reference to it).
     bool lowerUse(const vela::video::ITexture* texture)
     {
         uint32_t* n = uses.find(texture);
@@ -192,7 +204,10 @@ private:
     }
     void forgetSlot(uint32_t slot)
     {
-        retire(slot, [](vela::video::ITexture* t, bool) { dropReference(t); });
+        retire(slot, [](vela::video::ITexture* t, bool stillCounted) {
+            if (!stillCounted)
+                dropReference(t);
+        });
     }
     void purgeStale();
     // The list of others made anew from root.
@@ -202,8 +217,8 @@ private:
     {
         return othersValid && othersGeneration == vela::scene::ISceneNode::getTreeGeneration();
     }
-    // The list of others without the nodes that left the tree.
-    void keepList(const Removal& removal, const vela::scene::ISceneNode* const* nodes, std::size_t count);
+    // Takes nodes off the list of others.
+    void unlist(const vela::scene::ISceneNode* const* nodes, std::size_t count);
 
     // What each owner counts lives in a pool whose freed entries (and their
     // lists' storage) the next owners reuse. Forgetting takes nothing out of
@@ -220,7 +235,8 @@ private:
     std::size_t liveSlots = 0;
     std::size_t zeroUses = 0;
 
-    // Nodes of the tree whose materials are not counted.
+    // Nodes of the tree whose materials are not counted (a node leaves it as
+    // it is counted).
     std::vector<vela::scene::ISceneNode*> others;
     vela::scene::ISceneNode* othersRoot = nullptr;
     uint64_t othersGeneration = 0;

@@ -312,6 +312,83 @@ TEST_F(GeometryTextureReleaseTest, CountsAnyNumberOfTexturesOfANode)
     expectIndexAgreesWithScene("all unloaded");
 }
 
+// The index holds one reference to a texture while any owner counts it,
+// whatever the number of owners and recounts: forgetting the owners hands
+// that reference over (or drops it) with the last of them only.
+TEST_F(GeometryTextureReleaseTest, TheIndexHoldsOneReferenceToEachCountedTexture)
+{
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    const unsigned char pixel[4] = {5, 6, 7, 255};
+    vela::video::ITexture* t = engine->createSolidTexture("one-reference", pixel);
+    ASSERT_TRUE(t);
+    const vela::s32 alone = t->getReferenceCount();
+    std::vector<vela::scene::IMeshSceneNode*> cubes;
+    int owners[3];
+    for (int i = 0; i < 3; ++i) {
+        cubes.push_back(scene()->addCubeSceneNode(1.0f, engine->getCOSNode(1)));
+        cubes.back()->getMaterial(0).setTexture(i % 2 ? 0 : 4, t);
+        index.count(&owners[i], cubes.back());
+        EXPECT_EQ(t->getReferenceCount(), alone + 1) << i;
+    }
+    index.count(&owners[1], cubes[1]);  // counted again
+    EXPECT_EQ(t->getReferenceCount(), alone + 1);
+    index.forget(&owners[0]);
+    EXPECT_EQ(t->getReferenceCount(), alone + 1);
+    std::vector<bool> stillCounted;
+    vela::scene::ISceneNode* node = index.handOver(&owners[1], TextureUseIndex::kNoTicket,
+                                                   [&](vela::video::ITexture* handed, bool still) {
+                                                       EXPECT_EQ(handed, t);
+                                                       stillCounted.push_back(still);
+                                                   });
+    EXPECT_EQ(node, cubes[1]);
+    EXPECT_EQ(stillCounted, std::vector<bool>{true});
+    EXPECT_EQ(t->getReferenceCount(), alone + 1);
+    stillCounted.clear();
+    index.handOver(&owners[2], TextureUseIndex::kNoTicket, [&](vela::video::ITexture* handed, bool still) {
+        EXPECT_EQ(handed, t);
+        stillCounted.push_back(still);
+    });
+    EXPECT_EQ(stillCounted, std::vector<bool>{false});
+    // The last owner's hand-over came with the index's reference.
+    EXPECT_EQ(t->getReferenceCount(), alone + 1);
+    t->drop();
+    EXPECT_EQ(t->getReferenceCount(), alone);
+    EXPECT_FALSE(index.countsUse(t));
+    for (vela::scene::IMeshSceneNode* cube : cubes)
+        cube->remove();
+    driver()->removeTexture(t);
+}
+
+// A node the list of other nodes holds leaves the list as it is counted: a
+// removal that leaves the counted node out (as a geometry's release does)
+// keeps the list right, and the next question does not meet the node.
+TEST_F(GeometryTextureReleaseTest, ACountedNodeLeavesTheListOfOtherNodes)
+{
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    const unsigned char pixel[4] = {50, 60, 70, 255};
+    vela::video::ITexture* t = engine->createSolidTexture("listed-then-counted", pixel);
+    ASSERT_TRUE(t);
+    vela::scene::IMeshSceneNode* cube = scene()->addCubeSceneNode(1.0f, engine->getCOSNode(1));
+    cube->getMaterial(0).setTexture(0, t);
+    // Uncounted: the question lists it among the other nodes.
+    EXPECT_TRUE(index.isInUse(t, scene()));
+    int owner = 0;
+    const uint32_t ticket = index.count(&owner, cube);
+    EXPECT_TRUE(index.countsUse(t));
+    // Kept, so that a list still naming it answers wrongly instead of reading freed memory.
+    cube->grab();
+    const TextureUseIndex::Removal removal = index.removing();
+    ASSERT_TRUE(removal.listCurrent);
+    EXPECT_EQ(index.handOver(&owner, ticket, [](vela::video::ITexture* handed, bool) { handed->drop(); }), cube);
+    cube->remove();
+    index.removed(removal, nullptr, 0);
+    EXPECT_TRUE(index.removing().listCurrent);
+    EXPECT_FALSE(index.isInUse(t, scene()));
+    expectIndexAgreesWithScene("the node left");
+    cube->drop();
+    driver()->removeTexture(t);
+}
+
 // A subtree hung into the tree between adding and added keeps the index's list
 // of uncounted nodes current: its uncounted nodes join it, counted and bare
 // ones do not. A list that was stale when adding began stays stale.
