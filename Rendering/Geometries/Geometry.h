@@ -159,7 +159,7 @@ public:
     bool isHardwareSkinning() const override;
     bool setHardwareSkinning(bool hardwareSkinning) override;
 
-    virtual vela::scene::ISceneNode* getSceneNode() const { return node; }
+    vela::scene::ISceneNode* getSceneNode() const { return node; }
     // What the renderer's texture-use index answered when it last counted the node.
     void setTextureUseTicket(uint32_t ticket) { textureUseTicket = ticket; }
 
@@ -222,6 +222,8 @@ public:
     virtual stlcompat::Vector<stlcompat::String> getTextureNames() const;
     // Whether some geometry has this one as its parent geometry.
     bool hasChildGeometries() const { return childGeometries > 0; }
+    // getParentGeometry without the virtual call.
+    IGeometry* parent() const { return parentGeometry; }
     // Whether a node picked in the scene belongs to this geometry.
     virtual bool ownsSceneNode(const vela::scene::ISceneNode* candidate) const;
     // Every node ownsSceneNode answers true for (it answers false for all

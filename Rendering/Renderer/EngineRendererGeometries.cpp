@@ -320,7 +320,7 @@ stlcompat::Vector<IGeometry*> EngineRenderer::getLoadedGeometries()
     if (annotatedGroup)
         forgetAnnotatedGeometry(geometry);
     // Children move up to this geometry's parent (or their coordinate system).
-    IGeometry* grandParent = geometry->getParentGeometry();
+    IGeometry* grandParent = g ? g->parent() : geometry->getParentGeometry();
     if (!g || g->hasChildGeometries())
         for (IGeometry* other : geometries)
             if (other->getParentGeometry() == geometry)
