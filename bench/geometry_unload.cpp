@@ -20,9 +20,11 @@
 // What the GL does for a draw that reaches its rasterizer (it keeps the draw's
 // state with the frame) and how much of the caches that leaves to the unload
 // differ from a draw whose triangles are all clipped, so the two frames must
-// match for the unloads to be compared. Loading is not timed. Outputs
-// compared: after each round the coordinate system's node has no children
-// left, the driver holds as many textures as before the round and the mesh
+// match for the unloads to be compared. Loading is not timed, and each case
+// starts with one untimed round (load, frame, unload) on both sides, so that
+// what only a process's first unloading pays (code paged in, tables grown) is
+// left out. Outputs compared: after each round the coordinate system's node
+// has no children left, the driver holds as many textures as before the round and the mesh
 // cache as many meshes (counters "nodes_left", "textures_left",
 // "meshes_left"), and the frame before the unload showed the same picture
 // (counters "lit", pixels not black, and "picture", a weighted sum of their
@@ -144,8 +146,10 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
     }
     Counts before, after;
     double loadSeconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // A load, a frame and the unload; timed, only the unload counts.
+    auto oneRound = [&](bool timed) {
+        if (timed)
+            state.PauseTiming();
         ++round;
         loaded.clear();
         before = counts(engine->getSceneManager());
@@ -166,10 +170,11 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
             }
             loaded.push_back(g);
         }
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+        if (timed)
+            loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
         if (static_cast<int>(loaded.size()) != n) {
             state.SkipWithError("model did not load");
-            break;
+            return false;
         }
         renderer->beginFrame();
         renderer->drawFrame(nullptr);
@@ -177,13 +182,23 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
         glFinish();
         if (round == 1)
             benchsupport::pictureCounters(state, kWidth, kHeight);
-        state.ResumeTiming();
+        if (timed)
+            state.ResumeTiming();
         for (trelvo::IGeometry* g : loaded)
             renderer->unloadGeometry(g);
-        state.PauseTiming();
+        if (timed)
+            state.PauseTiming();
         after = counts(engine->getSceneManager());
-        state.ResumeTiming();
-    }
+        if (timed)
+            state.ResumeTiming();
+        return true;
+    };
+    // An untimed round first on both sides: what only a process's first
+    // unloading pays (code paged in, tables grown) is not per geometry.
+    if (oneRound(false))
+        for (auto _ : state)
+            if (!oneRound(true))
+                break;
     report(state, before, after);
     state.counters["load_us"] = state.iterations() ? loadSeconds * 1e6 / (double(state.iterations()) * n) : 0.0;
     state.SetItemsProcessed(state.iterations() * n);
@@ -238,8 +253,10 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     std::vector<vela::video::ITexture*> textures;
     int round = 0;
     Counts before, after;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // A load, a frame and the removal; timed, only the removal counts.
+    auto oneRound = [&](bool timed) {
+        if (timed)
+            state.PauseTiming();
         ++round;
         nodes.clear();
         textures.clear();
@@ -247,7 +264,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
         vela::scene::IAnimatedMesh* mesh = scene->getMesh(vela::io::fromNativePath((files.dir + "/q.obj").c_str()));
         if (!mesh) {
             state.SkipWithError("model did not load");
-            break;
+            return false;
         }
         for (int i = 0; i < n; ++i) {
             const vela::core::vector3df p = place(i);
@@ -288,17 +305,25 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
         glFinish();
         if (round == 1)
             benchsupport::pictureCounters(state, kWidth, kHeight);
-        state.ResumeTiming();
+        if (timed)
+            state.ResumeTiming();
         for (size_t i = 0; i < nodes.size(); ++i) {
             nodes[i]->remove();
             if (ownTextures)
                 driver->removeTexture(textures[i]);
         }
         scene->getMeshCache()->clearUnusedMeshes();
-        state.PauseTiming();
+        if (timed)
+            state.PauseTiming();
         after = counts(scene);
-        state.ResumeTiming();
-    }
+        if (timed)
+            state.ResumeTiming();
+        return true;
+    };
+    if (oneRound(false))
+        for (auto _ : state)
+            if (!oneRound(true))
+                break;
     report(state, before, after);
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
