@@ -61,7 +61,7 @@ bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
     return true;
 }
 
-Geometry* GeometryList::removeAt(std::size_t place)
+Geometry* GeometryList::removeElsewhere(std::size_t place)
 {
     ++changes;
     const std::size_t at = place;

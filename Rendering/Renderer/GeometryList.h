@@ -41,7 +41,23 @@ public:
     static constexpr std::size_t npos = ~std::size_t(0);
     std::size_t locate(IGeometry* geometry) const;
     // Takes out the entry at place; gives what push_back was given.
-    Geometry* removeAt(std::size_t place);
+    Geometry* removeAt(std::size_t place)
+    {
+        // Unloading in load order takes the first entry of a list without
+        // other holes, with more entries after it (the last slot holds one).
+        if (place != leadingHoles || holes != leadingHoles || place + 1 >= slots.size())
+            return removeElsewhere(place);
+        ++changes;
+        Geometry* const implementation = details[place].implementation;
+        slots[place] = nullptr;
+        details[place] = Detail();
+        --count;
+        ++holes;
+        do
+            ++leadingHoles;
+        while (!slots[leadingHoles]);
+        return implementation;
+    }
 
     // Rendered in the last frame; false for geometries not in the list.
     bool wasRendered(IGeometry* geometry) const;
@@ -61,6 +77,7 @@ public:
     unsigned long long version() const { return changes; }
 
 private:
+    Geometry* removeElsewhere(std::size_t place);
     // Closes the holes.
     void close() const;
     // Makes the key table anew for the listed geometries.
