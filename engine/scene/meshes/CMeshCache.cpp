@@ -45,8 +45,13 @@ s32 CMeshCache::getMeshIndex(const IMesh* const mesh) const { return findStatic(
 
 s32 CMeshCache::getMeshIndex(const IAnimatedMesh* const mesh) const {
   if (!mesh) return -1;
+  const u32 last = LastFound.load(std::memory_order_relaxed);
+  if (last < Meshes.size() && Meshes[last].Mesh == mesh) return static_cast<s32>(last);
   for (u32 i = 0; i < Meshes.size(); ++i)
-    if (Meshes[i].Mesh == mesh) return static_cast<s32>(i);
+    if (Meshes[i].Mesh == mesh) {
+      LastFound.store(i, std::memory_order_relaxed);
+      return static_cast<s32>(i);
+    }
   return -1;
 }
 

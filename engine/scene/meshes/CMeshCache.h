@@ -4,6 +4,8 @@
 #include "engine/core/velaArray.h"
 #include "engine/scene/meshes/IMeshCache.h"
 
+#include <atomic>
+
 namespace vela {
 namespace scene {
 
@@ -48,6 +50,10 @@ class CMeshCache : public IMeshCache {
   bool renameAt(s32 index, const io::path& name);
 
   core::array<MeshEntry> Meshes;
+  // Where getMeshIndex last found a mesh: asked first, as questions come in
+  // runs about one mesh (its geometries unloaded together). Checked against
+  // the entry, so the array may change meanwhile.
+  mutable std::atomic<u32> LastFound{0};
 };
 
 }  // namespace scene

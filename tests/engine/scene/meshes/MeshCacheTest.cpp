@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/engine/EngineIoTestSupport.h"
 #include "engine/io/IFileSystem.h"
@@ -89,6 +90,47 @@ TEST(MeshCache, KeysOrderRenamesAndQueries) {
   a->drop();
   c->drop();
   d->drop();
+}
+
+// The index of a mesh is right whatever was asked before and however the
+// entries moved since (removals close up, a look-up by name sorts them).
+TEST(MeshCache, IndexOfAMeshFollowsTheEntriesAsTheyMove) {
+  CMeshCache cache;
+  std::vector<IAnimatedMesh*> meshes;
+  for (int i = 0; i < 6; ++i) {
+    meshes.push_back(newMesh());
+    cache.addMesh(io::path(std::to_wstring(20 - i * 2).c_str()), meshes.back());
+  }
+  auto expectIndices = [&](const char* when) {
+    for (int round = 0; round < 2; ++round)
+      for (IAnimatedMesh* m : meshes) {
+        const s32 at = cache.getMeshIndex(m);
+        if (at < 0) {
+          for (u32 i = 0; i < cache.getMeshCount(); ++i) EXPECT_NE(cache.getMeshByIndex(i), m) << when;
+          continue;
+        }
+        EXPECT_EQ(cache.getMeshByIndex(static_cast<u32>(at)), m) << when;
+        EXPECT_EQ(cache.getMeshIndex(m), at) << when;  // asked again at once
+      }
+  };
+  expectIndices("added");
+  const s32 before = cache.getMeshIndex(meshes[4]);
+  cache.removeMesh(meshes[1]);  // the entries after it move down
+  EXPECT_EQ(cache.getMeshIndex(meshes[1]), -1);
+  EXPECT_EQ(cache.getMeshByIndex(static_cast<u32>(cache.getMeshIndex(meshes[4]))), meshes[4]);
+  EXPECT_NE(cache.getMeshIndex(meshes[4]), before);
+  expectIndices("one removed");
+  IAnimatedMesh* first = newMesh();
+  cache.addMesh(L"01", first);
+  EXPECT_EQ(cache.getMeshIndex(meshes[5]), 4);
+  EXPECT_EQ(cache.getMeshByName(L"01"), first);  // sorts the entries by name
+  EXPECT_EQ(cache.getMeshIndex(first), 0);
+  EXPECT_EQ(cache.getMeshByIndex(static_cast<u32>(cache.getMeshIndex(meshes[5]))), meshes[5]);
+  expectIndices("sorted");
+  cache.clear();
+  EXPECT_EQ(cache.getMeshIndex(meshes[5]), -1);
+  first->drop();
+  for (IAnimatedMesh* m : meshes) m->drop();
 }
 
 TEST(MeshCache, DuplicatesUnusedAndEmpty) {
