@@ -61,15 +61,8 @@ bool GeometryList::remove(IGeometry* geometry, Geometry** implementation)
     return true;
 }
 
-Geometry* GeometryList::removeElsewhere(std::size_t place)
+void GeometryList::tidyAfterRemoval(std::size_t at)
 {
-    ++changes;
-    const std::size_t at = place;
-    Geometry* const implementation = details[at].implementation;
-    slots[at] = nullptr;
-    details[at] = Detail();
-    --count;
-    ++holes;
     if (count == 0) {
         // Nothing listed: no cell can name an entry any more.
         slots.clear();
@@ -78,7 +71,7 @@ Geometry* GeometryList::removeElsewhere(std::size_t place)
         dropped = 0;
         holes = 0;
         leadingHoles = 0;
-        return implementation;
+        return;
     }
     if (at + 1 == slots.size()) {
         // The last entry: it and the holes before it go at once.
@@ -100,7 +93,6 @@ Geometry* GeometryList::removeElsewhere(std::size_t place)
     // more room than the entries had.
     if (holes > count && holes != leadingHoles)
         close();
-    return implementation;
 }
 
 const std::vector<IGeometry*>& GeometryList::all() const

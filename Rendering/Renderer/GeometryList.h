@@ -43,19 +43,19 @@ public:
     // Takes out the entry at place; gives what push_back was given.
     Geometry* removeAt(std::size_t place)
     {
-        // Unloading in load order takes the first entry of a list without
-        // other holes, with more entries after it (the last slot holds one).
-        if (place != leadingHoles || holes != leadingHoles || place + 1 >= slots.size())
-            return removeElsewhere(place);
         ++changes;
         Geometry* const implementation = details[place].implementation;
         slots[place] = nullptr;
         details[place] = Detail();
         --count;
+        // Unloading in load order takes the first entry of a list without
+        // other holes: the next slot holds an entry while any is left.
+        const bool firstOfRun = place == leadingHoles && holes == leadingHoles && count != 0;
         ++holes;
-        do
+        if (firstOfRun)
             ++leadingHoles;
-        while (!slots[leadingHoles]);
+        else
+            tidyAfterRemoval(place);
         return implementation;
     }
 
@@ -77,7 +77,8 @@ public:
     unsigned long long version() const { return changes; }
 
 private:
-    Geometry* removeElsewhere(std::size_t place);
+    // Keeps the holes' counts and the ends right after removeAt emptied at.
+    void tidyAfterRemoval(std::size_t at);
     // Closes the holes.
     void close() const;
     // Makes the key table anew for the listed geometries.
