@@ -34,12 +34,11 @@
 #include "Rendering/Renderer/EngineRenderer.h"
 #include "Rendering/Renderer/IRenderer.h"
 #include "bench/support/RendererSurface.h"
+#include "bench/support/RendererCameraDevice.h"
 #include "bench/support/PlainModelProgram.h"
 #include "engine/IEngineDevice.h"
-#include "engine/SDeviceCreationParameters.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/scene/nodes/IAnimatedMeshSceneNode.h"
-#include "engine/scene/nodes/ICameraSceneNode.h"
 #include "engine/vela.h"
 #include "engine/video/drivers/IGPUProgrammingServices.h"
 #include "engine/video/drivers/IVideoDriver.h"
@@ -353,31 +352,14 @@ void BM_ManyModels_PlainSceneDraw(benchmark::State& state)
         state.SkipWithError("no EGL context or model files");
         return;
     }
-    // The renderer's camera projection (at the origin, looking along -z as the plain camera does).
-    vela::core::CMatrix4 projection;
-    {
-        std::unique_ptr<trelvo::IRenderer> renderer(trelvo::createRenderer(
-            kSceneWidth, kSceneHeight, trelvo::ESCREEN_ROTATION_0, 2, nullptr, nullptr, nullptr));
-        projection = static_cast<trelvo::EngineRenderer*>(renderer.get())
-                         ->getSceneManager()
-                         ->getActiveCamera()
-                         ->getProjectionMatrix();
-    }
-    vela::SDeviceCreationParameters params;
-    params.DeviceType = vela::EIDT_CURRENT_CONTEXT;
-    params.DriverType = vela::video::EDT_OPENGL;
-    params.WindowSize = vela::core::dimension2du(kSceneWidth, kSceneHeight);
-    params.ZBufferBits = 16;
-    vela::IEngineDevice* device = vela::createDeviceEx(params);
+    // The camera sees what the renderer's does.
+    vela::IEngineDevice* device = benchsupport::deviceSeeingAsRenderer(kSceneWidth, kSceneHeight);
     if (!device) {
         state.SkipWithError("no engine device");
         return;
     }
     vela::scene::ISceneManager* scene = device->getSceneManager();
     vela::video::IVideoDriver* driver = device->getVideoDriver();
-    vela::scene::ICameraSceneNode* eye =
-        scene->addCameraSceneNode(nullptr, vela::core::vector3df(0, 0, 0), vela::core::vector3df(0, 0, -1));
-    eye->setProjectionMatrix(projection, false);
     const vela::s32 modelProgram = plainProgram(driver, benchsupport::plainModelFragment(), false);
     const vela::s32 pictureProgram =
         plainProgram(driver, "uniform sampler2D tex;\nvarying vec2 vTexCoord;\n"
