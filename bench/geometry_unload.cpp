@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/System/Logging.h"
@@ -350,11 +351,34 @@ void BM_Unload_EngineGeometryNodesOwn(benchmark::State& state)
     unloadEngineNodes(state, true, true);
 }
 
-BENCHMARK(BM_Unload_Renderer)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unload_EngineNodes)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unload_EngineGeometryNodes)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unload_RendererOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unload_EngineNodesOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unload_EngineGeometryNodesOwn)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// A round of 1,000 unloads lasts a fraction of a millisecond, so the small
+// cases run more rounds: three of them would be shorter than a scheduler tick,
+// and one interruption would move a case's figure by a third.
+struct Size {
+    int geometries;
+    int rounds;
+};
+const Size kSizes[] = {{1000, 30}, {5000, 10}, {10000, 3}};
+
+bool registerCases()
+{
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"BM_Unload_Renderer", BM_Unload_Renderer},
+        {"BM_Unload_EngineNodes", BM_Unload_EngineNodes},
+        {"BM_Unload_EngineGeometryNodes", BM_Unload_EngineGeometryNodes},
+        {"BM_Unload_RendererOwn", BM_Unload_RendererOwn},
+        {"BM_Unload_EngineNodesOwn", BM_Unload_EngineNodesOwn},
+        {"BM_Unload_EngineGeometryNodesOwn", BM_Unload_EngineGeometryNodesOwn},
+    };
+    for (const auto& c : cases)
+        for (const Size& size : kSizes)
+            benchmark::RegisterBenchmark(c.first, c.second)
+                ->Arg(size.geometries)
+                ->Iterations(size.rounds)
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}
+
+const bool registered = registerCases();
 
 }  // namespace
