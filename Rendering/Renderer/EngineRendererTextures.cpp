@@ -4,6 +4,7 @@
 
 #include "Rendering/Geometries/Geometry.h"
 
+#include "Common/Files/DirectoryNames.h"
 #include "Common/Files/FileSystem.h"
 #include "Common/Images/Image.h"
 #include "Common/Images/ImageIO.h"
@@ -18,6 +19,8 @@
 #include "engine/video/images/IImage.h"
 #include "engine/video/drivers/ITexture.h"
 #include "engine/video/drivers/IVideoDriver.h"
+#include "engine/io/IFileSystem.h"
+#include "engine/io/path.h"
 
 #include <algorithm>
 
@@ -26,8 +29,15 @@ namespace trelvo {
 namespace {
 
 // Suffix of each of the first four layers, and the image extensions tried.
-const wchar_t* const kTextureSuffixes[4] = {L"", L"_normal", L"_specular", L"_reflective"};
-const wchar_t* const kImageExtensions[3] = {L".jpg", L".png", L".bmp"};
+const char* const kTextureSuffixes[4] = {"", "_normal", "_specular", "_reflective"};
+const char* const kImageExtensions[3] = {".jpg", ".png", ".bmp"};
+
+// The ASCII text as the engine's wide string.
+void appendAscii(vela::io::path& to, const char* text)
+{
+    for (; *text; ++text)
+        to.append(static_cast<wchar_t>(*text));
+}
 
 std::string withoutExtension(const std::string& path)
 {
@@ -207,6 +217,20 @@ vela::video::ITexture* EngineRenderer::lookUpTexture(const vela::io::path& path)
     return driver->getTexture(path);
 }
 
+vela::video::ITexture* EngineRenderer::lookUpCompanion(const vela::io::path& path,
+                                                       const common::DirectoryNames& folder, const std::string& name)
+{
+    if (!driver || !sceneManager)
+        return nullptr;
+    if (!driver->findTexture(path)) {
+        // A listed name is still asked about: the entry may be a dangling link.
+        const common::DirectoryNames::Answer answer = folder.find(name);
+        if (answer == common::DirectoryNames::Answer::Absent || !sceneManager->getFileSystem()->fileExists(path))
+            return nullptr;
+    }
+    return driver->getTexture(path);
+}
+
 void EngineRenderer::removeTextureIfUnused(vela::video::ITexture* texture)
 {
     if (!texture || !isRendererThread() || (sceneManager && textureUses.countsUse(texture)))
@@ -238,6 +262,10 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         anyAlpha = anyAlpha || lastAlpha;
     };
     vela::io::path candidate;  // every name tried, in one buffer
+    vela::io::IFileSystem* const fs = sceneManager ? sceneManager->getFileSystem() : nullptr;
+    // Archives may hold companions too: only the native folder's listing
+    // answers for the folder alone.
+    const bool listable = fs && fs->getFileArchiveCount() == 0;
     for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
         vela::video::SMaterial& m = node->getMaterial(i);
         if (!m.TextureLayer[0].Texture && !modelFlag) {
@@ -253,15 +281,24 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         // decoding (and so every candidate) ends.
         const vela::io::path base = vela::io::fromNativePath(nativeBase.c_str(), nativeBase.size());
         const bool extendable = nativeBase.find('\0') == std::string::npos;
+        // The folder's names answer for the candidates when they name
+        // exactly the files the native base does.
+        const bool listed = listable && extendable && vela::io::toNativePath(base) == nativeBase;
+        const std::size_t slash = nativeBase.rfind('/');
+        const std::string stem = listed ? nativeBase.substr(slash == std::string::npos ? 0 : slash + 1) : std::string();
+        const common::DirectoryNames beside =
+            listed ? common::DirectoryNames::of(slash == std::string::npos ? std::string() : nativeBase.substr(0, slash + 1))
+                   : common::DirectoryNames();
         for (int c = 0; c < 4; ++c) {
             vela::video::ITexture* found = nullptr;
-            for (const wchar_t* extension : kImageExtensions) {
+            for (const char* extension : kImageExtensions) {
                 candidate = base;
                 if (extendable) {
-                    candidate.append(kTextureSuffixes[c]);
-                    candidate.append(extension);
+                    appendAscii(candidate, kTextureSuffixes[c]);
+                    appendAscii(candidate, extension);
                 }
-                found = lookUpTexture(candidate);
+                found = listed ? lookUpCompanion(candidate, beside, stem + kTextureSuffixes[c] + extension)
+                               : lookUpTexture(candidate);
                 if (found)
                     break;
             }

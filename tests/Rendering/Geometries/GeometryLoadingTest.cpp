@@ -15,6 +15,9 @@
 #include "engine/video/drivers/IVideoDriver.h"
 
 #include <map>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace trelvo {
 namespace {
@@ -455,6 +458,42 @@ TEST_F(GeometryLoadingTest, CompanionTexturesFillTheLayersInSuffixAndExtensionOr
     EXPECT_TRUE(g->hasTransparentTexture());
     EXPECT_EQ(material(g).MaterialType, 15);
     EXPECT_EQ(material(g).ColorMask, 15);
+}
+
+// A folder unchanged for long has its names kept between loads: a companion
+// written into it is still found by the next load, and one taken out is no
+// longer used.
+TEST_F(GeometryLoadingTest, CompanionsOfAFolderUnchangedForLongFollowItsChanges)
+{
+    writeText(file("quad.obj"), objText("quad.mtl"));
+    writeText(file("quad.mtl"), mtlText("wood.png"));
+    writeSolidImage(file("wood.png"), RGBA{200, 100, 50, 255});
+    const auto setBack = [this] {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(dir.c_str(), &st));
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec -= 3600;
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, dir.c_str(), times, 0));
+    };
+    setBack();
+    const auto layerName = [this](int layer) {
+        Geometry3D* g = load("quad.obj");
+        EXPECT_TRUE(g);
+        const std::string name = g ? textureName(material(g).TextureLayer[layer].Texture) : std::string();
+        if (g) {
+            EXPECT_TRUE(renderer->unloadGeometry(g));
+        }
+        return name;
+    };
+    EXPECT_TRUE(endsWith(layerName(1), "default_texture"));
+    EXPECT_TRUE(endsWith(layerName(1), "default_texture"));
+    writeSolidImage(file("wood_normal.png"), RGBA{128, 128, 255, 255});
+    EXPECT_TRUE(endsWith(layerName(1), "wood_normal.png"));
+    setBack();
+    EXPECT_TRUE(endsWith(layerName(1), "wood_normal.png"));
+    // Taken out of the folder (the unload took the texture out of the driver): the layer falls back.
+    ASSERT_EQ(0, std::remove(file("wood_normal.png").c_str()));
+    EXPECT_TRUE(endsWith(layerName(1), "default_texture"));
 }
 
 TEST_F(GeometryLoadingTest, UnloadingAParentReparentsItsChildrenAndCoordinateSystemsMoveNodes)
