@@ -28,16 +28,12 @@ namespace trelvo {
 
 namespace {
 
-// Suffix of each of the first four layers, and the image extensions tried.
-const char* const kTextureSuffixes[4] = {"", "_normal", "_specular", "_reflective"};
-const char* const kImageExtensions[3] = {".jpg", ".png", ".bmp"};
-
-// The ASCII text as the engine's wide string.
-void appendAscii(vela::io::path& to, const char* text)
-{
-    for (; *text; ++text)
-        to.append(static_cast<wchar_t>(*text));
-}
+// Suffix of each of the first four layers, and the image extensions tried,
+// as the engine's wide text and as native text.
+const wchar_t* const kTextureSuffixes[4] = {L"", L"_normal", L"_specular", L"_reflective"};
+const wchar_t* const kImageExtensions[3] = {L".jpg", L".png", L".bmp"};
+const char* const kNativeTextureSuffixes[4] = {"", "_normal", "_specular", "_reflective"};
+const char* const kNativeImageExtensions[3] = {".jpg", ".png", ".bmp"};
 
 std::string withoutExtension(const std::string& path)
 {
@@ -262,6 +258,7 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         anyAlpha = anyAlpha || lastAlpha;
     };
     vela::io::path candidate;  // every name tried, in one buffer
+    std::string name;          // its native file name, when the folder is listed
     vela::io::IFileSystem* const fs = sceneManager ? sceneManager->getFileSystem() : nullptr;
     // Archives may hold companions too: only the native folder's listing
     // answers for the folder alone.
@@ -291,14 +288,18 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
                    : common::DirectoryNames();
         for (int c = 0; c < 4; ++c) {
             vela::video::ITexture* found = nullptr;
-            for (const char* extension : kImageExtensions) {
+            for (int e = 0; e < 3; ++e) {
                 candidate = base;
                 if (extendable) {
-                    appendAscii(candidate, kTextureSuffixes[c]);
-                    appendAscii(candidate, extension);
+                    candidate.append(kTextureSuffixes[c]);
+                    candidate.append(kImageExtensions[e]);
                 }
-                found = listed ? lookUpCompanion(candidate, beside, stem + kTextureSuffixes[c] + extension)
-                               : lookUpTexture(candidate);
+                if (listed) {
+                    name.assign(stem).append(kNativeTextureSuffixes[c]).append(kNativeImageExtensions[e]);
+                    found = lookUpCompanion(candidate, beside, name);
+                } else {
+                    found = lookUpTexture(candidate);
+                }
                 if (found)
                     break;
             }
