@@ -28,9 +28,10 @@
 // cache as many meshes (counters "nodes_left", "textures_left",
 // "meshes_left"), and the frame before the unload showed the same picture
 // (counters "lit", pixels not black, and "picture", a weighted sum of their
-// bytes); the renderer and the engine must show the same. The renderer cases
-// also report the untimed loading's wall time per geometry (counter
-// "load_us").
+// bytes); the renderer and the engine must show the same. Both sides also
+// report the untimed loading's wall time per geometry (counter "load_us"):
+// what an unload costs depends on how long ago its objects were made, so a
+// side that loads more slowly meets its data colder.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -254,6 +255,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
     std::vector<vela::video::ITexture*> textures;
     int round = 0;
     Counts before, after;
+    double loadSeconds = 0;
     // A load, a frame and the removal; timed, only the removal counts.
     auto oneRound = [&](bool timed) {
         if (timed)
@@ -262,6 +264,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
         nodes.clear();
         textures.clear();
         before = counts(scene);
+        const auto loadStart = std::chrono::steady_clock::now();
         vela::scene::IAnimatedMesh* mesh = scene->getMesh(vela::io::fromNativePath((files.dir + "/q.obj").c_str()));
         if (!mesh) {
             state.SkipWithError("model did not load");
@@ -300,6 +303,8 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
                 drawn->getMaterial(m).setTexture(0, texture);
             textures.push_back(texture);
         }
+        if (timed)
+            loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
         driver->beginScene(true, true, vela::video::SColor(255, 0, 0, 0));
         scene->drawAll();
         driver->endScene();
@@ -326,6 +331,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
             if (!oneRound(true))
                 break;
     report(state, before, after);
+    state.counters["load_us"] = state.iterations() ? loadSeconds * 1e6 / (double(state.iterations()) * n) : 0.0;
     state.SetItemsProcessed(state.iterations() * n);
     device->drop();
     context.release();
