@@ -122,6 +122,22 @@ void report(benchmark::State& state, const Counts& before, const Counts& after)
     state.counters["meshes_left"] = after.meshes - before.meshes;
 }
 
+// The case's rounds, after an untimed one on both sides (what only a
+// process's first unloading pays, code paged in and tables grown, is not per
+// geometry), and its counters.
+template <typename Round>
+void runRounds(benchmark::State& state, Round oneRound, const Counts& before, const Counts& after,
+               const double& loadSeconds, int n)
+{
+    if (oneRound(false))
+        for (auto _ : state)
+            if (!oneRound(true))
+                break;
+    report(state, before, after);
+    state.counters["load_us"] = state.iterations() ? loadSeconds * 1e6 / (double(state.iterations()) * n) : 0.0;
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 void unloadRenderer(benchmark::State& state, bool ownTextures)
 {
     trelvo::setGlobalLogLevel(2);
@@ -195,15 +211,7 @@ void unloadRenderer(benchmark::State& state, bool ownTextures)
             state.ResumeTiming();
         return true;
     };
-    // An untimed round first on both sides: what only a process's first
-    // unloading pays (code paged in, tables grown) is not per geometry.
-    if (oneRound(false))
-        for (auto _ : state)
-            if (!oneRound(true))
-                break;
-    report(state, before, after);
-    state.counters["load_us"] = state.iterations() ? loadSeconds * 1e6 / (double(state.iterations()) * n) : 0.0;
-    state.SetItemsProcessed(state.iterations() * n);
+    runRounds(state, oneRound, before, after, loadSeconds, n);
     renderer.reset();
     context.release();
 }
@@ -326,13 +334,7 @@ void unloadEngineNodes(benchmark::State& state, bool ownTextures, bool asGeometr
             state.ResumeTiming();
         return true;
     };
-    if (oneRound(false))
-        for (auto _ : state)
-            if (!oneRound(true))
-                break;
-    report(state, before, after);
-    state.counters["load_us"] = state.iterations() ? loadSeconds * 1e6 / (double(state.iterations()) * n) : 0.0;
-    state.SetItemsProcessed(state.iterations() * n);
+    runRounds(state, oneRound, before, after, loadSeconds, n);
     device->drop();
     context.release();
 }

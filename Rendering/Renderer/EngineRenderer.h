@@ -327,9 +327,9 @@ public:
     // (and no driver warning) when neither exists.
     vela::video::ITexture* lookUpTexture(const std::string& name);
     vela::video::ITexture* lookUpTexture(const vela::io::path& path);
-    // lookUpTexture for a name in a folder listed beforehand.
-    vela::video::ITexture* lookUpCompanion(const vela::io::path& path, const common::DirectoryNames& folder,
-                                           const std::string& name);
+    // With the listing of the file's folder and its name there.
+    vela::video::ITexture* lookUpTexture(const vela::io::path& path, const common::DirectoryNames& folder,
+                                         const std::string& name);
     // Removes a texture from the driver when nothing uses it and it is not managed.
     void removeTextureIfUnused(vela::video::ITexture* texture);
     // The same on the renderer thread for a texture no counted node has.

@@ -205,25 +205,20 @@ vela::video::ITexture* EngineRenderer::lookUpTexture(const std::string& name)
 
 vela::video::ITexture* EngineRenderer::lookUpTexture(const vela::io::path& path)
 {
-    if (!driver || !sceneManager)
-        return nullptr;
-    // Only names that are cached or exist are asked for: a miss costs no driver warning.
-    if (!driver->findTexture(path) && !sceneManager->getFileSystem()->fileExists(path))
-        return nullptr;
-    return driver->getTexture(path);
+    return lookUpTexture(path, common::DirectoryNames(), std::string());
 }
 
-vela::video::ITexture* EngineRenderer::lookUpCompanion(const vela::io::path& path,
-                                                       const common::DirectoryNames& folder, const std::string& name)
+vela::video::ITexture* EngineRenderer::lookUpTexture(const vela::io::path& path, const common::DirectoryNames& folder,
+                                                     const std::string& name)
 {
     if (!driver || !sceneManager)
         return nullptr;
-    if (!driver->findTexture(path)) {
-        // A listed name is still asked about: the entry may be a dangling link.
-        const common::DirectoryNames::Answer answer = folder.find(name);
-        if (answer == common::DirectoryNames::Answer::Absent || !sceneManager->getFileSystem()->fileExists(path))
-            return nullptr;
-    }
+    // Only names that are cached or exist are asked for: a miss costs no
+    // driver warning. A name the listing holds is still asked about (the
+    // entry may be a dangling link); without a listing every name is.
+    if (!driver->findTexture(path) && (folder.find(name) == common::DirectoryNames::Answer::Absent ||
+                                       !sceneManager->getFileSystem()->fileExists(path)))
+        return nullptr;
     return driver->getTexture(path);
 }
 
@@ -259,6 +254,10 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
     };
     vela::io::path candidate;  // every name tried, in one buffer
     std::string name;          // its native file name, when the folder is listed
+    // Materials mostly share a folder: it is listed once a load.
+    std::string folder;
+    bool folderListed = false;
+    common::DirectoryNames beside;
     vela::io::IFileSystem* const fs = sceneManager ? sceneManager->getFileSystem() : nullptr;
     // Archives may hold companions too: only the native folder's listing
     // answers for the folder alone.
@@ -283,9 +282,14 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         const bool listed = listable && extendable && vela::io::toNativePath(base) == nativeBase;
         const std::size_t slash = nativeBase.rfind('/');
         const std::string stem = listed ? nativeBase.substr(slash == std::string::npos ? 0 : slash + 1) : std::string();
-        const common::DirectoryNames beside =
-            listed ? common::DirectoryNames::of(slash == std::string::npos ? std::string() : nativeBase.substr(0, slash + 1))
-                   : common::DirectoryNames();
+        if (listed) {
+            std::string here = slash == std::string::npos ? std::string() : nativeBase.substr(0, slash + 1);
+            if (!folderListed || here != folder) {
+                beside = common::DirectoryNames::of(here);
+                folder = std::move(here);
+                folderListed = true;
+            }
+        }
         for (int c = 0; c < 4; ++c) {
             vela::video::ITexture* found = nullptr;
             for (int e = 0; e < 3; ++e) {
@@ -296,7 +300,7 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
                 }
                 if (listed) {
                     name.assign(stem).append(kNativeTextureSuffixes[c]).append(kNativeImageExtensions[e]);
-                    found = lookUpCompanion(candidate, beside, name);
+                    found = lookUpTexture(candidate, beside, name);
                 } else {
                     found = lookUpTexture(candidate);
                 }

@@ -460,6 +460,50 @@ TEST_F(GeometryLoadingTest, CompanionTexturesFillTheLayersInSuffixAndExtensionOr
     EXPECT_EQ(material(g).ColorMask, 15);
 }
 
+// Materials whose textures lie in different folders each find their own
+// folder's companions, and those in one folder share its listing.
+TEST_F(GeometryLoadingTest, EachMaterialFindsTheCompanionsOfItsTexturesFolder)
+{
+    ::mkdir(file("a").c_str(), 0755);
+    ::mkdir(file("b").c_str(), 0755);
+    writeSolidImage(file("a/wood.png"), RGBA{200, 100, 50, 255});
+    writeSolidImage(file("a/wood_normal.jpg"), RGBA{128, 128, 255, 255});
+    writeSolidImage(file("b/stone.png"), RGBA{90, 90, 90, 255});
+    writeSolidImage(file("b/stone_specular.png"), RGBA{9, 9, 9, 255});
+    writeSolidImage(file("a/tile.png"), RGBA{10, 200, 10, 255});
+    writeSolidImage(file("a/tile_reflective.bmp"), RGBA{1, 2, 3, 255});
+    writeText(file("three.obj"), "mtllib three.mtl\n"
+                                 "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                                 "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n"
+                                 "usemtl stone\nf 1/1/1 3/3/1 4/4/1\n"
+                                 "usemtl tile\nf 2/2/1 3/3/1 4/4/1\n");
+    writeText(file("three.mtl"), "newmtl wood\nKd 1 1 1\nmap_Kd a/wood.png\n"
+                                 "newmtl stone\nKd 1 1 1\nmap_Kd b/stone.png\n"
+                                 "newmtl tile\nKd 1 1 1\nmap_Kd a/tile.png\n");
+    Geometry3D* g = load("three.obj");
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->getSceneNode()->getMaterialCount(), 3u);
+    std::map<std::string, std::vector<std::string>> byBase;
+    for (vela::u32 i = 0; i < 3; ++i) {
+        std::vector<std::string> layers;
+        for (int l = 0; l < 4; ++l)
+            layers.push_back(textureName(material(g, i).TextureLayer[l].Texture));
+        byBase[layers[0].substr(layers[0].rfind('/') + 1)] = layers;
+    }
+    const struct {
+        const char* base;
+        const char* layers[4];
+    } expected[] = {{"wood.png", {"a/wood.png", "a/wood_normal.jpg", "default_texture", "default_texture"}},
+                    {"stone.png", {"b/stone.png", "default_texture", "b/stone_specular.png", "default_texture"}},
+                    {"tile.png", {"a/tile.png", "default_texture", "default_texture", "a/tile_reflective.bmp"}}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(byBase.count(e.base), 1u) << e.base;
+        for (int l = 0; l < 4; ++l)
+            EXPECT_TRUE(endsWith(byBase[e.base][l], e.layers[l])) << e.base << " " << l << ": " << byBase[e.base][l];
+    }
+    EXPECT_TRUE(renderer->unloadGeometry(g));
+}
+
 // A folder unchanged for long has its names kept between loads: a companion
 // written into it is still found by the next load, and one taken out is no
 // longer used.
