@@ -287,7 +287,32 @@ bool CFileSystem::setWorkingDirectory(const path& newWorkingDirectory) {
   return chdir(native.c_str()) == 0;
 }
 
+namespace {
+
+// An absolute ASCII name without empty, "." or ".." parts (a trailing
+// separator aside) is its own absolute path.
+bool isNormalAbsolute(const path& filename) {
+  const wchar_t* s = filename.c_str();
+  const u32 size = filename.size();
+  if (size == 0 || s[0] != L'/') return false;
+  u32 partStart = 1;
+  for (u32 i = 1; i <= size; ++i) {
+    const u32 c = i < size ? static_cast<u32>(s[i]) : static_cast<u32>(L'/');
+    if (c == 0 || c >= 0x80) return false;
+    if (c != L'/') continue;
+    const u32 length = i - partStart;
+    if ((length == 0 && i != size) || (length == 1 && s[partStart] == L'.') ||
+        (length == 2 && s[partStart] == L'.' && s[partStart + 1] == L'.'))
+      return false;
+    partStart = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 path CFileSystem::getAbsolutePath(const path& filename) const {
+  if (isNormalAbsolute(filename)) return filename;
   std::string name = toNativePath(filename);
   if (name.empty() || name[0] != '/') {
     path cwd;

@@ -227,6 +227,10 @@ TEST(FileSystem, AbsolutePathsResolveAgainstTheProcessDirectory) {
   } cases[] = {
       {L"a/./b/../c", cwd + "/a/c"}, {L"/x/../y", "/y"}, {L"/", "/"},        {L"/a//b/", "/a/b/"},
       {L"", cwd},                    {L"/..", "/"},      {L"f.txt", cwd + "/f.txt"}, {L"./", cwd + "/"},
+      // Names that are their own absolute path, and near misses.
+      {L"/a/b.obj", "/a/b.obj"},     {L"/a/.b/..c/", "/a/.b/..c/"},  {L"/a/b/.", "/a/b"},
+      {L"/a/b/..", "/a"},            {L"//a", "/a"},                 {L"/a//", "/a/"},
+      {L"/a/./b", "/a/b"},           {L"/\u00e9/x", "/\xc3\xa9/x"}, {L"/a/b/../", "/a/"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.out, n(fs->getAbsolutePath(c.in))) << vela_io_test::narrow(c.in);
   fs->drop();
