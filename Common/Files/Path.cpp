@@ -3,6 +3,7 @@
 #include "Common/System/Logging.h"
 #include "engine/core/velaUtf8.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -394,6 +395,12 @@ stlcompat::StringW Path::asFSEncodingW() const
 {
     if (empty())
         return stlcompat::StringW();
+    // ASCII text (nearly every path) widens unit by unit, as decoding would.
+    const std::string& text = *m_text;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; })) {
+        const std::wstring wide(text.begin(), text.end());
+        return stlcompat::StringW(wide.c_str());
+    }
     std::vector<uint32_t> cps;
     cps.reserve(m_text->size());
     decodeUTF8(reinterpret_cast<const unsigned char*>(m_text->c_str()), m_text->size(), &cps, true);

@@ -446,6 +446,7 @@ TEST_F(PathTest, WideFormsAreCodePoints)
     EXPECT_EQ(std::wstring(L"a\u00E9\u20AC\U0001F600"), std::wstring(w.c_str()));
     EXPECT_TRUE(Path::fromFSEncoding(w.c_str()).equals(p, false));
     EXPECT_EQ(p.asUTF8(), str(p.asFSEncoding()));
+    EXPECT_EQ(std::wstring(L"/models/a b~.obj"), std::wstring(Path::fromUTF8("/models/a b~.obj").asFSEncodingW().c_str()));
 
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(Path::fromFSEncoding(static_cast<const wchar_t*>(nullptr)).empty());
