@@ -8,6 +8,7 @@
 // present at every endFrame.
 
 #include "Rendering/Shaders/BuiltInShaders.h"
+#include "Rendering/Renderer/CompanionNames.h"
 #include "Rendering/Renderer/GeometryList.h"
 #include "Rendering/Renderer/PickOwners.h"
 #include "Rendering/Renderer/RendererBase.h"
@@ -435,6 +436,8 @@ private:
     // Geometries in creation order; each is owned by the renderer.
     GeometryList geometries;
     TextureUseIndex textureUses;
+    // The companion names of the last texture base a model load looked at.
+    CompanionNames companionNames;
     unsigned long long geometriesRemoved = 0;  // geometries taken out of the list so far
     bool tearingDown = false;
     // Some geometry holds selection-box lines the next frame hands over.

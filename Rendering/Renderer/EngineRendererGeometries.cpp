@@ -272,7 +272,8 @@ vela::scene::IAnimatedMeshSceneNode* EngineRenderer::createMeshNode(vela::scene:
         return nullptr;
     }
     node->setName(modelPath.asUTF8());
-    node->setMesh(mesh);
+    // The node was made with the mesh just now: it holds the buffers'
+    // materials already, as setting the mesh again would leave them.
     transformation->setID(666);
     transformation->setName("Transformation for mesh");
     node->setParent(transformation);

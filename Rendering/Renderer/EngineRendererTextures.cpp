@@ -28,13 +28,6 @@ namespace trelvo {
 
 namespace {
 
-// Suffix of each of the first four layers, and the image extensions tried,
-// as the engine's wide text and as native text.
-const wchar_t* const kTextureSuffixes[4] = {L"", L"_normal", L"_specular", L"_reflective"};
-const wchar_t* const kImageExtensions[3] = {L".jpg", L".png", L".bmp"};
-const char* const kNativeTextureSuffixes[4] = {"", "_normal", "_specular", "_reflective"};
-const char* const kNativeImageExtensions[3] = {".jpg", ".png", ".bmp"};
-
 std::string withoutExtension(const std::string& path)
 {
     const size_t dot = path.find_last_of('.');
@@ -252,8 +245,6 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
         lastAlpha = hasAlphaFormat(texture);
         anyAlpha = anyAlpha || lastAlpha;
     };
-    vela::io::path candidate;  // every name tried, in one buffer
-    std::string name;          // its native file name, when the folder is listed
     // Materials mostly share a folder: it is listed once a load.
     std::string folder;
     bool folderListed = false;
@@ -269,44 +260,23 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
             noteTexture(defaultTexture);
             continue;
         }
-        const std::string nativeBase =
-            modelFlag ? textureBase
-                      : withoutExtension(vela::io::toNativePath(m.TextureLayer[0].Texture->getName().getPath()));
-        // The base is decoded once; suffix and extension are ASCII and decode
-        // as themselves after it, unless the base holds a zero byte, where
-        // decoding (and so every candidate) ends.
-        const vela::io::path base = vela::io::fromNativePath(nativeBase.c_str(), nativeBase.size());
-        const bool extendable = nativeBase.find('\0') == std::string::npos;
+        companionNames.prepare(modelFlag ? textureBase
+                                         : withoutExtension(vela::io::toNativePath(
+                                               m.TextureLayer[0].Texture->getName().getPath())));
+        const CompanionNames& names = companionNames;
         // The folder's names answer for the candidates when they name
         // exactly the files the native base does.
-        const bool listed = listable && extendable && vela::io::toNativePath(base) == nativeBase;
-        const std::size_t slash = nativeBase.rfind('/');
-        const std::string stem = listed ? nativeBase.substr(slash == std::string::npos ? 0 : slash + 1) : std::string();
-        if (listed) {
-            std::string here = slash == std::string::npos ? std::string() : nativeBase.substr(0, slash + 1);
-            if (!folderListed || here != folder) {
-                beside = common::DirectoryNames::of(here);
-                folder = std::move(here);
-                folderListed = true;
-            }
+        const bool listed = listable && names.exact();
+        if (listed && (!folderListed || names.folder() != folder)) {
+            folder = names.folder();
+            beside = common::DirectoryNames::of(folder);
+            folderListed = true;
         }
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < CompanionNames::kLayers; ++c) {
             vela::video::ITexture* found = nullptr;
-            for (int e = 0; e < 3; ++e) {
-                candidate = base;
-                if (extendable) {
-                    candidate.append(kTextureSuffixes[c]);
-                    candidate.append(kImageExtensions[e]);
-                }
-                if (listed) {
-                    name.assign(stem).append(kNativeTextureSuffixes[c]).append(kNativeImageExtensions[e]);
-                    found = lookUpTexture(candidate, beside, name);
-                } else {
-                    found = lookUpTexture(candidate);
-                }
-                if (found)
-                    break;
-            }
+            for (int e = 0; e < CompanionNames::kExtensions && !found; ++e)
+                found = listed ? lookUpTexture(names.candidate(c, e), beside, names.fileName(c, e))
+                               : lookUpTexture(names.candidate(c, e));
             vela::video::ITexture* chosen = found;
             if (!chosen)
                 chosen = m.TextureLayer[c].Texture ? m.TextureLayer[c].Texture : defaultTexture;
