@@ -87,12 +87,12 @@ std::shared_ptr<const DirectoryNames::Listing> read(const std::string& directory
 DirectoryNames DirectoryNames::of(const std::string& directory)
 {
     DirectoryNames result;
-    const std::string path = directory.empty() ? std::string(".") : directory;
+    const char* const path = directory.empty() ? "." : directory.c_str();
     const bool keepable = !directory.empty() && directory[0] == '/';
     timespec before{};
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (stat(path, &status) != 0 || !S_ISDIR(status.st_mode))
         return result;
     if (keepable) {
         std::lock_guard<std::mutex> guard(keptLock);

@@ -11,8 +11,23 @@ const char* const kNativeExtensions[CompanionNames::kExtensions] = {".jpg", ".pn
 
 }  // namespace
 
+void CompanionNames::prepareForTexture(const vela::io::path& textureName)
+{
+    if (made && fromTexture && textureName == texture)
+        return;
+    std::string nativeBase = vela::io::toNativePath(textureName);
+    const std::size_t dot = nativeBase.find_last_of('.');
+    const std::size_t slash = nativeBase.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || slash < dot))
+        nativeBase.erase(dot);
+    prepare(nativeBase);
+    texture = textureName;
+    fromTexture = true;
+}
+
 void CompanionNames::prepare(const std::string& nativeBase)
 {
+    fromTexture = false;
     if (made && nativeBase == base)
         return;
     made = false;

@@ -19,6 +19,9 @@ public:
     // The names for nativeBase (a path without its extension), unless they
     // are made for it already.
     void prepare(const std::string& nativeBase);
+    // The same for the base of a texture's name (the name without its
+    // extension), unless they are made for that name already.
+    void prepareForTexture(const vela::io::path& textureName);
 
     // The engine's name of a candidate. A base holding a zero byte decodes
     // only up to it, so every candidate is that decoded base.
@@ -35,6 +38,9 @@ private:
     bool made = false;
     bool namesExact = false;
     std::string base;
+    // The texture name base came from, while it did.
+    bool fromTexture = false;
+    vela::io::path texture;
     std::string baseFolder;
     vela::io::path wide[kLayers][kExtensions];
     std::string native[kLayers][kExtensions];

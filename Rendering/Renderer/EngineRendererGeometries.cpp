@@ -99,7 +99,8 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
         return nullptr;
     const std::string model = modelPath.asUTF8();
     const std::string extension = extensionOf(model);
-    const std::string textureBase = withoutExtension(model);
+    // Only md2 models name their textures after themselves.
+    const std::string textureBase = extension == "md2" ? withoutExtension(model) : std::string();
 
     std::vector<vela::video::ITexture*> tfbxTextures;
     std::vector<std::string> materialIds;

@@ -26,19 +26,6 @@
 
 namespace trelvo {
 
-namespace {
-
-std::string withoutExtension(const std::string& path)
-{
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
-        return path;
-    return path.substr(0, dot);
-}
-
-}  // namespace
-
 void EngineRenderer::setMipMapCreation(bool enable)
 {
     if (driver)
@@ -260,9 +247,10 @@ bool EngineRenderer::applyModelTextures(Geometry* geometry, vela::scene::ISceneN
             noteTexture(defaultTexture);
             continue;
         }
-        companionNames.prepare(modelFlag ? textureBase
-                                         : withoutExtension(vela::io::toNativePath(
-                                               m.TextureLayer[0].Texture->getName().getPath())));
+        if (modelFlag)
+            companionNames.prepare(textureBase);
+        else
+            companionNames.prepareForTexture(m.TextureLayer[0].Texture->getName().getPath());
         const CompanionNames& names = companionNames;
         // The folder's names answer for the candidates when they name
         // exactly the files the native base does.

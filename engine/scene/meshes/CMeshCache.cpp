@@ -58,9 +58,20 @@ s32 CMeshCache::getMeshIndex(const IAnimatedMesh* const mesh) const {
 IAnimatedMesh* CMeshCache::getMeshByIndex(u32 index) { return index < Meshes.size() ? Meshes[index].Mesh : nullptr; }
 
 IAnimatedMesh* CMeshCache::getMeshByName(const io::path& name) {
-  const MeshEntry key(name, nullptr);
-  const s32 id = Meshes.binary_search(key);
-  return id >= 0 ? Meshes[static_cast<u32>(id)].Mesh : nullptr;
+  // The entries in key order; only the key of the name is made.
+  Meshes.sort();
+  const io::path key = io::SNamedPath::makeKey(name);
+  u32 first = 0;
+  for (u32 count = Meshes.size(); count > 0;) {
+    const u32 half = count / 2;
+    if (Meshes[first + half].NamedPath.getInternalName() < key) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first < Meshes.size() && !(key < Meshes[first].NamedPath.getInternalName()) ? Meshes[first].Mesh : nullptr;
 }
 
 const io::SNamedPath& CMeshCache::getMeshName(const IMesh* const mesh) const {

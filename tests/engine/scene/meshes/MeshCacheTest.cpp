@@ -51,6 +51,30 @@ class CountingLoader : public IMeshLoader {
 
 }  // namespace
 
+// Every entry of caches of 0 to 5 meshes, added out of order, is found by
+// its name in any case; names before, between and after them are not.
+TEST(MeshCache, FindsEachEntryAndNothingBetween) {
+  const wchar_t* names[] = {L"m/d.obj", L"m/b.obj", L"m/f.obj", L"m/a.obj", L"m/e.obj"};
+  const wchar_t* absent[] = {L"", L"m/", L"m/0.obj", L"m/c.obj", L"m/bb.obj", L"m/z.obj", L"n/a.obj"};
+  for (u32 count = 0; count <= 5; ++count) {
+    SCOPED_TRACE(count);
+    CMeshCache cache;
+    std::vector<IAnimatedMesh*> meshes;
+    for (u32 i = 0; i < count; ++i) {
+      meshes.push_back(newMesh());
+      cache.addMesh(names[i], meshes.back());
+      meshes.back()->drop();
+    }
+    for (u32 i = 0; i < count; ++i) {
+      EXPECT_EQ(cache.getMeshByName(names[i]), meshes[i]);
+      io::path upper(names[i]);
+      upper.make_upper();
+      EXPECT_EQ(cache.getMeshByName(upper), meshes[i]);
+    }
+    for (const wchar_t* name : absent) EXPECT_EQ(cache.getMeshByName(name), nullptr) << name;
+  }
+}
+
 TEST(MeshCache, KeysOrderRenamesAndQueries) {
   CMeshCache cache;
   IAnimatedMesh* a = newMesh();
