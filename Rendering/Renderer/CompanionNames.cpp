@@ -4,23 +4,26 @@ namespace trelvo {
 
 namespace {
 
-const wchar_t* const kSuffixes[CompanionNames::kLayers] = {L"", L"_normal", L"_specular", L"_reflective"};
-const wchar_t* const kExtensionNames[CompanionNames::kExtensions] = {L".jpg", L".png", L".bmp"};
-const char* const kNativeSuffixes[CompanionNames::kLayers] = {"", "_normal", "_specular", "_reflective"};
-const char* const kNativeExtensions[CompanionNames::kExtensions] = {".jpg", ".png", ".bmp"};
+// ASCII: the engine's wide names are made from these unit by unit.
+const char* const kSuffixes[CompanionNames::kLayers] = {"", "_normal", "_specular", "_reflective"};
+const char* const kExtensionNames[CompanionNames::kExtensions] = {".jpg", ".png", ".bmp"};
 
 }  // namespace
+
+std::string CompanionNames::withoutExtension(std::string path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || slash < dot))
+        path.erase(dot);
+    return path;
+}
 
 void CompanionNames::prepareForTexture(const vela::io::path& textureName)
 {
     if (made && fromTexture && textureName == texture)
         return;
-    std::string nativeBase = vela::io::toNativePath(textureName);
-    const std::size_t dot = nativeBase.find_last_of('.');
-    const std::size_t slash = nativeBase.find_last_of("/\\");
-    if (dot != std::string::npos && (slash == std::string::npos || slash < dot))
-        nativeBase.erase(dot);
-    prepare(nativeBase);
+    prepare(withoutExtension(vela::io::toNativePath(textureName)));
     texture = textureName;
     fromTexture = true;
 }
@@ -46,11 +49,11 @@ void CompanionNames::prepare(const std::string& nativeBase)
             vela::io::path& name = wide[c][e];
             name = decoded;
             if (extendable) {
-                name.append(kSuffixes[c]);
-                name.append(kExtensionNames[e]);
+                name.append(vela::io::path(kSuffixes[c]));
+                name.append(vela::io::path(kExtensionNames[e]));
             }
             if (namesExact)
-                native[c][e].assign(stem).append(kNativeSuffixes[c]).append(kNativeExtensions[e]);
+                native[c][e].assign(stem).append(kSuffixes[c]).append(kExtensionNames[e]);
             else
                 native[c][e].clear();
         }

@@ -22,6 +22,8 @@ public:
     // The same for the base of a texture's name (the name without its
     // extension), unless they are made for that name already.
     void prepareForTexture(const vela::io::path& textureName);
+    // "a/b.c" -> "a/b"; a name without an extension stays as it is.
+    static std::string withoutExtension(std::string path);
 
     // The engine's name of a candidate. A base holding a zero byte decodes
     // only up to it, so every candidate is that decoded base.

@@ -45,13 +45,6 @@ std::string extensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// "a/b.c" -> "a/b".
-std::string withoutExtension(const std::string& path)
-{
-    const std::string ext = extensionOf(path);
-    return ext.empty() && (path.empty() || path.back() != '.') ? path : path.substr(0, path.size() - ext.size() - 1);
-}
-
 // The part after the last slash or backslash.
 std::string fileNameOf(const std::string& path)
 {
@@ -100,7 +93,8 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
     const std::string model = modelPath.asUTF8();
     const std::string extension = extensionOf(model);
     // Only md2 models name their textures after themselves.
-    const std::string textureBase = extension == "md2" ? withoutExtension(model) : std::string();
+    const bool modelFlag = extension == "md2";
+    const std::string textureBase = modelFlag ? CompanionNames::withoutExtension(model) : std::string();
 
     std::vector<vela::video::ITexture*> tfbxTextures;
     std::vector<std::string> materialIds;
@@ -147,7 +141,6 @@ IGeometry* EngineRenderer::createGeometry(const Path& modelPath, const Path& arc
         }
     }
 
-    const bool modelFlag = extension == "md2";
     if (extension == "tfbx") {
         for (vela::u32 i = 0; i < node->getMaterialCount(); ++i) {
             node->getMaterial(i).BackfaceCulling = false;

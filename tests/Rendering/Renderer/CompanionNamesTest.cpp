@@ -40,6 +40,17 @@ TEST(CompanionNames, NamesEachLayerAndExtensionOfTheBase)
     }
 }
 
+TEST(CompanionNames, BaseOfAName)
+{
+    const struct {
+        const char* name;
+        const char* base;
+    } cases[] = {{"a/b.c", "a/b"}, {"a/b.", "a/b"}, {"a.b/c", "a.b/c"}, {"a.b\\c", "a.b\\c"},
+                 {"c.tar.gz", "c.tar"}, {"plain", "plain"}, {".hidden", ""},  {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CompanionNames::withoutExtension(c.name), c.base) << c.name;
+}
+
 // Bytes that are not UTF-8 still name their files exactly (the engine's
 // names keep them); a base with a zero byte decodes only up to it, and so
 // does every candidate, which then names no file of the folder exactly.
