@@ -302,13 +302,16 @@ void Geometry::releaseNode()
         meshCached = cache->getMeshIndex(mesh) >= 0;
     }
     const bool onRendererThread = !textures.empty() && renderer && renderer->isRendererThread();
+    // The renderer's own question looks at every mesh of its scene's cache:
+    // the cached mesh needs a look of its own only in another scene.
+    const bool meshAskedApart = meshCached && scene != (renderer ? renderer->getSceneManager() : nullptr);
     for (std::size_t i = 0; i < textures.size(); ++i) {
         vela::video::ITexture* t = textures.data()[i];
-        // A texture a counted node or the cached mesh still uses stays: no
-        // need to ask further.
+        // A texture a counted node still uses stays: no need to ask further
+        // (nor for one the cached mesh of another scene uses).
         if (onRendererThread && t->getReferenceCount() > 1) {
             const bool counted = i >= uncounted && renderer->getTextureUseIndex().countsUse(t);
-            if (!counted && !(meshCached && meshBuffersUse(mesh, t)))
+            if (!counted && !(meshAskedApart && meshBuffersUse(mesh, t)))
                 renderer->removeUncountedTextureIfUnused(t);
         }
         t->drop();

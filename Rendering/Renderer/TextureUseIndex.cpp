@@ -15,12 +15,16 @@ namespace trelvo {
 
 namespace {
 
-bool materialUses(const vela::video::SMaterial& m, const vela::video::ITexture* texture, vela::u32 layers)
+// The first Layers layers, compared without a branch each (most hold
+// nothing, so the answer is mostly no).
+template <vela::u32 Layers>
+bool materialUses(const vela::video::SMaterial& m, const vela::video::ITexture* texture)
 {
-    for (vela::u32 l = 0; l < layers; ++l)
-        if (m.TextureLayer[l].Texture == texture)
-            return true;
-    return false;
+    bool found = false;
+#pragma GCC unroll 8
+    for (vela::u32 l = 0; l < Layers; ++l)
+        found |= m.TextureLayer[l].Texture == texture;
+    return found;
 }
 
 // Transformation and empty nodes have no materials.
@@ -38,7 +42,7 @@ bool TextureUseIndex::nodeUses(vela::scene::ISceneNode* node, const vela::video:
 {
     const vela::u32 materials = node->getMaterialCount();
     for (vela::u32 i = 0; i < materials; ++i)
-        if (materialUses(node->getMaterial(i), texture, kNodeLayers))
+        if (materialUses<kNodeLayers>(node->getMaterial(i), texture))
             return true;
     return false;
 }
@@ -51,7 +55,7 @@ bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const ve
         vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
         const vela::u32 buffers = mesh ? mesh->getMeshBufferCount() : 0;
         for (vela::u32 b = 0; b < buffers; ++b)
-            if (materialUses(mesh->getMeshBuffer(b)->getMaterial(), texture, vela::video::MATERIAL_MAX_TEXTURES))
+            if (materialUses<vela::video::MATERIAL_MAX_TEXTURES>(mesh->getMeshBuffer(b)->getMaterial(), texture))
                 return true;
     }
     return false;
