@@ -119,16 +119,6 @@ static void appendSubtree(const vela::scene::ISceneNode* node, NodeList& out)
         appendSubtree(child, out);
 }
 
-static bool meshBuffersUse(const vela::scene::IMesh* mesh, const vela::video::ITexture* texture)
-{
-    const vela::u32 buffers = mesh->getMeshBufferCount();
-    for (vela::u32 b = 0; b < buffers; ++b)
-        for (const vela::video::SMaterialLayer& layer : mesh->getMeshBuffer(b)->getMaterial().TextureLayer)
-            if (layer.Texture == texture)
-                return true;
-    return false;
-}
-
 Geometry::~Geometry()
 {
     if (movieTexture || retiredMovieTexture)
@@ -311,7 +301,7 @@ void Geometry::releaseNode()
         // (nor for one the cached mesh of another scene uses).
         if (onRendererThread && t->getReferenceCount() > 1) {
             const bool counted = i >= uncounted && renderer->getTextureUseIndex().countsUse(t);
-            if (!counted && !(meshAskedApart && meshBuffersUse(mesh, t)))
+            if (!counted && !(meshAskedApart && TextureUseIndex::meshUses(mesh, t)))
                 renderer->removeUncountedTextureIfUnused(t);
         }
         t->drop();

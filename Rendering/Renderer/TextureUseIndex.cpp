@@ -52,12 +52,19 @@ bool TextureUseIndex::cachedMeshUses(vela::scene::ISceneManager* scene, const ve
     vela::scene::IMeshCache* cache = scene->getMeshCache();
     const vela::u32 meshes = cache->getMeshCount();
     for (vela::u32 i = 0; i < meshes; ++i) {
-        vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
-        const vela::u32 buffers = mesh ? mesh->getMeshBufferCount() : 0;
-        for (vela::u32 b = 0; b < buffers; ++b)
-            if (materialUses<vela::video::MATERIAL_MAX_TEXTURES>(mesh->getMeshBuffer(b)->getMaterial(), texture))
-                return true;
+        const vela::scene::IAnimatedMesh* mesh = cache->getMeshByIndex(i);
+        if (mesh && meshUses(mesh, texture))
+            return true;
     }
+    return false;
+}
+
+bool TextureUseIndex::meshUses(const vela::scene::IMesh* mesh, const vela::video::ITexture* texture)
+{
+    const vela::u32 buffers = mesh->getMeshBufferCount();
+    for (vela::u32 b = 0; b < buffers; ++b)
+        if (materialUses<vela::video::MATERIAL_MAX_TEXTURES>(mesh->getMeshBuffer(b)->getMaterial(), texture))
+            return true;
     return false;
 }
 

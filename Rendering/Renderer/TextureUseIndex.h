@@ -16,6 +16,7 @@
 
 namespace vela {
 namespace scene {
+class IMesh;
 class ISceneManager;
 class ISceneNode;
 }  // namespace scene
@@ -73,6 +74,8 @@ public:
 
     // A material of node itself (layers 0-4) has texture.
     static bool nodeUses(vela::scene::ISceneNode* node, const vela::video::ITexture* texture);
+    // A buffer of mesh (any layer) has texture.
+    static bool meshUses(const vela::scene::IMesh* mesh, const vela::video::ITexture* texture);
     // A buffer of a mesh in scene's cache (any layer) has texture.
     static bool cachedMeshUses(vela::scene::ISceneManager* scene, const vela::video::ITexture* texture);
 
