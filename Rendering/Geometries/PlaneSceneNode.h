@@ -21,8 +21,9 @@ public:
     void OnRegisterSceneNode() override;
     void render() override;
     const core::aabbox3df& getBoundingBox() const override { return box; }
-    video::SMaterial& getMaterial(u32) override { return material; }
-    u32 getMaterialCount() const override { return 1; }
+    video::SMaterial& getMaterial(u32) final { return material; }
+    u32 getMaterialCount() const final { return 1; }
+    bool hasFixedMaterials() const final { return true; }
     ESCENE_NODE_TYPE getType() const override { return ESNT_BILLBOARD; }
 
     // A width or height of 0 is stored as 1; the box and a new box selector follow.

@@ -48,8 +48,9 @@ public:
             SceneManager->registerNodeForRendering(this, vela::scene::ESNRP_TRANSPARENT);
     }
     const vela::core::aabbox3df& getBoundingBox() const override { return box; }
-    vela::video::SMaterial& getMaterial(vela::u32) override { return material; }
-    vela::u32 getMaterialCount() const override { return 1; }
+    vela::video::SMaterial& getMaterial(vela::u32) final { return material; }
+    vela::u32 getMaterialCount() const final { return 1; }
+    bool hasFixedMaterials() const final { return true; }
 
     void clearList(const char* name)
     {

@@ -20,8 +20,9 @@ public:
 
     void render() override;
     const vela::core::aabbox3df& getBoundingBox() const override { return box; }
-    vela::video::SMaterial& getMaterial(vela::u32) override { return material; }
-    vela::u32 getMaterialCount() const override { return 1; }
+    vela::video::SMaterial& getMaterial(vela::u32) final { return material; }
+    vela::u32 getMaterialCount() const final { return 1; }
+    bool hasFixedMaterials() const final { return true; }
 
     void setNearValue(vela::f32 zn) override;
     void setFarValue(vela::f32 zf) override;

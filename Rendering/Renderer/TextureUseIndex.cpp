@@ -202,7 +202,7 @@ uint32_t TextureUseIndex::count(const void* owner, vela::scene::ISceneNode* node
         // A counted node is never on the list of others: its removal need not
         // look for it there.
         else if (othersValid && taken == kNoSlot)
-            others.erase(std::remove(others.begin(), others.end(), node), others.end());
+            unlistNode(node);
         nodeSlots[node] = slot + 1;
         pool[slot].node = node;
     } else {
@@ -222,8 +222,15 @@ void TextureUseIndex::recountNode(vela::scene::ISceneNode* node)
 
 void TextureUseIndex::listOthers(vela::scene::ISceneNode* node)
 {
-    if (!isBareNode(node) && !isCounted(node))
-        others.push_back(node);
+    if (!isBareNode(node) && !isCounted(node)) {
+        if (node->hasFixedMaterials()) {
+            const vela::u32 materials = node->getMaterialCount();
+            for (vela::u32 i = 0; i < materials; ++i)
+                others.push_back(Other{node, &node->getMaterial(i)});
+        } else {
+            others.push_back(Other{node, nullptr});
+        }
+    }
     for (vela::scene::ISceneNode* child : node->getChildren())
         listOthers(child);
 }
@@ -246,8 +253,8 @@ bool TextureUseIndex::isUsedUncounted(const vela::video::ITexture* texture, vela
     vela::scene::ISceneNode* root = scene->getRootSceneNode();
     if (!listIsCurrent() || othersRoot != root)
         listTree(root);
-    for (vela::scene::ISceneNode* node : others)
-        if (nodeUses(node, texture))
+    for (const Other& other : others)
+        if (other.material ? materialUses<kNodeLayers>(*other.material, texture) : nodeUses(other.node, texture))
             return true;
     return false;
 }
@@ -287,13 +294,11 @@ void TextureUseIndex::unlist(const vela::scene::ISceneNode* const* nodes, std::s
         // A geometry takes a handful of nodes along: a linear look-up beats a
         // set; the list rarely holds any of them.
         for (std::size_t i = 0; i < count; ++i)
-            for (auto at = std::find(others.begin(), others.end(), nodes[i]); at != others.end();
-                 at = std::find(at, others.end(), nodes[i]))
-                at = others.erase(at);
+            unlistNode(nodes[i]);
     } else {
         const std::unordered_set<const vela::scene::ISceneNode*> gone(nodes, nodes + count);
         others.erase(std::remove_if(others.begin(), others.end(),
-                                    [&](vela::scene::ISceneNode* n) { return gone.count(n) != 0; }),
+                                    [&](const Other& o) { return gone.count(o.node) != 0; }),
                      others.end());
     }
 }

@@ -1,8 +1,9 @@
 // Answers whether any material of a scene still uses a texture without
 // walking every geometry. The textures of each geometry's node are counted
 // when the geometry sets them; the scene's remaining nodes are listed once per
-// change of the tree's shape and looked at on every question, and the mesh
-// cache is looked at in full.
+// change of the tree's shape and looked at on every question (those whose
+// materials stay put through the materials' addresses, without asking the
+// node), and the mesh cache is looked at in full.
 #pragma once
 
 #include "Rendering/Renderer/PointerTable.h"
@@ -22,6 +23,7 @@ class ISceneNode;
 }  // namespace scene
 namespace video {
 class ITexture;
+struct SMaterial;
 }  // namespace video
 }  // namespace vela
 
@@ -239,8 +241,19 @@ private:
     std::size_t zeroUses = 0;
 
     // Nodes of the tree whose materials are not counted (a node leaves it as
-    // it is counted).
-    std::vector<vela::scene::ISceneNode*> others;
+    // it is counted): a node with fixed materials once for each of them (none
+    // for a node without), any other node once, to be asked.
+    struct Other {
+        vela::scene::ISceneNode* node;
+        const vela::video::SMaterial* material;  // null: ask the node
+    };
+    std::vector<Other> others;
+    // Takes node's entries off the list of others.
+    void unlistNode(const vela::scene::ISceneNode* node)
+    {
+        others.erase(std::remove_if(others.begin(), others.end(), [node](const Other& o) { return o.node == node; }),
+                     others.end());
+    }
     vela::scene::ISceneNode* othersRoot = nullptr;
     uint64_t othersGeneration = 0;
     bool othersValid = false;

@@ -18,6 +18,10 @@ class CSceneManager : public ISceneManager, public ISceneNode {
   CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fs, gui::ICursorControl* cursorControl,
                 gui::IGUIEnvironment* guiEnvironment = nullptr, IMeshCache* cache = nullptr);
   ~CSceneManager() override;
+  // No materials, ever.
+  u32 getMaterialCount() const final { return 0; }
+  video::SMaterial& getMaterial(u32 num) final { return ISceneNode::getMaterial(num); }
+  bool hasFixedMaterials() const final { return true; }
 
   IAnimatedMesh* getMesh(io::IReadFile* file) override;
   IAnimatedMesh* getMesh(const io::path& filename) override;

@@ -16,6 +16,10 @@ class CLightSceneNode : public ILightSceneNode {
   const core::aabbox3df& getBoundingBox() const override { return BBox; }
   void setVisible(bool isVisible) override;
   ESCENE_NODE_TYPE getType() const override { return ESNT_LIGHT; }
+  // No materials, ever.
+  u32 getMaterialCount() const final { return 0; }
+  video::SMaterial& getMaterial(u32 num) final { return ISceneNode::getMaterial(num); }
+  bool hasFixedMaterials() const final { return true; }
   ISceneNode* clone(ISceneNode* newParent = nullptr, ISceneManager* newManager = nullptr) override;
 
   void setLightData(const video::SLight& light) override { LightData = light; }

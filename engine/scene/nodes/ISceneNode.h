@@ -62,6 +62,10 @@ class ISceneNode : virtual public io::IAttributeExchangingObject {
   // One shared default material for any index.
   virtual video::SMaterial& getMaterial(u32 num);
   virtual u32 getMaterialCount() const { return 0; }
+  // True when the count never changes and getMaterial(i) always answers the
+  // same material, so that a caller may keep the materials' addresses while
+  // the node lives. A class that says so makes the three of them final.
+  virtual bool hasFixedMaterials() const { return false; }
   virtual const core::vector3df& getScale() const { return RelativeScale; }
   virtual void setScale(const core::vector3df& scale) { RelativeScale = scale; }
   virtual const core::vector3df& getRotation() const { return RelativeRotation; }

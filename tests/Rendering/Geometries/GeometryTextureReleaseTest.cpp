@@ -6,11 +6,16 @@
 
 #include "Rendering/Geometries/Geometry.h"
 #include "Rendering/Geometries/Geometry3D.h"
+#include "Rendering/Geometries/PlaneSceneNode.h"
+#include "Rendering/Overlays/LineRenderNode.h"
+#include "Rendering/Overlays/PointRenderNode.h"
+#include "Rendering/Renderer/CameraSceneNode.h"
 #include "Rendering/Renderer/TextureUseIndex.h"
 
 #include "engine/scene/meshes/IAnimatedMesh.h"
 #include "engine/scene/meshes/IMeshBuffer.h"
 #include "engine/scene/meshes/IMeshCache.h"
+#include "engine/scene/nodes/ILightSceneNode.h"
 #include "engine/scene/nodes/IMeshSceneNode.h"
 #include "engine/scene/manager/ISceneManager.h"
 #include "engine/video/drivers/ITexture.h"
@@ -387,6 +392,72 @@ TEST_F(GeometryTextureReleaseTest, ACountedNodeLeavesTheListOfOtherNodes)
     expectIndexAgreesWithScene("the node left");
     cube->drop();
     driver()->removeTexture(t);
+}
+
+// Nodes whose materials stay put (the camera, the line and point lists, a
+// plane, a light) are looked at through their materials' addresses: a texture
+// set on any node layer of theirs after the list was made is in use, and no
+// longer once it is taken off again; a plane that gets counted leaves the list
+// with all its entries.
+TEST_F(GeometryTextureReleaseTest, NodesWithFixedMaterialsAreLookedAtAsTheyAreNow)
+{
+    TextureUseIndex& index = engine->getTextureUseIndex();
+    const unsigned char pixel[4] = {90, 30, 60, 255};
+    vela::video::ITexture* t = engine->createSolidTexture("on-a-fixed-node", pixel);
+    ASSERT_TRUE(t);
+    Geometry3D* g = load();
+    ASSERT_TRUE(g);
+    vela::scene::PlaneSceneNode* plane = new vela::scene::PlaneSceneNode(
+        engine->getCOSNode(1), scene(), vela::core::vector3df(0, 0, 0), vela::core::dimension2d<vela::f32>(1, 1), false);
+    vela::scene::ISceneNode* light = scene()->addLightSceneNode(engine->getCOSNode(1));
+    ASSERT_TRUE(light);
+    EXPECT_TRUE(plane->hasFixedMaterials());
+    EXPECT_TRUE(light->hasFixedMaterials());
+    EXPECT_TRUE(scene()->getRootSceneNode()->hasFixedMaterials());
+    // The list is made now, before any of them has the texture.
+    EXPECT_FALSE(index.isInUse(t, scene()));
+    ASSERT_TRUE(index.removing().listCurrent);
+    const struct {
+        const char* name;
+        vela::scene::ISceneNode* node;
+    } nodes[] = {
+        {"camera", engine->getCameraNode()},
+        {"lines", engine->getLineRenderNode()},
+        {"points", engine->getPointRenderNode()},
+        {"plane", plane},
+    };
+    for (const auto& n : nodes) {
+        ASSERT_TRUE(n.node->hasFixedMaterials()) << n.name;
+        vela::video::SMaterial& m = n.node->getMaterial(0);
+        for (vela::u32 layer = 0; layer < TextureUseIndex::kNodeLayers; ++layer) {
+            SCOPED_TRACE(std::string(n.name) + " layer " + std::to_string(layer));
+            vela::video::ITexture* had = m.TextureLayer[layer].Texture;
+            m.TextureLayer[layer].Texture = t;
+            EXPECT_TRUE(index.removing().listCurrent);
+            EXPECT_TRUE(index.isInUse(t, scene()));
+            expectIndexAgreesWithScene("set");
+            m.TextureLayer[layer].Texture = had;
+            EXPECT_FALSE(index.isInUse(t, scene()));
+        }
+    }
+    // Counted, the plane leaves the list: once it is out of the tree its
+    // material answers no more.
+    plane->getMaterial(0).setTexture(2, t);
+    int owner = 0;
+    const uint32_t ticket = index.count(&owner, plane);
+    EXPECT_TRUE(index.countsUse(t));
+    const TextureUseIndex::Removal removal = index.removing();
+    ASSERT_TRUE(removal.listCurrent);
+    EXPECT_EQ(index.handOver(&owner, ticket, [](vela::video::ITexture* handed, bool) { handed->drop(); }), plane);
+    plane->remove();
+    index.removed(removal, nullptr, 0);
+    EXPECT_TRUE(index.removing().listCurrent);
+    EXPECT_FALSE(index.isInUse(t, scene()));
+    expectIndexAgreesWithScene("the plane left");
+    plane->drop();
+    light->remove();
+    driver()->removeTexture(t);
+    EXPECT_TRUE(renderer->unloadGeometry(g));
 }
 
 // A subtree hung into the tree between adding and added keeps the index's list
