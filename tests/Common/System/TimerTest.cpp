@@ -181,11 +181,15 @@ TEST(MonotonicTimerTest, TimersAreIndependent)
 
 TEST(ClockTest, SystemTimeIsUnixSecondsWithSubMillisecondResolution)
 {
+    // time() reads the kernel's coarse clock, which may lag the precise one
+    // by a tick: a reading just past a second's start may still see the
+    // second before it.
+    const double tick = 0.05;
     std::time_t t0 = std::time(nullptr);
     double s = getSystemTimeSeconds();
     std::time_t t1 = std::time(nullptr);
     EXPECT_GE(s, static_cast<double>(t0));
-    EXPECT_LT(s, static_cast<double>(t1) + 1.0);
+    EXPECT_LT(s, static_cast<double>(t1) + 1.0 + tick);
 
     bool subMillisecond = false;
     for (int i = 0; i < 50 && !subMillisecond; ++i) {
