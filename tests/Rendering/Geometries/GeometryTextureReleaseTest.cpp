@@ -85,6 +85,28 @@ protected:
         }
     }
 
+    // Counts node (on the list of other nodes, with texture in a material)
+    // for an owner, then takes it out of the index and the tree as a
+    // geometry's release does: the list stays current and no longer answers
+    // for node. The caller keeps node alive, so that a list still naming it
+    // answers wrongly instead of reading freed memory.
+    void countThenTakeOut(vela::scene::ISceneNode* node, vela::video::ITexture* texture, const char* when)
+    {
+        SCOPED_TRACE(when);
+        TextureUseIndex& index = engine->getTextureUseIndex();
+        int owner = 0;
+        const uint32_t ticket = index.count(&owner, node);
+        EXPECT_TRUE(index.countsUse(texture));
+        const TextureUseIndex::Removal removal = index.removing();
+        ASSERT_TRUE(removal.listCurrent);
+        EXPECT_EQ(index.handOver(&owner, ticket, [](vela::video::ITexture* handed, bool) { handed->drop(); }), node);
+        node->remove();
+        index.removed(removal, nullptr, 0);
+        EXPECT_TRUE(index.removing().listCurrent);
+        EXPECT_FALSE(index.isInUse(texture, scene()));
+        expectIndexAgreesWithScene(when);
+    }
+
     std::string dir;
 };
 
@@ -377,19 +399,8 @@ TEST_F(GeometryTextureReleaseTest, ACountedNodeLeavesTheListOfOtherNodes)
     cube->getMaterial(0).setTexture(0, t);
     // Uncounted: the question lists it among the other nodes.
     EXPECT_TRUE(index.isInUse(t, scene()));
-    int owner = 0;
-    const uint32_t ticket = index.count(&owner, cube);
-    EXPECT_TRUE(index.countsUse(t));
-    // Kept, so that a list still naming it answers wrongly instead of reading freed memory.
     cube->grab();
-    const TextureUseIndex::Removal removal = index.removing();
-    ASSERT_TRUE(removal.listCurrent);
-    EXPECT_EQ(index.handOver(&owner, ticket, [](vela::video::ITexture* handed, bool) { handed->drop(); }), cube);
-    cube->remove();
-    index.removed(removal, nullptr, 0);
-    EXPECT_TRUE(index.removing().listCurrent);
-    EXPECT_FALSE(index.isInUse(t, scene()));
-    expectIndexAgreesWithScene("the node left");
+    countThenTakeOut(cube, t, "the node left");
     cube->drop();
     driver()->removeTexture(t);
 }
@@ -443,17 +454,7 @@ TEST_F(GeometryTextureReleaseTest, NodesWithFixedMaterialsAreLookedAtAsTheyAreNo
     // Counted, the plane leaves the list: once it is out of the tree its
     // material answers no more.
     plane->getMaterial(0).setTexture(2, t);
-    int owner = 0;
-    const uint32_t ticket = index.count(&owner, plane);
-    EXPECT_TRUE(index.countsUse(t));
-    const TextureUseIndex::Removal removal = index.removing();
-    ASSERT_TRUE(removal.listCurrent);
-    EXPECT_EQ(index.handOver(&owner, ticket, [](vela::video::ITexture* handed, bool) { handed->drop(); }), plane);
-    plane->remove();
-    index.removed(removal, nullptr, 0);
-    EXPECT_TRUE(index.removing().listCurrent);
-    EXPECT_FALSE(index.isInUse(t, scene()));
-    expectIndexAgreesWithScene("the plane left");
+    countThenTakeOut(plane, t, "the plane left");
     plane->drop();
     light->remove();
     driver()->removeTexture(t);
